@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs every Debian package the library, its tests and its demo need (Debian 12).
+set -euo pipefail
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql
+  unixodbc-dev tdsodbc odbc-postgresql
+  libcups2-dev cups-daemon cups-client cups-filters
+  libfontconfig-dev fonts-arphic-gbsn00lp fonts-arphic-uming
+  poppler-utils sqlite3 postgresql
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+SUDO=""
+[ "$(id -u)" = 0 ] || SUDO=sudo
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -o DPkg::Lock::Timeout=600 "${missing[@]}"
+fi

@@ -1,0 +1,44 @@
+#include "app/ErrorDisplay.h"
+
+#include <QMessageBox>
+
+#include <cstdio>
+
+#include "app/Application.h"
+
+namespace ostrivan {
+
+namespace {
+
+MessageSink& sink() {
+    static MessageSink s;
+    return s;
+}
+
+void show(const QString& text, bool isError) {
+    if (sink()) {
+        sink()(text, isError);
+        return;
+    }
+    bool windows = false;
+    try {
+        windows = windowsAvailable();
+    } catch (...) {
+    }
+    if (windows) {
+        QMessageBox box(isError ? QMessageBox::Critical : QMessageBox::Information, QString(), text,
+                        QMessageBox::Ok);
+        box.exec();
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void showErrorMessage(const QString& text) { show(text, true); }
+void showInfoMessage(const QString& text) { show(text, false); }
+void setMessageSink(MessageSink s) { sink() = std::move(s); }
+
+}  // namespace ostrivan

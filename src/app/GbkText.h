@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <string_view>
+
+namespace ostrivan {
+
+// The host speaks GBK: arguments, INI files and the error text that goes back.
+// Bytes that are not valid GBK become U+FFFD; nothing here throws.
+QString fromGbk(std::string_view bytes);
+// Characters GBK cannot hold become '?'.
+QByteArray toGbk(const QString& text);
+// True when every byte sequence is valid GBK (a lone 0x80/0xFF or a cut lead byte is not).
+bool isValidGbk(std::string_view bytes);
+
+}  // namespace ostrivan
