@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace ostrivan::templ {
+
+// The template route: prints or previews report/<ReportName>.rpt beside the host program.
+void PrintReportTemplate(const QString& MaintainId, const QString& ReportName, bool DirectPrint,
+                         const QString& DataLinkFile);
+
+}  // namespace ostrivan::templ
