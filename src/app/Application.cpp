@@ -12,6 +12,7 @@ namespace ostrivan {
 namespace {
 
 bool g_chosenOffscreen = false;
+int g_windowsOverride = -1;
 
 }  // namespace
 
@@ -39,10 +40,13 @@ QApplication& ensureApplication() {
 
 bool windowsAvailable() {
     ensureApplication();
+    if (g_windowsOverride >= 0) return g_windowsOverride != 0;
     if (g_chosenOffscreen) return false;
     const QString platform = QGuiApplication::platformName();
     return !platform.isEmpty() && platform != u"minimal";
 }
+
+void overrideWindowsAvailable(int available) { g_windowsOverride = available; }
 
 void requireWindows(const QString& what) {
     if (!windowsAvailable())

@@ -16,6 +16,9 @@ QApplication& ensureApplication();
 // True when windows can be shown to a user (or QT_QPA_PLATFORM was chosen explicitly).
 bool windowsAvailable();
 
+// Tests pretend there is no display (false) or go back to the real answer (-1).
+void overrideWindowsAvailable(int available);
+
 // Throws a clear error naming `what` when no window can be shown.
 void requireWindows(const QString& what);
 
