@@ -1,0 +1,101 @@
+#include "data/ADOConnection.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlError>
+
+#include "app/Error.h"
+#include "app/WindowsPath.h"
+#include "data/DataLinkFile.h"
+
+namespace ostrivan::data {
+
+namespace {
+
+QString nextConnectionName() {
+    static QAtomicInt counter;
+    return QStringLiteral("ostrivan-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+}  // namespace
+
+ADOConnection::~ADOConnection() { close(); }
+
+ConnectionSettings ADOConnection::settings() const {
+    InitString given = InitString::parse(connectionString_);
+    const QString fileName = given.value(QStringLiteral("File Name")).trimmed();
+    if (fileName.isEmpty()) return ConnectionSettings::fromInitString(given, QString());
+
+    const QString local = resolveExistingFile(fileName, QStringLiteral("数据链接文件"));
+    InitString init;
+    try {
+        init = InitString::parse(DataLinkFile::read(local, fileName));
+    } catch (const Error& e) {
+        if (e.message().startsWith(QStringLiteral("数据链接文件"))) throw;
+        throw Error(QStringLiteral("数据链接文件 %1: %2").arg(fileName, e.message()));
+    }
+    // Keys written beside FILE NAME complete or override the file's.
+    for (const QString& key : given.keywords())
+        if (key.compare(QStringLiteral("File Name"), Qt::CaseInsensitive) != 0 &&
+            key.compare(QStringLiteral("Provider"), Qt::CaseInsensitive) != 0)
+            init.set(key, given.value(key));
+    if (!init.contains(QStringLiteral("Provider")) && given.contains(QStringLiteral("Provider")))
+        init.set(QStringLiteral("Provider"), given.value(QStringLiteral("Provider")));
+    return ConnectionSettings::fromInitString(init, QFileInfo(local).absolutePath());
+}
+
+void ADOConnection::open() {
+    if (connected()) return;
+    const ConnectionSettings s = settings();
+    const QString name = nextConnectionName();
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, name);
+        if (!db.isValid()) {
+            failure = QStringLiteral("Qt SQL 驱动 %1 不可用(提供程序 %2)").arg(s.driver, s.provider);
+        } else {
+            QString databaseName = s.databaseName;
+            // Qt's ODBC driver puts "DSN=" in front of anything that names neither DRIVER nor SERVER.
+            if (s.driver == u"QODBC" && databaseName.startsWith(QStringLiteral("DSN="), Qt::CaseInsensitive) &&
+                !databaseName.contains(QStringLiteral("DRIVER="), Qt::CaseInsensitive) &&
+                !databaseName.contains(QStringLiteral("SERVER="), Qt::CaseInsensitive))
+                databaseName = databaseName.mid(4);
+            db.setDatabaseName(databaseName);
+            if (!s.hostName.isEmpty()) db.setHostName(s.hostName);
+            if (s.port > 0) db.setPort(s.port);
+            // ODBC strings carry their own UID/PWD, written so that ';' in them survives.
+            if (s.driver != u"QODBC") {
+                db.setUserName(s.userName);
+                db.setPassword(s.password);
+            }
+            db.setConnectOptions(s.connectOptions);
+            if (!db.open())
+                failure = QStringLiteral("无法连接数据库(%1): %2")
+                              .arg(s.target, withoutSecret(db.lastError().text(), s.password));
+        }
+    }
+    if (!failure.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
+        throw Error(failure);
+    }
+    connectionName_ = name;
+    password_ = s.password;
+    target_ = s.target;
+}
+
+void ADOConnection::close() {
+    if (!connected()) return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+    connectionName_.clear();
+    password_.clear();
+}
+
+QSqlDatabase ADOConnection::database() const {
+    return connected() ? QSqlDatabase::database(connectionName_, false) : QSqlDatabase();
+}
+
+}  // namespace ostrivan::data

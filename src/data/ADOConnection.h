@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "data/ConnectionSettings.h"
+
+namespace ostrivan::data {
+
+// One database connection, set up as ADO takes it: a connection string "FILE NAME=<data link file>"
+// (a Windows path is looked up under the drive-C folder) or the initstring itself.
+// Each open connection is a Qt SQL connection of its own name, removed again on close.
+class ADOConnection {
+public:
+    ADOConnection() = default;
+    ~ADOConnection();
+    ADOConnection(const ADOConnection&) = delete;
+    ADOConnection& operator=(const ADOConnection&) = delete;
+
+    void setConnectionString(const QString& connectionString) { connectionString_ = connectionString; }
+    QString connectionString() const { return connectionString_; }
+    // There is no log-in dialog here; the credentials come from the data link file alone.
+    void setLoginPrompt(bool prompt) { loginPrompt_ = prompt; }
+    bool loginPrompt() const { return loginPrompt_; }
+
+    // Reads the data link file, connects; throws ostrivan::Error with the driver's own message.
+    void open();
+    void close();
+    bool connected() const { return !connectionName_.isEmpty(); }
+
+    // The settings the connection string maps to (reads the data link file; does not connect).
+    ConnectionSettings settings() const;
+    // The open Qt SQL connection (invalid when closed).
+    QSqlDatabase database() const;
+    // Driver messages with the password taken out.
+    QString scrub(const QString& text) const { return withoutSecret(text, password_); }
+    // What is reached, for messages ("SQL Server db1,1433 数据库 maint").
+    QString target() const { return target_; }
+
+private:
+    QString connectionString_;
+    bool loginPrompt_ = false;
+    QString connectionName_;
+    QString password_;
+    QString target_;
+};
+
+}  // namespace ostrivan::data

@@ -1,0 +1,234 @@
+#include "data/ADOQuery.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include "app/Error.h"
+#include "data/ADOConnection.h"
+#include "data/DateTimeValue.h"
+
+namespace ostrivan::data {
+
+namespace {
+
+bool isNumber(const QVariant& v) {
+    const int id = v.metaType().id();
+    return id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Double;
+}
+
+// Exact decimal text without a '+', leading zeros, trailing fraction zeros or "-0".
+QString normalDecimal(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)0*(\\d*)(?:\\.(\\d*))?\\s*$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty() && !text.contains(u'0')))
+        return text.trimmed();
+    QString whole = m.captured(2), fraction = m.captured(3);
+    while (fraction.endsWith(u'0')) fraction.chop(1);
+    if (whole.isEmpty()) whole = QStringLiteral("0");
+    QString out = whole + (fraction.isEmpty() ? QString() : u'.' + fraction);
+    if (m.captured(1) == u"-" && out != u"0") out.prepend(u'-');
+    return out;
+}
+
+QString decimalOf(const QVariant& v) {
+    switch (v.metaType().id()) {
+        case QMetaType::Double:
+            return normalDecimal(QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest));
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return QString::number(v.toLongLong());
+        default:
+            return normalDecimal(v.toString());
+    }
+}
+
+QDateTime dateTimeOf(const QVariant& v) {
+    switch (v.metaType().id()) {
+        case QMetaType::QDateTime: {
+            const QDateTime d = v.toDateTime();
+            return QDateTime(d.date(), d.time(), Qt::UTC);
+        }
+        case QMetaType::QDate:
+            return QDateTime(v.toDate(), QTime(0, 0), Qt::UTC);
+        case QMetaType::QTime:
+            return QDateTime(QDate(1899, 12, 30), v.toTime(), Qt::UTC);
+        default:
+            return parseTimestampText(v.toString()).value_or(QDateTime());
+    }
+}
+
+// The kind of a column from the driver's type and, where SQLite's loose typing leaves it open
+// (a column declared DATETIME or DECIMAL comes as text), from the values themselves.
+FieldKind kindOf(QMetaType type, bool sqlite, const QList<QVariantList>& rows, int column) {
+    switch (type.id()) {
+        case QMetaType::Bool:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return FieldKind::Integer;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            // Drivers hand exact numerics (NUMERIC, DECIMAL) over as text; SQLite has no exact
+            // type, so its numbers are given as the shortest text that reads back the same.
+            if (sqlite) return FieldKind::Decimal;
+            for (const QVariantList& row : rows)
+                if (!row[column].isNull() && row[column].metaType().id() == QMetaType::QString)
+                    return FieldKind::Decimal;
+            return FieldKind::Floating;
+        }
+        case QMetaType::QDate:
+        case QMetaType::QTime:
+        case QMetaType::QDateTime:
+            return FieldKind::DateTime;
+        case QMetaType::QString:
+            break;
+        default:
+            return FieldKind::Other;
+    }
+    if (!sqlite) return FieldKind::Text;
+    bool any = false, allIntegers = true, allNumbers = true, allTimestamps = true;
+    for (const QVariantList& row : rows) {
+        const QVariant& v = row[column];
+        if (v.isNull()) continue;
+        any = true;
+        const int id = v.metaType().id();
+        allIntegers = allIntegers && (id == QMetaType::LongLong || id == QMetaType::Int);
+        allNumbers = allNumbers && isNumber(v);
+        allTimestamps = allTimestamps && id == QMetaType::QString && parseTimestampText(v.toString()).has_value();
+    }
+    if (!any) return FieldKind::Text;
+    if (allIntegers) return FieldKind::Integer;
+    if (allNumbers) return FieldKind::Decimal;
+    if (allTimestamps) return FieldKind::DateTime;
+    return FieldKind::Text;
+}
+
+QVariant valueOf(const QVariant& v, FieldKind kind) {
+    if (v.isNull() || !v.isValid()) return {};
+    switch (kind) {
+        case FieldKind::Integer:
+            return QVariant(v.toLongLong());
+        case FieldKind::Decimal:
+            return QVariant(decimalOf(v));
+        case FieldKind::Floating:
+            return QVariant(v.toDouble());
+        case FieldKind::DateTime: {
+            const QDateTime d = dateTimeOf(v);
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
+        case FieldKind::Text:
+            return QVariant(v.toString());
+        case FieldKind::Other:
+            break;
+    }
+    return v;
+}
+
+}  // namespace
+
+void ADOQuery::close() {
+    active_ = false;
+    rows_.clear();
+}
+
+void ADOQuery::open() {
+    close();
+    if (!connection_) throw Error(QStringLiteral("查询没有连接到数据库"));
+    if (!connection_->connected()) connection_->open();
+
+    QList<MemoryDataSet::Column> columns;
+    QList<QVariantList> rows;
+    QString failure;
+    bool sqlite = false;
+    {
+        QSqlDatabase db = connection_->database();
+        sqlite = db.driverName() == u"QSQLITE";
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        bool ok = query.prepare(sql_);
+        if (ok) {
+            query.addBindValue(parameter_);
+            ok = query.exec();
+        }
+        if (ok) {
+            const QSqlRecord record = query.record();
+            while (query.next()) {
+                QVariantList row;
+                row.reserve(record.count());
+                for (int i = 0; i < record.count(); ++i) row.append(query.value(i));
+                rows.append(std::move(row));
+            }
+            ok = query.lastError().type() == QSqlError::NoError;
+            for (int i = 0; i < record.count(); ++i) columns.append({record.fieldName(i), FieldKind::Text});
+            for (int i = 0; ok && i < record.count(); ++i)
+                columns[i].kind = kindOf(record.field(i).metaType(), sqlite, rows, i);
+        }
+        if (!ok) failure = connection_->scrub(query.lastError().text().trimmed());
+    }
+    if (!failure.isEmpty() || (columns.isEmpty() && !rows.isEmpty()))
+        throw Error(QStringLiteral("数据库拒绝了查询(%1): %2").arg(connection_->target(), failure));
+
+    for (QVariantList& row : rows)
+        for (int i = 0; i < row.size(); ++i) row[i] = valueOf(row[i], columns[i].kind);
+    rows_ = MemoryDataSet(std::move(columns), std::move(rows));
+    active_ = true;
+}
+
+int ADOQuery::requireField(const QString& name) const {
+    const int index = rows_.fieldIndex(name);
+    if (index < 0) throw Error(QStringLiteral("查询结果里没有字段 %1").arg(name));
+    return index;
+}
+
+QString ADOQuery::displayText(const QVariant& value, FieldKind kind) {
+    if (value.isNull() || !value.isValid()) return {};
+    switch (kind) {
+        case FieldKind::Integer:
+            return QString::number(value.toLongLong());
+        case FieldKind::Decimal:
+            return value.toString();
+        case FieldKind::Floating:
+            return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        case FieldKind::DateTime:
+            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        default:
+            return value.toString();
+    }
+}
+
+QString ADOQuery::fieldAsString(const QString& name) const {
+    const int index = requireField(name);
+    return displayText(rows_.fieldValue(index), rows_.fieldKind(index));
+}
+
+double ADOQuery::fieldAsDateTime(const QString& name) const {
+    const int index = requireField(name);
+    const QVariant v = rows_.fieldValue(index);
+    if (v.isNull() || !v.isValid()) return 0;
+    switch (rows_.fieldKind(index)) {
+        case FieldKind::DateTime:
+            return toDays(v.toDateTime());
+        case FieldKind::Integer:
+        case FieldKind::Decimal:
+        case FieldKind::Floating:
+            return v.toDouble();
+        default:
+            break;
+    }
+    if (const auto parsed = parseTimestampText(v.toString())) return toDays(*parsed);
+    throw Error(QStringLiteral("字段 %1 的值 %2 不是日期时间").arg(name, v.toString()));
+}
+
+}  // namespace ostrivan::data

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include "data/DataSet.h"
+#include "data/MemoryDataSet.h"
+
+namespace ostrivan::data {
+
+class ADOConnection;
+
+// A query as ADO has it: a statement with one text parameter ("?"); open() fetches every row to
+// the client, so rowCount() is exact from the start and the rows stay fixed until close().
+// Opening on a closed connection opens the connection first.
+class ADOQuery : public DataSet {
+public:
+    explicit ADOQuery(ADOConnection* connection = nullptr) : connection_(connection) {}
+
+    void setConnection(ADOConnection* connection) { connection_ = connection; }
+    ADOConnection* connection() const { return connection_; }
+
+    void close();
+    void setSQL(const QString& statement) { sql_ = statement; }
+    QString sql() const { return sql_; }
+    // The statement's one parameter, always bound as text, exactly as given.
+    void setParameter(const QString& value) { parameter_ = value; }
+    QString parameter() const { return parameter_; }
+    // Throws ostrivan::Error carrying the server's own message; the query then stays closed.
+    void open();
+    bool active() const { return active_; }
+
+    // Field of the current row by name (without regard to case; the first of equal names wins).
+    // Text: NULL and no current row give "". Throws when the query has no such field.
+    QString fieldAsString(const QString& name) const;
+    // Days since 1899-12-30, time as fraction; NULL and no current row give 0.
+    double fieldAsDateTime(const QString& name) const;
+
+    // Default display text of a value of the given kind: integers plain, decimals exact without
+    // trailing zeros, date-times "yyyy-MM-dd hh:mm:ss"; NULL gives "".
+    static QString displayText(const QVariant& value, FieldKind kind);
+
+    int rowCount() const override { return rows_.rowCount(); }
+    void first() override { rows_.first(); }
+    void next() override { rows_.next(); }
+    bool eof() const override { return rows_.eof(); }
+    int fieldIndex(const QString& name) const override { return rows_.fieldIndex(name); }
+    int fieldCount() const override { return rows_.fieldCount(); }
+    QString fieldName(int index) const override { return rows_.fieldName(index); }
+    FieldKind fieldKind(int index) const override { return rows_.fieldKind(index); }
+    QVariant fieldValue(int index) const override { return rows_.fieldValue(index); }
+
+private:
+    int requireField(const QString& name) const;
+
+    ADOConnection* connection_;
+    QString sql_;
+    QString parameter_;
+    bool active_ = false;
+    MemoryDataSet rows_;
+};
+
+}  // namespace ostrivan::data

@@ -1,0 +1,118 @@
+#include "data/InitString.h"
+
+#include "app/Error.h"
+
+namespace ostrivan::data {
+
+namespace {
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+Error formatError(const QString& detail) {
+    return Error(QStringLiteral("数据库连接字符串的格式不对: %1").arg(detail));
+}
+
+}  // namespace
+
+InitString InitString::parse(const QString& text) {
+    InitString result;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && (isBlank(text[i]) || text[i] == u';')) ++i;
+        if (i >= n) break;
+
+        // Keyword: up to the first single '='; "==" stands for a literal '='.
+        QString keyword;
+        bool haveEquals = false;
+        while (i < n) {
+            const QChar c = text[i];
+            if (c == u'=') {
+                if (i + 1 < n && text[i + 1] == u'=') {
+                    keyword += u'=';
+                    i += 2;
+                    continue;
+                }
+                haveEquals = true;
+                ++i;
+                break;
+            }
+            if (c == u';') break;
+            keyword += c;
+            ++i;
+        }
+        keyword = keyword.trimmed();
+        if (!haveEquals)
+            throw formatError(keyword.isEmpty() ? QStringLiteral("有一处缺少关键字和等号")
+                                                : QStringLiteral("关键字 %1 后面缺少等号").arg(keyword));
+        if (keyword.isEmpty()) throw formatError(QStringLiteral("有一个等号前面没有关键字"));
+
+        while (i < n && isBlank(text[i])) ++i;
+        QString value;
+        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+            const QChar quote = text[i++];
+            bool closed = false;
+            while (i < n) {
+                if (text[i] == quote) {
+                    if (i + 1 < n && text[i + 1] == quote) {
+                        value += quote;
+                        i += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            if (!closed) throw formatError(QStringLiteral("关键字 %1 的值缺少结尾的引号").arg(keyword));
+            while (i < n && isBlank(text[i])) ++i;
+            if (i < n && text[i] != u';')
+                throw formatError(QStringLiteral("关键字 %1 的值在结尾的引号后面还有文字").arg(keyword));
+        } else {
+            const qsizetype end = text.indexOf(u';', i);
+            value = text.mid(i, end < 0 ? -1 : end - i).trimmed();
+            i = end < 0 ? n : end;
+        }
+
+        const qsizetype at = result.indexOf(keyword);
+        if (at < 0)
+            result.pairs_.append({keyword, value});
+        else if (keyword.compare(QStringLiteral("Provider"), Qt::CaseInsensitive) != 0)
+            result.pairs_[at].value = value;
+    }
+    return result;
+}
+
+qsizetype InitString::indexOf(const QString& keyword) const {
+    for (qsizetype i = 0; i < pairs_.size(); ++i)
+        if (pairs_[i].keyword.compare(keyword, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QString InitString::value(const QString& keyword) const {
+    const qsizetype at = indexOf(keyword);
+    return at < 0 ? QString() : pairs_[at].value;
+}
+
+QString InitString::valueOfAny(const QStringList& keywords) const {
+    for (const QString& k : keywords)
+        if (contains(k)) return value(k);
+    return {};
+}
+
+QStringList InitString::keywords() const {
+    QStringList out;
+    for (const Pair& p : pairs_) out << p.keyword;
+    return out;
+}
+
+void InitString::set(const QString& keyword, const QString& value) {
+    const qsizetype at = indexOf(keyword);
+    if (at < 0)
+        pairs_.append({keyword, value});
+    else
+        pairs_[at].value = value;
+}
+
+}  // namespace ostrivan::data
