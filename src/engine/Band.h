@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/Control.h"
+#include "engine/Fonts.h"
+
+namespace ostrivan::engine {
+
+class Report;
+
+enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail };
+
+// A horizontal strip of the report, as wide as the printable area; height in tenths of a mm.
+class Band {
+public:
+    Band(Report& report, QString name, BandKind kind);
+    Band(const Band&) = delete;
+    Band& operator=(const Band&) = delete;
+
+    const QString& name() const { return name_; }
+    BandKind kind() const { return kind_; }
+    Report& report() const { return *report_; }
+
+    int height = 0;
+    int frame = FrameNone;
+    // Settable at any time; a change made in a handler holds for every later printing.
+    bool enabled = true;
+    std::function<void(Band&, bool& PrintBand)> beforePrint;
+    std::function<void(Band&, bool BandPrinted)> afterPrint;
+
+    std::optional<FontSpec> fontOverride;  // unset: the report's font
+    FontSpec font() const;
+
+    // A child band names its parent; a band's child is the child-kind band that names it.
+    void setParentBand(Band* parent) { parent_ = parent; }
+    Band* parentBand() const { return parent_; }
+    Band* childBand() const;
+
+    // A band that must fit on the page together with this one (room test).
+    void setLinkBand(Band* band) { link_ = band; }
+    Band* linkBand() const { return link_; }
+
+    // Sub-detail: its rows come from the named data set, after every row of its master.
+    QString dataSetName;
+    QString masterName;
+    bool printIfEmpty = false;
+    // Makes `band` this sub-detail's header: it turns into a group-header band and no longer
+    // prints as its former parent's child.
+    void setHeaderBand(Band* band);
+    Band* headerBand() const { return header_; }
+
+    Control& addControl(const QString& name, ControlKind kind);
+    const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+    // Controls in the order they paint (paint-order number, then layout order).
+    std::vector<Control*> paintOrder() const;
+
+private:
+    Report* report_;
+    QString name_;
+    BandKind kind_;
+    Band* parent_ = nullptr;
+    Band* link_ = nullptr;
+    Band* header_ = nullptr;
+    std::vector<std::unique_ptr<Control>> controls_;
+};
+
+QString bandKindName(BandKind kind);
+
+}  // namespace ostrivan::engine

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "engine/Fonts.h"
+
+namespace ostrivan::engine {
+
+class Band;
+
+// The kinds of control a layout holds, by the names the layouts use.
+enum class ControlKind { TQRLabel, TQRDBText, TQRRichText, TQRShape };
+enum class ShapeKind { qrsHorLine };
+enum class Alignment { Left, Center, Right };
+
+// Sides of a frame; a band's or control's frame is an OR of these.
+enum FrameSide { FrameNone = 0, FrameTop = 1, FrameBottom = 2, FrameLeft = 4, FrameRight = 8, FrameAll = 15 };
+
+// One control of a band. Geometry in tenths of a millimetre from the band's top-left corner.
+class Control {
+public:
+    Control(Band& band, QString name, ControlKind kind);
+
+    const QString& name() const { return name_; }
+    ControlKind kind() const { return kind_; }
+    Band& band() const { return *band_; }
+
+    int x = 0, y = 0, width = 0, height = 0;
+    int paintOrder = 0;  // lower paints first, so a higher number covers it
+    int frame = FrameNone;
+    Alignment alignment = Alignment::Left;
+    bool autoSize = false;
+    bool wordWrap = true;
+    std::optional<FontSpec> font;  // unset: the band's font
+    FontSpec effectiveFont() const;
+
+    // TQRLabel: the text it prints (the caption); handlers set it before the band prints.
+    const QString& caption() const { return caption_; }
+    void setCaption(const QString& text) { caption_ = text; }
+    void setText(const QString& text) { caption_ = text; }
+    const QString& text() const { return caption_; }
+
+    // TQRDBText: a field of the current row of a data set, formatted with the mask.
+    QString dataSetName;
+    QString field;
+    QString mask;
+
+    // TQRRichText: its lines, printed as wrapped text clipped to the box.
+    const QStringList& lines() const { return lines_; }
+    void clearLines() { lines_.clear(); }
+    void addLine(const QString& line) { lines_.append(line); }
+    void setLines(const QStringList& lines) { lines_ = lines; }
+
+    // TQRShape
+    ShapeKind shape = ShapeKind::qrsHorLine;
+
+private:
+    Band* band_;
+    QString name_;
+    ControlKind kind_;
+    QString caption_;
+    QStringList lines_;
+};
+
+QString controlKindName(ControlKind kind);
+
+}  // namespace ostrivan::engine

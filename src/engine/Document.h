@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStaticText>
+
+#include <memory>
+#include <vector>
+
+namespace ostrivan::engine {
+
+// Paper and margins in tenths of a millimetre, as the layout keeps them.
+struct PageSetup {
+    int paperWidth = 2100;
+    int paperLength = 2970;
+    int topMargin = 0;
+    int bottomMargin = 0;
+    int leftMargin = 0;
+    int rightMargin = 0;
+    int columns = 1;
+    int columnGap = 0;
+    int printableWidth() const { return paperWidth - leftMargin - rightMargin; }
+    int printableHeight() const { return paperLength - topMargin - bottomMargin; }
+};
+
+// One laid-out line: x from the box's left edge, baseline from the box's top, in tenths of a mm.
+struct TextLine {
+    QString text;
+    float x = 0;
+    float baseline = 0;
+    float width = 0;
+};
+
+// Measured and wrapped text, shared by every item that shows the same text in the same box
+// (the header repeats on every page), so it is shaped once per generation.
+struct TextRun {
+    int font = 0;
+    std::vector<TextLine> lines;
+    float width = 0;  // widest line
+    bool overflows = false;  // some line runs past the box: paint it clipped
+    // Painting reuses the shaped glyphs; built on first paint.
+    mutable std::vector<QStaticText> shaped;
+    mutable const void* shapedFor = nullptr;
+};
+
+enum class ItemKind : unsigned char { Fill, Text, Rule };
+
+// A positioned item of a page; positions are page-absolute, in tenths of a millimetre from the
+// paper's top-left corner (margins included).
+struct Item {
+    ItemKind kind = ItemKind::Fill;
+    bool black = false;  // fills: black (frame lines) or white (opaque boxes)
+    float x = 0, y = 0, w = 0, h = 0;  // box; a Rule runs through its vertical middle
+    std::shared_ptr<const TextRun> text;
+    QString source;  // the control or band that made the item
+};
+
+// Where a band landed, so a run's output can be checked band by band.
+struct PlacedBand {
+    QString name;
+    int y = 0;
+    int height = 0;
+};
+
+struct Page {
+    std::vector<Item> items;  // in paint order
+    std::vector<PlacedBand> bands;
+};
+
+// The outcome of one generation: pages ready for any painter, nothing tied to a device.
+struct Document {
+    PageSetup page;
+    QString title;
+    QList<QFont> fonts;
+    std::vector<Page> pages;
+    int pageCount() const { return static_cast<int>(pages.size()); }
+};
+
+}  // namespace ostrivan::engine

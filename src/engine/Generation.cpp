@@ -1,0 +1,324 @@
+#include "engine/Generation.h"
+
+#include <QPaintDevice>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <cmath>
+
+#include "app/Error.h"
+#include "data/DataSet.h"
+#include "engine/FieldText.h"
+#include "engine/GenerationError.h"
+
+namespace ostrivan::engine {
+
+namespace {
+
+// A 1-point frame line, in tenths of a millimetre.
+constexpr float kFrameWidth = 254.0f / 72.0f;
+constexpr int kMaxBandDepth = 32;
+
+enum TextFlags { AlignLeft = 0, AlignCenter = 1, AlignRight = 2, AutoSize = 4, NoWrap = 8, Rich = 16 };
+
+int textFlags(const Control& c) {
+    int flags = c.alignment == Alignment::Center ? AlignCenter : c.alignment == Alignment::Right ? AlignRight : 0;
+    if (c.kind() == ControlKind::TQRRichText) return flags | Rich;
+    if (c.autoSize) flags |= AutoSize;
+    if (!c.wordWrap) flags |= NoWrap;
+    return flags;
+}
+
+}  // namespace
+
+Generation::Generation(Report& report, const QPaintDevice& device, std::function<void(int)> onPage)
+    : report_(report), device_(device), onPage_(std::move(onPage)) {
+    toPxX_ = device.logicalDpiX() / 254.0;
+    toPxY_ = device.logicalDpiY() / 254.0;
+}
+
+Document Generation::run() {
+    ensureFonts();
+    doc_.page = report_.page;
+    doc_.title = report_.title;
+    try {
+        if (report_.beforePrint) report_.beforePrint();
+        if (!report_.masterDataSetName.isEmpty()) {
+            master_ = report_.dataSet(report_.masterDataSetName);
+            if (!master_)
+                throw Error(QStringLiteral("报表 %1 的主数据集 %2 没有数据").arg(report_.name(), report_.masterDataSetName));
+            master_->first();
+        }
+        const bool empty = master_ && master_->eof();
+        if (empty && !report_.printIfEmpty) return std::move(doc_);
+        startPage();
+        for (const auto& band : report_.bands())
+            if (band->kind() == BandKind::Title) printBand(*band);
+        if (!master_ || empty) {
+            detailPass();
+        } else {
+            while (!master_->eof()) {
+                detailPass();
+                master_->next();
+            }
+        }
+    } catch (const GenerationError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw GenerationError(QString::fromUtf8(e.what()), std::move(doc_));
+    }
+    return std::move(doc_);
+}
+
+void Generation::startPage() {
+    doc_.pages.emplace_back();
+    y_ = report_.page.topMargin;
+    pageSpill_.clear();
+    const int number = doc_.pageCount();
+    if (onPage_) onPage_(number);
+    if (number == 1 && !report_.firstPageHeader) return;
+    for (const auto& band : report_.bands())
+        if (band->kind() == BandKind::PageHeader) printBand(*band);
+}
+
+void Generation::detailPass() {
+    for (const auto& band : report_.bands())
+        if (band->kind() == BandKind::Detail) printBand(*band);
+    for (const auto& band : report_.bands())
+        if (band->kind() == BandKind::SubDetail &&
+            (band->masterName.isEmpty() || band->masterName == report_.name()))
+            runSubDetail(*band);
+}
+
+void Generation::runSubDetail(Band& subDetail) {
+    // A switched-off sub-detail takes its header and rows with it.
+    if (!subDetail.enabled) {
+        if (subDetail.afterPrint) subDetail.afterPrint(subDetail, false);
+        return;
+    }
+    data::DataSet* rows = bandDataSet(subDetail);
+    if (rows) rows->first();
+    const bool empty = !rows || rows->eof();
+    if (empty && !subDetail.printIfEmpty) return;
+    if (Band* header = subDetail.headerBand()) printBand(*header);
+    if (empty) {
+        printBand(subDetail);
+        return;
+    }
+    while (!rows->eof()) {
+        printBand(subDetail);
+        rows->next();
+    }
+}
+
+void Generation::printBand(Band& band, int depth) {
+    if (depth > kMaxBandDepth)
+        throw Error(QStringLiteral("报表 %1 的子带链过长或成环(在 %2 处)").arg(report_.name(), band.name()));
+    if (!band.enabled) {
+        if (band.afterPrint) band.afterPrint(band, false);
+    } else {
+        bool print = true;
+        if (band.beforePrint) band.beforePrint(band, print);
+        if (print) {
+            if (band.kind() != BandKind::PageHeader) ensureRoom(band);
+            place(band);
+        }
+        if (band.afterPrint) band.afterPrint(band, print);
+    }
+    if (Band* child = band.childBand()) printBand(*child, depth + 1);
+}
+
+void Generation::ensureRoom(const Band& band) {
+    const int printable = report_.page.printableHeight();
+    int needed = band.height;
+    int steps = 0;
+    for (const Band* link = band.linkBand(); link && link != &band && steps < kMaxBandDepth;
+         link = link->linkBand(), ++steps)
+        if (link->enabled) needed += link->height;
+    // A chain taller than a page cannot be kept together: the band alone decides.
+    if (needed > printable) needed = band.height;
+    if (needed > printable) return;  // taller than a page: prints where it stands
+    const int bottom = report_.page.paperLength - report_.page.bottomMargin;
+    if (bottom - y_ < needed) startPage();
+}
+
+void Generation::place(Band& band) {
+    Page& page = doc_.pages.back();
+    const int top = y_;
+    page.bands.push_back({band.name(), top, band.height});
+    bandPainted_.clear();
+    bandBottom_ = float(top + band.height);
+    const float left = float(report_.page.leftMargin);
+    const float width = float(report_.page.printableWidth());
+    const QRectF box(left, top, width, band.height);
+    if (coversPainted(box)) add({ItemKind::Fill, false, left, float(top), width, float(band.height), {}, band.name()});
+    for (const Control* control : band.paintOrder()) placeControl(*control, band, top);
+    // The frame goes on top, so the grid stays closed over any box.
+    const float h = float(band.height);
+    if (band.frame & FrameTop) add({ItemKind::Fill, true, left, float(top), width, kFrameWidth, {}, band.name()});
+    if (band.frame & FrameBottom)
+        add({ItemKind::Fill, true, left, top + h - kFrameWidth, width, kFrameWidth, {}, band.name()});
+    if (band.frame & FrameLeft) add({ItemKind::Fill, true, left, float(top), kFrameWidth, h, {}, band.name()});
+    if (band.frame & FrameRight)
+        add({ItemKind::Fill, true, left + width - kFrameWidth, float(top), kFrameWidth, h, {}, band.name()});
+    for (const QRectF& r : bandPainted_)
+        if (r.bottom() > bandBottom_) pageSpill_.push_back(r);
+    y_ = top + band.height;
+}
+
+void Generation::add(Item item) {
+    bandPainted_.emplace_back(item.x, item.y, item.w, item.h);
+    doc_.pages.back().items.push_back(std::move(item));
+}
+
+bool Generation::coversPainted(const QRectF& rect) const {
+    auto overlaps = [&](const QRectF& r) {
+        return r.left() < rect.right() && rect.left() < r.right() && r.top() < rect.bottom() && rect.top() < r.bottom();
+    };
+    for (const QRectF& r : bandPainted_)
+        if (overlaps(r)) return true;
+    for (const QRectF& r : pageSpill_)
+        if (overlaps(r)) return true;
+    return false;
+}
+
+data::DataSet* Generation::bandDataSet(const Band& band) const {
+    if (band.kind() == BandKind::SubDetail) {
+        if (band.dataSetName.isEmpty()) return nullptr;
+        data::DataSet* rows = report_.dataSet(band.dataSetName);
+        if (!rows)
+            throw Error(QStringLiteral("报表 %1 的子明细带 %2 的数据集 %3 没有数据")
+                            .arg(report_.name(), band.name(), band.dataSetName));
+        return rows;
+    }
+    return master_;
+}
+
+QString Generation::controlText(const Control& control, const Band& band) const {
+    switch (control.kind()) {
+        case ControlKind::TQRLabel: return control.caption();
+        case ControlKind::TQRRichText: return control.lines().join(u'\n');
+        case ControlKind::TQRDBText: {
+            const data::DataSet* rows =
+                control.dataSetName.isEmpty() ? bandDataSet(band) : report_.dataSet(control.dataSetName);
+            if (!rows) return {};
+            return fieldText(rows, rows->fieldIndex(control.field), control.mask);
+        }
+        case ControlKind::TQRShape: break;
+    }
+    return {};
+}
+
+void Generation::placeControl(const Control& control, const Band& band, int bandTop) {
+    float x = float(report_.page.leftMargin + control.x);
+    const float y = float(bandTop + control.y);
+    float w = float(control.width);
+    float h = float(control.height);
+    if (control.kind() == ControlKind::TQRShape) {
+        add({ItemKind::Rule, true, x, y, w, h, {}, control.name()});
+        return;
+    }
+    const int font = fontId(control.effectiveFont());
+    const int flags = textFlags(control);
+    const QString text = controlText(control, band);
+    std::shared_ptr<const TextRun> run;
+    if (!text.isEmpty()) run = measure(font, text, control.width, control.height, flags);
+    if (flags & AutoSize) {
+        const float natural = run ? run->width : 0.0f;
+        if (control.alignment == Alignment::Center)
+            x += (w - natural) / 2;
+        else if (control.alignment == Alignment::Right)
+            x += w - natural;
+        w = natural;
+    }
+    // A box is never lower than one line of its font.
+    if (!(flags & Rich)) h = std::max(h, float(metrics_[font]->height() / toPxY_));
+    const QRectF box(x, y, w, h);
+    if (coversPainted(box)) add({ItemKind::Fill, false, x, y, w, h, {}, control.name()});
+    if (run && !run->lines.empty()) add({ItemKind::Text, false, x, y, w, h, run, control.name()});
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, {}, control.name()});
+    if (control.frame & FrameBottom)
+        add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, {}, control.name()});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, {}, control.name()});
+    if (control.frame & FrameRight)
+        add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, {}, control.name()});
+}
+
+int Generation::fontId(const FontSpec& spec) {
+    for (size_t i = 0; i < fontSpecs_.size(); ++i)
+        if (fontSpecs_[i] == spec) return int(i);
+    fontSpecs_.push_back(spec);
+    const QFont font = reportFont(spec);
+    doc_.fonts.append(font);
+    metrics_.push_back(std::make_unique<QFontMetricsF>(font, &device_));
+    return int(fontSpecs_.size() - 1);
+}
+
+std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text, int width, int height,
+                                                   int flags) {
+    TextKey key{font, width, height, flags, text};
+    if (auto found = texts_.constFind(key); found != texts_.constEnd()) return *found;
+    // Bounded, so a run over many distinct texts keeps only what its pages hold.
+    if (texts_.size() > 20000) texts_.clear();
+
+    const QFontMetricsF& fm = *metrics_[font];
+    const double boxWidth = width * toPxX_;
+    const bool wrap = !(flags & (AutoSize | NoWrap));
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
+    const QStringList paragraphs = text.split(breaks);
+
+    struct Measured {
+        QString text;
+        double width;
+    };
+    std::vector<Measured> lines;
+    for (const QString& paragraph : paragraphs) {
+        const double natural = fm.horizontalAdvance(paragraph);
+        if (!wrap || natural <= boxWidth + 0.01) {
+            lines.push_back({paragraph, natural});
+            continue;
+        }
+        QTextLayout layout(paragraph, doc_.fonts[font], &device_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(boxWidth);
+            lines.push_back({paragraph.mid(line.textStart(), line.textLength()), line.naturalTextWidth()});
+        }
+        layout.endLayout();
+    }
+
+    auto run = std::make_shared<TextRun>();
+    run->font = font;
+    const double spacing = fm.lineSpacing(), ascent = fm.ascent(), lineHeight = fm.height();
+    const double boxHeight = height * toPxY_;
+    double widest = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const double top = i * spacing;
+        const bool fits = top + lineHeight <= boxHeight + 0.01;
+        if (flags & Rich) {
+            if (top >= boxHeight) break;
+            if (!fits) run->overflows = true;  // cut at the box's bottom edge
+        } else if (i > 0 && !fits) {
+            break;
+        }
+        widest = std::max(widest, lines[i].width);
+        run->lines.push_back({lines[i].text, 0, float((top + ascent) / toPxY_), float(lines[i].width / toPxX_)});
+    }
+    run->width = float(widest / toPxX_);
+    const float boxW = (flags & AutoSize) ? run->width : float(width);
+    for (TextLine& line : run->lines) {
+        const int align = flags & 3;
+        line.x = align == AlignCenter ? (boxW - line.width) / 2 : align == AlignRight ? boxW - line.width : 0;
+        if (line.width > boxW + 0.05f) run->overflows = true;
+    }
+    bool anyText = false;
+    for (const TextLine& line : run->lines) anyText |= !line.text.trimmed().isEmpty();
+    if (!anyText) run->lines.clear();
+    texts_.insert(key, run);
+    return run;
+}
+
+}  // namespace ostrivan::engine

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QRectF>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/Document.h"
+#include "engine/Report.h"
+
+namespace ostrivan::data {
+class DataSet;
+}
+
+namespace ostrivan::engine {
+
+// One pass over the data that lays out every page of a report (the band order and the drawing
+// rules); used by Report::generate. Paints nothing.
+class Generation {
+public:
+    Generation(Report& report, const QPaintDevice& device, std::function<void(int)> onPage);
+    Document run();
+
+private:
+    struct TextKey {
+        int font;
+        int width;
+        int height;
+        int flags;
+        QString text;
+        bool operator==(const TextKey&) const = default;
+    };
+    friend size_t qHash(const TextKey& key, size_t seed) {
+        return qHashMulti(seed, key.font, key.width, key.height, key.flags, key.text);
+    }
+
+    void startPage();
+    void detailPass();
+    void runSubDetail(Band& subDetail);
+    void printBand(Band& band, int depth = 0);
+    void ensureRoom(const Band& band);
+    void place(Band& band);
+    void placeControl(const Control& control, const Band& band, int bandTop);
+    void add(Item item);
+    bool coversPainted(const QRectF& rect) const;
+    QString controlText(const Control& control, const Band& band) const;
+    data::DataSet* bandDataSet(const Band& band) const;
+    int fontId(const FontSpec& spec);
+    std::shared_ptr<const TextRun> measure(int font, const QString& text, int width, int height, int flags);
+
+    Report& report_;
+    const QPaintDevice& device_;
+    std::function<void(int)> onPage_;
+    Document doc_;
+    data::DataSet* master_ = nullptr;
+    int y_ = 0;
+    double toPxX_ = 1, toPxY_ = 1;
+    std::vector<FontSpec> fontSpecs_;
+    std::vector<std::unique_ptr<QFontMetricsF>> metrics_;
+    QHash<TextKey, std::shared_ptr<const TextRun>> texts_;
+    // Boxes painted so far in the band being placed, and those of earlier bands of the page
+    // that reach below their band: a white fill is needed only where it covers one of them.
+    std::vector<QRectF> bandPainted_;
+    std::vector<QRectF> pageSpill_;
+    float bandBottom_ = 0;
+};
+
+}  // namespace ostrivan::engine

@@ -1,0 +1,87 @@
+#include "engine/Painter.h"
+
+#include <QIODevice>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "app/Error.h"
+#include "engine/Fonts.h"
+
+namespace ostrivan::engine {
+
+void paintPage(const Document& document, int page, QPainter& painter) {
+    if (page < 1 || page > document.pageCount())
+        throw Error(QStringLiteral("报表没有第 %1 页(共 %2 页)").arg(page).arg(document.pageCount()));
+    const QPaintDevice* device = painter.device();
+    const double sx = device->logicalDpiX() / 254.0, sy = device->logicalDpiY() / 254.0;
+    const QPen rulePen(Qt::black, 0);  // cosmetic: one device pixel wide
+    painter.setPen(QPen(Qt::black));
+    painter.setBrush(Qt::NoBrush);
+    int currentFont = -1;
+    for (const Item& item : document.pages[page - 1].items) {
+        const QRectF box(item.x * sx, item.y * sy, item.w * sx, item.h * sy);
+        switch (item.kind) {
+            case ItemKind::Fill: painter.fillRect(box, item.black ? Qt::black : Qt::white); break;
+            case ItemKind::Rule: {
+                painter.setPen(rulePen);
+                const double mid = box.center().y();
+                painter.drawLine(QPointF(box.left(), mid), QPointF(box.right(), mid));
+                painter.setPen(QPen(Qt::black));
+                break;
+            }
+            case ItemKind::Text: {
+                const TextRun& run = *item.text;
+                if (run.font != currentFont) {
+                    painter.setFont(document.fonts[run.font]);
+                    currentFont = run.font;
+                }
+                if (run.overflows) {
+                    painter.save();
+                    painter.setClipRect(box, Qt::IntersectClip);
+                }
+                for (const TextLine& line : run.lines)
+                    painter.drawText(QPointF(box.left() + line.x * sx, box.top() + line.baseline * sy), line.text);
+                if (run.overflows) painter.restore();
+                break;
+            }
+        }
+    }
+}
+
+QPageLayout pageLayout(const Document& document) {
+    const PageSetup& p = document.page;
+    const QPageSize size(QSizeF(p.paperWidth / 10.0, p.paperLength / 10.0), QPageSize::Millimeter,
+                         QStringLiteral("Ostrivan %1x%2").arg(p.paperWidth / 10.0).arg(p.paperLength / 10.0),
+                         QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait,
+                       QMarginsF(p.leftMargin / 10.0, p.topMargin / 10.0, p.rightMargin / 10.0, p.bottomMargin / 10.0),
+                       QPageLayout::Millimeter);
+}
+
+void writePdf(const Document& document, QIODevice& out, const QString& title) {
+    ensureFonts();
+    QPdfWriter writer(&out);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Ostrivan"));
+    if (!writer.setPageLayout(pageLayout(document)))
+        throw Error(QStringLiteral("PDF 输出不接受页面设置 %1 x %2 mm")
+                        .arg(document.page.paperWidth / 10.0)
+                        .arg(document.page.paperLength / 10.0));
+    QPainter painter;
+    if (!painter.begin(&writer)) throw Error(QStringLiteral("无法开始写入 PDF 文件“%1”").arg(title));
+    // QPdfWriter's origin is the printable area; the document's is the paper corner.
+    const QPointF origin = writer.pageLayout().paintRectPixels(writer.resolution()).topLeft();
+    for (int page = 1; page <= document.pageCount(); ++page) {
+        if (page > 1) writer.newPage();
+        painter.save();
+        painter.translate(-origin);
+        paintPage(document, page, painter);
+        painter.restore();
+    }
+    painter.end();
+}
+
+}  // namespace ostrivan::engine

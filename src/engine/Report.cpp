@@ -1,0 +1,44 @@
+#include "engine/Report.h"
+
+#include "app/Error.h"
+#include "engine/Generation.h"
+
+namespace ostrivan::engine {
+
+Report::Report(QString name) : name_(std::move(name)) {}
+Report::~Report() = default;
+
+Band& Report::addBand(const QString& name, BandKind kind) {
+    if (band(name)) throw Error(QStringLiteral("报表 %1 中已有名为 %2 的带").arg(name_, name));
+    bands_.push_back(std::make_unique<Band>(*this, name, kind));
+    return *bands_.back();
+}
+
+Band* Report::band(const QString& name) const {
+    for (const auto& b : bands_)
+        if (b->name() == name) return b.get();
+    return nullptr;
+}
+
+Control* Report::control(const QString& name) const {
+    for (const auto& b : bands_)
+        for (const auto& c : b->controls())
+            if (c->name() == name) return c.get();
+    return nullptr;
+}
+
+void Report::setDataSet(const QString& name, data::DataSet* dataSet) {
+    if (dataSet)
+        dataSets_.insert(name.toLower(), dataSet);
+    else
+        dataSets_.remove(name.toLower());
+}
+
+data::DataSet* Report::dataSet(const QString& name) const { return dataSets_.value(name.toLower()); }
+
+Document Report::generate(const QPaintDevice& metricsDevice, std::function<void(int page)> onPage) {
+    Generation generation(*this, metricsDevice, std::move(onPage));
+    return generation.run();
+}
+
+}  // namespace ostrivan::engine

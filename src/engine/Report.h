@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/Band.h"
+#include "engine/Document.h"
+#include "engine/Fonts.h"
+
+class QPaintDevice;
+
+namespace ostrivan::data {
+class DataSet;
+}
+
+namespace ostrivan::engine {
+
+// A banded report: page set-up, bands with their controls, and the data sets they read.
+// generate() lays out all pages into a Document; it never paints.
+class Report {
+public:
+    explicit Report(QString name = {});
+    ~Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    const QString& name() const { return name_; }
+
+    PageSetup page;
+    QString masterDataSetName;  // one detail pass per row of this data set
+    bool firstPageHeader = true;
+    bool printIfEmpty = false;
+    FontSpec font;
+    QString title;
+    // Printer and preview settings the layout records for the run that prints it.
+    int copies = 1;
+    bool duplex = false;
+    int firstPage = 0, lastPage = 0;  // 0, 0: all pages
+    int zoom = 100;
+    bool previewMaximized = false;
+    // Runs at the start of every generation, before anything is laid out.
+    std::function<void()> beforePrint;
+
+    Band& addBand(const QString& name, BandKind kind);
+    Band* band(const QString& name) const;
+    Control* control(const QString& name) const;
+    const std::vector<std::unique_ptr<Band>>& bands() const { return bands_; }
+
+    // Binds a data-set name the layout uses ("ADOQuery3") to real rows; nullptr unbinds.
+    void setDataSet(const QString& name, data::DataSet* dataSet);
+    data::DataSet* dataSet(const QString& name) const;
+
+    // One generation. Text is measured with the metrics of `metricsDevice` (the printer or PDF
+    // writer the pages are for). `onPage` is told each page number as the page starts.
+    // A handler's exception ends it with a GenerationError carrying the pages so far.
+    Document generate(const QPaintDevice& metricsDevice, std::function<void(int page)> onPage = {});
+
+private:
+    QString name_;
+    std::vector<std::unique_ptr<Band>> bands_;
+    QHash<QString, data::DataSet*> dataSets_;
+};
+
+}  // namespace ostrivan::engine
