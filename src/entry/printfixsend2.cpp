@@ -1,0 +1,91 @@
+// The library's export: hands one work order to the built-in dispatch list or the report template.
+#include <ostrivan.h>
+
+#include <QString>
+#include <exception>
+#include <string>
+
+#include "app/Error.h"
+#include "app/GbkText.h"
+#include "entry/HostString.h"
+#include "entry/IniFile.h"
+#include "entry/IntegerText.h"
+#include "entry/PrintRuns.h"
+
+namespace ostrivan {
+
+namespace {
+
+const QString RouteSection = QStringLiteral("工程部");
+const QString RouteKey = QStringLiteral("维修派工单使用水晶报表");
+const QString TemplateRoute = QStringLiteral("YES");
+const QString TemplateName = QStringLiteral("prjsend");
+
+// What ostrivan_last_error hands out: one per thread, as calls come from the host's UI thread.
+thread_local std::string lastError;
+
+void runCall(const HostString& ReportKind, const HostString& MaintainId, const HostString& PrintMode,
+             const HostString& IniFileName, char* ResultText, const HostString& DataLinkFile) {
+    if (!ResultText) throw Error(QStringLiteral("结果缓冲区 ResultText 是空指针,无法写入结果"));
+    ResultText[0] = 'O';
+    ResultText[1] = 'K';
+    ResultText[2] = '\0';
+
+    const bool DirectPrint = PrintMode.bytes("PrintMode") == "0";
+
+    const QString route =
+        IniFile(IniFileName.text("IniFileName")).readString(RouteSection, RouteKey, QString());
+
+    const PrintRuns& runs = currentPrintRuns();
+    if (route == TemplateRoute) {
+        if (strToInt(ReportKind.text("ReportKind")) == 0)
+            runs.reportTemplate(MaintainId.text("MaintainId"), TemplateName, DirectPrint,
+                                DataLinkFile.text("DataLinkFile"));
+    } else {
+        // The built-in route has its own data link; DataLinkFile plays no part here.
+        if (strToInt(ReportKind.text("ReportKind")) == 0)
+            runs.dispatchList(MaintainId.text("MaintainId"), DirectPrint);
+    }
+}
+
+void keepError(const QString& message) noexcept {
+    try {
+        const QByteArray gbk = toGbk(message);
+        lastError.assign(gbk.constData(), static_cast<size_t>(gbk.size()));
+    } catch (...) {
+        lastError.clear();
+        try {
+            lastError = "out of memory";
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
+
+}  // namespace ostrivan
+
+extern "C" OSTRIVAN_EXPORT unsigned char printfixsend2(const char* ReportKind, const char* MaintainId,
+                                                       const char* PrintMode, const char* IniFileName,
+                                                       char* ResultText, const char* DataLinkFile) noexcept {
+    using namespace ostrivan;
+    lastError.clear();
+    try {
+        const HostString kind(ReportKind), id(MaintainId), mode(PrintMode), ini(IniFileName),
+            dataLink(DataLinkFile);
+        runCall(kind, id, mode, ini, ResultText, dataLink);
+        return 1;
+    } catch (const Error& e) {
+        keepError(e.message());
+    } catch (const std::exception& e) {
+        // Not one of ours (the runtime, Qt): say what happened in the system's words.
+        keepError(QStringLiteral("打印维修派工单时发生内部错误:%1").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        keepError(QStringLiteral("打印维修派工单时发生未知的内部错误"));
+    }
+    return 0;
+}
+
+extern "C" OSTRIVAN_EXPORT const char* ostrivan_last_error(void) noexcept {
+    return ostrivan::lastError.c_str();
+}

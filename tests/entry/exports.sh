@@ -1,0 +1,11 @@
+#!/bin/sh
+# The library exports its two functions and nothing else.
+set -eu
+got=$(nm -D --defined-only "$1" | awk '{print $NF}' | sort | tr '\n' ' ')
+want="ostrivan_last_error printfixsend2 "
+if [ "$got" != "$want" ]; then
+    echo "exported: $got"
+    echo "expected: $want"
+    exit 1
+fi
+echo "exports: $got"
