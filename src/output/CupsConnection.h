@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+typedef struct _http_s http_t;
+
+namespace ostrivan::output {
+
+// One connection to the CUPS server that libcups would use (CUPS_SERVER, client.conf, the local
+// socket), opened with a bounded wait so that a dead server is an error, not a hang.
+class CupsConnection {
+public:
+    // Throws ostrivan::Error naming the server when it cannot be reached.
+    CupsConnection();
+    ~CupsConnection();
+    CupsConnection(const CupsConnection&) = delete;
+    CupsConnection& operator=(const CupsConnection&) = delete;
+
+    http_t* http() const { return http_; }
+
+    // The server as messages name it: a socket path, or host:port.
+    static QString serverName();
+    // libcups' text for the last failed request on this thread.
+    static QString lastErrorText();
+    // True when the last failure on this thread means the server could not be reached.
+    static bool lastErrorIsUnreachable();
+    static QString unreachableMessage(const QString& cupsText);
+
+private:
+    http_t* http_ = nullptr;
+};
+
+}  // namespace ostrivan::output

@@ -1,0 +1,179 @@
+#include "output/PdfDelivery.h"
+
+#include <cups/cups.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "app/Error.h"
+#include "output/CupsConnection.h"
+
+namespace ostrivan::output {
+
+namespace {
+
+QString millimetres(double value) {
+    return QString::number(value, 'g', 6);
+}
+
+void writePdfFile(const QString& path, const QByteArray& pdf) {
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:文件夹 %2 不存在").arg(path, folder));
+    if (info.isDir()) throw Error(QStringLiteral("无法写入 PDF 文件 %1:这是一个文件夹").arg(path));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, file.errorString()));
+    if (file.write(pdf) != pdf.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, reason));
+    }
+    if (!file.commit()) throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, file.errorString()));
+}
+
+// Options built once per job and freed with it.
+class JobOptions {
+public:
+    ~JobOptions() { cupsFreeOptions(count_, options_); }
+    void add(const char* name, const QString& value) {
+        count_ = cupsAddOption(name, value.toUtf8().constData(), count_, &options_);
+    }
+    int count() const { return count_; }
+    cups_option_t* options() const { return options_; }
+
+private:
+    int count_ = 0;
+    cups_option_t* options_ = nullptr;
+};
+
+class NamedDest {
+public:
+    NamedDest(http_t* http, const QByteArray& name, const QByteArray& instance)
+        : dest_(cupsGetNamedDest(http, name.constData(),
+                                 instance.isEmpty() ? nullptr : instance.constData())) {}
+    ~NamedDest() {
+        if (dest_) cupsFreeDests(1, dest_);
+    }
+    NamedDest(const NamedDest&) = delete;
+    NamedDest& operator=(const NamedDest&) = delete;
+    cups_dest_t* get() const { return dest_; }
+    QString option(const char* name) const {
+        return QString::fromUtf8(cupsGetOption(name, dest_->num_options, dest_->options));
+    }
+
+private:
+    cups_dest_t* dest_;
+};
+
+// The text an administrator gave with cupsreject or cupsdisable; empty when there is none.
+QString printerStateMessage(http_t* http, const QString& printerUri) {
+    if (printerUri.isEmpty()) return {};
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri.toUtf8().constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-state-message");
+    ipp_t* response = cupsDoRequest(http, request, "/");  // frees the request
+    QString message;
+    if (ipp_attribute_t* attr = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        message = QString::fromUtf8(ippGetString(attr, 0, nullptr));
+    ippDelete(response);
+    return message;
+}
+
+QString queueError(const QString& queue, const QString& what) {
+    return QStringLiteral("打印机队列“%1”%2(CUPS 服务器 %3):%4")
+        .arg(queue, what, CupsConnection::serverName(), CupsConnection::lastErrorText());
+}
+
+// Raises the clearest error for a failed request: a lost server and a rejecting queue are the
+// user's to fix and are named as such; everything else is CUPS refusing this job.
+[[noreturn]] void throwJobError(const QString& queue, const QString& title) {
+    if (CupsConnection::lastErrorIsUnreachable())
+        throw Error(CupsConnection::unreachableMessage(CupsConnection::lastErrorText()));
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
+        throw Error(queueError(queue, "不接受打印作业"));
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) throw Error(queueError(queue, "不存在"));
+    throw Error(queueError(queue, QStringLiteral("拒绝了打印作业“%1”").arg(title)));
+}
+
+int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QString& title,
+                 QSizeF pageSizeMm) {
+    const qsizetype slash = queueSetting.indexOf(u'/');
+    const QByteArray queue = (slash < 0 ? queueSetting : queueSetting.left(slash)).toUtf8();
+    const QByteArray instance = slash < 0 ? QByteArray() : queueSetting.mid(slash + 1).toUtf8();
+
+    CupsConnection cups;
+    http_t* http = cups.http();
+    const NamedDest dest(http, queue, instance);
+    if (!dest.get()) throwJobError(queueSetting, title);
+    // CUPS would refuse the job anyway; asking first gives the reason the administrator left.
+    if (dest.option("printer-is-accepting-jobs") == u"false") {
+        QString reason = printerStateMessage(http, dest.option("printer-uri-supported"));
+        if (reason.isEmpty()) reason = QStringLiteral("队列已被设为拒绝作业(cupsreject)");
+        throw Error(QStringLiteral("打印机队列“%1”不接受打印作业(CUPS 服务器 %2):%3")
+                        .arg(queueSetting, CupsConnection::serverName(), reason));
+    }
+
+    JobOptions options;
+    options.add("copies", QStringLiteral("1"));
+    options.add("media", customMediaName(pageSizeMm));
+    options.add("PageSize", customPageSizeName(pageSizeMm));
+
+    const QByteArray titleBytes = title.toUtf8();
+    const int job =
+        cupsCreateJob(http, queue.constData(), titleBytes.constData(), options.count(), options.options());
+    if (job <= 0) throwJobError(queueSetting, title);
+
+    const bool started = cupsStartDocument(http, queue.constData(), job, titleBytes.constData(),
+                                           CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+    bool sent = started;
+    constexpr qsizetype kChunk = 64 * 1024;
+    for (qsizetype at = 0; sent && at < pdf.size(); at += kChunk)
+        sent = cupsWriteRequestData(http, pdf.constData() + at, size_t(qMin(kChunk, pdf.size() - at))) ==
+               HTTP_STATUS_CONTINUE;
+    // Finish even after a failed write: it reads the server's answer, which holds the reason.
+    const bool accepted =
+        started && cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
+    if (!accepted) {
+        const ipp_status_t failure = cupsLastError();
+        const QString text = CupsConnection::lastErrorText();
+        // A job left open would hold up the queue for the next print.
+        cupsCancelJob2(http, queue.constData(), job, 0);
+        if (failure == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+            throw Error(CupsConnection::unreachableMessage(text));
+        throw Error(QStringLiteral("打印机队列“%1”没有接收打印作业“%2”(CUPS 服务器 %3):%4")
+                        .arg(queueSetting, title, CupsConnection::serverName(), text));
+    }
+    return job;
+}
+
+}  // namespace
+
+QString customMediaName(QSizeF pageSizeMm) {
+    const QString size =
+        millimetres(pageSizeMm.width()) + u'x' + millimetres(pageSizeMm.height()) + QStringLiteral("mm");
+    return QStringLiteral("custom_%1_%1").arg(size);
+}
+
+QString customPageSizeName(QSizeF pageSizeMm) {
+    return QStringLiteral("Custom.%1x%2mm")
+        .arg(millimetres(pageSizeMm.width()), millimetres(pageSizeMm.height()));
+}
+
+int deliverPdf(const PrintDestination& destination, const QByteArray& pdf, const QString& jobTitle,
+               QSizeF pageSizeMm) {
+    if (pdf.isEmpty())
+        throw Error(
+            QStringLiteral("没有可打印的内容:发往%1的 PDF 是空的").arg(describeDestination(destination)));
+    if (destination.kind == PrintDestination::Kind::PdfFile) {
+        writePdfFile(destination.name, pdf);
+        return 0;
+    }
+    return submitToCups(destination.name, pdf, jobTitle, pageSizeMm);
+}
+
+}  // namespace ostrivan::output

@@ -1,0 +1,41 @@
+#include "output/PrintDestination.h"
+
+#include <cups/cups.h>
+
+#include "app/Error.h"
+#include "output/CupsConnection.h"
+
+namespace ostrivan::output {
+
+PrintDestination resolvePrintDestination() {
+    const QString setting = qEnvironmentVariable("OSTRIVAN_PRINTER");
+    if (!setting.isEmpty()) {
+        const bool isFile = setting.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+        return {isFile ? PrintDestination::Kind::PdfFile : PrintDestination::Kind::CupsQueue, setting, true};
+    }
+
+    CupsConnection cups;
+    cups_dest_t* dest = cupsGetNamedDest(cups.http(), nullptr, nullptr);
+    if (!dest) {
+        if (CupsConnection::lastErrorIsUnreachable())
+            throw Error(CupsConnection::unreachableMessage(CupsConnection::lastErrorText()));
+        // Printing nothing and reporting success would leave the user waiting at an empty printer.
+        throw Error(QStringLiteral("没有设置打印机:CUPS 服务器 %1 没有默认打印机(%2),也没有设置环境变量 "
+                                   "OSTRIVAN_PRINTER。请用“lpadmin -d 队列名”设置默认打印机,或把 "
+                                   "OSTRIVAN_PRINTER 设为打印机队列名或以 .pdf 结尾的文件路径。")
+                        .arg(CupsConnection::serverName(), CupsConnection::lastErrorText()));
+    }
+    QString name = QString::fromUtf8(dest->name);
+    if (dest->instance) name += u'/' + QString::fromUtf8(dest->instance);
+    cupsFreeDests(1, dest);
+    return {PrintDestination::Kind::CupsQueue, name, false};
+}
+
+QString describeDestination(const PrintDestination& destination) {
+    if (destination.kind == PrintDestination::Kind::PdfFile)
+        return QStringLiteral("PDF 文件 %1").arg(destination.name);
+    return QStringLiteral("打印机队列“%1”(CUPS 服务器 %2)")
+        .arg(destination.name, CupsConnection::serverName());
+}
+
+}  // namespace ostrivan::output

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace ostrivan::output {
+
+// Where printed pages go: a CUPS queue, or a PDF file that stands in for the printer.
+struct PrintDestination {
+    enum class Kind { CupsQueue, PdfFile };
+    Kind kind = Kind::CupsQueue;
+    QString name;                  // queue name (optionally "queue/instance") or file path
+    bool fromEnvironment = false;  // chosen through OSTRIVAN_PRINTER rather than the CUPS default
+};
+
+// OSTRIVAN_PRINTER, when set and not empty: a value ending in ".pdf" (any case) is a file path,
+// anything else a CUPS queue name. Otherwise the CUPS default destination, as libcups finds it
+// (CUPS_SERVER, lpoptions, LPDEST/PRINTER). Throws ostrivan::Error when the CUPS server cannot be
+// reached or no printer is set up at all.
+PrintDestination resolvePrintDestination();
+
+// The destination as messages name it, e.g. 打印机队列“lp1”(CUPS 服务器 /run/cups/cups.sock).
+QString describeDestination(const PrintDestination& destination);
+
+}  // namespace ostrivan::output

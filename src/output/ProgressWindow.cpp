@@ -1,0 +1,63 @@
+#include "output/ProgressWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "app/Application.h"
+
+namespace ostrivan::output {
+
+namespace {
+
+constexpr qint64 kRepaintIntervalMs = 200;
+
+void letWindowPaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+ProgressWindow::ProgressWindow(const QString& title) {
+    if (!windowsAvailable()) return;
+    window_ = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    window_->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(window_.get());
+    label_ = new QLabel(QStringLiteral("正在打印"), window_.get());
+    label_->setAlignment(Qt::AlignCenter);
+    label_->setMinimumWidth(240);
+    layout->addWidget(label_);
+    window_->show();
+    letWindowPaint();
+}
+
+ProgressWindow::~ProgressWindow() {
+    close();
+}
+
+void ProgressWindow::setPage(int page) {
+    if (!window_) return;
+    label_->setText(QStringLiteral("正在打印 第 %1 页").arg(page));
+    if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= kRepaintIntervalMs) {
+        letWindowPaint();
+        sinceEvents_.restart();
+    }
+}
+
+void ProgressWindow::close() {
+    if (!window_) return;
+    window_->close();
+    window_.reset();
+    label_ = nullptr;
+}
+
+bool ProgressWindow::isShown() const {
+    return window_ && window_->isVisible();
+}
+
+QString ProgressWindow::text() const {
+    return label_ ? label_->text() : QString();
+}
+
+}  // namespace ostrivan::output

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QWidget;
+
+namespace ostrivan::output {
+
+// The small window that tells the user which page is being printed. Created only when windows
+// can be shown (ostrivan::windowsAvailable()); headless it does nothing. Never modal; it closes
+// when closed explicitly or destroyed, so a run that ends with an error leaves no window behind.
+class ProgressWindow {
+public:
+    explicit ProgressWindow(const QString& title);
+    ~ProgressWindow();
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+    // Shows "正在打印 第 N 页". Lets the window repaint at most every few tenths of a second, so
+    // a long run is not slowed by event processing; user input waits until the run returns.
+    void setPage(int page);
+    void close();
+
+    bool isShown() const;
+    QString text() const;  // empty when no window exists
+
+private:
+    std::unique_ptr<QWidget> window_;
+    QLabel* label_ = nullptr;
+    QElapsedTimer sinceEvents_;
+};
+
+}  // namespace ostrivan::output
