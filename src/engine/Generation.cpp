@@ -74,6 +74,7 @@ void Generation::startPage() {
     doc_.pages.emplace_back();
     y_ = report_.page.topMargin;
     pageSpill_.clear();
+    pageHasBody_ = false;
     const int number = doc_.pageCount();
     if (onPage_) onPage_(number);
     if (number == 1 && !report_.firstPageHeader) return;
@@ -137,15 +138,19 @@ void Generation::ensureRoom(const Band& band) {
         if (link->enabled) needed += link->height;
     // A chain taller than a page cannot be kept together: the band alone decides.
     if (needed > printable) needed = band.height;
-    if (needed > printable) return;  // taller than a page: prints where it stands
     const int bottom = report_.page.paperLength - report_.page.bottomMargin;
-    if (bottom - y_ < needed) startPage();
+    if (bottom - y_ >= needed) return;
+    // A band taller than a page cannot fit anywhere: it gets a page of its own, right below
+    // the page header, and runs past the bottom there instead of piling up off the paper.
+    if (needed > printable && !pageHasBody_) return;
+    startPage();
 }
 
 void Generation::place(Band& band) {
     Page& page = doc_.pages.back();
     const int top = y_;
     page.bands.push_back({band.name(), top, band.height});
+    if (band.kind() != BandKind::PageHeader) pageHasBody_ = true;
     bandPainted_.clear();
     bandBottom_ = float(top + band.height);
     const float left = float(report_.page.leftMargin);

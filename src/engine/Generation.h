@@ -57,6 +57,7 @@ private:
     Document doc_;
     data::DataSet* master_ = nullptr;
     int y_ = 0;
+    bool pageHasBody_ = false;  // anything but the page header placed on this page
     double toPxX_ = 1, toPxY_ = 1;
     std::vector<FontSpec> fontSpecs_;
     std::vector<std::unique_ptr<QFontMetricsF>> metrics_;

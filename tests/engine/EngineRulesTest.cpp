@@ -1,0 +1,191 @@
+// Band order, room test and switching on small synthetic reports.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "EngineTestSupport.h"
+#include "data/MemoryDataSet.h"
+#include "engine/GenerationError.h"
+#include "engine/Report.h"
+
+using namespace ostrivan;
+using engine::BandKind;
+
+namespace {
+
+// Printable area 100 high from y 10 to 110. Header PH 20, title T 10, detail D 10 with child
+// C 5, sub-detail S 10 over its own rows with header H 5 (a child band of nothing).
+struct Synthetic {
+    engine::Report report{QStringLiteral("R")};
+    data::MemoryDataSet master{{{QStringLiteral("n"), data::FieldKind::Integer}}, {}};
+    data::MemoryDataSet rows{{{QStringLiteral("m"), data::FieldKind::Integer}}, {}};
+    engine::Band *ph, *t, *d, *c, *h, *s;
+
+    Synthetic(int masterRows, int subRows) {
+        report.page = {1000, 120, 10, 10, 0, 0, 1, 0};
+        report.masterDataSetName = QStringLiteral("M");
+        report.printIfEmpty = true;
+        for (int i = 0; i < masterRows; ++i) master.appendRow({i});
+        for (int i = 0; i < subRows; ++i) rows.appendRow({i});
+        report.setDataSet(QStringLiteral("M"), &master);
+        report.setDataSet(QStringLiteral("S"), &rows);
+        ph = &add("PH", BandKind::PageHeader, 20);
+        t = &add("T", BandKind::Title, 10);
+        d = &add("D", BandKind::Detail, 10);
+        c = &add("C", BandKind::Child, 5);
+        c->setParentBand(d);
+        h = &add("H", BandKind::Child, 5);
+        s = &add("S", BandKind::SubDetail, 10);
+        s->dataSetName = QStringLiteral("S");
+        s->setHeaderBand(h);
+    }
+    engine::Band& add(const char* name, BandKind kind, int height) {
+        engine::Band& band = report.addBand(QString::fromLatin1(name), kind);
+        band.height = height;
+        return band;
+    }
+    QString run() {
+        test::MetricsDevice device;
+        return test::bandSequence(report.generate(device.device()));
+    }
+};
+
+struct OrderCase {
+    const char* name;
+    int masterRows, subRows;
+    std::function<void(Synthetic&)> setup;
+    const char* expected;
+};
+
+class BandOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(BandOrder, PagesHoldTheBandsInOrder) {
+    const OrderCase& c = GetParam();
+    Synthetic report(c.masterRows, c.subRows);
+    if (c.setup) c.setup(report);
+    EXPECT_EQ(report.run().toStdString(), c.expected);
+}
+
+const OrderCase kOrderCases[] = {
+    // Detail, its child, then the sub-detail's header and rows; the last S ends exactly at the
+    // bottom (100 + 10 = 110) and the next one starts page 2.
+    {"DetailChildSubDetail", 2, 2, nullptr,
+     "1:PH@10 T@30 D@40 C@50 H@55 S@60 S@70 D@80 C@90 H@95 S@100 | 2:PH@10 S@30"},
+    {"DisabledChildTakesNoRoom", 2, 1, [](Synthetic& r) { r.c->enabled = false; },
+     "1:PH@10 T@30 D@40 H@50 S@55 D@65 H@75 S@80"},
+    {"HandlerChangeOfEnabledHolds", 3, 0,
+     [](Synthetic& r) {
+         r.s->enabled = false;
+         r.c->afterPrint = [](engine::Band& self, bool) { self.enabled = false; };
+     },
+     "1:PH@10 T@30 D@40 C@50 D@55 D@65"},
+    {"BeforePrintCancelsOneRow", 3, 0,
+     [](Synthetic& r) {
+         r.s->enabled = false;
+         r.d->beforePrint = [&r](engine::Band&, bool& print) { print = r.master.fieldValue(0).toInt() != 1; };
+     },
+     "1:PH@10 T@30 D@40 C@50 C@55 D@60 C@70"},
+    // Without the link the S row fits in the 12 left after the header H; with it it needs 15.
+    {"RoomTestWithoutLink", 1, 1, [](Synthetic& r) { r.d->height = 48; },
+     "1:PH@10 T@30 D@40 C@88 H@93 S@98"},
+    {"RoomTestWithLink", 1, 1,
+     [](Synthetic& r) {
+         r.d->height = 48;
+         r.s->setLinkBand(r.h);
+     },
+     "1:PH@10 T@30 D@40 C@88 H@93 | 2:PH@10 S@30"},
+    // A chain taller than a page: the band alone decides.
+    {"LinkChainTallerThanPage", 1, 1,
+     [](Synthetic& r) {
+         r.d->height = 53;
+         r.h->height = 95;
+         r.c->enabled = false;
+         r.s->setLinkBand(r.h);
+     },
+     "1:PH@10 T@30 D@40 | 2:PH@10 H@30 | 3:PH@10 S@30"},
+    // A band taller than a page gets a page of its own below the header.
+    {"BandTallerThanPage", 2, 0,
+     [](Synthetic& r) {
+         r.d->height = 150;
+         r.c->enabled = false;
+     },
+     "1:PH@10 T@30 | 2:PH@10 D@30 | 3:PH@10 D@30"},
+    // Rows that end exactly at the bottom leave no blank page behind.
+    {"EndsExactlyAtBottom", 7, 0, [](Synthetic& r) { r.c->enabled = false; },
+     "1:PH@10 T@30 D@40 D@50 D@60 D@70 D@80 D@90 D@100"},
+    {"EmptyMasterPrintsOneDetail", 0, 1, nullptr, "1:PH@10 T@30 D@40 C@50 H@55 S@60"},
+    {"EmptyMasterNotPrinted", 0, 1, [](Synthetic& r) { r.report.printIfEmpty = false; }, ""},
+    {"EmptySubDetailPrintsHeaderAndOneRow", 1, 0, [](Synthetic& r) { r.s->printIfEmpty = true; },
+     "1:PH@10 T@30 D@40 C@50 H@55 S@60"},
+    {"EmptySubDetailPrintsNothing", 1, 0, nullptr, "1:PH@10 T@30 D@40 C@50"},
+    {"DisabledSubDetailTakesItsHeader", 1, 2, [](Synthetic& r) { r.s->enabled = false; },
+     "1:PH@10 T@30 D@40 C@50"},
+    // C made the sub-detail's header: it leaves D and prints once before the S rows.
+    {"GroupHeaderTurn", 2, 1, [](Synthetic& r) { r.s->setHeaderBand(r.c); },
+     "1:PH@10 T@30 D@40 C@50 S@55 D@65 C@75 S@80"},
+    {"NoFirstPageHeader", 1, 0, [](Synthetic& r) { r.report.firstPageHeader = false; }, "1:T@10 D@20 C@30"},
+    {"DisabledPageHeader", 1, 0, [](Synthetic& r) { r.ph->enabled = false; }, "1:T@10 D@20 C@30"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, BandOrder, ::testing::ValuesIn(kOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EngineHandlers, AfterPrintIsToldWhetherTheBandPrinted) {
+    Synthetic r(2, 0);
+    QStringList calls;
+    r.c->enabled = false;
+    r.d->beforePrint = [&](engine::Band&, bool& print) { print = r.master.fieldValue(0).toInt() == 0; };
+    r.d->afterPrint = [&](engine::Band& b, bool printed) { calls << b.name() + (printed ? "+" : "-"); };
+    r.c->afterPrint = [&](engine::Band& b, bool printed) { calls << b.name() + (printed ? "+" : "-"); };
+    r.run();
+    EXPECT_EQ(calls.join(u' ').toStdString(), "D+ C- D- C-");
+}
+
+TEST(EngineHandlers, ReportBeforePrintRunsAtEveryGenerationAndPagesAreAnnounced) {
+    Synthetic r(30, 0);
+    int starts = 0;
+    std::vector<int> pages;
+    r.report.beforePrint = [&] { ++starts; };
+    test::MetricsDevice device;
+    const engine::Document first = r.report.generate(device.device(), [&](int page) { pages.push_back(page); });
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(pages, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(first.pageCount(), 6);
+    const engine::Document second = r.report.generate(device.device());
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(test::bandSequence(first), test::bandSequence(second));
+}
+
+TEST(EngineHandlers, AnErrorEndsTheGenerationWithThePagesSoFar) {
+    Synthetic r(30, 0);
+    r.d->afterPrint = [&](engine::Band&, bool) {
+        if (r.master.fieldValue(0).toInt() == 12) throw Error(QStringLiteral("读取工时失败"));
+    };
+    test::MetricsDevice device;
+    try {
+        r.report.generate(device.device());
+        FAIL() << "no error";
+    } catch (const engine::GenerationError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("读取工时失败"));
+        ASSERT_EQ(e.document().pageCount(), 3);
+        EXPECT_EQ(e.document().pages.back().bands.back().name, QStringLiteral("D"));
+    }
+    // The next generation starts afresh.
+    r.d->afterPrint = nullptr;
+    EXPECT_EQ(r.report.generate(device.device()).pageCount(), 6);
+}
+
+TEST(EngineHandlers, UnboundDataSetIsNamed) {
+    Synthetic r(1, 1);
+    r.report.setDataSet(QStringLiteral("S"), nullptr);
+    test::MetricsDevice device;
+    try {
+        r.report.generate(device.device());
+        FAIL() << "no error";
+    } catch (const engine::GenerationError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("S"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("数据集"))) << e.what();
+    }
+}
+
+}  // namespace
