@@ -17,7 +17,7 @@ CupsConnection::CupsConnection() {
     const char* server = cupsServer();
     http_ =
         httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
-    if (!http_) throw Error(unreachableMessage(QString::fromLocal8Bit(strerror(errno))));
+    if (!http_) throw Error(unreachableMessage(lastErrorText()));
 }
 
 CupsConnection::~CupsConnection() {

@@ -170,6 +170,23 @@ TEST_F(PreviewWindowTest, PrintCommandRunsTheHandlerEachTimeAndMayReplaceThePage
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(PreviewWindowTest, PrintCommandDuringAPrintIsIgnored) {
+    PreviewWindow window(QStringLiteral("预览"));
+    window.setPages(blockPages(1));
+    int prints = 0;
+    // A print run lets events through for its progress window; a second click arrives that way.
+    window.setPrintHandler([&] {
+        ++prints;
+        window.triggerPrint();
+        EXPECT_FALSE(window.printAction()->isEnabled());
+    });
+    window.triggerPrint();
+    EXPECT_EQ(prints, 1);
+    EXPECT_TRUE(window.printAction()->isEnabled());
+    window.triggerPrint();
+    EXPECT_EQ(prints, 2);
+}
+
 TEST_F(PreviewWindowTest, FailedPrintIsShownAndTheWindowStaysOpen) {
     PreviewWindow window(QStringLiteral("预览"));
     window.setPages(blockPages(2));
