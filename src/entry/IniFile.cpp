@@ -73,14 +73,21 @@ QString IniFile::localPath(const QString& fileName) {
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const {
-    const QString fallback = cutToGbkBytes(defaultValue, MaxValueBytes);
     const QString path = localPath(fileName_);
-    if (path.isEmpty()) return fallback;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fallback;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return fallback;
+    QByteArray bytes;
+    if (!path.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError) bytes.clear();
+        }
+    }
+    return valueIn(bytes, section, key, defaultValue);
+}
 
+QString IniFile::valueIn(const QByteArray& bytes, const QString& section, const QString& key,
+                         const QString& defaultValue) {
+    const QString fallback = cutToGbkBytes(defaultValue, MaxValueBytes);
     const QString text = fromGbk(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     const QStringView wantedSection = trimmed(section);
     const QStringView wantedKey = trimmed(key);

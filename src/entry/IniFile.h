@@ -23,6 +23,10 @@ public:
 
     QString readString(const QString& section, const QString& key, const QString& defaultValue) const;
 
+    // The same rules over the bytes of a file already read.
+    static QString valueIn(const QByteArray& gbkText, const QString& section, const QString& key,
+                           const QString& defaultValue);
+
     // A name without a folder lies in the Windows folder ($OSTRIVAN_DRIVE_C/Windows/name);
     // "c:\..." goes under the drive C: folder; other paths are used as given, with '\' read
     // as a folder separator. Empty when the name cannot be a file here (empty, other drive).
