@@ -71,12 +71,12 @@ void ADOConnection::open() {
             db.setConnectOptions(s.connectOptions);
             if (!db.open())
                 failure = QStringLiteral("无法连接数据库(%1): %2")
-                              .arg(s.target, withoutSecret(db.lastError().text(), s.password));
+                              .arg(s.target, db.lastError().text().trimmed());
         }
     }
     if (!failure.isEmpty()) {
         QSqlDatabase::removeDatabase(name);
-        throw Error(failure);
+        throw Error(withoutSecret(failure, s.password));
     }
     connectionName_ = name;
     password_ = s.password;

@@ -157,6 +157,8 @@ void ADOQuery::open() {
         sqlite = db.driverName() == u"QSQLITE";
         QSqlQuery query(db);
         query.setForwardOnly(true);
+        // Exact numerics as text; Qt 6 would hand them over as double.
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         bool ok = query.prepare(sql_);
         if (ok) {
             query.addBindValue(parameter_);
@@ -175,10 +177,10 @@ void ADOQuery::open() {
             for (int i = 0; ok && i < record.count(); ++i)
                 columns[i].kind = kindOf(record.field(i).metaType(), sqlite, rows, i);
         }
-        if (!ok) failure = connection_->scrub(query.lastError().text().trimmed());
+        if (!ok) failure = query.lastError().text().trimmed();
     }
     if (!failure.isEmpty() || (columns.isEmpty() && !rows.isEmpty()))
-        throw Error(QStringLiteral("数据库拒绝了查询(%1): %2").arg(connection_->target(), failure));
+        throw Error(connection_->scrub(QStringLiteral("数据库拒绝了查询(%1): %2").arg(connection_->target(), failure)));
 
     for (QVariantList& row : rows)
         for (int i = 0; i < row.size(); ++i) row[i] = valueOf(row[i], columns[i].kind);

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "DemoDatabase.h"
+#include "TestSupport.h"
+#include "app/Error.h"
+#include "data/ADOConnection.h"
+#include "data/ADOQuery.h"
+
+using ostrivan::Error;
+using ostrivan::data::ADOConnection;
+using ostrivan::data::ADOQuery;
+using ostrivan::test::ScopedEnv;
+
+namespace {
+
+const QString kSecret = QStringLiteral("Zq9Geheim");
+
+// A loopback port: listening (the kernel completes the handshake, nobody ever answers) or closed.
+class LoopbackPort {
+public:
+    explicit LoopbackPort(bool listen) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        if (listen)
+            ::listen(fd_, 8);
+        else
+            closeSocket();  // the port is free again: nothing listens there
+    }
+    ~LoopbackPort() { closeSocket(); }
+    int port() const { return port_; }
+
+private:
+    void closeSocket() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+QString openError(ADOConnection& c) {
+    try {
+        c.open();
+    } catch (const Error& e) {
+        EXPECT_FALSE(c.connected());
+        ::testing::Test::RecordProperty("error", e.what());  // readable in --gtest_output=xml
+        return e.message();
+    }
+    ADD_FAILURE() << "connection opened";
+    return {};
+}
+
+TEST(Connection, FileNameIsAWindowsPathUnderDriveC) {
+    QTemporaryDir drive;
+    ScopedEnv env("OSTRIVAN_DRIVE_C", drive.path().toUtf8());
+    ostrivan::test::writeDataLink(drive.filePath(QStringLiteral("VALMO/Orbeck.udl")),
+                                  QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("FILE NAME=c:\\valmo\\orbeck.UDL"));
+    c.open();
+    EXPECT_TRUE(c.connected());
+    EXPECT_EQ(c.database().driverName(), QStringLiteral("QSQLITE"));
+}
+
+TEST(Connection, MissingDataLinkFileNamesWindowsAndLocalPath) {
+    QTemporaryDir drive;
+    ScopedEnv env("OSTRIVAN_DRIVE_C", drive.path().toUtf8());
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("FILE NAME=c:\\valmo\\orbeck.UDL"));
+    const QString message = openError(c);
+    EXPECT_TRUE(message.contains(QStringLiteral("c:\\valmo\\orbeck.UDL"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(drive.path() + QStringLiteral("/valmo/orbeck.UDL"))) << message.toStdString();
+}
+
+TEST(Connection, MalformedDataLinkFileIsNamed) {
+    QTemporaryDir dir;
+    const QString udl = dir.filePath(QStringLiteral("bad.udl"));
+    ostrivan::test::writeDataLink(udl, QStringLiteral("Provider=SQLite;Password=\"Zq9Geheim"));
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("File Name=") + udl);
+    const QString message = openError(c);
+    EXPECT_TRUE(message.contains(udl)) << message.toStdString();
+    EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
+}
+
+TEST(Connection, MissingSqliteFileIsNotCreated) {
+    QTemporaryDir dir;
+    const QString udl = dir.filePath(QStringLiteral("maint.udl"));
+    ostrivan::test::writeDataLink(udl, QStringLiteral("Provider=SQLite;Data Source=gone.db"));
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("FILE NAME=") + udl);
+    const QString message = openError(c);
+    EXPECT_TRUE(message.contains(dir.filePath(QStringLiteral("gone.db")))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("gone.db"))));
+}
+
+TEST(Connection, EachOpenHasItsOwnQtConnectionRemovedOnClose) {
+    const QStringList before = QSqlDatabase::connectionNames();
+    const QString init = QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase());
+    {
+        ADOConnection a, b;
+        a.setConnectionString(init);
+        b.setConnectionString(init);
+        a.open();
+        b.open();
+        ADOQuery q(&a);
+        q.setSQL(QStringLiteral("SELECT count(*) AS n FROM prjmaintain WHERE id <> ?"));
+        q.setParameter(QStringLiteral("0"));
+        q.open();
+        EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 2);
+        a.close();
+        EXPECT_FALSE(QSqlDatabase::connectionNames().contains(a.database().connectionName()));
+        EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 1);
+        EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("9"));  // rows stay in memory
+    }
+    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+}
+
+TEST(Connection, QueryOnAClosedConnectionOpensItAndRetriesAfterAFailure) {
+    QTemporaryDir dir;
+    const QString udl = dir.filePath(QStringLiteral("later.udl"));
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("FILE NAME=") + udl);
+    ADOQuery q(&c);
+    q.setSQL(QStringLiteral("SELECT id FROM prjmaintain WHERE id = ?"));
+    q.setParameter(QStringLiteral("1001"));
+    EXPECT_THROW(q.open(), Error);
+    EXPECT_FALSE(q.active());
+    ostrivan::test::writeDataLink(udl, QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
+    q.open();
+    EXPECT_TRUE(c.connected());
+    EXPECT_EQ(q.rowCount(), 1);
+}
+
+TEST(SqlServerConnection, NothingListeningFailsWithAClearError) {
+    const LoopbackPort closed(false);
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=maint;"
+                                         "User ID=sa;Password=%2;Connect Timeout=5")
+                              .arg(closed.port())
+                              .arg(kSecret));
+    const QString message = openError(c);
+    EXPECT_TRUE(message.contains(QStringLiteral("SQL Server 127.0.0.1,%1").arg(closed.port()))) << message.toStdString();
+    EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
+}
+
+TEST(SqlServerConnection, SilentServerFailsWithinTheConnectTimeout) {
+    const LoopbackPort silent(true);
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=maint;"
+                                         "User ID=sa;Password=\"%2;x\";Connect Timeout=2")
+                              .arg(silent.port())
+                              .arg(kSecret));
+    const QString message = openError(c);
+    EXPECT_TRUE(message.contains(QStringLiteral("无法连接数据库"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
+}
+
+TEST(OdbcConnection, UnknownDataSourceCarriesTheDriverManagersMessage) {
+    ScopedEnv ini("ODBCINI", "/nonexistent/odbc.ini");
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("Provider=MSDASQL.1;Data Source=没有这个数据源;User ID=u;Password=%1").arg(kSecret));
+    const QString message = openError(c);
+    EXPECT_TRUE(message.contains(QStringLiteral("ODBC 数据源 没有这个数据源"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
+}
+
+TEST(OdbcConnection, EchoedPasswordIsScrubbedFromDriverMessages) {
+    // A driver path that does not exist: the driver manager names the whole driver string it got.
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("Provider=MSDASQL;Extended Properties=\"DRIVER=/nonexistent/%1.so\";"
+                                         "User ID=u;Password=%1")
+                              .arg(kSecret));
+    const QString message = openError(c);
+    EXPECT_TRUE(message.contains(QStringLiteral("无法连接数据库"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "DemoDatabase.h"
+#include "TestSupport.h"
+#include "app/Error.h"
+#include "data/ADOConnection.h"
+#include "data/ADOQuery.h"
+#include "data/DateTimeValue.h"
+
+using ostrivan::Error;
+using ostrivan::data::ADOConnection;
+using ostrivan::data::ADOQuery;
+using ostrivan::data::FieldKind;
+
+namespace {
+
+// The same reading rules hold on every database the layer reaches.
+enum class Backend { Sqlite, Postgres, PostgresOdbc };
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+    switch (info.param) {
+        case Backend::Sqlite: return "Sqlite";
+        case Backend::Postgres: return "Postgres";
+        case Backend::PostgresOdbc: return "PostgresOdbc";
+    }
+    return "?";
+}
+
+class Query : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        QString init;
+        if (GetParam() == Backend::Sqlite)
+            init = QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase());
+        else
+            init = ostrivan::test::postgresInitString(QStringLiteral("maint"), GetParam() == Backend::PostgresOdbc);
+        ASSERT_FALSE(init.isEmpty()) << "the test PostgreSQL server is not running (fixture postgres)";
+        connection.setConnectionString(init);
+        query.setConnection(&connection);
+    }
+    void run(const QString& sql, const QString& parameter) {
+        query.close();
+        query.setSQL(sql);
+        query.setParameter(parameter);
+        query.open();
+    }
+    ADOConnection connection;
+    ADOQuery query;
+};
+
+TEST_P(Query, FetchesEveryRowSoTheCountIsExact) {
+    run(QStringLiteral("SELECT worker_nm FROM prjrepairman WHERE maintain_id = ?"), QStringLiteral("1002"));
+    ASSERT_TRUE(query.active());
+    EXPECT_EQ(query.rowCount(), 25);
+    int walked = 0;
+    for (query.first(); !query.eof(); query.next()) ++walked;
+    EXPECT_EQ(walked, 25);
+    query.next();  // past the end stays at the end
+    EXPECT_TRUE(query.eof());
+    EXPECT_EQ(query.fieldAsString(QStringLiteral("worker_nm")), QString());
+}
+
+TEST_P(Query, NumbersComeOutExactAndKeepTheirKind) {
+    run(QStringLiteral("SELECT manhour, maintain_id FROM prjrepairman WHERE maintain_id = ?"), QStringLiteral("1001"));
+    ASSERT_EQ(query.rowCount(), 3);
+    const int manhour = query.fieldIndex(QStringLiteral("manhour"));
+    EXPECT_EQ(query.fieldKind(manhour), FieldKind::Decimal);
+    EXPECT_EQ(query.fieldKind(query.fieldIndex(QStringLiteral("maintain_id"))), FieldKind::Integer);
+    QStringList hours;
+    for (query.first(); !query.eof(); query.next()) hours << query.fieldAsString(QStringLiteral("manhour"));
+    EXPECT_EQ(hours, (QStringList{"8", "6.5", "2.25"}));
+    query.first();
+    EXPECT_EQ(query.fieldValue(manhour), QVariant(QStringLiteral("8")));
+    EXPECT_EQ(query.fieldAsString(QStringLiteral("maintain_id")), QStringLiteral("1001"));
+
+    run(QStringLiteral("SELECT amount FROM prjmaterial WHERE maintain_id = ?"), QStringLiteral("1003"));
+    query.next();
+    EXPECT_EQ(query.fieldAsString(QStringLiteral("AMOUNT")), QStringLiteral("1234.56"));
+}
+
+TEST_P(Query, DateTimesReadAsDaysSince18991230AndNullAsZero) {
+    run(QStringLiteral("SELECT begin_dt, plan_dt FROM prjmaintain WHERE id = ?"), QStringLiteral("1001"));
+    EXPECT_EQ(query.fieldKind(0), FieldKind::DateTime);
+    EXPECT_DOUBLE_EQ(query.fieldAsDateTime(QStringLiteral("begin_dt")), 45356.0 + 8.5 / 24);
+    EXPECT_EQ(query.fieldAsString(QStringLiteral("begin_dt")), QStringLiteral("2024-03-05 08:30:00"));
+    run(QStringLiteral("SELECT begin_dt FROM prjmaintain WHERE id = ?"), QStringLiteral("1007"));
+    EXPECT_EQ(query.fieldAsDateTime(QStringLiteral("begin_dt")), 100.0);
+    run(QStringLiteral("SELECT begin_dt FROM prjmaintain WHERE id = ?"), QStringLiteral("1008"));
+    EXPECT_LT(query.fieldAsDateTime(QStringLiteral("begin_dt")), 100.0);
+    EXPECT_NEAR(query.fieldAsDateTime(QStringLiteral("begin_dt")), 100.0 - 1.0 / 1440, 1e-9);
+    run(QStringLiteral("SELECT begin_dt, site FROM prjmaintain WHERE id = ?"), QStringLiteral("1005"));
+    EXPECT_EQ(query.fieldAsDateTime(QStringLiteral("begin_dt")), 0.0);
+    EXPECT_EQ(query.fieldAsString(QStringLiteral("begin_dt")), QString());
+}
+
+TEST_P(Query, NoRowsReadsEmptyAndZero) {
+    run(QStringLiteral("SELECT site, begin_dt FROM prjmaintain WHERE id = ?"), QStringLiteral("99999"));
+    EXPECT_TRUE(query.active());
+    EXPECT_EQ(query.rowCount(), 0);
+    EXPECT_TRUE(query.eof());
+    EXPECT_EQ(query.fieldAsString(QStringLiteral("site")), QString());
+    EXPECT_EQ(query.fieldAsDateTime(QStringLiteral("begin_dt")), 0.0);
+    EXPECT_THROW(query.fieldAsString(QStringLiteral("no_such_field")), Error);
+}
+
+TEST_P(Query, FieldsByNameWithoutCaseTheFirstWinning) {
+    run(QStringLiteral("SELECT 'first' AS \"Site\", t.* FROM prjmaintain t WHERE t.id = ?"), QStringLiteral("1001"));
+    EXPECT_EQ(query.fieldAsString(QStringLiteral("SITE")), QStringLiteral("first"));
+    EXPECT_EQ(query.fieldName(0), QStringLiteral("Site"));
+    EXPECT_EQ(query.fieldAsString(QStringLiteral("Apply_Oper")), QStringLiteral("王立平"));
+}
+
+TEST_P(Query, TheParameterIsBoundAsTextNeverSpliced) {
+    run(QStringLiteral("SELECT count(*) AS n FROM prjconf WHERE para_drpt = ?"), QStringLiteral("x' OR '1'='1"));
+    EXPECT_EQ(query.fieldAsString(QStringLiteral("n")), QStringLiteral("0"));
+    run(QStringLiteral("SELECT ? AS echoed FROM prjconf WHERE para_typ = '01' AND para_cd = 'D01'"),
+        QStringLiteral(" 维修 '12' "));
+    EXPECT_EQ(query.fieldAsString(QStringLiteral("echoed")), QStringLiteral(" 维修 '12' "));
+}
+
+TEST_P(Query, ARejectedStatementCarriesTheServersMessage) {
+    try {
+        run(QStringLiteral("SELECT * FROM prjmissing WHERE id = ?"), QStringLiteral("1"));
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("prjmissing"))) << e.what();
+        EXPECT_FALSE(e.message().contains(ostrivan::test::serviceSetting("postgres", "PASSWORD"))) << e.what();
+    }
+    EXPECT_FALSE(query.active());
+    EXPECT_EQ(query.rowCount(), 0);
+}
+
+#ifndef OSTRIVAN_WITH_POSTGRES
+INSTANTIATE_TEST_SUITE_P(Sqlite, Query, ::testing::Values(Backend::Sqlite), backendName);
+#else
+INSTANTIATE_TEST_SUITE_P(Postgres, Query, ::testing::Values(Backend::Postgres, Backend::PostgresOdbc), backendName);
+
+TEST(PostgresQuery, LargeDecimalsKeepEveryDigit) {
+    ADOConnection c;
+    c.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), false));
+    ADOQuery q(&c);
+    q.setSQL(QStringLiteral("SELECT CAST(? AS numeric(20,4)) AS v, CAST(0.1 AS float8) + 0.2 AS f"));
+    q.setParameter(QStringLiteral("1234567890123456.7800"));
+    q.open();
+    EXPECT_EQ(q.fieldKind(0), FieldKind::Decimal);
+    EXPECT_EQ(q.fieldAsString(QStringLiteral("v")), QStringLiteral("1234567890123456.78"));
+    EXPECT_EQ(q.fieldKind(1), FieldKind::Floating);
+}
+
+TEST(PostgresConnection, WrongPasswordIsRefusedWithoutShowingIt) {
+    ASSERT_FALSE(ostrivan::test::postgresInitString(QStringLiteral("maint"), false).isEmpty());
+    for (bool odbc : {false, true}) {
+        ADOConnection c;
+        c.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), odbc) +
+                              QStringLiteral(";Password=Zq9Geheim"));
+        try {
+            c.open();
+            FAIL() << "logged in with a wrong password";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("无法连接数据库"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("ostrivan"))) << e.what();  // the server names the user
+            EXPECT_FALSE(e.message().contains(QStringLiteral("Zq9Geheim"))) << e.what();
+        }
+    }
+}
+#endif
+
+#ifndef OSTRIVAN_WITH_POSTGRES
+TEST(SqliteQuery, TimestampsStoredAsTextAreDateTimes) {
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
+    ADOQuery q(&c);
+    q.setSQL(QStringLiteral("SELECT ? AS t, '2024-03-06 14:00:00.5' AS u, 'not a date' AS v"));
+    q.setParameter(QStringLiteral("2024-03-05T08:30"));
+    q.open();
+    EXPECT_DOUBLE_EQ(q.fieldAsDateTime(QStringLiteral("t")), 45356.0 + 8.5 / 24);
+    EXPECT_DOUBLE_EQ(q.fieldAsDateTime(QStringLiteral("u")), 45357.0 + (14 * 3600 + 0.5) / 86400);
+    EXPECT_THROW(q.fieldAsDateTime(QStringLiteral("v")), Error);
+}
+
+TEST(DateTimeValue, BeforeDayZeroTheFractionCountsForward) {
+    using ostrivan::data::fromDays;
+    using ostrivan::data::toDays;
+    const QDateTime d(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC);
+    EXPECT_DOUBLE_EQ(toDays(d), -1.25);
+    EXPECT_EQ(fromDays(-1.25), d);
+    EXPECT_EQ(fromDays(100.0), QDateTime(QDate(1900, 4, 9), QTime(0, 0), Qt::UTC));
+}
+#endif
+
+}  // namespace
