@@ -167,7 +167,7 @@ void Generation::place(Band& band) {
     if (band.frame & FrameRight)
         add({ItemKind::Fill, true, left + width - kFrameWidth, float(top), kFrameWidth, h, {}, band.name()});
     for (const QRectF& r : bandPainted_)
-        if (r.bottom() > bandBottom_) pageSpill_.push_back(r);
+        if (r.bottom() > bandBottom_ + 0.01f) pageSpill_.push_back(r);
     y_ = top + band.height;
 }
 
@@ -178,7 +178,9 @@ void Generation::add(Item item) {
 
 bool Generation::coversPainted(const QRectF& rect) const {
     auto overlaps = [&](const QRectF& r) {
-        return r.left() < rect.right() && rect.left() < r.right() && r.top() < rect.bottom() && rect.top() < r.bottom();
+        constexpr double e = 0.01;  // boxes that merely touch do not cover each other
+        return r.left() + e < rect.right() && rect.left() + e < r.right() && r.top() + e < rect.bottom() &&
+               rect.top() + e < r.bottom();
     };
     for (const QRectF& r : bandPainted_)
         if (overlaps(r)) return true;
