@@ -95,7 +95,7 @@ void PreviewPageView::render() {
 
 void PreviewPageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(128, 128, 128));
+    painter.fillRect(rect(), deskColor());
     const QSize size = pageSizePixels();
     if (!pages_ || pages_->pageCount <= 0 || size.isEmpty()) {
         painter.setPen(Qt::white);

@@ -26,6 +26,7 @@ public:
     void invalidate();
 
     QSize sizeHint() const override;
+    static QColor deskColor() { return QColor(128, 128, 128); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QEventLoop>
 #include <QKeySequence>
 #include <QLabel>
@@ -64,7 +65,12 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
 
     scroll_ = new QScrollArea(this);
     scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    scroll_->setBackgroundRole(QPalette::Dark);
+    QPalette desk = scroll_->viewport()->palette();
+    desk.setColor(QPalette::Window, PreviewPageView::deskColor());
+    scroll_->viewport()->setPalette(desk);
+    scroll_->viewport()->setAutoFillBackground(true);
+    // Fit width follows the viewport, which gets its real size only once the window is laid out.
+    scroll_->viewport()->installEventFilter(this);
     view_ = new PreviewPageView;
     scroll_->setWidget(view_);
     layout->addWidget(scroll_, 1);
@@ -184,9 +190,10 @@ void PreviewWindow::closeEvent(QCloseEvent* event) {
     if (event->isAccepted()) emit closed();
 }
 
-void PreviewWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (fitWidth_) setZoom(view_->zoom(), true);
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && fitWidth_)
+        setZoom(view_->zoom(), true);
+    return QWidget::eventFilter(watched, event);
 }
 
 void PreviewWindow::updateControls() {

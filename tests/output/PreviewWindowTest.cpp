@@ -80,6 +80,10 @@ TEST_F(PreviewWindowTest, OpensInNormalStateAndNavigatesThePages) {
         EXPECT_EQ(window.pageCount(), 3);
         EXPECT_EQ(window.currentPage(), 1);
         EXPECT_EQ(window.pageLabelText(), QStringLiteral("第 1 页 / 共 3 页"));
+        // Opens at fit width: the page spans most of the viewport.
+        const QWidget* viewport = window.pageView()->parentWidget();
+        EXPECT_GT(window.pageView()->pageSizePixels().width(), viewport->width() * 0.8);
+        EXPECT_LE(window.pageView()->width(), viewport->width());
         const struct {
             std::function<void()> step;
             int expected;
