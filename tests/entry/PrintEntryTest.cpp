@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <ostrivan.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QTemporaryDir>
 #include <optional>
 #include <stdexcept>
@@ -201,6 +203,27 @@ TEST_F(PrintEntry, IniFileNameInGbkIsFound) {
     ASSERT_TRUE(call(Arg::utf8("0"), Arg::utf8("1"), Arg::utf8("0"), Arg::utf8("维修.ini"), Arg::utf8("")));
     ASSERT_EQ(recorder.calls.size(), 1u);
     EXPECT_EQ(recorder.calls[0].run, Call::ReportTemplate);
+}
+
+TEST_F(PrintEntry, IniFileIsReadOnEveryCallWhateverTheKind) {
+    const QByteArray ini = iniWith("YES");
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, ini.constData(), IN_ACCESS | IN_CLOSE_NOWRITE), 0);
+    auto readsSeen = [&] {
+        alignas(inotify_event) char buffer[4096];
+        int accesses = 0;
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n;
+                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                if (reinterpret_cast<inotify_event*>(p)->mask & IN_ACCESS) ++accesses;
+        return accesses;
+    };
+    for (const char* kind : {"1", "abc", "0", "-1"}) {
+        call(Arg::utf8(kind), Arg::utf8("1"), Arg::utf8("0"), Arg(ini), Arg::utf8(""));
+        EXPECT_GT(readsSeen(), 0) << "kind " << kind;
+    }
+    close(watch);
 }
 
 TEST_F(PrintEntry, ConversionErrorReachesTheHostAndTheNextCallWorks) {
