@@ -1,0 +1,222 @@
+// Fonts as Qt picks them, the PDF read back with poppler, and a page painted on an image.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextLayout>
+
+#include "EngineTestSupport.h"
+#include "TestSupport.h"
+#include "app/Application.h"
+#include "data/MemoryDataSet.h"
+#include "dispatchlist/layout/DispatchListLayout.h"
+#include "engine/Fonts.h"
+#include "engine/Painter.h"
+
+using namespace ostrivan;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString familyOfGlyphs(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return runs.isEmpty() ? QString() : runs.front().rawFont().familyName();
+}
+
+TEST(Fonts, SongNamesResolveToTheSongFace) {
+    engine::ensureFonts();
+    for (const char* name : {"宋体", "SimSun", "新宋体", "NSimSun"}) {
+        engine::FontSpec spec;
+        spec.family = QString::fromUtf8(name);
+        EXPECT_EQ(engine::resolvedFamily(spec), QStringLiteral("AR PL SungtiL GB")) << name;
+    }
+    // The Song metrics the boxes are sized for: ASCII half an em, CJK one em, 10 pt line 13 px.
+    QImage screen(10, 10, QImage::Format_RGB32);
+    screen.setDotsPerMeterX(3780);
+    screen.setDotsPerMeterY(3780);
+    const QFontMetricsF fm(engine::reportFont({}), &screen);
+    const double em = fm.horizontalAdvance(QStringLiteral("维"));
+    EXPECT_NEAR(em, 13.33, 0.7);
+    EXPECT_NEAR(fm.horizontalAdvance(QStringLiteral("ID:")), 1.5 * em, 0.01);
+    EXPECT_NEAR(fm.height(), 13, 1);
+    // Characters outside GB2312 come from the face behind it.
+    EXPECT_EQ(familyOfGlyphs(QStringLiteral("堃"), engine::reportFont({})), QStringLiteral("AR PL UMing CN"));
+}
+
+// Run in a child process: a host that used Qt's fonts before the library is first called.
+TEST(FontsInHost, AliasTakesHoldAfterQtUsedItsFonts) {
+    if (qEnvironmentVariableIsEmpty("OSTRIVAN_FONTS_HOST_CHILD")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("OSTRIVAN_FONTS_HOST_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=FontsInHost.*")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        return;
+    }
+    ensureApplication();
+    const QString before = QFontInfo(QFont(QStringLiteral("宋体"))).family();
+    EXPECT_FALSE(QFontDatabase::families().isEmpty());
+    engine::ensureFonts();
+    EXPECT_EQ(engine::resolvedFamily({}), QStringLiteral("AR PL SungtiL GB")) << "before: " << before.toStdString();
+}
+
+struct PdfWord {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<PdfWord> words(const QString& pdf) {
+    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> found;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        found.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                         m.captured(4).toDouble()});
+    }
+    return found;
+}
+
+const PdfWord* find(const std::vector<PdfWord>& all, const QString& text) {
+    for (const PdfWord& w : all)
+        if (w.text == text) return &w;
+    return nullptr;
+}
+
+double pt(double mm) { return mm * 72 / 25.4; }
+
+class PdfOutput : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        auto report = dispatchlist::loadDispatchListLayout();
+        data::MemoryDataSet workers({{QStringLiteral("TeamNm"), data::FieldKind::Text},
+                                     {QStringLiteral("WorktypeNm"), data::FieldKind::Text},
+                                     {QStringLiteral("worker_nm"), data::FieldKind::Text},
+                                     {QStringLiteral("manhour"), data::FieldKind::Integer}},
+                                    {{QStringLiteral("机修班"), QStringLiteral("钳工"), QStringLiteral("王堃"), 8}});
+        data::MemoryDataSet materials({{QStringLiteral("material_id"), data::FieldKind::Text},
+                                       {QStringLiteral("material_nm"), data::FieldKind::Text},
+                                       {QStringLiteral("material_nums"), data::FieldKind::Decimal},
+                                       {QStringLiteral("amount"), data::FieldKind::Decimal}},
+                                      {{QStringLiteral("M-001"), QStringLiteral("轴承"), QStringLiteral("12"),
+                                        QStringLiteral("1234.5")}});
+        report->setDataSet(QStringLiteral("ADOQuery3"), &workers);
+        report->setDataSet(QStringLiteral("ADOQuery1"), &materials);
+        engine::Band* child = report->band(QStringLiteral("ChildBand2"));
+        report->band(QStringLiteral("QRSubDetail1"))->setLinkBand(child);
+        report->band(QStringLiteral("QRSubDetail1"))->setHeaderBand(child);
+        report->control(QStringLiteral("QRLabelId"))->setText(QStringLiteral("20001"));
+        test::MetricsDevice device;
+        document_ = new engine::Document(report->generate(device.device()));
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        engine::writePdf(*document_, out, QStringLiteral("维修派工单 20001"));
+        path_ = dir_->filePath(QStringLiteral("list.pdf"));
+        test::writeFile(path_, out.data());
+    }
+    static void TearDownTestSuite() {
+        delete document_;
+        delete dir_;
+    }
+    static QTemporaryDir* dir_;
+    static engine::Document* document_;
+    static QString path_;
+};
+QTemporaryDir* PdfOutput::dir_ = nullptr;
+engine::Document* PdfOutput::document_ = nullptr;
+QString PdfOutput::path_;
+
+TEST_F(PdfOutput, PagesAreTheCustomPaper) {
+    const QString info = run(QStringLiteral("pdfinfo"), {path_});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 45[34](\\.\\d+)? pts")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("维修派工单 20001"))) << info.toStdString();
+}
+
+TEST_F(PdfOutput, FontsAreEmbeddedSubsets) {
+    const QString fonts = run(QStringLiteral("pdffonts"), {path_});
+    const QStringList lines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty()) << fonts.toStdString();
+    bool song = false, uming = false;
+    for (const QString& line : lines) {
+        // embedded, with a ToUnicode map (Qt writes subsets without the name tag poppler looks for)
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("\\byes\\s+no\\s+yes\\b")))) << line.toStdString();
+        song |= line.contains(QStringLiteral("Bousung"));  // AR PL SungtiL GB's PostScript name
+        uming |= line.contains(QStringLiteral("UMing"));
+    }
+    EXPECT_TRUE(song) << fonts.toStdString();
+    EXPECT_TRUE(uming) << fonts.toStdString();
+    EXPECT_LT(QFileInfo(path_).size(), 300 * 1024);  // subsets, never whole CJK fonts
+}
+
+TEST_F(PdfOutput, TextStandsWhereTheLayoutPutIt) {
+    const auto all = words(path_);
+    const PdfWord* title = find(all, QStringLiteral("维修派工单"));
+    ASSERT_TRUE(title);
+    EXPECT_NEAR(title->xMin, pt(10 + 59.3), 0.5);
+    const PdfWord* hours = find(all, QStringLiteral("8.00"));
+    ASSERT_TRUE(hours);
+    EXPECT_NEAR((hours->xMin + hours->xMax) / 2, pt(10 + 121.85), 0.5);
+    const PdfWord* amount = find(all, QStringLiteral("1234.5"));
+    ASSERT_TRUE(amount);
+    EXPECT_NEAR(amount->xMax, pt(10 + 127.8), 0.5);
+    const PdfWord* nums = find(all, QStringLiteral("12"));
+    ASSERT_TRUE(nums);
+    EXPECT_NEAR((nums->xMin + nums->xMax) / 2, pt(10 + 92.55), 0.5);
+    const PdfWord* id = find(all, QStringLiteral("ID:"));
+    ASSERT_TRUE(id);
+    EXPECT_NEAR(id->xMin, pt(10 + 6.4), 0.5);
+    // Text starts at the top of its box: the glyphs lie inside the 3.7 mm box from y 4.2.
+    EXPECT_GE(id->yMin, pt(5 + 4.2) - 0.3);
+    EXPECT_LE(id->yMax, pt(5 + 4.2 + 3.7) + 0.3);
+    EXPECT_TRUE(find(all, QStringLiteral("王堃"))) << "a character outside GB2312 stays extractable";
+}
+
+TEST(ImageOutput, PageScalesToTheDeviceAndRulesAreOnePixel) {
+    engine::Document doc;
+    doc.page = {2100, 1600, 50, 50, 100, 420, 1, 0};
+    doc.pages.emplace_back();
+    doc.pages[0].items.push_back({engine::ItemKind::Fill, true, 100, 50, 3.53f, 685, {}, {}});
+    doc.pages[0].items.push_back({engine::ItemKind::Rule, true, 142, 135, 1484, 24, {}, {}});
+    QImage image(794, 605, QImage::Format_RGB32);  // 210 x 160 mm at 96 dpi
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    engine::paintPage(doc, 1, painter);
+    painter.end();
+    EXPECT_EQ(qGray(image.pixel(38, 200)), 0);    // the frame at x 10 mm
+    EXPECT_EQ(qGray(image.pixel(45, 200)), 255);
+    int dark = 0;
+    for (int y = 45; y < 65; ++y) dark += qGray(image.pixel(300, y)) < 128;
+    EXPECT_EQ(dark, 1);  // y 14.7 mm, one device pixel
+    EXPECT_EQ(qGray(image.pixel(300, int(14.7 * 96 / 25.4))), 0);
+}
+
+}  // namespace
