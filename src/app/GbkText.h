@@ -11,7 +11,8 @@ namespace ostrivan {
 QString fromGbk(std::string_view bytes);
 // Characters GBK cannot hold become '?'.
 QByteArray toGbk(const QString& text);
-// True when every byte sequence is valid GBK (a lone 0x80/0xFF or a cut lead byte is not).
+// True when every byte sequence is valid GBK as CP936 reads it (0x80 is the euro sign; a lone
+// 0xFF or a cut lead byte is not valid).
 bool isValidGbk(std::string_view bytes);
 
 }  // namespace ostrivan
