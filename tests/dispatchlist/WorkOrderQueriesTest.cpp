@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "../data/DemoDatabase.h"
+#include "TestSupport.h"
+#include "app/Error.h"
+#include "app/ErrorDisplay.h"
+#include "dispatchlist/TFormFixAssignList.h"
+
+using ostrivan::Error;
+using ostrivan::data::ADOQuery;
+using ostrivan::data::FieldKind;
+using ostrivan::dispatchlist::TFormFixAssignList;
+using ostrivan::test::ScopedEnv;
+
+namespace {
+
+enum class Backend { Sqlite, Postgres, PostgresOdbc };
+
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+    switch (info.param) {
+        case Backend::Sqlite: return "Sqlite";
+        case Backend::Postgres: return "Postgres";
+        case Backend::PostgresOdbc: return "PostgresOdbc";
+    }
+    return "?";
+}
+
+QString pg(const char* key) { return ostrivan::test::serviceSetting(QStringLiteral("postgres"), QString::fromLatin1(key)); }
+
+// Runs SQL on the tests' PostgreSQL server as its owner role.
+QString runPostgres(const QString& database, const QStringList& statements) {
+    static int counter = 0;
+    const QString name = QStringLiteral("test-admin-%1").arg(++counter);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(pg("HOST"));
+        db.setPort(pg("PORT").toInt());
+        db.setUserName(pg("USER"));
+        db.setPassword(pg("PASSWORD"));
+        db.setDatabaseName(database);
+        if (!db.open()) failure = db.lastError().text();
+        for (const QString& sql : statements) {
+            QSqlQuery q(db);
+            if (failure.isEmpty() && !q.exec(sql)) failure = sql + u' ' + q.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return failure;
+}
+
+// The report form on one backend: its fixed data link file c:\valmo\orbeck.UDL is written under
+// a drive-C folder of the test's own.
+class FormOn : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        ostrivan::setMessageSink([this](const QString& text, bool) { shown << text; });
+        drive_ = std::make_unique<ScopedEnv>("OSTRIVAN_DRIVE_C", driveC.path().toUtf8());
+        if (GetParam() != Backend::Sqlite && pg("PORT").isEmpty())
+            GTEST_FAIL() << "the test PostgreSQL server is not running (fixture postgres)";
+        pointAt(GetParam() == Backend::Sqlite ? ostrivan::test::demoDatabase() : QStringLiteral("maint"));
+    }
+    void TearDown() override {
+        ostrivan::setMessageSink({});
+        for (const QString& copy : postgresCopies)
+            runPostgres(QStringLiteral("maint"), {QStringLiteral("DROP DATABASE IF EXISTS %1").arg(copy)});
+    }
+    bool isPostgres() const { return GetParam() != Backend::Sqlite; }
+
+    // SQLite file or PostgreSQL database name.
+    void pointAt(const QString& database) {
+        const QString init =
+            isPostgres() ? ostrivan::test::postgresInitString(database, GetParam() == Backend::PostgresOdbc)
+                         : QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(database);
+        ostrivan::test::writeDataLink(driveC.filePath(QStringLiteral("valmo/orbeck.UDL")), init);
+    }
+
+    // A copy of the demo database changed by `statements`, for cases that break it.
+    void useChangedCopy(const QStringList& statements) {
+        if (isPostgres()) {
+            const QString copy = QStringLiteral("copy_%1_%2").arg(QCoreApplication::applicationPid()).arg(postgresCopies.size());
+            postgresCopies << copy;
+            ASSERT_EQ(runPostgres(QStringLiteral("maint"),
+                                  {QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, pg("TEMPLATE"))}),
+                      QString());
+            ASSERT_EQ(runPostgres(copy, statements), QString());
+            pointAt(copy);
+        } else {
+            const QString copy = driveC.filePath(QStringLiteral("copy%1.db").arg(++sqliteCopies));
+            ASSERT_TRUE(QFile::copy(ostrivan::test::demoDatabase(), copy));
+            QProcess sqlite;
+            sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), copy, statements.join(u';')});
+            ASSERT_TRUE(sqlite.waitForFinished(30000));
+            ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+            pointAt(copy);
+        }
+    }
+
+    static QStringList names(const ADOQuery& q) {
+        QStringList out;
+        for (int i = 0; i < q.fieldCount(); ++i) out << q.fieldName(i);
+        return out;
+    }
+    static QStringList column(ADOQuery& q, const char* field) {
+        QStringList out;
+        for (q.first(); !q.eof(); q.next()) out << q.fieldAsString(QString::fromLatin1(field));
+        q.first();
+        return out;
+    }
+    static std::vector<bool> active(const TFormFixAssignList& f) {
+        return {f.ADOQuery1.active(), f.ADOQuery2.active(), f.ADOQuery3.active()};
+    }
+
+    QTemporaryDir driveC;
+    QStringList shown;
+    QStringList postgresCopies;
+    int sqliteCopies = 0;
+
+private:
+    std::unique_ptr<ScopedEnv> drive_;
+};
+
+TEST_P(FormOn, HeaderHasTheLookupsFirstThenEveryColumn) {
+    TFormFixAssignList form;
+    ASSERT_EQ(shown, QStringList());
+    form.OpenWorkOrderQueries(QStringLiteral("1001"));
+    ADOQuery& h = form.ADOQuery2;
+    EXPECT_EQ(names(h).mid(0, 5), (QStringList{"apply_deptNm", "maintain_typNm", "maintain_levelNm", "apply_item_cdNm",
+                                               "check_idea_typNm"}));
+    EXPECT_EQ(names(h).mid(5).join(u',').toLower(),
+              QStringLiteral("id,apply_dept,maintain_typ,maintain_level,apply_item_cd,check_idea_typ,begin_dt,plan_dt,"
+                             "assign_dt,site,apply_item,notice1,apply_oper,state"));
+    ASSERT_EQ(h.rowCount(), 1);
+    EXPECT_EQ(h.fieldAsString(QStringLiteral("apply_deptNm")), QStringLiteral("机加工车间"));
+    EXPECT_EQ(h.fieldAsString(QStringLiteral("maintain_typNm")), QStringLiteral("故障维修"));
+    EXPECT_EQ(h.fieldAsString(QStringLiteral("maintain_levelNm")), QStringLiteral("紧急"));
+    EXPECT_EQ(h.fieldAsString(QStringLiteral("apply_item_cdNm")), QStringLiteral("机械设备"));
+    EXPECT_EQ(h.fieldAsString(QStringLiteral("check_idea_typNm")), QStringLiteral("合格"));
+    EXPECT_EQ(h.fieldAsString(QStringLiteral("id")), QStringLiteral("1001"));
+    EXPECT_EQ(h.fieldAsString(QStringLiteral("site")), QStringLiteral("二号厂房 CK6140 数控车床"));
+    EXPECT_EQ(h.fieldAsString(QStringLiteral("apply_oper")), QStringLiteral("王立平"));
+    EXPECT_DOUBLE_EQ(h.fieldAsDateTime(QStringLiteral("begin_dt")), 45356.0 + 8.5 / 24);
+    EXPECT_DOUBLE_EQ(h.fieldAsDateTime(QStringLiteral("assign_dt")), 45356.0 + 9.25 / 24);
+}
+
+TEST_P(FormOn, WorkersAndMaterialsHaveTheirTeamAndWorkTypeNames) {
+    TFormFixAssignList form;
+    form.OpenWorkOrderQueries(QStringLiteral("1001"));
+    ADOQuery& w = form.ADOQuery3;
+    EXPECT_EQ(names(w).mid(0, 2), (QStringList{"TeamNm", "WorktypeNm"}));
+    EXPECT_EQ(names(w).mid(2).join(u',').toLower(), QStringLiteral("maintain_id,team,worktype,worker_nm,manhour"));
+    EXPECT_EQ(column(w, "TeamNm"), (QStringList{"机修一班", "机修一班", "电气班"}));
+    EXPECT_EQ(column(w, "WorktypeNm"), (QStringList{"钳工", "钳工", "电工"}));
+    EXPECT_EQ(column(w, "worker_nm"), (QStringList{"张建国", "李卫东", "王海涛"}));
+    EXPECT_EQ(column(w, "manhour"), (QStringList{"8", "6.5", "2.25"}));
+    EXPECT_EQ(w.fieldKind(w.fieldIndex(QStringLiteral("manhour"))), FieldKind::Decimal);
+
+    ADOQuery& m = form.ADOQuery1;
+    EXPECT_EQ(names(m).join(u',').toLower(),
+              QStringLiteral("teamnm,maintain_id,team,material_id,material_nm,material_nums,amount"));
+    EXPECT_EQ(names(m).first(), QStringLiteral("TeamNm"));
+    EXPECT_EQ(column(m, "TeamNm"), (QStringList{"机修一班", "机修一班"}));
+    EXPECT_EQ(column(m, "material_nm"), (QStringList{"深沟球轴承 6205-2RS", "锂基润滑脂 2# 0.5kg"}));
+    EXPECT_EQ(column(m, "material_nums"), (QStringList{"2", "1"}));
+    EXPECT_EQ(column(m, "amount"), (QStringList{"85.6", "32.5"}));
+
+    form.OpenWorkOrderQueries(QStringLiteral("1002"));
+    EXPECT_EQ(form.ADOQuery3.rowCount(), 25);
+    EXPECT_EQ(form.ADOQuery1.rowCount(), 3);
+}
+
+TEST_P(FormOn, ACodeWithoutDisplayTextIsEmptyForThatRowOnly) {
+    TFormFixAssignList form;
+    form.OpenWorkOrderQueries(QStringLiteral("1005"));
+    EXPECT_EQ(column(form.ADOQuery3, "TeamNm"), (QStringList{"", "机修二班"}));
+    EXPECT_EQ(column(form.ADOQuery3, "WorktypeNm"), (QStringList{"钳工", ""}));
+    EXPECT_EQ(column(form.ADOQuery3, "team"), (QStringList{"T99", "T02"}));
+    EXPECT_EQ(column(form.ADOQuery3, "worker_nm"), (QStringList{"黄永强", "周文斌"}));
+    ADOQuery& h = form.ADOQuery2;
+    for (const char* f : {"apply_deptNm", "maintain_typNm", "maintain_levelNm", "apply_item_cdNm", "check_idea_typNm"})
+        EXPECT_EQ(h.fieldAsString(QString::fromLatin1(f)), QString()) << f;
+    EXPECT_EQ(h.fieldAsString(QStringLiteral("apply_dept")), QStringLiteral("D99"));
+    for (const char* f : {"begin_dt", "plan_dt", "assign_dt"})
+        EXPECT_EQ(h.fieldAsDateTime(QString::fromLatin1(f)), 0.0) << f;
+}
+
+TEST_P(FormOn, OrdersWithoutWorkersOrMaterialsOpenEmptyQueries) {
+    struct Case {
+        const char* id;
+        int materials, headers, workers;
+    };
+    for (const Case& c : {Case{"1003", 2, 1, 0}, Case{"1004", 0, 1, 2}, Case{"1009", 0, 1, 0}, Case{"99999", 0, 0, 0}}) {
+        TFormFixAssignList form;
+        form.OpenWorkOrderQueries(QString::fromLatin1(c.id));
+        EXPECT_EQ(active(form), (std::vector<bool>{true, true, true})) << c.id;
+        EXPECT_EQ(form.ADOQuery1.rowCount(), c.materials) << c.id;
+        EXPECT_EQ(form.ADOQuery2.rowCount(), c.headers) << c.id;
+        EXPECT_EQ(form.ADOQuery3.rowCount(), c.workers) << c.id;
+        if (c.workers == 0) {
+            EXPECT_TRUE(form.ADOQuery3.eof());
+            EXPECT_EQ(form.ADOQuery3.fieldAsString(QStringLiteral("manhour")), QString());
+        }
+    }
+    TFormFixAssignList none;
+    none.OpenWorkOrderQueries(QStringLiteral("99999"));
+    EXPECT_EQ(none.ADOQuery2.fieldAsString(QStringLiteral("site")), QString());
+    EXPECT_EQ(none.ADOQuery2.fieldAsDateTime(QStringLiteral("begin_dt")), 0.0);
+}
+
+TEST_P(FormOn, DatesAroundTheHundredthDay) {
+    TFormFixAssignList form;
+    form.OpenWorkOrderQueries(QStringLiteral("1007"));
+    EXPECT_EQ(form.ADOQuery2.fieldAsDateTime(QStringLiteral("begin_dt")), 100.0);
+    form.OpenWorkOrderQueries(QStringLiteral("1008"));
+    EXPECT_LT(form.ADOQuery2.fieldAsDateTime(QStringLiteral("begin_dt")), 100.0);
+}
+
+TEST_P(FormOn, TheIdReachesEveryQueryUnchangedAsAParameter) {
+    TFormFixAssignList form;
+    const QString id = QStringLiteral(" 1001 ");
+    form.OpenWorkOrderQueries(id);
+    for (const ADOQuery* q : {&form.ADOQuery1, &form.ADOQuery2, &form.ADOQuery3}) {
+        EXPECT_EQ(q->parameter(), id);
+        EXPECT_TRUE(q->sql().endsWith(QStringLiteral("= ?"))) << q->sql().toStdString();
+        EXPECT_FALSE(q->sql().contains(QStringLiteral("1001")));
+    }
+}
+
+TEST_P(FormOn, AnIdTheServerCannotCompare) {
+    TFormFixAssignList form;
+    if (!isPostgres()) {
+        // SQLite compares the text with the numbers and finds nothing.
+        form.OpenWorkOrderQueries(QStringLiteral("1001a"));
+        EXPECT_EQ(active(form), (std::vector<bool>{true, true, true}));
+        EXPECT_EQ(form.ADOQuery1.rowCount() + form.ADOQuery2.rowCount() + form.ADOQuery3.rowCount(), 0);
+        return;
+    }
+    try {
+        form.OpenWorkOrderQueries(QStringLiteral("1001a"));
+        FAIL() << "the server accepted 1001a";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"1001a\""))) << e.what();  // the server's own words
+        EXPECT_TRUE(e.message().contains(QStringLiteral("integer"))) << e.what();
+        EXPECT_FALSE(e.message().contains(pg("PASSWORD"))) << e.what();
+    }
+    EXPECT_EQ(active(form), (std::vector<bool>{false, false, false}));
+}
+
+TEST_P(FormOn, TheFirstRejectedQueryStopsTheRest) {
+    struct Case {
+        const char* table;
+        std::vector<bool> opened;  // ADOQuery1 (materials), ADOQuery2 (header), ADOQuery3 (workers)
+    };
+    for (const Case& c : {Case{"prjmaterial", {false, false, false}}, Case{"prjmaintain", {true, false, false}},
+                          Case{"prjrepairman", {true, true, false}}}) {
+        SCOPED_TRACE(c.table);
+        useChangedCopy({QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(c.table))});
+        TFormFixAssignList form;
+        try {
+            form.OpenWorkOrderQueries(QStringLiteral("1001"));
+            ADD_FAILURE() << "opened without " << c.table;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.table))) << e.what();
+        }
+        EXPECT_EQ(active(form), c.opened);
+    }
+}
+
+TEST_P(FormOn, ADuplicatedCodeFailsOnlyWhereARowCarriesIt) {
+    if (!isPostgres()) {
+        // The demo database's key keeps a second row of a code out (tried on a copy).
+        const QString copy = driveC.filePath(QStringLiteral("keyed.db"));
+        ASSERT_TRUE(QFile::copy(ostrivan::test::demoDatabase(), copy));
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {copy,
+                                                 QStringLiteral("INSERT INTO prjconf VALUES ('02', 'W02', 'x')")});
+        ASSERT_TRUE(sqlite.waitForFinished(30000));
+        EXPECT_NE(sqlite.exitCode(), 0);
+        EXPECT_TRUE(sqlite.readAllStandardError().contains("UNIQUE"));
+        return;
+    }
+    useChangedCopy({QStringLiteral("ALTER TABLE prjconf DROP CONSTRAINT prjconf_key"),
+                    QStringLiteral("INSERT INTO prjconf VALUES ('02', 'W02', '电工(重复)')")});
+    {
+        TFormFixAssignList form;
+        form.OpenWorkOrderQueries(QStringLiteral("1006"));  // pipe fitter and welder only
+        EXPECT_EQ(active(form), (std::vector<bool>{true, true, true}));
+        EXPECT_EQ(form.ADOQuery3.rowCount(), 2);
+    }
+    TFormFixAssignList form;
+    try {
+        form.OpenWorkOrderQueries(QStringLiteral("1001"));  // 王海涛 is an electrician (W02)
+        FAIL() << "the duplicated work type went through";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("more than one row"))) << e.what();
+    }
+    EXPECT_EQ(active(form), (std::vector<bool>{true, true, false}));
+}
+
+TEST_P(FormOn, DestroyClosesTheConnection) {
+    const QStringList before = QSqlDatabase::connectionNames();
+    {
+        TFormFixAssignList form;
+        EXPECT_TRUE(form.ADOConnection1.connected());
+        EXPECT_EQ(form.PrintedWorkerRows, 0);
+        EXPECT_FALSE(form.ADOConnection1.loginPrompt());
+        form.OpenWorkOrderQueries(QStringLiteral("1001"));
+        form.FormDestroy();
+        EXPECT_FALSE(form.ADOConnection1.connected());
+        EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+    }
+    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+}
+
+#ifndef OSTRIVAN_WITH_POSTGRES
+INSTANTIATE_TEST_SUITE_P(Sqlite, FormOn, ::testing::Values(Backend::Sqlite), backendName);
+
+class FormCreate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ostrivan::setMessageSink([this](const QString& text, bool isError) {
+            if (isError) shown << text;
+        });
+    }
+    void TearDown() override { ostrivan::setMessageSink({}); }
+    QTemporaryDir driveC;
+    ScopedEnv drive{"OSTRIVAN_DRIVE_C", driveC.path().toUtf8()};
+    QStringList shown;
+};
+
+TEST_F(FormCreate, AMissingDataLinkFileIsShownAndTheFormStillComesUp) {
+    TFormFixAssignList form;
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("c:\\valmo\\orbeck.UDL"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(driveC.path())) << shown[0].toStdString();
+    EXPECT_EQ(form.PrintedWorkerRows, 0);
+    EXPECT_FALSE(form.ADOConnection1.connected());
+    try {
+        form.OpenWorkOrderQueries(QStringLiteral("1001"));
+        FAIL() << "queries opened without a data link file";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), shown[0]);
+    }
+    EXPECT_FALSE(form.ADOQuery1.active());
+    EXPECT_FALSE(form.ADOQuery2.active());
+    EXPECT_FALSE(form.ADOQuery3.active());
+}
+
+TEST_F(FormCreate, TheFirstQueryTriesTheConnectionAgain) {
+    TFormFixAssignList form;
+    ASSERT_EQ(shown.size(), 1);
+    ostrivan::test::writeDataLink(driveC.filePath(QStringLiteral("Valmo/ORBECK.udl")),
+                                  QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
+    form.OpenWorkOrderQueries(QStringLiteral("1001"));
+    EXPECT_TRUE(form.ADOConnection1.connected());
+    EXPECT_EQ(form.ADOQuery3.rowCount(), 3);
+}
+
+TEST_F(FormCreate, TheDemoDataLinkFileIsFoundUnderItsDriveC) {
+    ScopedEnv demo("OSTRIVAN_DRIVE_C", ostrivan::test::demoDriveC().toUtf8());
+    TFormFixAssignList form;
+    EXPECT_EQ(shown, QStringList());
+    form.OpenWorkOrderQueries(QStringLiteral("1002"));
+    EXPECT_EQ(form.ADOQuery3.rowCount(), 25);
+}
+#else
+INSTANTIATE_TEST_SUITE_P(Postgres, FormOn, ::testing::Values(Backend::Postgres, Backend::PostgresOdbc), backendName);
+#endif
+
+}  // namespace
