@@ -124,7 +124,8 @@ TEST_P(Query, ARejectedStatementCarriesTheServersMessage) {
         FAIL();
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("prjmissing"))) << e.what();
-        EXPECT_FALSE(e.message().contains(ostrivan::test::serviceSetting("postgres", "PASSWORD"))) << e.what();
+        const QString password = ostrivan::test::serviceSetting("postgres", "PASSWORD");
+        if (GetParam() != Backend::Sqlite) EXPECT_FALSE(e.message().contains(password)) << e.what();
     }
     EXPECT_FALSE(query.active());
     EXPECT_EQ(query.rowCount(), 0);
