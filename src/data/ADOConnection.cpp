@@ -19,7 +19,9 @@ QString nextConnectionName() {
 
 }  // namespace
 
-ADOConnection::~ADOConnection() { close(); }
+ADOConnection::~ADOConnection() {
+    close();
+}
 
 ConnectionSettings ADOConnection::settings() const {
     InitString given = InitString::parse(connectionString_);
@@ -56,7 +58,8 @@ void ADOConnection::open() {
         } else {
             QString databaseName = s.databaseName;
             // Qt's ODBC driver puts "DSN=" in front of anything that names neither DRIVER nor SERVER.
-            if (s.driver == u"QODBC" && databaseName.startsWith(QStringLiteral("DSN="), Qt::CaseInsensitive) &&
+            if (s.driver == u"QODBC" &&
+                databaseName.startsWith(QStringLiteral("DSN="), Qt::CaseInsensitive) &&
                 !databaseName.contains(QStringLiteral("DRIVER="), Qt::CaseInsensitive) &&
                 !databaseName.contains(QStringLiteral("SERVER="), Qt::CaseInsensitive))
                 databaseName = databaseName.mid(4);
@@ -70,8 +73,8 @@ void ADOConnection::open() {
             }
             db.setConnectOptions(s.connectOptions);
             if (!db.open())
-                failure = QStringLiteral("无法连接数据库(%1): %2")
-                              .arg(s.target, db.lastError().text().trimmed());
+                failure =
+                    QStringLiteral("无法连接数据库(%1): %2").arg(s.target, db.lastError().text().trimmed());
         }
     }
     if (!failure.isEmpty()) {

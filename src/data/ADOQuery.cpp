@@ -106,7 +106,8 @@ FieldKind kindOf(QMetaType type, bool sqlite, const QList<QVariantList>& rows, i
         const int id = v.metaType().id();
         allIntegers = allIntegers && (id == QMetaType::LongLong || id == QMetaType::Int);
         allNumbers = allNumbers && isNumber(v);
-        allTimestamps = allTimestamps && id == QMetaType::QString && parseTimestampText(v.toString()).has_value();
+        allTimestamps =
+            allTimestamps && id == QMetaType::QString && parseTimestampText(v.toString()).has_value();
     }
     if (!any) return FieldKind::Text;
     if (allIntegers) return FieldKind::Integer;
@@ -180,7 +181,8 @@ void ADOQuery::open() {
         if (!ok) failure = query.lastError().text().trimmed();
     }
     if (!failure.isEmpty() || (columns.isEmpty() && !rows.isEmpty()))
-        throw Error(connection_->scrub(QStringLiteral("数据库拒绝了查询(%1): %2").arg(connection_->target(), failure)));
+        throw Error(connection_->scrub(
+            QStringLiteral("数据库拒绝了查询(%1): %2").arg(connection_->target(), failure)));
 
     for (QVariantList& row : rows)
         for (int i = 0; i < row.size(); ++i) row[i] = valueOf(row[i], columns[i].kind);

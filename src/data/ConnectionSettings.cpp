@@ -51,7 +51,8 @@ int portNumber(const QString& text, const QString& dataSource) {
 // A value of an ODBC connection string: braced when it holds ';' or blanks at its ends.
 QString odbcValue(const QString& value, const QString& what) {
     if (value.contains(u'}'))
-        throw Error(QStringLiteral("%1 含有字符 \"}\",ODBC 连接字符串无法传递它;请改用不含 \"}\" 的%1").arg(what));
+        throw Error(
+            QStringLiteral("%1 含有字符 \"}\",ODBC 连接字符串无法传递它;请改用不含 \"}\" 的%1").arg(what));
     if (value.contains(u';') || value.contains(u'{') || value.contains(u'=') || value != value.trimmed())
         return u'{' + value + u'}';
     return value;
@@ -60,8 +61,9 @@ QString odbcValue(const QString& value, const QString& what) {
 void rejectIntegratedSecurity(const InitString& init) {
     if (isTrue(init.value(QStringLiteral("Integrated Security"))) ||
         isTrue(init.value(QStringLiteral("Trusted_Connection"))))
-        throw Error(QStringLiteral("Windows 集成身份验证(Integrated Security / Trusted_Connection)在本机不可用;"
-                                   "请在数据链接文件里写明 User ID 和 Password"));
+        throw Error(
+            QStringLiteral("Windows 集成身份验证(Integrated Security / Trusted_Connection)在本机不可用;"
+                           "请在数据链接文件里写明 User ID 和 Password"));
 }
 
 void mapSqlServer(const InitString& init, ConnectionSettings& s) {
@@ -70,12 +72,14 @@ void mapSqlServer(const InitString& init, ConnectionSettings& s) {
     if (dataSource.isEmpty())
         throw Error(QStringLiteral("数据链接文件没有写 SQL Server 服务器(Data Source)"));
     QString rest = dataSource;
-    if (rest.startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive)) rest = rest.mid(4);
+    if (rest.startsWith(QStringLiteral("tcp:"), Qt::CaseInsensitive))
+        rest = rest.mid(4);
     else if (QRegularExpression(QStringLiteral("^(np|lpc|admin):"), QRegularExpression::CaseInsensitiveOption)
                  .match(rest)
                  .hasMatch())
-        throw Error(QStringLiteral("服务器地址 %1: 只能通过 TCP 连接 SQL Server,命名管道和共享内存在本机不可用")
-                        .arg(dataSource));
+        throw Error(
+            QStringLiteral("服务器地址 %1: 只能通过 TCP 连接 SQL Server,命名管道和共享内存在本机不可用")
+                .arg(dataSource));
     int port = -1;
     const qsizetype comma = rest.indexOf(u',');
     if (comma >= 0) {
@@ -106,9 +110,12 @@ void mapSqlServer(const InitString& init, ConnectionSettings& s) {
     } else {
         parts << QStringLiteral("SERVER=") + odbcValue(host + u'\\' + instance, QStringLiteral("服务器名"));
     }
-    if (!catalog.isEmpty()) parts << QStringLiteral("DATABASE=") + odbcValue(catalog, QStringLiteral("数据库名"));
-    if (!s.userName.isEmpty()) parts << QStringLiteral("UID=") + odbcValue(s.userName, QStringLiteral("用户名"));
-    if (!s.password.isEmpty()) parts << QStringLiteral("PWD=") + odbcValue(s.password, QStringLiteral("密码"));
+    if (!catalog.isEmpty())
+        parts << QStringLiteral("DATABASE=") + odbcValue(catalog, QStringLiteral("数据库名"));
+    if (!s.userName.isEmpty())
+        parts << QStringLiteral("UID=") + odbcValue(s.userName, QStringLiteral("用户名"));
+    if (!s.password.isEmpty())
+        parts << QStringLiteral("PWD=") + odbcValue(s.password, QStringLiteral("密码"));
     // Current servers speak TDS 7.4; Qt turns Unicode off for FreeTDS, so text must come as UTF-8;
     // the driver honours only its own Timeout as a log-in limit.
     parts << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8")
@@ -122,12 +129,14 @@ void mapSqlServer(const InitString& init, ConnectionSettings& s) {
 
 // The PWD of an ODBC connection string, so that it can be kept out of messages.
 QString odbcPassword(const QString& odbc) {
-    static const QRegularExpression re(QStringLiteral("(?:^|;)\\s*PWD\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("(?:^|;)\\s*PWD\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = re.match(odbc);
     if (!m.hasMatch()) return {};
     QString v = m.captured(1).trimmed();
-    if (v.startsWith(u'{') && v.endsWith(u'}')) v = v.mid(1, v.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
+    if (v.startsWith(u'{') && v.endsWith(u'}'))
+        v = v.mid(1, v.size() - 2).replace(QStringLiteral("}}"), QStringLiteral("}"));
     return v;
 }
 
@@ -163,8 +172,9 @@ void mapOdbc(const InitString& init, ConnectionSettings& s) {
     s.databaseName = odbc;
     s.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout(init));
     const QString dsn = odbcAttribute(odbc, QStringLiteral("DSN"));
-    s.target = dsn.isEmpty() ? QStringLiteral("ODBC 驱动 %1").arg(odbcAttribute(odbc, QStringLiteral("DRIVER")))
-                             : QStringLiteral("ODBC 数据源 %1").arg(dsn);
+    s.target = dsn.isEmpty()
+                   ? QStringLiteral("ODBC 驱动 %1").arg(odbcAttribute(odbc, QStringLiteral("DRIVER")))
+                   : QStringLiteral("ODBC 数据源 %1").arg(dsn);
 }
 
 void mapSqlite(const InitString& init, const QString& folder, ConnectionSettings& s) {
@@ -200,8 +210,9 @@ void mapPostgres(const InitString& init, ConnectionSettings& s) {
     s.userName = init.valueOfAny(kUser);
     s.password = init.valueOfAny(kPassword);
     s.connectOptions = QStringLiteral("connect_timeout=%1").arg(connectTimeout(init));
-    s.target = QStringLiteral("PostgreSQL %1").arg(dataSource.isEmpty() ? QStringLiteral("(本机)") : dataSource) +
-               (s.databaseName.isEmpty() ? QString() : QStringLiteral(" 数据库 %1").arg(s.databaseName));
+    s.target =
+        QStringLiteral("PostgreSQL %1").arg(dataSource.isEmpty() ? QStringLiteral("(本机)") : dataSource) +
+        (s.databaseName.isEmpty() ? QString() : QStringLiteral(" 数据库 %1").arg(s.databaseName));
 }
 
 }  // namespace
@@ -219,9 +230,10 @@ ConnectionSettings ConnectionSettings::fromInitString(const InitString& init, co
     else if (matches(s.provider, "^PostgreSQL$"))
         mapPostgres(init, s);
     else
-        throw Error(QStringLiteral("数据库提供程序 %1 在本机不可用(可用: SQLOLEDB、SQLNCLI、MSOLEDBSQL、MSDASQL、"
-                                   "SQLite、PostgreSQL)")
-                        .arg(s.provider));
+        throw Error(
+            QStringLiteral("数据库提供程序 %1 在本机不可用(可用: SQLOLEDB、SQLNCLI、MSOLEDBSQL、MSDASQL、"
+                           "SQLite、PostgreSQL)")
+                .arg(s.provider));
     return s;
 }
 

@@ -60,8 +60,9 @@ QString DataLinkFile::read(const QString& localPath, const QString& shownPath) {
 }
 
 QByteArray DataLinkFile::windowsBytes(const QString& initString) {
-    const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") +
-                         initString + QStringLiteral("\r\n");
+    const QString text =
+        QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + initString +
+        QStringLiteral("\r\n");
     QStringEncoder encoder(QStringConverter::Utf16LE);
     return QByteArray("\xFF\xFE", 2) + QByteArray(encoder.encode(text));
 }

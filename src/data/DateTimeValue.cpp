@@ -26,13 +26,15 @@ QDateTime fromDays(double days) {
 }
 
 std::optional<QDateTime> parseTimestampText(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ "
+                       "T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,9}))?)?)?\\s*$"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch()) return std::nullopt;
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     int msec = 0;
-    if (m.hasCaptured(7)) msec = static_cast<int>(std::lround((QStringLiteral("0.") + m.captured(7)).toDouble() * 1000));
+    if (m.hasCaptured(7))
+        msec = static_cast<int>(std::lround((QStringLiteral("0.") + m.captured(7)).toDouble() * 1000));
     QTime time(m.hasCaptured(4) ? m.captured(4).toInt() : 0, m.hasCaptured(5) ? m.captured(5).toInt() : 0,
                m.hasCaptured(6) ? m.captured(6).toInt() : 0);
     if (!date.isValid() || !time.isValid()) return std::nullopt;

@@ -6,7 +6,9 @@ namespace ostrivan::data {
 
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
 
 Error formatError(const QString& detail) {
     return Error(QStringLiteral("数据库连接字符串的格式不对: %1").arg(detail));

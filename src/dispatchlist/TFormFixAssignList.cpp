@@ -6,9 +6,13 @@
 
 namespace ostrivan::dispatchlist {
 
-TFormFixAssignList::TFormFixAssignList() { FormCreate(); }
+TFormFixAssignList::TFormFixAssignList() {
+    FormCreate();
+}
 
-TFormFixAssignList::~TFormFixAssignList() { FormDestroy(); }
+TFormFixAssignList::~TFormFixAssignList() {
+    FormDestroy();
+}
 
 void TFormFixAssignList::FormCreate() {
     PrintedWorkerRows = 0;

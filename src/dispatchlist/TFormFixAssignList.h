@@ -14,7 +14,7 @@ public:
     // The built-in route always reads this data link file.
     static constexpr const char* ConnectionString = "FILE NAME=c:\\valmo\\orbeck.UDL";
 
-    TFormFixAssignList();  // runs FormCreate
+    TFormFixAssignList();   // runs FormCreate
     ~TFormFixAssignList();  // runs FormDestroy
     TFormFixAssignList(const TFormFixAssignList&) = delete;
     TFormFixAssignList& operator=(const TFormFixAssignList&) = delete;

@@ -45,28 +45,30 @@ INSTANTIATE_TEST_SUITE_P(
                       "Initial Catalog=maint;Data Source=db1",
                       "DRIVER={FreeTDS};SERVER=db1;PORT=1433;DATABASE=maint;UID=sa;PWD=Zq9Geheim;" TAIL "15",
                       "SQL_ATTR_LOGIN_TIMEOUT=15"},
-        SqlServerCase{"Provider=SQLOLEDB;Data Source=db1,1500;User ID=sa", "DRIVER={FreeTDS};SERVER=db1;PORT=1500;UID=sa;" TAIL "15",
-                      "SQL_ATTR_LOGIN_TIMEOUT=15"},
-        SqlServerCase{"Provider=SQLNCLI11;Data Source=db1\\SQLEXPRESS", "DRIVER={FreeTDS};SERVER=db1\\SQLEXPRESS;" TAIL "15",
-                      "SQL_ATTR_LOGIN_TIMEOUT=15"},
+        SqlServerCase{"Provider=SQLOLEDB;Data Source=db1,1500;User ID=sa",
+                      "DRIVER={FreeTDS};SERVER=db1;PORT=1500;UID=sa;" TAIL "15", "SQL_ATTR_LOGIN_TIMEOUT=15"},
+        SqlServerCase{"Provider=SQLNCLI11;Data Source=db1\\SQLEXPRESS",
+                      "DRIVER={FreeTDS};SERVER=db1\\SQLEXPRESS;" TAIL "15", "SQL_ATTR_LOGIN_TIMEOUT=15"},
         SqlServerCase{"Provider=SQLNCLI10.1;Data Source=db1\\SQLEXPRESS,1500",
                       "DRIVER={FreeTDS};SERVER=db1;PORT=1500;" TAIL "15", "SQL_ATTR_LOGIN_TIMEOUT=15"},
         SqlServerCase{"Provider=MSOLEDBSQL;Data Source=tcp:10.0.0.7,14330;Connect Timeout=2",
                       "DRIVER={FreeTDS};SERVER=10.0.0.7;PORT=14330;" TAIL "2", "SQL_ATTR_LOGIN_TIMEOUT=2"},
-        SqlServerCase{"Provider=MSOLEDBSQL19;Data Source=.", "DRIVER={FreeTDS};SERVER=localhost;PORT=1433;" TAIL "15",
-                      "SQL_ATTR_LOGIN_TIMEOUT=15"},
-        SqlServerCase{"Provider=sqloledb;Data Source=(local)", "DRIVER={FreeTDS};SERVER=localhost;PORT=1433;" TAIL "15",
-                      "SQL_ATTR_LOGIN_TIMEOUT=15"},
-        SqlServerCase{"Provider=SQLOLEDB;Data Source=(local)\\INST", "DRIVER={FreeTDS};SERVER=localhost\\INST;" TAIL "15",
-                      "SQL_ATTR_LOGIN_TIMEOUT=15"},
+        SqlServerCase{"Provider=MSOLEDBSQL19;Data Source=.",
+                      "DRIVER={FreeTDS};SERVER=localhost;PORT=1433;" TAIL "15", "SQL_ATTR_LOGIN_TIMEOUT=15"},
+        SqlServerCase{"Provider=sqloledb;Data Source=(local)",
+                      "DRIVER={FreeTDS};SERVER=localhost;PORT=1433;" TAIL "15", "SQL_ATTR_LOGIN_TIMEOUT=15"},
+        SqlServerCase{"Provider=SQLOLEDB;Data Source=(local)\\INST",
+                      "DRIVER={FreeTDS};SERVER=localhost\\INST;" TAIL "15", "SQL_ATTR_LOGIN_TIMEOUT=15"},
         SqlServerCase{"Provider=SQLOLEDB;Server=db1;Database=maint;Connect Timeout=0",
-                      "DRIVER={FreeTDS};SERVER=db1;PORT=1433;DATABASE=maint;" TAIL "15", "SQL_ATTR_LOGIN_TIMEOUT=15"},
+                      "DRIVER={FreeTDS};SERVER=db1;PORT=1433;DATABASE=maint;" TAIL "15",
+                      "SQL_ATTR_LOGIN_TIMEOUT=15"},
         // ';' in a value goes in braces, so it cannot end the value early.
         SqlServerCase{"Provider=SQLOLEDB;Data Source=db1;User ID=sa;Password=\"Zq9;Geheim\"",
                       "DRIVER={FreeTDS};SERVER=db1;PORT=1433;UID=sa;PWD={Zq9;Geheim};" TAIL "15",
                       "SQL_ATTR_LOGIN_TIMEOUT=15"},
         SqlServerCase{"Provider=SQLOLEDB;Data Source=db1;Integrated Security=False;User ID=sa",
-                      "DRIVER={FreeTDS};SERVER=db1;PORT=1433;UID=sa;" TAIL "15", "SQL_ATTR_LOGIN_TIMEOUT=15"}));
+                      "DRIVER={FreeTDS};SERVER=db1;PORT=1433;UID=sa;" TAIL "15",
+                      "SQL_ATTR_LOGIN_TIMEOUT=15"}));
 #undef TAIL
 
 struct OtherCase {
@@ -97,22 +99,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "DSN=维修库;UID=u;PWD=Zq9Geheim", "", -1, "SQL_ATTR_LOGIN_TIMEOUT=15"},
         OtherCase{"Provider=MSDASQL;Extended Properties=\"DRIVER={PostgreSQL Unicode};SERVER=h;PORT=5432\";"
                   "Initial Catalog=maint;User ID=u;Password=\"a;b\";Connect Timeout=3",
-                  "QODBC", "DRIVER={PostgreSQL Unicode};SERVER=h;PORT=5432;DATABASE=maint;UID=u;PWD={a;b}", "", -1,
-                  "SQL_ATTR_LOGIN_TIMEOUT=3"},
+                  "QODBC", "DRIVER={PostgreSQL Unicode};SERVER=h;PORT=5432;DATABASE=maint;UID=u;PWD={a;b}",
+                  "", -1, "SQL_ATTR_LOGIN_TIMEOUT=3"},
         OtherCase{"Provider=MSDASQL;Extended Properties=\"DSN=x;UID=a;PWD=b\";User ID=u;Password=p", "QODBC",
                   "DSN=x;UID=a;PWD=b", "", -1, "SQL_ATTR_LOGIN_TIMEOUT=15"},
-        OtherCase{"Provider=PostgreSQL;Data Source=127.0.0.1,5433;Initial Catalog=maint;User ID=u", "QPSQL", "maint",
-                  "127.0.0.1", 5433, "connect_timeout=15"},
+        OtherCase{"Provider=PostgreSQL;Data Source=127.0.0.1,5433;Initial Catalog=maint;User ID=u", "QPSQL",
+                  "maint", "127.0.0.1", 5433, "connect_timeout=15"},
         OtherCase{"Provider=postgresql;Data Source=db.local:6000;Database=m;Connect Timeout=4", "QPSQL", "m",
                   "db.local", 6000, "connect_timeout=4"},
-        OtherCase{"Provider=PostgreSQL;Data Source=/run/pg;Port=5439;Initial Catalog=m", "QPSQL", "m", "/run/pg",
-                  5439, "connect_timeout=15"}));
+        OtherCase{"Provider=PostgreSQL;Data Source=/run/pg;Port=5439;Initial Catalog=m", "QPSQL", "m",
+                  "/run/pg", 5439, "connect_timeout=15"}));
 
 TEST(SqliteMapping, TakesARelativeFileFromTheDataLinkFolderAndOpensReadOnly) {
     QTemporaryDir dir;
     ostrivan::test::writeFile(dir.filePath(QStringLiteral("db/维修.db")), "x");
-    const ConnectionSettings s =
-        map(QStringLiteral("Provider=SQLite;Data Source=db/维修.db"), dir.path());
+    const ConnectionSettings s = map(QStringLiteral("Provider=SQLite;Data Source=db/维修.db"), dir.path());
     EXPECT_EQ(s.driver, QStringLiteral("QSQLITE"));
     EXPECT_EQ(s.databaseName, dir.filePath(QStringLiteral("db/维修.db")));
     EXPECT_EQ(s.connectOptions, QStringLiteral("QSQLITE_OPEN_READONLY"));
@@ -122,7 +123,8 @@ TEST(SqliteMapping, TakesAWindowsPathUnderDriveC) {
     QTemporaryDir dir;
     ostrivan::test::ScopedEnv drive("OSTRIVAN_DRIVE_C", dir.path().toUtf8());
     ostrivan::test::writeFile(dir.filePath(QStringLiteral("Valmo/Maint.DB")), "x");
-    const ConnectionSettings s = map(QStringLiteral("Provider=SQLite;Data Source=c:\\valmo\\maint.db"), "/elsewhere");
+    const ConnectionSettings s =
+        map(QStringLiteral("Provider=SQLite;Data Source=c:\\valmo\\maint.db"), "/elsewhere");
     EXPECT_EQ(s.databaseName, dir.filePath(QStringLiteral("Valmo/Maint.DB")));
 }
 
@@ -150,14 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb;Jet OLEDB:Database Password=Zq9Geheim",
                 "Microsoft.Jet.OLEDB.4.0"},
         BadCase{"Data Source=db1;Password=Zq9Geheim", "Provider"},
-        BadCase{"Provider=SQLOLEDB;Data Source=db1;Integrated Security=SSPI;Password=Zq9Geheim", "Integrated Security"},
-        BadCase{"Provider=SQLNCLI11;Data Source=db1;Trusted_Connection=yes;Password=Zq9Geheim", "Trusted_Connection"},
+        BadCase{"Provider=SQLOLEDB;Data Source=db1;Integrated Security=SSPI;Password=Zq9Geheim",
+                "Integrated Security"},
+        BadCase{"Provider=SQLNCLI11;Data Source=db1;Trusted_Connection=yes;Password=Zq9Geheim",
+                "Trusted_Connection"},
         BadCase{"Provider=SQLOLEDB;Data Source=db1;User ID=sa;Password=\"Zq9Geheim}\"", "密码"},
         BadCase{"Provider=SQLOLEDB;Data Source=np:\\\\db1\\pipe\\sql\\query;Password=Zq9Geheim", "命名管道"},
         BadCase{"Provider=SQLOLEDB;Data Source=db1,14x33;Password=Zq9Geheim", "14x33"},
         BadCase{"Provider=SQLOLEDB;Data Source=db1,70000;Password=Zq9Geheim", "70000"},
         BadCase{"Provider=SQLOLEDB;Initial Catalog=maint;Password=Zq9Geheim", "Data Source"},
-        BadCase{"Provider=SQLOLEDB;Data Source=db1;Connect Timeout=soon;Password=Zq9Geheim", "Connect Timeout"},
+        BadCase{"Provider=SQLOLEDB;Data Source=db1;Connect Timeout=soon;Password=Zq9Geheim",
+                "Connect Timeout"},
         BadCase{"Provider=MSDASQL;User ID=u;Password=Zq9Geheim", "ODBC"},
         BadCase{"Provider=MSDASQL;Data Source=x;User ID=u;Password=\"Zq9}Geheim\"", "密码"},
         BadCase{"Provider=SQLite;Password=Zq9Geheim", "Data Source"},

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QSqlDatabase>
-#include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
 
 #include "DemoDatabase.h"
 #include "TestSupport.h"
@@ -66,8 +66,9 @@ QString openError(ADOConnection& c) {
 TEST(Connection, FileNameIsAWindowsPathUnderDriveC) {
     QTemporaryDir drive;
     ScopedEnv env("OSTRIVAN_DRIVE_C", drive.path().toUtf8());
-    ostrivan::test::writeDataLink(drive.filePath(QStringLiteral("VALMO/Orbeck.udl")),
-                                  QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
+    ostrivan::test::writeDataLink(
+        drive.filePath(QStringLiteral("VALMO/Orbeck.udl")),
+        QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
     ADOConnection c;
     c.setConnectionString(QStringLiteral("FILE NAME=c:\\valmo\\orbeck.UDL"));
     c.open();
@@ -82,7 +83,8 @@ TEST(Connection, MissingDataLinkFileNamesWindowsAndLocalPath) {
     c.setConnectionString(QStringLiteral("FILE NAME=c:\\valmo\\orbeck.UDL"));
     const QString message = openError(c);
     EXPECT_TRUE(message.contains(QStringLiteral("c:\\valmo\\orbeck.UDL"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(drive.path() + QStringLiteral("/valmo/orbeck.UDL"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(drive.path() + QStringLiteral("/valmo/orbeck.UDL")))
+        << message.toStdString();
 }
 
 TEST(Connection, MalformedDataLinkFileIsNamed) {
@@ -109,7 +111,8 @@ TEST(Connection, MissingSqliteFileIsNotCreated) {
 
 TEST(Connection, EachOpenHasItsOwnQtConnectionRemovedOnClose) {
     const QStringList before = QSqlDatabase::connectionNames();
-    const QString init = QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase());
+    const QString init =
+        QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase());
     {
         ADOConnection a, b;
         a.setConnectionString(init);
@@ -139,7 +142,8 @@ TEST(Connection, QueryOnAClosedConnectionOpensItAndRetriesAfterAFailure) {
     q.setParameter(QStringLiteral("1001"));
     EXPECT_THROW(q.open(), Error);
     EXPECT_FALSE(q.active());
-    ostrivan::test::writeDataLink(udl, QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
+    ostrivan::test::writeDataLink(
+        udl, QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
     q.open();
     EXPECT_TRUE(c.connected());
     EXPECT_EQ(q.rowCount(), 1);
@@ -153,7 +157,8 @@ TEST(SqlServerConnection, NothingListeningFailsWithAClearError) {
                               .arg(closed.port())
                               .arg(kSecret));
     const QString message = openError(c);
-    EXPECT_TRUE(message.contains(QStringLiteral("SQL Server 127.0.0.1,%1").arg(closed.port()))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("SQL Server 127.0.0.1,%1").arg(closed.port())))
+        << message.toStdString();
     EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
 }
 
@@ -172,7 +177,8 @@ TEST(SqlServerConnection, SilentServerFailsWithinTheConnectTimeout) {
 TEST(OdbcConnection, UnknownDataSourceCarriesTheDriverManagersMessage) {
     ScopedEnv ini("ODBCINI", "/nonexistent/odbc.ini");
     ADOConnection c;
-    c.setConnectionString(QStringLiteral("Provider=MSDASQL.1;Data Source=没有这个数据源;User ID=u;Password=%1").arg(kSecret));
+    c.setConnectionString(
+        QStringLiteral("Provider=MSDASQL.1;Data Source=没有这个数据源;User ID=u;Password=%1").arg(kSecret));
     const QString message = openError(c);
     EXPECT_TRUE(message.contains(QStringLiteral("ODBC 数据源 没有这个数据源"))) << message.toStdString();
     EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();

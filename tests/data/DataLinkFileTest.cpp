@@ -37,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"utf16le_bom", QByteArray("\xFF\xFE", 2) + utf16le(kWindowsText)},
                       Case{"utf16le_no_bom", utf16le(kWindowsText)},
                       Case{"utf8_bom", QByteArray("\xEF\xBB\xBF") + kWindowsText.toUtf8()},
-                      Case{"utf8", kWindowsText.toUtf8()},
-                      Case{"gbk", ostrivan::toGbk(kWindowsText)},
+                      Case{"utf8", kWindowsText.toUtf8()}, Case{"gbk", ostrivan::toGbk(kWindowsText)},
                       Case{"no_header_lf", kInit.toUtf8() + "\n"},
                       Case{"blank_and_comments", ("\n\n[OLEDB]\n;a\n  ; b\n\n" + kInit + "\n").toUtf8()}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
@@ -62,7 +61,8 @@ TEST(DataLinkFileRead, FileWithoutInitStringIsAnErrorNamingIt) {
 
 TEST(DataLinkFileRead, UnreadableFileNamesBothPaths) {
     try {
-        DataLinkFile::read(QStringLiteral("/nonexistent/orbeck.udl"), QStringLiteral("c:\\valmo\\orbeck.UDL"));
+        DataLinkFile::read(QStringLiteral("/nonexistent/orbeck.udl"),
+                           QStringLiteral("c:\\valmo\\orbeck.UDL"));
         FAIL();
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("c:\\valmo\\orbeck.UDL"))) << e.what();

@@ -1,8 +1,8 @@
 #include "DemoDatabase.h"
 
+#include <gtest/gtest.h>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "data/DataLinkFile.h"
@@ -29,7 +29,9 @@ void writeDataLink(const QString& path, const QString& initString) {
 
 namespace {
 // Initstring values in double quotes, the quote doubled inside.
-QString quoted(const QString& v) { return u'"' + QString(v).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+QString quoted(const QString& v) {
+    return u'"' + QString(v).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
 }  // namespace
 
 QString postgresInitString(const QString& database, bool viaOdbc) {
@@ -40,13 +42,15 @@ QString postgresInitString(const QString& database, bool viaOdbc) {
     const QString password = serviceSetting(QStringLiteral("postgres"), QStringLiteral("PASSWORD"));
     if (viaOdbc) {
         const QString driver = serviceSetting(QStringLiteral("postgres"), QStringLiteral("ODBC_DRIVER"));
-        return QStringLiteral("Provider=MSDASQL.1;Extended Properties=%1;Initial Catalog=%2;User ID=%3;Password=%4;"
-                              "Connect Timeout=5")
-            .arg(quoted(QStringLiteral("DRIVER=%1;SERVER=%2;PORT=%3").arg(driver, host, port)), database, user,
-                 quoted(password));
+        return QStringLiteral(
+                   "Provider=MSDASQL.1;Extended Properties=%1;Initial Catalog=%2;User ID=%3;Password=%4;"
+                   "Connect Timeout=5")
+            .arg(quoted(QStringLiteral("DRIVER=%1;SERVER=%2;PORT=%3").arg(driver, host, port)), database,
+                 user, quoted(password));
     }
-    return QStringLiteral("Provider=PostgreSQL;Data Source=%1,%2;Initial Catalog=%3;User ID=%4;Password=%5;"
-                          "Connect Timeout=5")
+    return QStringLiteral(
+               "Provider=PostgreSQL;Data Source=%1,%2;Initial Catalog=%3;User ID=%4;Password=%5;"
+               "Connect Timeout=5")
         .arg(host, port, database, user, quoted(password));
 }
 

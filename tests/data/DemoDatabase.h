@@ -7,8 +7,12 @@ namespace ostrivan::test {
 // The demo database, built once per test program by demo/make-demo.sh (real sqlite3) in a
 // temporary folder: maint.db and drive_c/valmo/orbeck.UDL.
 QString demoFolder();
-inline QString demoDatabase() { return demoFolder() + QStringLiteral("/maint.db"); }
-inline QString demoDriveC() { return demoFolder() + QStringLiteral("/drive_c"); }
+inline QString demoDatabase() {
+    return demoFolder() + QStringLiteral("/maint.db");
+}
+inline QString demoDriveC() {
+    return demoFolder() + QStringLiteral("/drive_c");
+}
 
 // Writes a data link file as Windows does (UTF-16LE, BOM) holding `initString`.
 void writeDataLink(const QString& path, const QString& initString);

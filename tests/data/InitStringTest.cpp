@@ -25,23 +25,21 @@ TEST_P(InitStringGood, GivesTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, InitStringGood,
-    ::testing::Values(
-        Good{"Provider=SQLOLEDB.1;Password=abc;User ID=sa", "User ID", "sa"},
-        Good{"Provider=SQLOLEDB.1;Password=abc;User ID=sa", "password", "abc"},  // keyword case
-        Good{"Password=\"a;b\"\"c\";User ID=sa", "Password", "a;b\"c"},         // double quotes
-        Good{"Password='x''y;z';User ID=sa", "Password", "x'y;z"},               // single quotes
-        Good{"Password='say \"hi\"'", "Password", "say \"hi\""},                 // other quote inside
-        Good{"Weird==Key=v", "Weird=Key", "v"},                                  // "==" in a keyword
-        Good{"a===b", "a=", "b"},
-        Good{"User ID=a;user id=b", "User ID", "b"},                             // last wins
-        Good{"Provider=SQLite;PROVIDER=MSDASQL", "Provider", "SQLite"},          // first Provider wins
-        Good{"  Data Source =  srv  ; x=1", "Data Source", "srv"},               // blanks trimmed
-        Good{"Password=\" padded \"", "Password", " padded "},                   // blanks kept in quotes
-        Good{";;Provider=x;;", "Provider", "x"},                                 // empty pairs
-        Good{"Extended Properties=DSN=x", "Extended Properties", "DSN=x"},      // '=' in a value
-        Good{"Extended Properties=\"DSN=x;UID=u\"", "Extended Properties", "DSN=x;UID=u"},
-        Good{"Initial Catalog=维修库;Data Source=本机", "Initial Catalog", "维修库"},
-        Good{"Persist Security Info=False;Password=", "Password", ""}));
+    ::testing::Values(Good{"Provider=SQLOLEDB.1;Password=abc;User ID=sa", "User ID", "sa"},
+                      Good{"Provider=SQLOLEDB.1;Password=abc;User ID=sa", "password", "abc"},  // keyword case
+                      Good{"Password=\"a;b\"\"c\";User ID=sa", "Password", "a;b\"c"},  // double quotes
+                      Good{"Password='x''y;z';User ID=sa", "Password", "x'y;z"},       // single quotes
+                      Good{"Password='say \"hi\"'", "Password", "say \"hi\""},         // other quote inside
+                      Good{"Weird==Key=v", "Weird=Key", "v"},                          // "==" in a keyword
+                      Good{"a===b", "a=", "b"}, Good{"User ID=a;user id=b", "User ID", "b"},  // last wins
+                      Good{"Provider=SQLite;PROVIDER=MSDASQL", "Provider", "SQLite"},  // first Provider wins
+                      Good{"  Data Source =  srv  ; x=1", "Data Source", "srv"},       // blanks trimmed
+                      Good{"Password=\" padded \"", "Password", " padded "},  // blanks kept in quotes
+                      Good{";;Provider=x;;", "Provider", "x"},                // empty pairs
+                      Good{"Extended Properties=DSN=x", "Extended Properties", "DSN=x"},  // '=' in a value
+                      Good{"Extended Properties=\"DSN=x;UID=u\"", "Extended Properties", "DSN=x;UID=u"},
+                      Good{"Initial Catalog=维修库;Data Source=本机", "Initial Catalog", "维修库"},
+                      Good{"Persist Security Info=False;Password=", "Password", ""}));
 
 struct Bad {
     const char* text;

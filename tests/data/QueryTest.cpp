@@ -19,9 +19,12 @@ enum class Backend { Sqlite, Postgres, PostgresOdbc };
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     switch (info.param) {
-        case Backend::Sqlite: return "Sqlite";
-        case Backend::Postgres: return "Postgres";
-        case Backend::PostgresOdbc: return "PostgresOdbc";
+        case Backend::Sqlite:
+            return "Sqlite";
+        case Backend::Postgres:
+            return "Postgres";
+        case Backend::PostgresOdbc:
+            return "PostgresOdbc";
     }
     return "?";
 }
@@ -33,7 +36,8 @@ protected:
         if (GetParam() == Backend::Sqlite)
             init = QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase());
         else
-            init = ostrivan::test::postgresInitString(QStringLiteral("maint"), GetParam() == Backend::PostgresOdbc);
+            init = ostrivan::test::postgresInitString(QStringLiteral("maint"),
+                                                      GetParam() == Backend::PostgresOdbc);
         ASSERT_FALSE(init.isEmpty()) << "the test PostgreSQL server is not running (fixture postgres)";
         connection.setConnectionString(init);
         query.setConnection(&connection);
@@ -61,7 +65,8 @@ TEST_P(Query, FetchesEveryRowSoTheCountIsExact) {
 }
 
 TEST_P(Query, NumbersComeOutExactAndKeepTheirKind) {
-    run(QStringLiteral("SELECT manhour, maintain_id FROM prjrepairman WHERE maintain_id = ?"), QStringLiteral("1001"));
+    run(QStringLiteral("SELECT manhour, maintain_id FROM prjrepairman WHERE maintain_id = ?"),
+        QStringLiteral("1001"));
     ASSERT_EQ(query.rowCount(), 3);
     const int manhour = query.fieldIndex(QStringLiteral("manhour"));
     EXPECT_EQ(query.fieldKind(manhour), FieldKind::Decimal);
@@ -104,14 +109,16 @@ TEST_P(Query, NoRowsReadsEmptyAndZero) {
 }
 
 TEST_P(Query, FieldsByNameWithoutCaseTheFirstWinning) {
-    run(QStringLiteral("SELECT 'first' AS \"Site\", t.* FROM prjmaintain t WHERE t.id = ?"), QStringLiteral("1001"));
+    run(QStringLiteral("SELECT 'first' AS \"Site\", t.* FROM prjmaintain t WHERE t.id = ?"),
+        QStringLiteral("1001"));
     EXPECT_EQ(query.fieldAsString(QStringLiteral("SITE")), QStringLiteral("first"));
     EXPECT_EQ(query.fieldName(0), QStringLiteral("Site"));
     EXPECT_EQ(query.fieldAsString(QStringLiteral("Apply_Oper")), QStringLiteral("王立平"));
 }
 
 TEST_P(Query, TheParameterIsBoundAsTextNeverSpliced) {
-    run(QStringLiteral("SELECT count(*) AS n FROM prjconf WHERE para_drpt = ?"), QStringLiteral("x' OR '1'='1"));
+    run(QStringLiteral("SELECT count(*) AS n FROM prjconf WHERE para_drpt = ?"),
+        QStringLiteral("x' OR '1'='1"));
     EXPECT_EQ(query.fieldAsString(QStringLiteral("n")), QStringLiteral("0"));
     run(QStringLiteral("SELECT ? AS echoed FROM prjconf WHERE para_typ = '01' AND para_cd = 'D01'"),
         QStringLiteral(" 维修 '12' "));
@@ -125,7 +132,9 @@ TEST_P(Query, ARejectedStatementCarriesTheServersMessage) {
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("prjmissing"))) << e.what();
         const QString password = ostrivan::test::serviceSetting("postgres", "PASSWORD");
-        if (GetParam() != Backend::Sqlite) EXPECT_FALSE(e.message().contains(password)) << e.what();
+        if (GetParam() != Backend::Sqlite) {
+            EXPECT_FALSE(e.message().contains(password)) << e.what();
+        }
     }
     EXPECT_FALSE(query.active());
     EXPECT_EQ(query.rowCount(), 0);
@@ -134,7 +143,8 @@ TEST_P(Query, ARejectedStatementCarriesTheServersMessage) {
 #ifndef OSTRIVAN_WITH_POSTGRES
 INSTANTIATE_TEST_SUITE_P(Sqlite, Query, ::testing::Values(Backend::Sqlite), backendName);
 #else
-INSTANTIATE_TEST_SUITE_P(Postgres, Query, ::testing::Values(Backend::Postgres, Backend::PostgresOdbc), backendName);
+INSTANTIATE_TEST_SUITE_P(Postgres, Query, ::testing::Values(Backend::Postgres, Backend::PostgresOdbc),
+                         backendName);
 
 TEST(PostgresQuery, LargeDecimalsKeepEveryDigit) {
     ADOConnection c;
@@ -159,7 +169,8 @@ TEST(PostgresConnection, WrongPasswordIsRefusedWithoutShowingIt) {
             FAIL() << "logged in with a wrong password";
         } catch (const Error& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("无法连接数据库"))) << e.what();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("ostrivan"))) << e.what();  // the server names the user
+            EXPECT_TRUE(e.message().contains(QStringLiteral("ostrivan")))
+                << e.what();  // the server names the user
             EXPECT_FALSE(e.message().contains(QStringLiteral("Zq9Geheim"))) << e.what();
         }
     }
@@ -169,7 +180,8 @@ TEST(PostgresConnection, WrongPasswordIsRefusedWithoutShowingIt) {
 #ifndef OSTRIVAN_WITH_POSTGRES
 TEST(SqliteQuery, TimestampsStoredAsTextAreDateTimes) {
     ADOConnection c;
-    c.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
+    c.setConnectionString(
+        QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
     ADOQuery q(&c);
     q.setSQL(QStringLiteral("SELECT ? AS t, '2024-03-06 14:00:00.5' AS u, 'not a date' AS v"));
     q.setParameter(QStringLiteral("2024-03-05T08:30"));

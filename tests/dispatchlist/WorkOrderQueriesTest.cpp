@@ -27,14 +27,19 @@ enum class Backend { Sqlite, Postgres, PostgresOdbc };
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
     switch (info.param) {
-        case Backend::Sqlite: return "Sqlite";
-        case Backend::Postgres: return "Postgres";
-        case Backend::PostgresOdbc: return "PostgresOdbc";
+        case Backend::Sqlite:
+            return "Sqlite";
+        case Backend::Postgres:
+            return "Postgres";
+        case Backend::PostgresOdbc:
+            return "PostgresOdbc";
     }
     return "?";
 }
 
-QString pg(const char* key) { return ostrivan::test::serviceSetting(QStringLiteral("postgres"), QString::fromLatin1(key)); }
+QString pg(const char* key) {
+    return ostrivan::test::serviceSetting(QStringLiteral("postgres"), QString::fromLatin1(key));
+}
 
 // Runs SQL on the tests' PostgreSQL server as its owner role.
 QString runPostgres(const QString& database, const QStringList& statements) {
@@ -87,11 +92,14 @@ protected:
     // A copy of the demo database changed by `statements`, for cases that break it.
     void useChangedCopy(const QStringList& statements) {
         if (isPostgres()) {
-            const QString copy = QStringLiteral("copy_%1_%2").arg(QCoreApplication::applicationPid()).arg(postgresCopies.size());
+            const QString copy = QStringLiteral("copy_%1_%2")
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(postgresCopies.size());
             postgresCopies << copy;
-            ASSERT_EQ(runPostgres(QStringLiteral("maint"),
-                                  {QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, pg("TEMPLATE"))}),
-                      QString());
+            ASSERT_EQ(
+                runPostgres(QStringLiteral("maint"),
+                            {QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, pg("TEMPLATE"))}),
+                QString());
             ASSERT_EQ(runPostgres(copy, statements), QString());
             pointAt(copy);
         } else {
@@ -134,11 +142,12 @@ TEST_P(FormOn, HeaderHasTheLookupsFirstThenEveryColumn) {
     ASSERT_EQ(shown, QStringList());
     form.OpenWorkOrderQueries(QStringLiteral("1001"));
     ADOQuery& h = form.ADOQuery2;
-    EXPECT_EQ(names(h).mid(0, 5), (QStringList{"apply_deptNm", "maintain_typNm", "maintain_levelNm", "apply_item_cdNm",
-                                               "check_idea_typNm"}));
+    EXPECT_EQ(names(h).mid(0, 5), (QStringList{"apply_deptNm", "maintain_typNm", "maintain_levelNm",
+                                               "apply_item_cdNm", "check_idea_typNm"}));
     EXPECT_EQ(names(h).mid(5).join(u',').toLower(),
-              QStringLiteral("id,apply_dept,maintain_typ,maintain_level,apply_item_cd,check_idea_typ,begin_dt,plan_dt,"
-                             "assign_dt,site,apply_item,notice1,apply_oper,state"));
+              QStringLiteral(
+                  "id,apply_dept,maintain_typ,maintain_level,apply_item_cd,check_idea_typ,begin_dt,plan_dt,"
+                  "assign_dt,site,apply_item,notice1,apply_oper,state"));
     ASSERT_EQ(h.rowCount(), 1);
     EXPECT_EQ(h.fieldAsString(QStringLiteral("apply_deptNm")), QStringLiteral("机加工车间"));
     EXPECT_EQ(h.fieldAsString(QStringLiteral("maintain_typNm")), QStringLiteral("故障维修"));
@@ -157,7 +166,8 @@ TEST_P(FormOn, WorkersAndMaterialsHaveTheirTeamAndWorkTypeNames) {
     form.OpenWorkOrderQueries(QStringLiteral("1001"));
     ADOQuery& w = form.ADOQuery3;
     EXPECT_EQ(names(w).mid(0, 2), (QStringList{"TeamNm", "WorktypeNm"}));
-    EXPECT_EQ(names(w).mid(2).join(u',').toLower(), QStringLiteral("maintain_id,team,worktype,worker_nm,manhour"));
+    EXPECT_EQ(names(w).mid(2).join(u',').toLower(),
+              QStringLiteral("maintain_id,team,worktype,worker_nm,manhour"));
     EXPECT_EQ(column(w, "TeamNm"), (QStringList{"机修一班", "机修一班", "电气班"}));
     EXPECT_EQ(column(w, "WorktypeNm"), (QStringList{"钳工", "钳工", "电工"}));
     EXPECT_EQ(column(w, "worker_nm"), (QStringList{"张建国", "李卫东", "王海涛"}));
@@ -186,7 +196,8 @@ TEST_P(FormOn, ACodeWithoutDisplayTextIsEmptyForThatRowOnly) {
     EXPECT_EQ(column(form.ADOQuery3, "team"), (QStringList{"T99", "T02"}));
     EXPECT_EQ(column(form.ADOQuery3, "worker_nm"), (QStringList{"黄永强", "周文斌"}));
     ADOQuery& h = form.ADOQuery2;
-    for (const char* f : {"apply_deptNm", "maintain_typNm", "maintain_levelNm", "apply_item_cdNm", "check_idea_typNm"})
+    for (const char* f :
+         {"apply_deptNm", "maintain_typNm", "maintain_levelNm", "apply_item_cdNm", "check_idea_typNm"})
         EXPECT_EQ(h.fieldAsString(QString::fromLatin1(f)), QString()) << f;
     EXPECT_EQ(h.fieldAsString(QStringLiteral("apply_dept")), QStringLiteral("D99"));
     for (const char* f : {"begin_dt", "plan_dt", "assign_dt"})
@@ -198,7 +209,8 @@ TEST_P(FormOn, OrdersWithoutWorkersOrMaterialsOpenEmptyQueries) {
         const char* id;
         int materials, headers, workers;
     };
-    for (const Case& c : {Case{"1003", 2, 1, 0}, Case{"1004", 0, 1, 2}, Case{"1009", 0, 1, 0}, Case{"99999", 0, 0, 0}}) {
+    for (const Case& c :
+         {Case{"1003", 2, 1, 0}, Case{"1004", 0, 1, 2}, Case{"1009", 0, 1, 0}, Case{"99999", 0, 0, 0}}) {
         TFormFixAssignList form;
         form.OpenWorkOrderQueries(QString::fromLatin1(c.id));
         EXPECT_EQ(active(form), (std::vector<bool>{true, true, true})) << c.id;
@@ -260,8 +272,9 @@ TEST_P(FormOn, TheFirstRejectedQueryStopsTheRest) {
         const char* table;
         std::vector<bool> opened;  // ADOQuery1 (materials), ADOQuery2 (header), ADOQuery3 (workers)
     };
-    for (const Case& c : {Case{"prjmaterial", {false, false, false}}, Case{"prjmaintain", {true, false, false}},
-                          Case{"prjrepairman", {true, true, false}}}) {
+    for (const Case& c :
+         {Case{"prjmaterial", {false, false, false}}, Case{"prjmaintain", {true, false, false}},
+          Case{"prjrepairman", {true, true, false}}}) {
         SCOPED_TRACE(c.table);
         useChangedCopy({QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(c.table))});
         TFormFixAssignList form;
@@ -281,8 +294,8 @@ TEST_P(FormOn, ADuplicatedCodeFailsOnlyWhereARowCarriesIt) {
         const QString copy = driveC.filePath(QStringLiteral("keyed.db"));
         ASSERT_TRUE(QFile::copy(ostrivan::test::demoDatabase(), copy));
         QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {copy,
-                                                 QStringLiteral("INSERT INTO prjconf VALUES ('02', 'W02', 'x')")});
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {copy, QStringLiteral("INSERT INTO prjconf VALUES ('02', 'W02', 'x')")});
         ASSERT_TRUE(sqlite.waitForFinished(30000));
         EXPECT_NE(sqlite.exitCode(), 0);
         EXPECT_TRUE(sqlite.readAllStandardError().contains("UNIQUE"));
@@ -358,8 +371,9 @@ TEST_F(FormCreate, AMissingDataLinkFileIsShownAndTheFormStillComesUp) {
 TEST_F(FormCreate, TheFirstQueryTriesTheConnectionAgain) {
     TFormFixAssignList form;
     ASSERT_EQ(shown.size(), 1);
-    ostrivan::test::writeDataLink(driveC.filePath(QStringLiteral("Valmo/ORBECK.udl")),
-                                  QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
+    ostrivan::test::writeDataLink(
+        driveC.filePath(QStringLiteral("Valmo/ORBECK.udl")),
+        QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
     form.OpenWorkOrderQueries(QStringLiteral("1001"));
     EXPECT_TRUE(form.ADOConnection1.connected());
     EXPECT_EQ(form.ADOQuery3.rowCount(), 3);
@@ -373,7 +387,8 @@ TEST_F(FormCreate, TheDemoDataLinkFileIsFoundUnderItsDriveC) {
     EXPECT_EQ(form.ADOQuery3.rowCount(), 25);
 }
 #else
-INSTANTIATE_TEST_SUITE_P(Postgres, FormOn, ::testing::Values(Backend::Postgres, Backend::PostgresOdbc), backendName);
+INSTANTIATE_TEST_SUITE_P(Postgres, FormOn, ::testing::Values(Backend::Postgres, Backend::PostgresOdbc),
+                         backendName);
 #endif
 
 }  // namespace
