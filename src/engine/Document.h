@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
-#include <QStaticText>
+#include <QGlyphRun>
 
 #include <memory>
 #include <vector>
@@ -40,8 +40,8 @@ struct TextRun {
     float width = 0;  // widest line
     bool overflows = false;  // some line runs past the box: paint it clipped
     // Painting reuses the shaped glyphs; built on first paint.
-    mutable std::vector<QStaticText> shaped;
-    mutable const void* shapedFor = nullptr;
+    mutable std::vector<QList<QGlyphRun>> shaped;
+    mutable int shapedDpiX = 0, shapedDpiY = 0;
 };
 
 enum class ItemKind : unsigned char { Fill, Text, Rule };

@@ -55,7 +55,11 @@ void loadAlias() {
 void ensureFonts() {
     // Before Qt's font database first asks fontconfig, where possible; checked again each time
     // because a host may re-initialise fontconfig behind us.
-    if (!aliasActive()) loadAlias();
+    static FcConfig* checked = nullptr;
+    if (FcConfigGetCurrent() != checked) {
+        if (!aliasActive()) loadAlias();
+        checked = FcConfigGetCurrent();
+    }
     static bool substituted = false;
     if (!substituted) {
         ensureApplication();

@@ -49,6 +49,7 @@ Document Generation::run() {
                 throw Error(QStringLiteral("报表 %1 的主数据集 %2 没有数据").arg(report_.name(), report_.masterDataSetName));
             master_->first();
         }
+        prepareBands();
         const bool empty = master_ && master_->eof();
         if (empty && !report_.printIfEmpty) return std::move(doc_);
         startPage();
@@ -70,8 +71,23 @@ Document Generation::run() {
     return std::move(doc_);
 }
 
+void Generation::prepareBands() {
+    for (const auto& band : report_.bands()) {
+        std::vector<Prepared>& controls = prepared_[band.get()];
+        for (const Control* control : band->paintOrder()) {
+            Prepared p{control, fontId(control->effectiveFont())};
+            if (control->kind() == ControlKind::TQRDBText) {
+                p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band) : report_.dataSet(control->dataSetName);
+                if (p.rows) p.field = p.rows->fieldIndex(control->field);
+            }
+            controls.push_back(std::move(p));
+        }
+    }
+}
+
 void Generation::startPage() {
     doc_.pages.emplace_back();
+    doc_.pages.back().items.reserve(doc_.pages.size() > 1 ? doc_.pages[doc_.pages.size() - 2].items.size() : 64);
     y_ = report_.page.topMargin;
     pageSpill_.clear();
     pageHasBody_ = false;
@@ -157,7 +173,7 @@ void Generation::place(Band& band) {
     const float width = float(report_.page.printableWidth());
     const QRectF box(left, top, width, band.height);
     if (coversPainted(box)) add({ItemKind::Fill, false, left, float(top), width, float(band.height), {}, band.name()});
-    for (const Control* control : band.paintOrder()) placeControl(*control, band, top);
+    for (Prepared& p : prepared_[&band]) placeControl(p, band, top);
     // The frame goes on top, so the grid stays closed over any box.
     const float h = float(band.height);
     if (band.frame & FrameTop) add({ItemKind::Fill, true, left, float(top), width, kFrameWidth, {}, band.name()});
@@ -201,22 +217,20 @@ data::DataSet* Generation::bandDataSet(const Band& band) const {
     return master_;
 }
 
-QString Generation::controlText(const Control& control, const Band& band) const {
+QString Generation::controlText(const Prepared& prepared) const {
+    const Control& control = *prepared.control;
     switch (control.kind()) {
         case ControlKind::TQRLabel: return control.caption();
         case ControlKind::TQRRichText: return control.lines().join(u'\n');
-        case ControlKind::TQRDBText: {
-            const data::DataSet* rows =
-                control.dataSetName.isEmpty() ? bandDataSet(band) : report_.dataSet(control.dataSetName);
-            if (!rows) return {};
-            return fieldText(rows, rows->fieldIndex(control.field), control.mask);
-        }
+        case ControlKind::TQRDBText: return fieldText(prepared.rows, prepared.field, control.mask);
         case ControlKind::TQRShape: break;
     }
     return {};
 }
 
-void Generation::placeControl(const Control& control, const Band& band, int bandTop) {
+void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
+    const Control& control = *prepared.control;
+    const int font = prepared.font;
     float x = float(report_.page.leftMargin + control.x);
     const float y = float(bandTop + control.y);
     float w = float(control.width);
@@ -225,11 +239,14 @@ void Generation::placeControl(const Control& control, const Band& band, int band
         add({ItemKind::Rule, true, x, y, w, h, {}, control.name()});
         return;
     }
-    const int font = fontId(control.effectiveFont());
     const int flags = textFlags(control);
-    const QString text = controlText(control, band);
-    std::shared_ptr<const TextRun> run;
-    if (!text.isEmpty()) run = measure(font, text, control.width, control.height, flags);
+    const QString text = controlText(prepared);
+    if (flags != prepared.lastFlags || text != prepared.lastText) {
+        prepared.lastRun = text.isEmpty() ? nullptr : measure(font, text, control.width, control.height, flags);
+        prepared.lastText = text;
+        prepared.lastFlags = flags;
+    }
+    const std::shared_ptr<const TextRun>& run = prepared.lastRun;
     if (flags & AutoSize) {
         const float natural = run ? run->width : 0.0f;
         if (control.alignment == Alignment::Center)
@@ -272,7 +289,8 @@ std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text
     const double boxWidth = width * toPxX_;
     const bool wrap = !(flags & (AutoSize | NoWrap));
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    const QStringList paragraphs = text.split(breaks);
+    const bool breaksLine = text.contains(u'\n') || text.contains(u'\r');
+    const QStringList paragraphs = breaksLine ? text.split(breaks) : QStringList{text};
 
     struct Measured {
         QString text;

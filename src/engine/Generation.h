@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Document.h"
@@ -25,6 +26,17 @@ public:
     Document run();
 
 private:
+    // A data field's set and column are resolved once; the last text is kept, as the header
+    // and many rows repeat it.
+    struct Prepared {
+        const Control* control;
+        int font;
+        data::DataSet* rows = nullptr;
+        int field = -1;
+        QString lastText;
+        int lastFlags = -1;
+        std::shared_ptr<const TextRun> lastRun;
+    };
     struct TextKey {
         int font;
         int width;
@@ -43,15 +55,19 @@ private:
     void printBand(Band& band, int depth = 0);
     void ensureRoom(const Band& band);
     void place(Band& band);
-    void placeControl(const Control& control, const Band& band, int bandTop);
+    void placeControl(Prepared& prepared, const Band& band, int bandTop);
     void add(Item item);
     bool coversPainted(const QRectF& rect) const;
-    QString controlText(const Control& control, const Band& band) const;
+    QString controlText(const Prepared& prepared) const;
     data::DataSet* bandDataSet(const Band& band) const;
     int fontId(const FontSpec& spec);
     std::shared_ptr<const TextRun> measure(int font, const QString& text, int width, int height, int flags);
 
+    // Paint order and font of each band's controls, taken once at the start of a generation.
+    void prepareBands();
+
     Report& report_;
+    std::unordered_map<const Band*, std::vector<Prepared>> prepared_;
     const QPaintDevice& device_;
     std::function<void(int)> onPage_;
     Document doc_;

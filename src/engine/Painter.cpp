@@ -6,6 +6,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QGlyphRun>
+#include <QTextLayout>
 
 #include "app/Error.h"
 #include "engine/Fonts.h"
@@ -42,8 +44,25 @@ void paintPage(const Document& document, int page, QPainter& painter) {
                     painter.save();
                     painter.setClipRect(box, Qt::IntersectClip);
                 }
-                for (const TextLine& line : run.lines)
-                    painter.drawText(QPointF(box.left() + line.x * sx, box.top() + line.baseline * sy), line.text);
+                // Shaped once per run and device; the header's runs repeat on every page.
+                if (run.shapedDpiX != device->logicalDpiX() || run.shapedDpiY != device->logicalDpiY()) {
+                    run.shaped.clear();
+                    for (const TextLine& line : run.lines) {
+                        QTextLayout layout(line.text, painter.font(), device);
+                        layout.beginLayout();
+                        QTextLine l = layout.createLine();
+                        l.setNumColumns(int(line.text.size()));
+                        l.setPosition(QPointF(0, -l.ascent()));
+                        layout.endLayout();
+                        run.shaped.push_back(layout.glyphRuns());
+                    }
+                    run.shapedDpiX = device->logicalDpiX();
+                    run.shapedDpiY = device->logicalDpiY();
+                }
+                for (size_t i = 0; i < run.lines.size(); ++i) {
+                    const QPointF at(box.left() + run.lines[i].x * sx, box.top() + run.lines[i].baseline * sy);
+                    for (const QGlyphRun& glyphs : run.shaped[i]) painter.drawGlyphRun(at, glyphs);
+                }
                 if (run.overflows) painter.restore();
                 break;
             }

@@ -20,12 +20,7 @@ Band* Report::band(const QString& name) const {
     return nullptr;
 }
 
-Control* Report::control(const QString& name) const {
-    for (const auto& b : bands_)
-        for (const auto& c : b->controls())
-            if (c->name() == name) return c.get();
-    return nullptr;
-}
+Control* Report::control(const QString& name) const { return controls_.value(name); }
 
 void Report::setDataSet(const QString& name, data::DataSet* dataSet) {
     if (dataSet)

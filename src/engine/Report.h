@@ -63,6 +63,8 @@ private:
     QString name_;
     std::vector<std::unique_ptr<Band>> bands_;
     QHash<QString, data::DataSet*> dataSets_;
+    QHash<QString, Control*> controls_;  // handlers look controls up on every page
+    friend class Band;
 };
 
 }  // namespace ostrivan::engine
