@@ -39,9 +39,11 @@ struct Order {
     int printedWorkerRows = 0;
 
     Order(int workerRows, int materialRows) {
-        const QStringList teams{"机修一班", "机修二班", "电工班", "管道班", "仪表班", "焊工班", "起重班", "综合班"};
+        const QStringList teams{"机修一班", "机修二班", "电工班", "管道班",
+                                "仪表班",   "焊工班",   "起重班", "综合班"};
         const QStringList trades{"钳工", "电工", "焊工", "管工", "仪表工", "起重工"};
-        const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹");
+        const QString surnames =
+            QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹");
         const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华建国红玉兰志");
         for (int i = 0; i < workerRows; ++i)
             workers.appendRow({teams[i % teams.size()], trades[(i / 3) % trades.size()],
@@ -49,9 +51,10 @@ struct Order {
                                    given[(i / 211) % given.size()],
                                QString::number(4 + (i % 9) * 0.5, 'f', 1)});
         for (int i = 0; i < materialRows; ++i)
-            materials.appendRow({teams[i % teams.size()], QStringLiteral("WZ%1").arg(100000 + i * 37),
-                                 QStringLiteral("轴承 6%1-2RS").arg(200 + i), QString::number(1 + i % 12),
-                                 QStringLiteral("%1.%2").arg(35 + i * 13).arg(i % 100, 2, 10, QLatin1Char('0'))});
+            materials.appendRow(
+                {teams[i % teams.size()], QStringLiteral("WZ%1").arg(100000 + i * 37),
+                 QStringLiteral("轴承 6%1-2RS").arg(200 + i), QString::number(1 + i % 12),
+                 QStringLiteral("%1.%2").arg(35 + i * 13).arg(i % 100, 2, 10, QLatin1Char('0'))});
         report->setDataSet(QStringLiteral("ADOQuery3"), &workers);
         report->setDataSet(QStringLiteral("ADOQuery1"), &materials);
         engine::Band* child = report->band(QStringLiteral("ChildBand2"));
@@ -60,7 +63,9 @@ struct Order {
         rows->setHeaderBand(child);
         report->beforePrint = [this] { printedWorkerRows = 0; };
         report->band(QStringLiteral("QRBand1"))->beforePrint = [this](engine::Band&, bool&) {
-            auto set = [this](const char* name, const QString& text) { report->control(QLatin1String(name))->setText(text); };
+            auto set = [this](const char* name, const QString& text) {
+                report->control(QLatin1String(name))->setText(text);
+            };
             set("QRLabelPrintTime", QStringLiteral("打印:2026-12-18 10:30"));
             set("QRLabelId", QStringLiteral("20261218"));
             set("QRLabelMaintain_typ", QStringLiteral("故障维修"));
@@ -78,7 +83,8 @@ struct Order {
                 c->addLine(QStringLiteral("更换一号空压机主轴轴承,校正联轴器同心度,检查润滑油路。"));
             }
         };
-        report->band(QStringLiteral("QRBandRecordAll"))->afterPrint = [this, child, rows](engine::Band&, bool) {
+        report->band(QStringLiteral("QRBandRecordAll"))->afterPrint = [this, child, rows](engine::Band&,
+                                                                                          bool) {
             ++printedWorkerRows;
             const bool on = printedWorkerRows >= workers.rowCount() && materials.rowCount() > 0;
             child->enabled = on;
@@ -111,11 +117,13 @@ void bareLoop(const engine::Document& doc, QIODevice& out) {
             if (item.kind == engine::ItemKind::Fill) {
                 painter.fillRect(box, item.black ? Qt::black : Qt::white);
             } else if (item.kind == engine::ItemKind::Rule) {
-                painter.drawLine(QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));
+                painter.drawLine(QPointF(box.left(), box.center().y()),
+                                 QPointF(box.right(), box.center().y()));
             } else {
                 if (item.text->font != font) painter.setFont(doc.fonts[font = item.text->font]);
                 for (const engine::TextLine& line : item.text->lines)
-                    painter.drawText(QPointF(box.left() + line.x * s, box.top() + line.baseline * s), line.text);
+                    painter.drawText(QPointF(box.left() + line.x * s, box.top() + line.baseline * s),
+                                     line.text);
             }
         }
     }
@@ -184,10 +192,14 @@ void BM_Generate(benchmark::State& state) {
     int pages = 0;
     for (auto _ : state) pages = order.report->generate(*metrics.writer).pageCount();
     state.counters["pages"] = pages;
-    state.counters["us_per_page"] = benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
+    state.counters["us_per_page"] = benchmark::Counter(
+        pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Generate)->Args({118, 0})->Args({12000, 50})->ArgNames({"workers", "materials"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generate)
+    ->Args({118, 0})
+    ->Args({12000, 50})
+    ->ArgNames({"workers", "materials"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,9 +7,12 @@
 
 namespace ostrivan::engine {
 
-Band::Band(Report& report, QString name, BandKind kind) : report_(&report), name_(std::move(name)), kind_(kind) {}
+Band::Band(Report& report, QString name, BandKind kind)
+    : report_(&report), name_(std::move(name)), kind_(kind) {}
 
-FontSpec Band::font() const { return fontOverride ? *fontOverride : report_->font; }
+FontSpec Band::font() const {
+    return fontOverride ? *fontOverride : report_->font;
+}
 
 Band* Band::childBand() const {
     for (const auto& band : report_->bands())
@@ -42,12 +45,18 @@ std::vector<Control*> Band::paintOrder() const {
 
 QString bandKindName(BandKind kind) {
     switch (kind) {
-        case BandKind::PageHeader: return QStringLiteral("pageHeader");
-        case BandKind::Title: return QStringLiteral("title");
-        case BandKind::Detail: return QStringLiteral("detail");
-        case BandKind::Child: return QStringLiteral("child");
-        case BandKind::GroupHeader: return QStringLiteral("groupHeader");
-        case BandKind::SubDetail: return QStringLiteral("subDetail");
+        case BandKind::PageHeader:
+            return QStringLiteral("pageHeader");
+        case BandKind::Title:
+            return QStringLiteral("title");
+        case BandKind::Detail:
+            return QStringLiteral("detail");
+        case BandKind::Child:
+            return QStringLiteral("child");
+        case BandKind::GroupHeader:
+            return QStringLiteral("groupHeader");
+        case BandKind::SubDetail:
+            return QStringLiteral("subDetail");
     }
     return {};
 }

@@ -7,14 +7,20 @@ namespace ostrivan::engine {
 Control::Control(Band& band, QString name, ControlKind kind)
     : band_(&band), name_(std::move(name)), kind_(kind) {}
 
-FontSpec Control::effectiveFont() const { return font ? *font : band_->font(); }
+FontSpec Control::effectiveFont() const {
+    return font ? *font : band_->font();
+}
 
 QString controlKindName(ControlKind kind) {
     switch (kind) {
-        case ControlKind::TQRLabel: return QStringLiteral("TQRLabel");
-        case ControlKind::TQRDBText: return QStringLiteral("TQRDBText");
-        case ControlKind::TQRRichText: return QStringLiteral("TQRRichText");
-        case ControlKind::TQRShape: return QStringLiteral("TQRShape");
+        case ControlKind::TQRLabel:
+            return QStringLiteral("TQRLabel");
+        case ControlKind::TQRDBText:
+            return QStringLiteral("TQRDBText");
+        case ControlKind::TQRRichText:
+            return QStringLiteral("TQRRichText");
+        case ControlKind::TQRShape:
+            return QStringLiteral("TQRShape");
     }
     return {};
 }

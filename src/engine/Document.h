@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QList>
 #include <QString>
-#include <QGlyphRun>
 
 #include <memory>
 #include <vector>
@@ -37,7 +37,7 @@ struct TextLine {
 struct TextRun {
     int font = 0;
     std::vector<TextLine> lines;
-    float width = 0;  // widest line
+    float width = 0;         // widest line
     bool overflows = false;  // some line runs past the box: paint it clipped
     // Painting reuses the shaped glyphs; built on first paint.
     mutable std::vector<QList<QGlyphRun>> shaped;
@@ -50,7 +50,7 @@ enum class ItemKind : unsigned char { Fill, Text, Rule };
 // paper's top-left corner (margins included).
 struct Item {
     ItemKind kind = ItemKind::Fill;
-    bool black = false;  // fills: black (frame lines) or white (opaque boxes)
+    bool black = false;                // fills: black (frame lines) or white (opaque boxes)
     float x = 0, y = 0, w = 0, h = 0;  // box; a Rule runs through its vertical middle
     std::shared_ptr<const TextRun> text;
     QString source;  // the control or band that made the item

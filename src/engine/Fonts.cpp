@@ -9,7 +9,9 @@
 #include "app/Application.h"
 #include "app/Error.h"
 
-static void initFontResources() { Q_INIT_RESOURCE(fonts); }
+static void initFontResources() {
+    Q_INIT_RESOURCE(fonts);
+}
 
 namespace ostrivan::engine {
 
@@ -78,6 +80,8 @@ QFont reportFont(const FontSpec& spec) {
     return font;
 }
 
-QString resolvedFamily(const FontSpec& spec) { return QFontInfo(reportFont(spec)).family(); }
+QString resolvedFamily(const FontSpec& spec) {
+    return QFontInfo(reportFont(spec)).family();
+}
 
 }  // namespace ostrivan::engine

@@ -22,7 +22,9 @@ constexpr int kMaxBandDepth = 32;
 enum TextFlags { AlignLeft = 0, AlignCenter = 1, AlignRight = 2, AutoSize = 4, NoWrap = 8, Rich = 16 };
 
 int textFlags(const Control& c) {
-    int flags = c.alignment == Alignment::Center ? AlignCenter : c.alignment == Alignment::Right ? AlignRight : 0;
+    int flags = c.alignment == Alignment::Center  ? AlignCenter
+                : c.alignment == Alignment::Right ? AlignRight
+                                                  : 0;
     if (c.kind() == ControlKind::TQRRichText) return flags | Rich;
     if (c.autoSize) flags |= AutoSize;
     if (!c.wordWrap) flags |= NoWrap;
@@ -46,7 +48,8 @@ Document Generation::run() {
         if (!report_.masterDataSetName.isEmpty()) {
             master_ = report_.dataSet(report_.masterDataSetName);
             if (!master_)
-                throw Error(QStringLiteral("报表 %1 的主数据集 %2 没有数据").arg(report_.name(), report_.masterDataSetName));
+                throw Error(QStringLiteral("报表 %1 的主数据集 %2 没有数据")
+                                .arg(report_.name(), report_.masterDataSetName));
             master_->first();
         }
         prepareBands();
@@ -77,7 +80,8 @@ void Generation::prepareBands() {
         for (const Control* control : band->paintOrder()) {
             Prepared p{control, fontId(control->effectiveFont())};
             if (control->kind() == ControlKind::TQRDBText) {
-                p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band) : report_.dataSet(control->dataSetName);
+                p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
+                                                        : report_.dataSet(control->dataSetName);
                 if (p.rows) p.field = p.rows->fieldIndex(control->field);
             }
             controls.push_back(std::move(p));
@@ -87,7 +91,8 @@ void Generation::prepareBands() {
 
 void Generation::startPage() {
     doc_.pages.emplace_back();
-    doc_.pages.back().items.reserve(doc_.pages.size() > 1 ? doc_.pages[doc_.pages.size() - 2].items.size() : 64);
+    doc_.pages.back().items.reserve(doc_.pages.size() > 1 ? doc_.pages[doc_.pages.size() - 2].items.size()
+                                                          : 64);
     y_ = report_.page.topMargin;
     pageSpill_.clear();
     pageHasBody_ = false;
@@ -172,14 +177,17 @@ void Generation::place(Band& band) {
     const float left = float(report_.page.leftMargin);
     const float width = float(report_.page.printableWidth());
     const QRectF box(left, top, width, band.height);
-    if (coversPainted(box)) add({ItemKind::Fill, false, left, float(top), width, float(band.height), {}, band.name()});
+    if (coversPainted(box))
+        add({ItemKind::Fill, false, left, float(top), width, float(band.height), {}, band.name()});
     for (Prepared& p : prepared_[&band]) placeControl(p, band, top);
     // The frame goes on top, so the grid stays closed over any box.
     const float h = float(band.height);
-    if (band.frame & FrameTop) add({ItemKind::Fill, true, left, float(top), width, kFrameWidth, {}, band.name()});
+    if (band.frame & FrameTop)
+        add({ItemKind::Fill, true, left, float(top), width, kFrameWidth, {}, band.name()});
     if (band.frame & FrameBottom)
         add({ItemKind::Fill, true, left, top + h - kFrameWidth, width, kFrameWidth, {}, band.name()});
-    if (band.frame & FrameLeft) add({ItemKind::Fill, true, left, float(top), kFrameWidth, h, {}, band.name()});
+    if (band.frame & FrameLeft)
+        add({ItemKind::Fill, true, left, float(top), kFrameWidth, h, {}, band.name()});
     if (band.frame & FrameRight)
         add({ItemKind::Fill, true, left + width - kFrameWidth, float(top), kFrameWidth, h, {}, band.name()});
     for (const QRectF& r : bandPainted_)
@@ -220,10 +228,14 @@ data::DataSet* Generation::bandDataSet(const Band& band) const {
 QString Generation::controlText(const Prepared& prepared) const {
     const Control& control = *prepared.control;
     switch (control.kind()) {
-        case ControlKind::TQRLabel: return control.caption();
-        case ControlKind::TQRRichText: return control.lines().join(u'\n');
-        case ControlKind::TQRDBText: return fieldText(prepared.rows, prepared.field, control.mask);
-        case ControlKind::TQRShape: break;
+        case ControlKind::TQRLabel:
+            return control.caption();
+        case ControlKind::TQRRichText:
+            return control.lines().join(u'\n');
+        case ControlKind::TQRDBText:
+            return fieldText(prepared.rows, prepared.field, control.mask);
+        case ControlKind::TQRShape:
+            break;
     }
     return {};
 }
@@ -242,7 +254,8 @@ void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
     const int flags = textFlags(control);
     const QString text = controlText(prepared);
     if (flags != prepared.lastFlags || text != prepared.lastText) {
-        prepared.lastRun = text.isEmpty() ? nullptr : measure(font, text, control.width, control.height, flags);
+        prepared.lastRun =
+            text.isEmpty() ? nullptr : measure(font, text, control.width, control.height, flags);
         prepared.lastText = text;
         prepared.lastFlags = flags;
     }
@@ -330,7 +343,8 @@ std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text
             break;
         }
         widest = std::max(widest, lines[i].width);
-        run->lines.push_back({lines[i].text, 0, float((top + ascent) / toPxY_), float(lines[i].width / toPxX_)});
+        run->lines.push_back(
+            {lines[i].text, 0, float((top + ascent) / toPxY_), float(lines[i].width / toPxX_)});
     }
     run->width = float(widest / toPxX_);
     const float boxW = (flags & AutoSize) ? run->width : float(width);

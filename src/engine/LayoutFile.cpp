@@ -47,8 +47,8 @@ private:
         if (!v.isString()) fail(path + u'.' + key, QStringLiteral("应为文本"));
         return v.toString();
     }
-    int integer(const QJsonObject& o, const QString& key, const QString& path, bool required, int fallback = 0,
-                int min = 0, int max = 100000) const {
+    int integer(const QJsonObject& o, const QString& key, const QString& path, bool required,
+                int fallback = 0, int min = 0, int max = 100000) const {
         const QJsonValue v = o.value(key);
         if (v.isUndefined()) {
             if (required) fail(path + u'.' + key, QStringLiteral("缺少"));
@@ -96,27 +96,34 @@ int LayoutReader::frame(const QJsonValue& v, const QString& path) const {
     int sides = FrameNone;
     for (const QJsonValue& side : array(v, path)) {
         const QString s = side.toString();
-        if (s == u"top") sides |= FrameTop;
-        else if (s == u"bottom") sides |= FrameBottom;
-        else if (s == u"left") sides |= FrameLeft;
-        else if (s == u"right") sides |= FrameRight;
-        else fail(path, QStringLiteral("的边“%1”应为 top、bottom、left 或 right").arg(s));
+        if (s == u"top")
+            sides |= FrameTop;
+        else if (s == u"bottom")
+            sides |= FrameBottom;
+        else if (s == u"left")
+            sides |= FrameLeft;
+        else if (s == u"right")
+            sides |= FrameRight;
+        else
+            fail(path, QStringLiteral("的边“%1”应为 top、bottom、left 或 right").arg(s));
     }
     return sides;
 }
 
 BandKind LayoutReader::bandKind(const QString& name, const QString& path) const {
-    static const QHash<QString, BandKind> kinds{{"pageHeader", BandKind::PageHeader}, {"title", BandKind::Title},
-                                                {"detail", BandKind::Detail},         {"child", BandKind::Child},
-                                                {"groupHeader", BandKind::GroupHeader}, {"subDetail", BandKind::SubDetail}};
+    static const QHash<QString, BandKind> kinds{
+        {"pageHeader", BandKind::PageHeader},   {"title", BandKind::Title},
+        {"detail", BandKind::Detail},           {"child", BandKind::Child},
+        {"groupHeader", BandKind::GroupHeader}, {"subDetail", BandKind::SubDetail}};
     const auto it = kinds.find(name);
     if (it == kinds.end()) fail(path, QStringLiteral("的带类型“%1”未知").arg(name));
     return *it;
 }
 
 void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& path) const {
-    allowOnly(o, path, {"name", "kind", "x", "y", "w", "h", "order", "caption", "lines", "font", "frame", "alignment",
-                        "autoSize", "wordWrap", "dataSet", "field", "mask", "shape"});
+    allowOnly(o, path,
+              {"name", "kind", "x", "y", "w", "h", "order", "caption", "lines", "font", "frame", "alignment",
+               "autoSize", "wordWrap", "dataSet", "field", "mask", "shape"});
     const QString name = string(o, "name", path, true);
     if (name.isEmpty()) fail(path + ".name", QStringLiteral("不能为空"));
     if (band.report().control(name)) fail(path + ".name", QStringLiteral("“%1”重复").arg(name));
@@ -138,16 +145,21 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
     if (o.contains("font")) c.font = font(o.value("font"), path + ".font", band.font());
     c.frame = frame(o.value("frame"), path + ".frame");
     const QString align = string(o, "alignment", path, false, "left");
-    if (align == u"left") c.alignment = Alignment::Left;
-    else if (align == u"center") c.alignment = Alignment::Center;
-    else if (align == u"right") c.alignment = Alignment::Right;
-    else fail(path + ".alignment", QStringLiteral("应为 left、center 或 right"));
+    if (align == u"left")
+        c.alignment = Alignment::Left;
+    else if (align == u"center")
+        c.alignment = Alignment::Center;
+    else if (align == u"right")
+        c.alignment = Alignment::Right;
+    else
+        fail(path + ".alignment", QStringLiteral("应为 left、center 或 right"));
     c.autoSize = boolean(o, "autoSize", path, false);
     c.wordWrap = boolean(o, "wordWrap", path, true);
     c.dataSetName = string(o, "dataSet", path);
     c.field = string(o, "field", path);
     c.mask = string(o, "mask", path);
-    if (c.kind() == ControlKind::TQRDBText && c.field.isEmpty()) fail(path + ".field", QStringLiteral("缺少"));
+    if (c.kind() == ControlKind::TQRDBText && c.field.isEmpty())
+        fail(path + ".field", QStringLiteral("缺少"));
     const QString shape = string(o, "shape", path, false, "qrsHorLine");
     if (shape != u"qrsHorLine") fail(path + ".shape", QStringLiteral("的形状“%1”不受支持").arg(shape));
 }
@@ -168,8 +180,9 @@ std::unique_ptr<Report> LayoutReader::read(const QByteArray& json) {
     if (integer(root, "version", "$", true, 0, 0, 1000) != 1) fail("$.version", QStringLiteral("应为 1"));
 
     const QJsonObject r = object(root.value("report"), "$.report");
-    allowOnly(r, "$.report", {"name", "dataSet", "paper", "margins", "columns", "columnGap", "firstPageHeader",
-                              "printIfEmpty", "font", "title", "printer", "preview"});
+    allowOnly(r, "$.report",
+              {"name", "dataSet", "paper", "margins", "columns", "columnGap", "firstPageHeader",
+               "printIfEmpty", "font", "title", "printer", "preview"});
     auto report = std::make_unique<Report>(string(r, "name", "$.report", true));
     report->masterDataSetName = string(r, "dataSet", "$.report");
     const QJsonObject paper = object(r.value("paper"), "$.report.paper");
@@ -210,8 +223,9 @@ std::unique_ptr<Report> LayoutReader::read(const QByteArray& json) {
     for (qsizetype i = 0; i < bands.size(); ++i) {
         const QString path = QStringLiteral("$.bands[%1]").arg(i);
         const QJsonObject b = object(bands[i], path);
-        allowOnly(b, path, {"name", "kind", "height", "frame", "font", "parent", "link", "dataSet", "master",
-                            "header", "printIfEmpty", "controls"});
+        allowOnly(b, path,
+                  {"name", "kind", "height", "frame", "font", "parent", "link", "dataSet", "master", "header",
+                   "printIfEmpty", "controls"});
         const QString name = string(b, "name", path, true);
         if (name.isEmpty() || report->band(name)) fail(path + ".name", QStringLiteral("为空或重复"));
         Band& band = report->addBand(name, bandKind(string(b, "kind", path, true), path + ".kind"));
@@ -221,10 +235,11 @@ std::unique_ptr<Report> LayoutReader::read(const QByteArray& json) {
         band.dataSetName = string(b, "dataSet", path);
         band.masterName = string(b, "master", path);
         band.printIfEmpty = boolean(b, "printIfEmpty", path, false);
-        if (band.kind() == BandKind::SubDetail && !band.masterName.isEmpty() && band.masterName != report->name())
+        if (band.kind() == BandKind::SubDetail && !band.masterName.isEmpty() &&
+            band.masterName != report->name())
             fail(path + ".master", QStringLiteral("应为报表 %1").arg(report->name()));
-        const QJsonArray controls = array(b.value("controls").isUndefined() ? QJsonArray() : b.value("controls"),
-                                          path + ".controls");
+        const QJsonArray controls =
+            array(b.value("controls").isUndefined() ? QJsonArray() : b.value("controls"), path + ".controls");
         for (qsizetype j = 0; j < controls.size(); ++j) {
             const QString cpath = QStringLiteral("%1.controls[%2]").arg(path).arg(j);
             readControl(band, object(controls[j], cpath), cpath);
@@ -238,18 +253,21 @@ std::unique_ptr<Report> LayoutReader::read(const QByteArray& json) {
             const QString target = string(b, key, path);
             if (target.isEmpty()) return nullptr;
             Band* other = report->band(target);
-            if (!other || other == &band) fail(path + u'.' + key, QStringLiteral("指向不存在的带“%1”").arg(target));
+            if (!other || other == &band)
+                fail(path + u'.' + key, QStringLiteral("指向不存在的带“%1”").arg(target));
             return other;
         };
         if (Band* parent = named("parent")) {
-            if (band.kind() != BandKind::Child) fail(path + ".parent", QStringLiteral("只用于 child 类型的带"));
+            if (band.kind() != BandKind::Child)
+                fail(path + ".parent", QStringLiteral("只用于 child 类型的带"));
             band.setParentBand(parent);
         } else if (band.kind() == BandKind::Child) {
             fail(path + ".parent", QStringLiteral("缺少"));
         }
         band.setLinkBand(named("link"));
         if (Band* header = named("header")) {
-            if (band.kind() != BandKind::SubDetail) fail(path + ".header", QStringLiteral("只用于 subDetail 类型的带"));
+            if (band.kind() != BandKind::SubDetail)
+                fail(path + ".header", QStringLiteral("只用于 subDetail 类型的带"));
             band.setHeaderBand(header);
         }
     }

@@ -1,12 +1,12 @@
 #include "engine/Painter.h"
 
+#include <QGlyphRun>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QGlyphRun>
 #include <QTextLayout>
 
 #include "app/Error.h"
@@ -26,7 +26,9 @@ void paintPage(const Document& document, int page, QPainter& painter) {
     for (const Item& item : document.pages[page - 1].items) {
         const QRectF box(item.x * sx, item.y * sy, item.w * sx, item.h * sy);
         switch (item.kind) {
-            case ItemKind::Fill: painter.fillRect(box, item.black ? Qt::black : Qt::white); break;
+            case ItemKind::Fill:
+                painter.fillRect(box, item.black ? Qt::black : Qt::white);
+                break;
             case ItemKind::Rule: {
                 painter.setPen(rulePen);
                 const double mid = box.center().y();
@@ -60,7 +62,8 @@ void paintPage(const Document& document, int page, QPainter& painter) {
                     run.shapedDpiY = device->logicalDpiY();
                 }
                 for (size_t i = 0; i < run.lines.size(); ++i) {
-                    const QPointF at(box.left() + run.lines[i].x * sx, box.top() + run.lines[i].baseline * sy);
+                    const QPointF at(box.left() + run.lines[i].x * sx,
+                                     box.top() + run.lines[i].baseline * sy);
                     for (const QGlyphRun& glyphs : run.shaped[i]) painter.drawGlyphRun(at, glyphs);
                 }
                 if (run.overflows) painter.restore();
@@ -75,12 +78,14 @@ QPageLayout pageLayout(const Document& document) {
     const QPageSize size(QSizeF(p.paperWidth / 10.0, p.paperLength / 10.0), QPageSize::Millimeter,
                          QStringLiteral("Ostrivan %1x%2").arg(p.paperWidth / 10.0).arg(p.paperLength / 10.0),
                          QPageSize::ExactMatch);
-    return QPageLayout(size, QPageLayout::Portrait,
-                       QMarginsF(p.leftMargin / 10.0, p.topMargin / 10.0, p.rightMargin / 10.0, p.bottomMargin / 10.0),
-                       QPageLayout::Millimeter);
+    return QPageLayout(
+        size, QPageLayout::Portrait,
+        QMarginsF(p.leftMargin / 10.0, p.topMargin / 10.0, p.rightMargin / 10.0, p.bottomMargin / 10.0),
+        QPageLayout::Millimeter);
 }
 
 void writePdf(const Document& document, QIODevice& out, const QString& title) {
+    if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
     ensureFonts();
     QPdfWriter writer(&out);
     writer.setTitle(title);

@@ -20,7 +20,9 @@ Band* Report::band(const QString& name) const {
     return nullptr;
 }
 
-Control* Report::control(const QString& name) const { return controls_.value(name); }
+Control* Report::control(const QString& name) const {
+    return controls_.value(name);
+}
 
 void Report::setDataSet(const QString& name, data::DataSet* dataSet) {
     if (dataSet)
@@ -29,7 +31,9 @@ void Report::setDataSet(const QString& name, data::DataSet* dataSet) {
         dataSets_.remove(name.toLower());
 }
 
-data::DataSet* Report::dataSet(const QString& name) const { return dataSets_.value(name.toLower()); }
+data::DataSet* Report::dataSet(const QString& name) const {
+    return dataSets_.value(name.toLower());
+}
 
 Document Report::generate(const QPaintDevice& metricsDevice, std::function<void(int page)> onPage) {
     Generation generation(*this, metricsDevice, std::move(onPage));

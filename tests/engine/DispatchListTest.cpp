@@ -35,11 +35,11 @@ struct DispatchList {
 
     DispatchList(int workerRows, int materialRows, bool link = true) {
         for (int i = 0; i < workerRows; ++i)
-            workers.appendRow({QStringLiteral("机修班"), QStringLiteral("钳工"), QStringLiteral("工人%1").arg(i + 1),
-                               QStringLiteral("8")});
+            workers.appendRow({QStringLiteral("机修班"), QStringLiteral("钳工"),
+                               QStringLiteral("工人%1").arg(i + 1), QStringLiteral("8")});
         for (int i = 0; i < materialRows; ++i)
-            materials.appendRow({QStringLiteral("机修班"), QStringLiteral("M%1").arg(i + 1), QStringLiteral("轴承"),
-                                 QStringLiteral("2"), QStringLiteral("35.5")});
+            materials.appendRow({QStringLiteral("机修班"), QStringLiteral("M%1").arg(i + 1),
+                                 QStringLiteral("轴承"), QStringLiteral("2"), QStringLiteral("35.5")});
         report->setDataSet(QStringLiteral("ADOQuery3"), &workers);
         report->setDataSet(QStringLiteral("ADOQuery1"), &materials);
         engine::Band* child = report->band(QStringLiteral("ChildBand2"));
@@ -51,12 +51,14 @@ struct DispatchList {
         report->beforePrint = [this] { PrintedWorkerRows = 0; };
         report->band(QStringLiteral("QRBand1"))->beforePrint = [this](engine::Band&, bool&) {
             ++headerFills;
-            report->control(QStringLiteral("QRLabelPrintTime"))->setText(QStringLiteral("打印:2000-08-19 15:30"));
+            report->control(QStringLiteral("QRLabelPrintTime"))
+                ->setText(QStringLiteral("打印:2000-08-19 15:30"));
             report->control(QStringLiteral("QRLabelId"))->setText(QStringLiteral("20001"));
             report->control(QStringLiteral("QRLabelSite"))->setText(site);
             report->control(QStringLiteral("QRLabelCharge"))->setText(QString());
         };
-        report->band(QStringLiteral("QRBandRecordAll"))->afterPrint = [this, child, rows](engine::Band&, bool) {
+        report->band(QStringLiteral("QRBandRecordAll"))->afterPrint = [this, child, rows](engine::Band&,
+                                                                                          bool) {
             ++PrintedWorkerRows;
             const bool on = PrintedWorkerRows >= workers.rowCount() && materials.rowCount() > 0;
             child->enabled = on;
@@ -143,7 +145,8 @@ TEST(DispatchListLayout, EleventhRowStartsPageTwoBelowTheHeader) {
     // The whole header, frame included, repeats.
     EXPECT_EQ(doc.pages[0].items.size() > 30, true);
     EXPECT_EQ(test::itemsOf(doc.pages[1], QStringLiteral("QRBand1"), ItemKind::Fill).size(), 4u);
-    EXPECT_EQ(test::textOf(doc.pages[1], QStringLiteral("QRLabel1")).text->lines[0].text, QStringLiteral("维修派工单"));
+    EXPECT_EQ(test::textOf(doc.pages[1], QStringLiteral("QRLabel1")).text->lines[0].text,
+              QStringLiteral("维修派工单"));
 }
 
 TEST(DispatchListLayout, HeaderLabelsStandWhereTheTableSays) {
@@ -155,10 +158,12 @@ TEST(DispatchListLayout, HeaderLabelsStandWhereTheTableSays) {
         const char* text;
     };
     const Where labels[] = {
-        {"QRLabel11", 64, 42, "ID:"},       {"QRLabelId", 127, 42, "20001"},   {"QRLabel1", 593, 21, "维修派工单"},
-        {"QRLabel2", 42, 127, "维修类型"},  {"QRLabel8", 810, 127, "开工日期"}, {"QRLabel10", 42, 191, "维修地点"},
-        {"QRLabel19", 852, 191, "报修人"},  {"QRLabel20", 1169, 191, "报修部门"}, {"QRLabel3", 804, 254, "派工备注"},
-        {"QRLabel14", 64, 614, "派工签字"}, {"QRLabel15", 1122, 614, "验收签字"}, {"QRLabel5", 106, 685 + 32, "班 组"},
+        {"QRLabel11", 64, 42, "ID:"},          {"QRLabelId", 127, 42, "20001"},
+        {"QRLabel1", 593, 21, "维修派工单"},   {"QRLabel2", 42, 127, "维修类型"},
+        {"QRLabel8", 810, 127, "开工日期"},    {"QRLabel10", 42, 191, "维修地点"},
+        {"QRLabel19", 852, 191, "报修人"},     {"QRLabel20", 1169, 191, "报修部门"},
+        {"QRLabel3", 804, 254, "派工备注"},    {"QRLabel14", 64, 614, "派工签字"},
+        {"QRLabel15", 1122, 614, "验收签字"},  {"QRLabel5", 106, 685 + 32, "班 组"},
         {"QRLabel17", 1397, 685 + 32, "签字"},
     };
     for (const Where& w : labels) {
@@ -191,7 +196,8 @@ TEST(DispatchListLayout, LongIdGrowsToTheRightAndSiteKeepsItsFirstLine) {
     DispatchList list(1, 0);
     list.site = QStringLiteral("第二生产基地东区三号联合厂房北侧二层设备维修间旁边的空压机房及其附属管道");
     list.report->band(QStringLiteral("QRBand1"))->beforePrint = [&](engine::Band&, bool&) {
-        list.report->control(QStringLiteral("QRLabelId"))->setText(QStringLiteral("2000100020003000400050006"));
+        list.report->control(QStringLiteral("QRLabelId"))
+            ->setText(QStringLiteral("2000100020003000400050006"));
         list.report->control(QStringLiteral("QRLabelSite"))->setText(list.site);
     };
     const engine::Page page = list.generate().pages[0];
@@ -228,10 +234,10 @@ TEST(DispatchListLayout, OverlapsPaintInTheStatedOrder) {
         EXPECT_GT(cover, covered);
         EXPECT_FALSE(page.items[size_t(cover)].black);  // the white box of the upper control
     };
-    after("QRLabel19", "QRLabelSite", ItemKind::Fill);           // over the site's underline
-    after("QRLabelBegin_dt", "QRLabel6", ItemKind::Text);        // over the start of 预计完成
-    after("QRLabel20", "QRLabelApply_oper", ItemKind::Fill);     // over the requester's underline
-    after("QRDBText8", "QRDBText7", ItemKind::Text);             // work type over a long team name
+    after("QRLabel19", "QRLabelSite", ItemKind::Fill);        // over the site's underline
+    after("QRLabelBegin_dt", "QRLabel6", ItemKind::Text);     // over the start of 预计完成
+    after("QRLabel20", "QRLabelApply_oper", ItemKind::Fill);  // over the requester's underline
+    after("QRDBText8", "QRDBText7", ItemKind::Text);          // work type over a long team name
     // A white box over blank paper paints nothing and is left out.
     EXPECT_EQ(test::indexOf(page, QStringLiteral("QRLabel1"), ItemKind::Fill), -1);
     EXPECT_EQ(test::indexOf(page, QStringLiteral("QRDBText1"), ItemKind::Fill), -1);

@@ -86,8 +86,7 @@ const OrderCase kOrderCases[] = {
      },
      "1:PH@10 T@30 D@40 C@50 C@55 D@60 C@70"},
     // Without the link the S row fits in the 12 left after the header H; with it it needs 15.
-    {"RoomTestWithoutLink", 1, 1, [](Synthetic& r) { r.d->height = 48; },
-     "1:PH@10 T@30 D@40 C@88 H@93 S@98"},
+    {"RoomTestWithoutLink", 1, 1, [](Synthetic& r) { r.d->height = 48; }, "1:PH@10 T@30 D@40 C@88 H@93 S@98"},
     {"RoomTestWithLink", 1, 1,
      [](Synthetic& r) {
          r.d->height = 48;
@@ -147,7 +146,8 @@ TEST(EngineHandlers, ReportBeforePrintRunsAtEveryGenerationAndPagesAreAnnounced)
     std::vector<int> pages;
     r.report.beforePrint = [&] { ++starts; };
     test::MetricsDevice device;
-    const engine::Document first = r.report.generate(device.device(), [&](int page) { pages.push_back(page); });
+    const engine::Document first =
+        r.report.generate(device.device(), [&](int page) { pages.push_back(page); });
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(pages, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(first.pageCount(), 6);

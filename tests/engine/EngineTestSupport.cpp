@@ -18,13 +18,15 @@ QString bandSequence(const engine::Document& document) {
     QStringList pages;
     for (int p = 0; p < document.pageCount(); ++p) {
         QStringList bands;
-        for (const engine::PlacedBand& b : document.pages[p].bands) bands << QStringLiteral("%1@%2").arg(b.name).arg(b.y);
+        for (const engine::PlacedBand& b : document.pages[p].bands)
+            bands << QStringLiteral("%1@%2").arg(b.name).arg(b.y);
         pages << QStringLiteral("%1:%2").arg(p + 1).arg(bands.join(u' '));
     }
     return pages.join(QStringLiteral(" | "));
 }
 
-std::vector<const engine::Item*> itemsOf(const engine::Page& page, const QString& source, engine::ItemKind kind) {
+std::vector<const engine::Item*> itemsOf(const engine::Page& page, const QString& source,
+                                         engine::ItemKind kind) {
     std::vector<const engine::Item*> found;
     for (const engine::Item& item : page.items)
         if (item.source == source && item.kind == kind) found.push_back(&item);
@@ -38,8 +40,8 @@ int indexOf(const engine::Page& page, const QString& source, engine::ItemKind ki
 }
 
 const engine::Item& textOf(const engine::Page& page, const QString& source) {
-    static const engine::Item none{engine::ItemKind::Text, false, 0, 0, 0, 0,
-                                    std::make_shared<engine::TextRun>(), {}};
+    static const engine::Item none{
+        engine::ItemKind::Text, false, 0, 0, 0, 0, std::make_shared<engine::TextRun>(), {}};
     const auto found = itemsOf(page, source, engine::ItemKind::Text);
     EXPECT_EQ(found.size(), 1u) << "text items of " << source.toStdString();
     return found.empty() ? none : *found.front();

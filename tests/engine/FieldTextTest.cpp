@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Engine, FieldTextCases, ::testing::ValuesIn(kTextCases)
 TEST(FieldText, MissingFieldAndNoRowPrintNothing) {
     data::MemoryDataSet rows({{QStringLiteral("manhour"), FieldKind::Integer}}, {});
     rows.first();
-    EXPECT_EQ(engine::fieldText(&rows, rows.fieldIndex(QStringLiteral("nosuch")), QStringLiteral("0.00")), QString());
+    EXPECT_EQ(engine::fieldText(&rows, rows.fieldIndex(QStringLiteral("nosuch")), QStringLiteral("0.00")),
+              QString());
     EXPECT_EQ(engine::fieldText(nullptr, 0, QStringLiteral("0.00")), QString());
     // No row: a masked number still prints 0.00 (the empty worker row).
     EXPECT_EQ(engine::fieldText(&rows, 0, QStringLiteral("0.00")), QStringLiteral("0.00"));

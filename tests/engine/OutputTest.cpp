@@ -81,7 +81,8 @@ TEST(FontsInHost, AliasTakesHoldAfterQtUsedItsFonts) {
     const QString before = QFontInfo(QFont(QStringLiteral("宋体"))).family();
     EXPECT_FALSE(QFontDatabase::families().isEmpty());
     engine::ensureFonts();
-    EXPECT_EQ(engine::resolvedFamily({}), QStringLiteral("AR PL SungtiL GB")) << "before: " << before.toStdString();
+    EXPECT_EQ(engine::resolvedFamily({}), QStringLiteral("AR PL SungtiL GB"))
+        << "before: " << before.toStdString();
 }
 
 struct PdfWord {
@@ -90,14 +91,15 @@ struct PdfWord {
 };
 
 std::vector<PdfWord> words(const QString& pdf) {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     std::vector<PdfWord> found;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        found.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                         m.captured(4).toDouble()});
+        found.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble()});
     }
     return found;
 }
@@ -108,18 +110,21 @@ const PdfWord* find(const std::vector<PdfWord>& all, const QString& text) {
     return nullptr;
 }
 
-double pt(double mm) { return mm * 72 / 25.4; }
+double pt(double mm) {
+    return mm * 72 / 25.4;
+}
 
 class PdfOutput : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         auto report = dispatchlist::loadDispatchListLayout();
-        data::MemoryDataSet workers({{QStringLiteral("TeamNm"), data::FieldKind::Text},
-                                     {QStringLiteral("WorktypeNm"), data::FieldKind::Text},
-                                     {QStringLiteral("worker_nm"), data::FieldKind::Text},
-                                     {QStringLiteral("manhour"), data::FieldKind::Integer}},
-                                    {{QStringLiteral("机修班"), QStringLiteral("钳工"), QStringLiteral("王堃"), 8}});
+        data::MemoryDataSet workers(
+            {{QStringLiteral("TeamNm"), data::FieldKind::Text},
+             {QStringLiteral("WorktypeNm"), data::FieldKind::Text},
+             {QStringLiteral("worker_nm"), data::FieldKind::Text},
+             {QStringLiteral("manhour"), data::FieldKind::Integer}},
+            {{QStringLiteral("机修班"), QStringLiteral("钳工"), QStringLiteral("王堃"), 8}});
         data::MemoryDataSet materials({{QStringLiteral("material_id"), data::FieldKind::Text},
                                        {QStringLiteral("material_nm"), data::FieldKind::Text},
                                        {QStringLiteral("material_nums"), data::FieldKind::Decimal},
@@ -154,7 +159,9 @@ QString PdfOutput::path_;
 
 TEST_F(PdfOutput, PagesAreTheCustomPaper) {
     const QString info = run(QStringLiteral("pdfinfo"), {path_});
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 45[34](\\.\\d+)? pts")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(
+        QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 45[34](\\.\\d+)? pts"))))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("维修派工单 20001"))) << info.toStdString();
 }
@@ -166,7 +173,8 @@ TEST_F(PdfOutput, FontsAreEmbeddedSubsets) {
     bool song = false, uming = false;
     for (const QString& line : lines) {
         // embedded, with a ToUnicode map (Qt writes subsets without the name tag poppler looks for)
-        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("\\byes\\s+no\\s+yes\\b")))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("\\byes\\s+no\\s+yes\\b"))))
+            << line.toStdString();
         song |= line.contains(QStringLiteral("Bousung"));  // AR PL SungtiL GB's PostScript name
         uming |= line.contains(QStringLiteral("UMing"));
     }
@@ -211,7 +219,7 @@ TEST(ImageOutput, PageScalesToTheDeviceAndRulesAreOnePixel) {
     QPainter painter(&image);
     engine::paintPage(doc, 1, painter);
     painter.end();
-    EXPECT_EQ(qGray(image.pixel(38, 200)), 0);    // the frame at x 10 mm
+    EXPECT_EQ(qGray(image.pixel(38, 200)), 0);  // the frame at x 10 mm
     EXPECT_EQ(qGray(image.pixel(45, 200)), 255);
     int dark = 0;
     for (int y = 45; y < 65; ++y) dark += qGray(image.pixel(300, y)) < 128;

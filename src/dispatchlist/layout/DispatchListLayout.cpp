@@ -2,7 +2,9 @@
 
 #include "engine/LayoutFile.h"
 
-static void initLayoutResources() { Q_INIT_RESOURCE(QuickRep1); }
+static void initLayoutResources() {
+    Q_INIT_RESOURCE(QuickRep1);
+}
 
 namespace ostrivan::dispatchlist {
 

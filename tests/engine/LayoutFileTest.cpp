@@ -1,0 +1,201 @@
+// The report-layout format: the built-in dispatch list as read, and clear errors for bad input.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/Error.h"
+#include "dispatchlist/layout/DispatchListLayout.h"
+#include "engine/LayoutFile.h"
+
+using namespace ostrivan;
+using engine::BandKind;
+
+namespace {
+
+TEST(DispatchListLayoutData, ReportSettings) {
+    const auto report = dispatchlist::loadDispatchListLayout();
+    EXPECT_EQ(report->name(), QStringLiteral("QuickRep1"));
+    EXPECT_EQ(report->masterDataSetName, QStringLiteral("ADOQuery3"));
+    const engine::PageSetup& p = report->page;
+    EXPECT_EQ((std::vector<int>{p.bottomMargin, p.paperLength, p.topMargin, p.paperWidth, p.leftMargin,
+                                p.rightMargin, p.columnGap, p.columns}),
+              (std::vector<int>{50, 1600, 50, 2100, 100, 420, 0, 1}));
+    EXPECT_EQ(p.printableWidth(), 1580);
+    EXPECT_EQ(p.printableHeight(), 1500);
+    EXPECT_TRUE(report->firstPageHeader);
+    EXPECT_TRUE(report->printIfEmpty);
+    EXPECT_EQ(report->font,
+              (engine::FontSpec{QStringLiteral("宋体"), QStringLiteral("GB2312"), 10, false, false}));
+    EXPECT_EQ(report->copies, 1);
+    EXPECT_EQ(report->zoom, 100);
+}
+
+TEST(DispatchListLayoutData, BandsAndTheirControls) {
+    const auto report = dispatchlist::loadDispatchListLayout();
+    struct BandRow {
+        const char* name;
+        BandKind kind;
+        int height, frame;
+        size_t controls;
+    };
+    const BandRow bands[] = {
+        {"QRBand1", BandKind::PageHeader, 685, engine::FrameAll, 30},
+        {"QRBand2", BandKind::Title, 90, engine::FrameBottom | engine::FrameLeft | engine::FrameRight, 5},
+        {"QRBandRecordAll", BandKind::Detail, 66,
+         engine::FrameBottom | engine::FrameLeft | engine::FrameRight, 4},
+        {"ChildBand2", BandKind::Child, 64, engine::FrameNone, 5},
+        {"QRSubDetail1", BandKind::SubDetail, 66, engine::FrameNone, 4},
+    };
+    ASSERT_EQ(report->bands().size(), std::size(bands));
+    for (size_t i = 0; i < std::size(bands); ++i) {
+        const engine::Band& band = *report->bands()[i];
+        SCOPED_TRACE(bands[i].name);
+        EXPECT_EQ(band.name(), QString::fromLatin1(bands[i].name));
+        EXPECT_EQ(band.kind(), bands[i].kind);
+        EXPECT_EQ(band.height, bands[i].height);
+        EXPECT_EQ(band.frame, bands[i].frame);
+        EXPECT_EQ(band.controls().size(), bands[i].controls);
+        EXPECT_TRUE(band.enabled);
+        // Paint orders are 1..n within each band, each once.
+        std::set<int> orders;
+        for (const auto& c : band.controls()) orders.insert(c->paintOrder);
+        EXPECT_EQ(orders.size(), bands[i].controls);
+        EXPECT_EQ(*orders.begin(), 1);
+        EXPECT_EQ(*orders.rbegin(), int(bands[i].controls));
+    }
+    const engine::Band* child = report->band(QStringLiteral("ChildBand2"));
+    EXPECT_EQ(child->parentBand(), report->band(QStringLiteral("QRBandRecordAll")));
+    EXPECT_EQ(report->band(QStringLiteral("QRBandRecordAll"))->childBand(), child);
+    const engine::Band* rows = report->band(QStringLiteral("QRSubDetail1"));
+    EXPECT_EQ(rows->dataSetName, QStringLiteral("ADOQuery1"));
+    EXPECT_TRUE(rows->printIfEmpty);
+    EXPECT_EQ(rows->headerBand(), nullptr);  // the run links it
+}
+
+TEST(DispatchListLayoutData, ControlFigures) {
+    const auto report = dispatchlist::loadDispatchListLayout();
+    struct ControlRow {
+        const char* name;
+        engine::ControlKind kind;
+        int order, x, y, w, h;
+        double size;
+        bool bold, autoSize;
+        int frame;
+        engine::Alignment alignment;
+    };
+    using K = engine::ControlKind;
+    using A = engine::Alignment;
+    const ControlRow rows[] = {
+        {"QRLabel11", K::TQRLabel, 24, 64, 42, 50, 37, 9, false, true, 0, A::Left},
+        {"QRLabelId", K::TQRLabel, 23, 127, 42, 146, 37, 9, false, true, 0, A::Left},
+        {"QRLabel1", K::TQRLabel, 1, 593, 21, 278, 53, 14, true, false, 0, A::Left},
+        {"QRLabelPrintTime", K::TQRLabel, 20, 1143, 50, 362, 37, 9, false, false, 0, A::Left},
+        {"QRShape1", K::TQRShape, 14, 42, 85, 1484, 24, 10, false, false, 0, A::Left},
+        {"QRLabelSite", K::TQRLabel, 9, 212, 191, 659, 45, 10, false, false, engine::FrameBottom, A::Left},
+        {"QRLabel20", K::TQRLabel, 29, 1169, 191, 151, 37, 10, true, true, 0, A::Left},
+        {"QRLabelApply_dept", K::TQRLabel, 30, 1334, 191, 193, 37, 10, false, false, engine::FrameBottom,
+         A::Left},
+        {"QRRichTextApply_item", K::TQRRichText, 11, 212, 254, 532, 299, 10, false, false, engine::FrameAll,
+         A::Left},
+        {"QRRichTextNotice1", K::TQRRichText, 13, 974, 254, 532, 299, 10, false, false, engine::FrameAll,
+         A::Left},
+        {"QRShape2", K::TQRShape, 15, 42, 572, 1484, 45, 10, false, false, 0, A::Left},
+        {"QRLabelAssign_dt", K::TQRLabel, 19, 741, 614, 362, 45, 9, false, false, engine::FrameBottom,
+         A::Left},
+        {"QRLabel18", K::TQRLabel, 26, 1291, 614, 235, 45, 10, false, false, engine::FrameBottom, A::Left},
+        {"QRLabel17", K::TQRLabel, 5, 1397, 32, 87, 37, 10, true, false, 0, A::Left},
+        {"QRDBText7", K::TQRDBText, 3, 85, 19, 341, 37, 10, false, false, 0, A::Left},
+        {"QRDBText1", K::TQRDBText, 1, 1122, 19, 193, 37, 10, false, false, 0, A::Center},
+        {"QRLabel30", K::TQRLabel, 3, 847, 21, 119, 37, 10, true, true, 0, A::Left},
+        {"QRDBText3", K::TQRDBText, 4, 64, 21, 206, 37, 10, false, true, 0, A::Left},
+        {"QRDBText5", K::TQRDBText, 2, 804, 21, 243, 37, 10, false, true, 0, A::Center},
+        {"QRDBText6", K::TQRDBText, 3, 1164, 21, 114, 37, 10, false, true, 0, A::Right},
+    };
+    for (const ControlRow& r : rows) {
+        SCOPED_TRACE(r.name);
+        const engine::Control* c = report->control(QString::fromLatin1(r.name));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->kind(), r.kind);
+        EXPECT_EQ((std::vector<int>{c->paintOrder, c->x, c->y, c->width, c->height}),
+                  (std::vector<int>{r.order, r.x, r.y, r.w, r.h}));
+        EXPECT_EQ(c->effectiveFont().pointSize, r.size);
+        EXPECT_EQ(c->effectiveFont().bold, r.bold);
+        EXPECT_EQ(c->effectiveFont().family, QStringLiteral("宋体"));
+        EXPECT_EQ(c->autoSize, r.autoSize);
+        EXPECT_EQ(c->frame, r.frame);
+        EXPECT_EQ(c->alignment, r.alignment);
+    }
+    EXPECT_EQ(report->control(QStringLiteral("QRLabel30"))->caption(), QStringLiteral("数  量"));
+    EXPECT_EQ(report->control(QStringLiteral("QRLabel5"))->caption(), QStringLiteral("班 组"));
+    EXPECT_EQ(report->control(QStringLiteral("QRLabel18"))->caption(), QStringLiteral(" "));
+    EXPECT_EQ(report->control(QStringLiteral("QRDBText2"))->field, QStringLiteral("worker_nm"));
+    EXPECT_EQ(report->control(QStringLiteral("QRDBText2"))->mask, QStringLiteral("0.00"));
+    EXPECT_EQ(report->control(QStringLiteral("QRDBText6"))->mask, QString());
+    EXPECT_EQ(report->control(QStringLiteral("QRDBText6"))->dataSetName, QStringLiteral("ADOQuery1"));
+    // Value fields carry no placeholder that could print if a fill were missed.
+    EXPECT_EQ(report->control(QStringLiteral("QRLabelApply_oper"))->caption(), QString());
+}
+
+const char* kMinimal = R"({"format": "ostrivan-report-layout", "version": 1,
+  "report": {"name": "R", "paper": {"width": 2100, "length": 2970},
+             "margins": {"top": 0, "bottom": 0, "left": 0, "right": 0}},
+  "bands": [%1]})";
+
+struct BadCase {
+    const char* name;
+    const char* bands;  // placed into kMinimal; a full document when it starts with "!"
+    const char* mentions;
+};
+
+class LayoutErrors : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(LayoutErrors, NameTheSourceAndTheEntry) {
+    const BadCase& c = GetParam();
+    const QByteArray json = c.bands[0] == '!'
+                                ? QByteArray(c.bands + 1)
+                                : QString::fromUtf8(kMinimal).arg(QString::fromUtf8(c.bands)).toUtf8();
+    try {
+        engine::readLayout(json, QStringLiteral("prjsend.layout"));
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("prjsend.layout"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << e.what();
+    }
+}
+
+const BadCase kBadCases[] = {
+    {"NotJson", "!{\"format\": ", "JSON"},
+    {"WrongFormat", "!{\"format\": \"other\", \"version\": 1}", "$.format"},
+    {"UnknownBandKind", R"({"name": "B", "kind": "footer", "height": 10})", "footer"},
+    {"MissingHeight", R"({"name": "B", "kind": "detail"})", "$.bands[0].height"},
+    {"FractionalPosition",
+     R"({"name": "B", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 1.5, "y": 0, "w": 1, "h": 1}]})",
+     "$.bands[0].controls[0].x"},
+    {"DuplicateControl",
+     R"({"name": "B", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 1, "h": 1}, {"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 1, "h": 1}]})",
+     "L"},
+    {"UnknownControlKind",
+     R"({"name": "B", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRImage", "x": 0, "y": 0, "w": 1, "h": 1}]})",
+     "TQRImage"},
+    {"DataTextWithoutField",
+     R"({"name": "B", "kind": "detail", "height": 10, "controls": [{"name": "D", "kind": "TQRDBText", "x": 0, "y": 0, "w": 1, "h": 1}]})",
+     "field"},
+    {"ChildWithoutParent", R"({"name": "C", "kind": "child", "height": 10})", "parent"},
+    {"LinkToNowhere", R"({"name": "S", "kind": "subDetail", "height": 10, "link": "Nope"})", "Nope"},
+    {"UnknownKey", R"({"name": "B", "kind": "detail", "height": 10, "colour": "red"})", "colour"},
+    {"BadFrameSide", R"({"name": "B", "kind": "detail", "height": 10, "frame": ["middle"]})", "middle"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, LayoutErrors, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LayoutFile, MissingFileIsNamed) {
+    try {
+        engine::readLayoutFile(QStringLiteral("/nonexistent/report/prjsend.json"));
+        FAIL() << "opened";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent/report/prjsend.json"))) << e.what();
+    }
+}
+
+}  // namespace
