@@ -78,7 +78,9 @@ void Generation::prepareBands() {
     for (const auto& band : report_.bands()) {
         std::vector<Prepared>& controls = prepared_[band.get()];
         for (const Control* control : band->paintOrder()) {
-            Prepared p{control, fontId(control->effectiveFont())};
+            Prepared p;
+            p.control = control;
+            p.font = fontId(control->effectiveFont());
             if (control->kind() == ControlKind::TQRDBText) {
                 p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
                                                         : report_.dataSet(control->dataSetName);
@@ -253,11 +255,14 @@ void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
     }
     const int flags = textFlags(control);
     const QString text = controlText(prepared);
-    if (flags != prepared.lastFlags || text != prepared.lastText) {
+    if (flags != prepared.lastFlags || control.width != prepared.lastWidth ||
+        control.height != prepared.lastHeight || text != prepared.lastText) {
         prepared.lastRun =
             text.isEmpty() ? nullptr : measure(font, text, control.width, control.height, flags);
         prepared.lastText = text;
         prepared.lastFlags = flags;
+        prepared.lastWidth = control.width;
+        prepared.lastHeight = control.height;
     }
     const std::shared_ptr<const TextRun>& run = prepared.lastRun;
     if (flags & AutoSize) {

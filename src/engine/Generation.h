@@ -29,12 +29,12 @@ private:
     // A data field's set and column are resolved once; the last text is kept, as the header
     // and many rows repeat it.
     struct Prepared {
-        const Control* control;
-        int font;
+        const Control* control = nullptr;
+        int font = 0;
         data::DataSet* rows = nullptr;
         int field = -1;
         QString lastText;
-        int lastFlags = -1;
+        int lastFlags = -1, lastWidth = -1, lastHeight = -1;
         std::shared_ptr<const TextRun> lastRun;
     };
     struct TextKey {
