@@ -67,6 +67,7 @@ TEST(Fonts, SongNamesResolveToTheSongFace) {
 // Run in a child process: a host that used Qt's fonts before the library is first called.
 TEST(FontsInHost, AliasTakesHoldAfterQtUsedItsFonts) {
     if (qEnvironmentVariableIsEmpty("OSTRIVAN_FONTS_HOST_CHILD")) {
+        ensureApplication();
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("OSTRIVAN_FONTS_HOST_CHILD"), QStringLiteral("1"));
@@ -74,7 +75,9 @@ TEST(FontsInHost, AliasTakesHoldAfterQtUsedItsFonts) {
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=FontsInHost.*")});
         ASSERT_TRUE(child.waitForFinished(60000));
-        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
         return;
     }
     ensureApplication();
