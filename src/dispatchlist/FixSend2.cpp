@@ -1,13 +1,24 @@
 #include "dispatchlist/FixSend2.h"
 
-#include "app/Error.h"
+#include "app/Application.h"
+#include "dispatchlist/TFormFixAssignList.h"
+#include "output/ReportOutput.h"
 
 namespace ostrivan::dispatchlist {
 
 void PrintDispatchList(const QString& MaintainId, bool DirectPrint) {
-    Q_UNUSED(MaintainId);
-    Q_UNUSED(DirectPrint);
-    throw Error(QStringLiteral("内置派工单的打印还没有接上"));
+    ensureApplication();
+    // The form (connection, queries, report) goes with this scope, also when an error ends the run.
+    TFormFixAssignList form;
+    form.OpenWorkOrderQueries(MaintainId);
+    // The material headings become the header of the material rows, and a row needs room for them.
+    form.QRSubDetail1->setLinkBand(form.ChildBand2);
+    form.QRSubDetail1->setHeaderBand(form.ChildBand2);
+    const QString title = QStringLiteral("维修派工单 ") + MaintainId;
+    if (DirectPrint)
+        output::printReport(*form.QuickRep1, title);
+    else
+        output::previewReport(*form.QuickRep1, title);
 }
 
 }  // namespace ostrivan::dispatchlist

@@ -1,0 +1,76 @@
+#include "output/ReportOutput.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/Application.h"
+#include "engine/GenerationError.h"
+#include "engine/Painter.h"
+#include "engine/Report.h"
+#include "output/PdfDelivery.h"
+#include "output/PreviewWindow.h"
+#include "output/PrintDestination.h"
+#include "output/ProgressWindow.h"
+
+namespace ostrivan::output {
+
+namespace {
+
+QSizeF paperSizeMm(const engine::Document& document) {
+    return {document.page.paperWidth / 10.0, document.page.paperLength / 10.0};
+}
+
+// Text is measured for the device the pages end up on: the PDF writer that makes the print job.
+engine::Document generateForPdf(engine::Report& report, const std::function<void(int)>& onPage) {
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter metrics(&sink);
+    return report.generate(metrics, onPage);
+}
+
+void send(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {
+    QByteArray pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
+    engine::writePdf(document, out, jobTitle);
+    out.close();
+    deliverPdf(destination, pdf, jobTitle, paperSizeMm(document));
+}
+
+}  // namespace
+
+void printReport(engine::Report& report, const QString& jobTitle) {
+    ensureApplication();
+    // Where the pages go is settled first: no printer means no work and a clear error.
+    const PrintDestination destination = resolvePrintDestination();
+    ProgressWindow progress(jobTitle);
+    engine::Document document;
+    try {
+        document = generateForPdf(report, [&progress](int page) { progress.setPage(page); });
+    } catch (const engine::GenerationError& e) {
+        progress.close();
+        if (e.document().pageCount() > 0) send(destination, e.document(), jobTitle);
+        throw;
+    }
+    progress.close();
+    send(destination, document, jobTitle);
+}
+
+void previewReport(engine::Report& report, const QString& jobTitle,
+                   const std::function<void(PreviewWindow&)>& onPreviewOpen) {
+    ensureApplication();
+    requireWindows(QStringLiteral("打印预览"));
+    auto document = std::make_shared<engine::Document>(generateForPdf(report, {}));
+    PreviewWindow window(jobTitle + QStringLiteral(" - 预览"));
+    window.setPages({document->pageCount(), paperSizeMm(*document),
+                     [document](QPainter& painter, int index) { engine::paintPage(*document, index + 1, painter); }});
+    window.setPrintHandler([&report, jobTitle] { printReport(report, jobTitle); });
+    if (onPreviewOpen) QTimer::singleShot(0, &window, [&window, &onPreviewOpen] { onPreviewOpen(window); });
+    window.showAndWait();
+}
+
+}  // namespace ostrivan::output
