@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Sets up everything on a fresh machine and prints the typical demo order (1001) through
+# ostrivan-print, exactly as the maintenance host calls the library, into a PDF file.
+#   bash scripts/demo.sh              print order 1001 to build/demo/维修派工单-1001.pdf
+#   bash scripts/demo.sh --preview    open the preview window of the same order (needs a display)
+#   bash scripts/demo.sh --id 1002    another demo order (see docs/data.md)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+MODE=0
+ID=1001
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --preview) MODE=1 ;;
+    --id) ID=$2; shift ;;
+    *) echo "usage: $0 [--preview] [--id ID]" >&2; exit 2 ;;
+  esac
+  shift
+done
+bash scripts/install-deps.sh
+bash scripts/build.sh >/dev/null
+BUILD=$(cd "${OSTRIVAN_BUILD:-build}" && pwd)
+DEMO=$BUILD/demo
+bash demo/make-demo.sh "$DEMO" >/dev/null
+# The host's INI files are GBK; one for each route.
+printf '[工程部]\r\n维修派工单使用水晶报表=NO\r\n' | iconv -f UTF-8 -t GBK > "$DEMO/builtin.ini"
+printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF-8 -t GBK > "$DEMO/template.ini"
+export OSTRIVAN_DRIVE_C=$DEMO/drive_c
+if [ "$MODE" = 0 ]; then
+  PDF=$DEMO/维修派工单-$ID.pdf
+  rm -f "$PDF"
+  OSTRIVAN_PRINTER=$PDF "$BUILD/tools/ostrivan-print" --kind 0 --id "$ID" --mode 0 --ini "$DEMO/builtin.ini"
+  echo "派工单已打印到 PDF: $PDF"
+else
+  "$BUILD/tools/ostrivan-print" --kind 0 --id "$ID" --mode 1 --ini "$DEMO/builtin.ini"
+fi
