@@ -215,6 +215,15 @@ TEST(DispatchListLayout, LongIdGrowsToTheRightAndSiteKeepsItsFirstLine) {
     EXPECT_FLOAT_EQ(site.h, 45);
 }
 
+TEST(DispatchListLayout, CarriageReturnStartsALineThatDoesNotFit) {
+    DispatchList list(1, 0);
+    list.site = QStringLiteral("一号车间\r\n东侧");
+    const engine::Page page = list.generate().pages[0];
+    const engine::Item& site = test::textOf(page, QStringLiteral("QRLabelSite"));
+    ASSERT_EQ(site.text->lines.size(), 1u);
+    EXPECT_EQ(site.text->lines[0].text, QStringLiteral("一号车间"));
+}
+
 TEST(DispatchListLayout, OverlapsPaintInTheStatedOrder) {
     DispatchList list(1, 1);
     list.workers.clear();

@@ -1,11 +1,14 @@
 // Band order, room test and switching on small synthetic reports.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <functional>
 
 #include "EngineTestSupport.h"
 #include "data/MemoryDataSet.h"
 #include "engine/GenerationError.h"
+#include "engine/Painter.h"
 #include "engine/Report.h"
 
 using namespace ostrivan;
@@ -169,6 +172,11 @@ TEST(EngineHandlers, AnErrorEndsTheGenerationWithThePagesSoFar) {
         EXPECT_EQ(e.message(), QStringLiteral("读取工时失败"));
         ASSERT_EQ(e.document().pageCount(), 3);
         EXPECT_EQ(e.document().pages.back().bands.back().name, QStringLiteral("D"));
+        // A finished document: it can be sent on as it stands.
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        engine::writePdf(e.document(), pdf, QStringLiteral("partial"));
+        EXPECT_TRUE(pdf.data().startsWith("%PDF"));
     }
     // The next generation starts afresh.
     r.d->afterPrint = nullptr;

@@ -117,6 +117,9 @@ double pt(double mm) {
     return mm * 72 / 25.4;
 }
 
+// Wider than the 65.9 mm box: its first line ends before 尾部, which must not print.
+const QString kSite = QStringLiteral("第二生产基地东区三号联合厂房北侧二层设备维修间尾部");
+
 class PdfOutput : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -140,6 +143,7 @@ protected:
         report->band(QStringLiteral("QRSubDetail1"))->setLinkBand(child);
         report->band(QStringLiteral("QRSubDetail1"))->setHeaderBand(child);
         report->control(QStringLiteral("QRLabelId"))->setText(QStringLiteral("20001"));
+        report->control(QStringLiteral("QRLabelSite"))->setText(kSite);
         test::MetricsDevice device;
         document_ = new engine::Document(report->generate(device.device()));
         QBuffer out;
@@ -207,6 +211,36 @@ TEST_F(PdfOutput, TextStandsWhereTheLayoutPutIt) {
     EXPECT_GE(id->yMin, pt(5 + 4.2) - 0.3);
     EXPECT_LE(id->yMax, pt(5 + 4.2 + 3.7) + 0.3);
     EXPECT_TRUE(find(all, QStringLiteral("王堃"))) << "a character outside GB2312 stays extractable";
+}
+
+TEST_F(PdfOutput, HeaderLabelsAndTheSiteLine) {
+    const auto all = words(path_);
+    const struct {
+        const char* text;
+        double x, y;
+    } labels[] = {{"维修类型", 4.2, 12.7},  {"维修级别", 44.5, 12.7}, {"报修人", 85.2, 19.1},
+                  {"派工备注", 80.4, 25.4}, {"派工签字", 6.4, 61.4},  {"验收签字", 112.2, 61.4}};
+    for (const auto& label : labels) {
+        SCOPED_TRACE(label.text);
+        const PdfWord* w = find(all, QString::fromUtf8(label.text));
+        ASSERT_TRUE(w);
+        EXPECT_NEAR(w->xMin, pt(10 + label.x), 0.5);
+        EXPECT_GE(w->yMin, pt(5 + label.y) - 0.5);
+        EXPECT_LE(w->yMin, pt(5 + label.y) + 1.5);
+    }
+    // The site keeps the first line of its wrapped text, inside its box.
+    QString site;
+    double right = 0;
+    for (const PdfWord& w : all)
+        if (w.yMin > pt(5 + 19.1) - 0.5 && w.yMax < pt(5 + 23.6) + 0.5 && w.xMin >= pt(10 + 21.2) - 0.5 &&
+            w.xMax <= pt(10 + 85.2) + 0.5) {
+            site += w.text;
+            right = std::max(right, w.xMax);
+        }
+    EXPECT_TRUE(kSite.startsWith(site)) << site.toStdString();
+    EXPECT_GT(site.size(), 10);
+    EXPECT_FALSE(site.contains(QStringLiteral("尾部"))) << site.toStdString();
+    EXPECT_LE(right, pt(10 + 21.2 + 65.9) + 0.3);
 }
 
 TEST(ImageOutput, PageScalesToTheDeviceAndRulesAreOnePixel) {
