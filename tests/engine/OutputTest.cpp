@@ -243,6 +243,36 @@ TEST_F(PdfOutput, HeaderLabelsAndTheSiteLine) {
     EXPECT_LE(right, pt(10 + 21.2 + 65.9) + 0.3);
 }
 
+// The same Document on a 96-dpi preview image: glyphs shaped anew for that resolution.
+TEST_F(PdfOutput, SameDocumentPaintsOnAnImage) {
+    QImage image(794, 605, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    engine::paintPage(*document_, 1, painter);
+    painter.end();
+    auto darkIn = [&](double x0, double y0, double x1, double y1) {  // millimetres on the paper
+        int dark = 0;
+        for (int y = int(y0 * 96 / 25.4); y < int(y1 * 96 / 25.4); ++y)
+            for (int x = int(x0 * 96 / 25.4); x < int(x1 * 96 / 25.4); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    EXPECT_GT(darkIn(10 + 59.3, 5 + 2.1, 10 + 87.1, 5 + 7.4), 50);  // 维修派工单
+    EXPECT_EQ(darkIn(10 + 88, 5 + 1, 10 + 110, 5 + 8), 0);          // blank between title and print time
+    // Painting on the image did not disturb the PDF's shaping: positions hold on a second write.
+    QBuffer again;
+    again.open(QIODevice::WriteOnly);
+    engine::writePdf(*document_, again, QStringLiteral("again"));
+    const QString second = dir_->filePath(QStringLiteral("again.pdf"));
+    test::writeFile(second, again.data());
+    const auto secondWords = words(second);
+    const PdfWord* hours = find(secondWords, QStringLiteral("8.00"));
+    ASSERT_TRUE(hours);
+    EXPECT_NEAR((hours->xMin + hours->xMax) / 2, pt(10 + 121.85), 0.5);
+}
+
 TEST(ImageOutput, PageScalesToTheDeviceAndRulesAreOnePixel) {
     engine::Document doc;
     doc.page = {2100, 1600, 50, 50, 100, 420, 1, 0};
