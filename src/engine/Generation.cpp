@@ -40,15 +40,15 @@ Generation::Generation(Report& report, const QPaintDevice& device, std::function
 }
 
 Document Generation::run() {
-    ensureFonts();
     doc_.page = report_.page;
     doc_.title = report_.title;
     try {
+        ensureFonts();
         if (report_.beforePrint) report_.beforePrint();
         if (!report_.masterDataSetName.isEmpty()) {
             master_ = report_.dataSet(report_.masterDataSetName);
             if (!master_)
-                throw Error(QStringLiteral("报表 %1 的主数据集 %2 没有数据")
+                throw Error(QStringLiteral("报表 %1 的主数据集 %2 没有连接到数据")
                                 .arg(report_.name(), report_.masterDataSetName));
             master_->first();
         }
@@ -220,7 +220,7 @@ data::DataSet* Generation::bandDataSet(const Band& band) const {
         if (band.dataSetName.isEmpty()) return nullptr;
         data::DataSet* rows = report_.dataSet(band.dataSetName);
         if (!rows)
-            throw Error(QStringLiteral("报表 %1 的子明细带 %2 的数据集 %3 没有数据")
+            throw Error(QStringLiteral("报表 %1 的子明细带 %2 的数据集 %3 没有连接到数据")
                             .arg(report_.name(), band.name(), band.dataSetName));
         return rows;
     }
