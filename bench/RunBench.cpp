@@ -1,0 +1,165 @@
+// The whole print run as the host sees it: ostrivan-print printing the 1,005-page order to a PDF
+// file, against generation and painting of the same order in process; the first call of a fresh
+// process and a call repeated in one process, for a typical order.
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Application.h"
+#include "dispatchlist/TFormFixAssignList.h"
+#include "engine/Fonts.h"
+#include "engine/Painter.h"
+#include "ostrivan.h"
+
+using namespace ostrivan;
+
+namespace {
+
+constexpr const char* LargeOrder = "99001";
+
+// The demo database plus an order of 12,000 workers and 50 materials, under a private drive C:.
+struct Demo {
+    QTemporaryDir dir;
+    QString ini;
+    QString pdf;
+
+    Demo() {
+        const QString root = dir.path();
+        if (QProcess::execute(QStringLiteral("bash"),
+                              {QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/make-demo.sh"), root}) != 0) {
+            std::fprintf(stderr, "demo/make-demo.sh failed\n");
+            std::exit(1);
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            db.setDatabaseName(root + QStringLiteral("/maint.db"));
+            db.open();
+            QSqlQuery q(db);
+            const char* statements[] = {
+                "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
+                " assign_dt, site, apply_item, notice1, apply_oper)"
+                " SELECT 99001, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt, assign_dt, site,"
+                " apply_item, notice1, apply_oper FROM prjmaintain WHERE id = 1001",
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 11999)"
+                " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour)"
+                " SELECT 99001, r.team, r.worktype, r.worker_nm || i, r.manhour"
+                " FROM n JOIN prjrepairman r ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM"
+                " prjrepairman WHERE maintain_id = 1001) + i % 3",
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49)"
+                " INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount)"
+                " SELECT 99001, m.team, m.material_id || '-' || i, m.material_nm, m.material_nums, m.amount"
+                " FROM n JOIN prjmaterial m ON m.maintain_id = 1001 AND m.rowid = (SELECT min(rowid) FROM"
+                " prjmaterial WHERE maintain_id = 1001) + i % 2",
+            };
+            for (const char* s : statements)
+                if (!q.exec(QString::fromUtf8(s))) {
+                    std::fprintf(stderr, "%s\n", q.lastError().text().toLocal8Bit().constData());
+                    std::exit(1);
+                }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+        ini = root + QStringLiteral("/builtin.ini");
+        QFile f(ini);
+        f.open(QIODevice::WriteOnly);  // an empty switch: the built-in route
+        pdf = root + QStringLiteral("/out.pdf");
+        qputenv("OSTRIVAN_DRIVE_C", (root + QStringLiteral("/drive_c")).toLocal8Bit());
+        qputenv("OSTRIVAN_PRINTER", pdf.toLocal8Bit());
+    }
+};
+
+Demo& demo() {
+    static Demo d;
+    return d;
+}
+
+double runHost(const char* id) {
+    QProcess host;
+    QElapsedTimer timer;
+    timer.start();
+    host.start(QStringLiteral(OSTRIVAN_PRINT),
+               {QStringLiteral("--id"), QString::fromLatin1(id), QStringLiteral("--ini"), demo().ini});
+    host.waitForFinished(-1);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (host.exitCode() != 0) {
+        std::fprintf(stderr, "ostrivan-print failed: %s\n", host.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return ms;
+}
+
+// ostrivan-print in a fresh process, start to exit, beside the engine's share of the same work.
+void BM_HostLargeOrder(benchmark::State& state) {
+    ensureApplication();
+    engine::ensureFonts();
+    double host = 0, engine = 0;
+    for (auto _ : state) {
+        host += runHost(LargeOrder);
+        state.PauseTiming();
+        dispatchlist::TFormFixAssignList form;
+        form.OpenWorkOrderQueries(QString::fromLatin1(LargeOrder));
+        form.QRSubDetail1->setLinkBand(form.ChildBand2);
+        form.QRSubDetail1->setHeaderBand(form.ChildBand2);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        QPdfWriter metrics(&sink);
+        QElapsedTimer timer;
+        timer.start();
+        const engine::Document doc = form.QuickRep1->generate(metrics);
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        engine::writePdf(doc, pdf, QStringLiteral("维修派工单"));
+        engine += timer.nsecsElapsed() / 1e6;
+        state.counters["pages"] = doc.pageCount();
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["host_ms"] = host / n;
+    state.counters["engine_ms"] = engine / n;
+    state.counters["host_per_engine"] = host / engine;
+}
+BENCHMARK(BM_HostLargeOrder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A fresh process printing a typical order: framework, fonts, data and PDF, start to exit.
+void BM_HostFirstCall(benchmark::State& state) {
+    demo();
+    double total = 0;
+    for (auto _ : state) total += runHost("1001");
+    state.counters["first_call_ms"] = total / double(state.iterations());
+}
+BENCHMARK(BM_HostFirstCall)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// The export called again and again in one process, after a first call.
+void BM_RepeatedCall(benchmark::State& state) {
+    demo();
+    char* kind = ostrivan_string_new("0");
+    char* id = ostrivan_string_new("1001");
+    char* mode = ostrivan_string_new("0");
+    char* ini = ostrivan_string_new(demo().ini.toLocal8Bit().constData());
+    char* udl = ostrivan_string_new("");
+    char result[8];
+    auto call = [&] {
+        if (!printfixsend2(kind, id, mode, ini, result, udl)) {
+            std::fprintf(stderr, "printfixsend2 failed: %s\n", ostrivan_last_error());
+            std::exit(1);
+        }
+    };
+    call();
+    for (auto _ : state) call();
+    for (char* s : {kind, id, mode, ini, udl}) ostrivan_string_free(s);
+}
+BENCHMARK(BM_RepeatedCall)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
