@@ -10,6 +10,10 @@ void PrintDispatchList(const QString& MaintainId, bool DirectPrint) {
     ensureApplication();
     // The form (connection, queries, report) goes with this scope, also when an error ends the run.
     TFormFixAssignList form;
+    RunDispatchList(form, MaintainId, DirectPrint);
+}
+
+void RunDispatchList(TFormFixAssignList& form, const QString& MaintainId, bool DirectPrint) {
     form.OpenWorkOrderQueries(MaintainId);
     // The material headings become the header of the material rows, and a row needs room for them.
     form.QRSubDetail1->setLinkBand(form.ChildBand2);

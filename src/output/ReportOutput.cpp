@@ -53,7 +53,10 @@ void printReport(engine::Report& report, const QString& jobTitle) {
         document = generateForPdf(report, [&progress](int page) { progress.setPage(page); });
     } catch (const engine::GenerationError& e) {
         progress.close();
-        if (e.document().pageCount() > 0) send(destination, e.document(), jobTitle);
+        // A page the error cut off before anything was placed on it would come out blank.
+        engine::Document laidOut = e.document();
+        while (!laidOut.pages.empty() && laidOut.pages.back().items.empty()) laidOut.pages.pop_back();
+        if (laidOut.pageCount() > 0) send(destination, laidOut, jobTitle);
         throw;
     }
     progress.close();
