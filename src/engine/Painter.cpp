@@ -1,5 +1,7 @@
 #include "engine/Painter.h"
 
+#include <algorithm>
+
 #include <QGlyphRun>
 #include <QIODevice>
 #include <QPageLayout>
@@ -56,7 +58,15 @@ void paintPage(const Document& document, int page, QPainter& painter) {
                         l.setNumColumns(int(line.text.size()));
                         l.setPosition(QPointF(0, -l.ascent()));
                         layout.endLayout();
-                        run.shaped.push_back(layout.glyphRuns());
+                        // Qt hands back one run per font in no fixed order; drawn left to right, a
+                        // line mixing fonts stays one word for text extraction.
+                        QList<QGlyphRun> glyphs = layout.glyphRuns();
+                        std::sort(glyphs.begin(), glyphs.end(), [](const QGlyphRun& a, const QGlyphRun& b) {
+                            const qreal ax = a.positions().isEmpty() ? 0 : a.positions().first().x();
+                            const qreal bx = b.positions().isEmpty() ? 0 : b.positions().first().x();
+                            return ax < bx;
+                        });
+                        run.shaped.push_back(std::move(glyphs));
                     }
                     run.shapedDpiX = device->logicalDpiX();
                     run.shapedDpiY = device->logicalDpiY();
