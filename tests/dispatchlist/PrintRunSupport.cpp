@@ -19,6 +19,26 @@ namespace {
 
 constexpr double kMmPerPoint = 25.4 / 72;
 
+// The orders the demo lacks, in the demo's own tables.
+const char* const kExtraOrders = R"sql(
+INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, apply_item_cd, check_idea_typ,
+                         begin_dt, plan_dt, assign_dt, site, apply_item, notice1, apply_oper, state) VALUES
+ (2001, 'D02', '01', '1', 'A01', '1', '2024-09-02 08:00:00', '2024-09-02 16:00:00', '2024-09-01 14:05:00',
+  '三号厂房 焊接工位', '焊机二次线更换', '作业前断电验电。', '钱进', '1'),
+ (2002, 'D03', '02', '2', 'A02', '1', '2024-09-10 08:00:00', '2024-09-12 17:00:00', NULL,
+  '装配车间 2 号线', '输送线电机保养', '待派工。', '蒋玉兰', '0'),
+ (2003, 'D01', '02', '1', 'A03', '1', '2024-10-08 08:00:00', '2024-10-09 17:00:00', '2024-10-07 16:00:00',
+  '动力站 水泵房', '循环水泵检修', NULL, '韦东', '1');
+INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour) VALUES
+ (2001, 'T02', 'W03', '冯志远', 3), (2002, 'T04', 'W04', '沈国梁', 4),
+ (2003, 'T01', 'W01', '工人一', 1), (2003, 'T01', 'W01', '工人二', 2), (2003, 'T01', 'W01', '工人三', 3),
+ (2003, 'T01', 'W01', '工人四', 4), (2003, 'T01', 'W01', '工人五', 5), (2003, 'T01', 'W01', '工人六', 6),
+ (2003, 'T01', 'W01', '工人七', 7), (2003, 'T01', 'W01', '工人八', 8), (2003, 'T01', 'W01', '工人九', 9);
+INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount) VALUES
+ (2001, 'T02', 'HJ-0101', '焊条 J422', 5, 60), (2001, 'T02', 'QG-0002', '切割片 100mm', 10, 25.5),
+ (2003, 'T01', 'JF-0001', '机械密封', 1, 880), (2003, 'T01', 'ZC-6308', '轴承 6308', 2, 156);
+)sql";
+
 QString unescaped(QString text) {
     text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
     text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
@@ -139,22 +159,7 @@ PrintRunDatabase::PrintRunDatabase(const QString& folder) : folder_(folder) {
         return;
     }
     QFile::setPermissions(database(), QFile::ReadOwner | QFile::WriteOwner);
-    runSql(database(),
-           QStringLiteral(
-               "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, apply_item_cd, "
-               "check_idea_typ,"
-               " begin_dt, plan_dt, assign_dt, site, apply_item, notice1, apply_oper, state) VALUES"
-               " (2001, 'D02', '01', '1', 'A01', '1', '2024-09-02 08:00:00', '2024-09-02 16:00:00',"
-               "  '2024-09-01 14:05:00', '三号厂房 焊接工位', '焊机二次线更换', '作业前断电验电。', '钱进', "
-               "'1'),"
-               " (2002, 'D03', '02', '2', 'A02', '1', '2024-09-10 08:00:00', '2024-09-12 17:00:00', NULL,"
-               "  '装配车间 2 号线', '输送线电机保养', '待派工。', '蒋玉兰', '0');"
-               "INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour) VALUES"
-               " (2001, 'T02', 'W03', '冯志远', 3), (2002, 'T04', 'W04', '沈国梁', 4);"
-               "INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount) "
-               "VALUES"
-               " (2001, 'T02', 'HJ-0101', '焊条 J422', 5, 60),"
-               " (2001, 'T02', 'QG-0002', '切割片 100mm', 10, 25.5);"));
+    runSql(database(), QString::fromUtf8(kExtraOrders));
     QString quoted = database();
     quoted.replace(u'"', QStringLiteral("\"\""));
     writeDataLink(dataLinkFile(), QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(quoted));

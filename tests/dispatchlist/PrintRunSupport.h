@@ -30,7 +30,9 @@ struct PdfPage {
 std::vector<PdfPage> readPdfPages(const QString& file);
 
 // The demo database with two more orders, in a folder of its own: 2001 has one worker and two
-// materials, 2002 a NULL assign_dt (dated, with a worker, without materials). The data link
+// materials, 2002 a NULL assign_dt (dated, with a worker, without materials), 2003 nine workers
+// and two materials (page 1 has room for the material headings but not for a row with them).
+// The data link
 // file drive_c/valmo/orbeck.UDL points at that copy.
 class PrintRunDatabase {
 public:

@@ -301,6 +301,7 @@ TEST_F(ExportToCups, NoPrinterAnywhereIsAnErrorNotASilentSuccess) {
 TEST_F(ExportToCups, PdfFileSettingWritesThePdfInstead) {
     const QString file = outFile(QStringLiteral("派工单 1001.pdf"));
     ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
+    test::QueueLock lock(cups.lock);  // no other test's job on the default queue meanwhile
     const int before = test::newestJob(cups.queue);
     ASSERT_TRUE(callExport(QStringLiteral("1001"), QStringLiteral("0"))) << lastError().toStdString();
     EXPECT_EQ(test::newestJob(cups.queue), before) << "the file stands in for the printer";
@@ -364,6 +365,21 @@ const BodyCase bodyCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(PrintRun, Bodies, ::testing::ValuesIn(bodyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Nine workers leave 6.7 mm under the material headings: room for a material row (6.6 mm) but
+// not for the row together with the headings it is linked to, so the rows start page 2.
+TEST_F(PrintRun, MaterialRowsNeedRoomForTheirHeadingsToo) {
+    const std::vector<PdfPage>& pages = printedPages(QStringLiteral("2003"));
+    ASSERT_EQ(pages.size(), 2u);
+    const QStringList first = pages[0].linesBelow(kHeaderBottom);
+    ASSERT_EQ(first.size(), 11) << first.join(u'\n').toStdString();
+    EXPECT_EQ(first[9], QStringLiteral("机修一班 钳工 工人九 9.00"));
+    EXPECT_EQ(first[10], kMaterialHeadings);
+    EXPECT_EQ(pages[1].linesBelow(kHeaderBottom), (QStringList{QStringLiteral("JF-0001 机械密封 1 880"),
+                                                               QStringLiteral("ZC-6308 轴承 6308 2 156")}));
+    expectLinesInTheirBands(pages[1], kHeaderBottom, false);
+    EXPECT_EQ(headerWithoutPrintTime(pages[1]), headerWithoutPrintTime(pages[0]));
+}
 
 struct HeaderCase {
     const char* name;
