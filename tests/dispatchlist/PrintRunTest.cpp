@@ -545,6 +545,32 @@ TEST_F(PrintRun, HeaderFieldMissingFromTheDataEndsTheRunWithNothingPrinted) {
     EXPECT_EQ(test::pdfInfo(file, QStringLiteral("Pages")), QStringLiteral("1"));
 }
 
+// An error while page 2 starts: page 1 is laid out and goes to the printer, page 2 is not sent
+// blank, and the error still ends the call.
+TEST_F(PrintRun, ErrorOnALaterPageSendsThePagesLaidOutThenPassesOn) {
+    const QString file = outFile(QStringLiteral("partial.pdf"));
+    ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
+    {
+        TFormFixAssignList form;
+        int readings = 0;
+        form.Clock = [&] {
+            if (++readings == 2) throw Error(QStringLiteral("时钟读取失败"));
+            return QDateTime(QDate(2024, 5, 6), QTime(7, 8));
+        };
+        try {
+            RunDispatchList(form, QStringLiteral("1002"), true);
+            ADD_FAILURE() << "reported as printed";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("时钟读取失败"));
+        }
+    }
+    const std::vector<PdfPage> pages = test::readPdfPages(file);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].linesBelow(kHeaderBottom).size(), 11);  // the headings and ten workers
+    EXPECT_EQ(headerValue(pages[0], QStringLiteral("QRLabelPrintTime")),
+              QStringLiteral("打印:2024-05-06 07:08"));
+}
+
 // ---- The preview on the offscreen platform ----
 
 // Runs `steps` on the preview window once it is up, inside the run's wait for it; a window
