@@ -70,25 +70,6 @@ std::vector<const PdfWord*> readingOrder(const std::vector<PdfWord>& words) {
     return sorted;
 }
 
-// Poppler cuts a word where the PDF draws it in two pieces (the painter's glyph runs come in no
-// fixed order); pieces that touch on one line are one word on paper.
-std::vector<PdfWord> joinedTouching(const std::vector<PdfWord>& words) {
-    std::vector<PdfWord> joined;
-    for (const PdfWord* w : readingOrder(words)) {
-        if (!joined.empty()) {
-            PdfWord& last = joined.back();
-            if (std::abs(w->box.top() - last.box.top()) < 0.1 &&
-                std::abs(w->box.left() - last.box.right()) < 0.1) {
-                last.text += w->text;
-                last.box |= w->box;
-                continue;
-            }
-        }
-        joined.push_back(*w);
-    }
-    return joined;
-}
-
 }  // namespace
 
 void runSql(const QString& database, const QString& sql) {
@@ -146,7 +127,6 @@ std::vector<PdfPage> readPdfPages(const QString& file) {
                                       m.captured(4).toDouble() * kMmPerPoint);
             out.words.push_back({unescaped(m.captured(5)), QRectF(topLeft, bottomRight)});
         }
-        out.words = joinedTouching(out.words);
         pages.push_back(std::move(out));
     }
     return pages;
