@@ -23,7 +23,8 @@ public:
     QString server, queue, output, otherQueue, otherOutput, rejectingQueue, pageLog, lock, emptyServer;
 };
 
-// Holds an exclusive lock on the default queue's output file while a test prints to it, so
+// Held while a test prints to a queue whose output file other tests read too (the default queue,
+// the second queue), so
 // test programs running side by side do not overwrite each other's output.
 class QueueLock {
 public:

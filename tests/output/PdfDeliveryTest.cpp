@@ -68,6 +68,7 @@ TEST_F(PdfDeliveryTest, DefaultQueuePrintsCustom210x160PagesUnderTheJobTitle) {
 }
 
 TEST_F(PdfDeliveryTest, OstrivanPrinterPicksTheNamedQueue) {
+    test::QueueLock lock(cups.lock);  // the second queue's output is shared with other test programs too
     ScopedEnv env("OSTRIVAN_PRINTER", cups.otherQueue.toUtf8());
     printAndWait(cups.otherQueue, cups.otherOutput, 1);
 }
@@ -107,6 +108,7 @@ TEST_F(PdfDeliveryTest, FailuresNameTheQueueOrServer) {
         }
     }
     // The next print works after all those failures.
+    test::QueueLock lock(cups.lock);
     CupsTestServer::useServer(cups.server);
     ScopedEnv env("OSTRIVAN_PRINTER", cups.otherQueue.toUtf8());
     printAndWait(cups.otherQueue, cups.otherOutput, 1);
