@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -147,8 +148,13 @@ PrintRunDatabase::PrintRunDatabase(const QString& folder) : folder_(folder) {
 
 int newestJob(const QString& queue) {
     cups_job_t* jobs = nullptr;
-    const int count =
-        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    int count = -1;
+    // A server busy with other test programs may refuse a request now and then: ask again.
+    for (int attempt = 0; attempt < 50 && count < 0; ++attempt) {
+        if (attempt > 0) QThread::msleep(20);
+        count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    }
+    if (count < 0) ADD_FAILURE() << "cannot list the jobs of " << queue.toStdString() << ": " << cupsLastErrorString();
     int newest = 0;
     for (int i = 0; i < count; ++i) newest = std::max(newest, jobs[i].id);
     cupsFreeJobs(count, jobs);
