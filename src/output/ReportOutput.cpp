@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/Application.h"
+#include "app/Error.h"
 #include "engine/GenerationError.h"
 #include "engine/Painter.h"
 #include "engine/Report.h"
@@ -56,7 +57,17 @@ void printReport(engine::Report& report, const QString& jobTitle) {
         // A page the error cut off before anything was placed on it would come out blank.
         engine::Document laidOut = e.document();
         while (!laidOut.pages.empty() && laidOut.pages.back().items.empty()) laidOut.pages.pop_back();
-        if (laidOut.pageCount() > 0) send(destination, laidOut, jobTitle);
+        if (laidOut.pageCount() > 0) {
+            try {
+                send(destination, laidOut, jobTitle);
+            } catch (const Error& sendError) {
+                // The user needs both: why the run stopped, and that its pages did not go out.
+                throw Error(QStringLiteral("%1\n(已排好的 %2 页也没能送出:%3)")
+                                .arg(e.message())
+                                .arg(laidOut.pageCount())
+                                .arg(sendError.message()));
+            }
+        }
         throw;
     }
     progress.close();

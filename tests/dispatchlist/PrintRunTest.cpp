@@ -571,6 +571,24 @@ TEST_F(PrintRun, ErrorOnALaterPageSendsThePagesLaidOutThenPassesOn) {
               QStringLiteral("打印:2024-05-06 07:08"));
 }
 
+TEST_F(PrintRun, ErrorOnALaterPageAndARefusingPrinterAreBothReported) {
+    ScopedEnv printer("OSTRIVAN_PRINTER", "/nonexistent-folder/partial.pdf");
+    TFormFixAssignList form;
+    int readings = 0;
+    form.Clock = [&] {
+        if (++readings == 2) throw Error(QStringLiteral("时钟读取失败"));
+        return QDateTime(QDate(2024, 5, 6), QTime(7, 8));
+    };
+    try {
+        RunDispatchList(form, QStringLiteral("1002"), true);
+        ADD_FAILURE() << "reported as printed";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("时钟读取失败"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("1 页也没能送出"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent-folder/partial.pdf"))) << e.what();
+    }
+}
+
 // ---- The preview on the offscreen platform ----
 
 // Runs `steps` on the preview window once it is up, inside the run's wait for it; a window
