@@ -215,9 +215,7 @@ void mapPostgres(const InitString& init, ConnectionSettings& s) {
         (s.databaseName.isEmpty() ? QString() : QStringLiteral(" 数据库 %1").arg(s.databaseName));
 }
 
-}  // namespace
-
-ConnectionSettings ConnectionSettings::fromInitString(const InitString& init, const QString& dataLinkFolder) {
+ConnectionSettings mapInitString(const InitString& init, const QString& dataLinkFolder) {
     ConnectionSettings s;
     s.provider = init.value(QStringLiteral("Provider")).trimmed();
     if (s.provider.isEmpty()) throw Error(QStringLiteral("数据库连接字符串没有写提供程序(Provider)"));
@@ -235,6 +233,20 @@ ConnectionSettings ConnectionSettings::fromInitString(const InitString& init, co
                            "SQLite、PostgreSQL)")
                 .arg(s.provider));
     return s;
+}
+
+}  // namespace
+
+ConnectionSettings ConnectionSettings::fromInitString(const InitString& init, const QString& dataLinkFolder) {
+    try {
+        return mapInitString(init, dataLinkFolder);
+    } catch (const Error& e) {
+        // A refusal may quote the initstring's own text (a provider name, a server); never its password.
+        QString text = e.message();
+        for (const QString& key : kPassword)
+            if (init.contains(key)) text = withoutSecret(text, init.value(key));
+        throw Error(text);
+    }
 }
 
 QString withoutSecret(QString text, const QString& secret) {

@@ -167,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Provider=MSDASQL;Data Source=x;User ID=u;Password=\"Zq9}Geheim\"", "密码"},
         BadCase{"Provider=SQLite;Password=Zq9Geheim", "Data Source"},
         BadCase{"Provider=SQLite;Data Source=missing.db;Password=Zq9Geheim", "/nonexistent/missing.db"},
-        BadCase{"Provider=PostgreSQL;Data Source=h,port;Password=Zq9Geheim", "port"}));
+        BadCase{"Provider=PostgreSQL;Data Source=h,port;Password=Zq9Geheim", "port"},
+        // The refusal quotes the provider it was given, but not where the password stands in it.
+        BadCase{"Provider=Zq9Geheim.1;Password=Zq9Geheim", "***.1"},
+        BadCase{"Provider=SQLOLEDB;Data Source=db1,Zq9Geheim;PWD=Zq9Geheim", "***"}));
 
 TEST(Scrubbing, TakesEveryCopyOfTheSecretOut) {
     EXPECT_EQ(ostrivan::data::withoutSecret(QStringLiteral("PWD=ab1;x ab1"), QStringLiteral("ab1")),
