@@ -25,16 +25,25 @@ QApplication& ensureApplication() {
             throw Error(QStringLiteral("宿主程序的应用对象不是 QApplication,无法打印或显示窗口"));
         return *app;
     }
-    const bool haveDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-    if (!haveDisplay && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        g_chosenOffscreen = true;
+    // Qt aborts the process when its platform cannot start (a display that is gone, an empty
+    // setting): offscreen always stands behind, so direct printing works whatever happens.
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM").trimmed();
+    if (platforms.isEmpty()) {
+        if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) platforms = "wayland;xcb";
+        else if (!qEnvironmentVariableIsEmpty("DISPLAY")) platforms = "xcb";
     }
+    const bool offscreenAsked = platforms.split(';').first().trimmed() == "offscreen";
+    if (!platforms.split(';').contains("offscreen")) platforms += platforms.isEmpty() ? "offscreen" : ";offscreen";
+    // Given on the command line, not in the environment, so the host's children see no change.
     // argv must outlive the application object, which lives until the process ends.
     static QByteArray programName = hostExecutablePath().toLocal8Bit();
-    static int argc = 1;
-    static char* argv[] = {programName.data(), nullptr};
+    static QByteArray platformOption = "-platform";
+    static QByteArray platformList = platforms;
+    static int argc = 3;
+    static char* argv[] = {programName.data(), platformOption.data(), platformList.data(), nullptr};
     static QApplication* app = new QApplication(argc, argv);
+    // Offscreen we fell back to shows nothing to anybody: no preview windows then.
+    g_chosenOffscreen = !offscreenAsked && QGuiApplication::platformName() == u"offscreen";
     return *app;
 }
 
@@ -50,7 +59,7 @@ void overrideWindowsAvailable(int available) { g_windowsOverride = available; }
 
 void requireWindows(const QString& what) {
     if (!windowsAvailable())
-        throw Error(QStringLiteral("%1需要图形显示,但没有可用的显示(DISPLAY 未设置)").arg(what));
+        throw Error(QStringLiteral("%1需要图形显示,但没有可用的显示(DISPLAY 未设置或连接不上)").arg(what));
 }
 
 }  // namespace ostrivan
