@@ -70,18 +70,18 @@ void ensureFonts() {
     }
 }
 
-QFont reportFont(const FontSpec& spec) {
-    QFont font(spec.family);
-    font.setPointSizeF(spec.pointSize);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
+QFont reportFont(const FontSpec& layoutFont) {
+    QFont font(layoutFont.family);
+    font.setPointSizeF(layoutFont.pointSize);
+    font.setBold(layoutFont.bold);
+    font.setItalic(layoutFont.italic);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::PreferOutline);
     return font;
 }
 
-QString resolvedFamily(const FontSpec& spec) {
-    return QFontInfo(reportFont(spec)).family();
+QString resolvedFamily(const FontSpec& layoutFont) {
+    return QFontInfo(reportFont(layoutFont)).family();
 }
 
 }  // namespace ostrivan::engine

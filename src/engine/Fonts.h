@@ -21,9 +21,9 @@ struct FontSpec {
 void ensureFonts();
 
 // The QFont a layout font prints with (hinting off, so metrics scale the same on every device).
-QFont reportFont(const FontSpec& spec);
+QFont reportFont(const FontSpec& layoutFont);
 
-// The family Qt actually picks for `spec` (QFontInfo), for checks and messages.
-QString resolvedFamily(const FontSpec& spec);
+// The family Qt actually picks for `layoutFont` (QFontInfo), for checks and messages.
+QString resolvedFamily(const FontSpec& layoutFont);
 
 }  // namespace ostrivan::engine

@@ -286,11 +286,11 @@ void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
         add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, {}, control.name()});
 }
 
-int Generation::fontId(const FontSpec& spec) {
+int Generation::fontId(const FontSpec& layoutFont) {
     for (size_t i = 0; i < fontSpecs_.size(); ++i)
-        if (fontSpecs_[i] == spec) return int(i);
-    fontSpecs_.push_back(spec);
-    const QFont font = reportFont(spec);
+        if (fontSpecs_[i] == layoutFont) return int(i);
+    fontSpecs_.push_back(layoutFont);
+    const QFont font = reportFont(layoutFont);
     doc_.fonts.append(font);
     metrics_.push_back(std::make_unique<QFontMetricsF>(font, &device_));
     return int(fontSpecs_.size() - 1);

@@ -60,7 +60,7 @@ private:
     bool coversPainted(const QRectF& rect) const;
     QString controlText(const Prepared& prepared) const;
     data::DataSet* bandDataSet(const Band& band) const;
-    int fontId(const FontSpec& spec);
+    int fontId(const FontSpec& layoutFont);
     std::shared_ptr<const TextRun> measure(int font, const QString& text, int width, int height, int flags);
 
     // Paint order and font of each band's controls, taken once at the start of a generation.

@@ -47,9 +47,9 @@ QString familyOfGlyphs(const QString& text, const QFont& font) {
 TEST(Fonts, SongNamesResolveToTheSongFace) {
     engine::ensureFonts();
     for (const char* name : {"宋体", "SimSun", "新宋体", "NSimSun"}) {
-        engine::FontSpec spec;
-        spec.family = QString::fromUtf8(name);
-        EXPECT_EQ(engine::resolvedFamily(spec), QStringLiteral("AR PL SungtiL GB")) << name;
+        engine::FontSpec layoutFont;
+        layoutFont.family = QString::fromUtf8(name);
+        EXPECT_EQ(engine::resolvedFamily(layoutFont), QStringLiteral("AR PL SungtiL GB")) << name;
     }
     // The Song metrics the boxes are sized for: ASCII half an em, CJK one em, 10 pt line 13 px.
     QImage screen(10, 10, QImage::Format_RGB32);
