@@ -545,25 +545,29 @@ TEST_F(PrintRun, HeaderFieldMissingFromTheDataEndsTheRunWithNothingPrinted) {
     EXPECT_EQ(test::pdfInfo(file, QStringLiteral("Pages")), QStringLiteral("1"));
 }
 
+// Prints the three-page order 1002 with a clock that fails when page 2 starts; returns the error.
+QString printWithClockFailingOnPage2() {
+    TFormFixAssignList form;
+    int readings = 0;
+    form.Clock = [&] {
+        if (++readings == 2) throw Error(QStringLiteral("时钟读取失败"));
+        return QDateTime(QDate(2024, 5, 6), QTime(7, 8));
+    };
+    try {
+        RunDispatchList(form, QStringLiteral("1002"), true);
+    } catch (const Error& e) {
+        return e.message();
+    }
+    ADD_FAILURE() << "reported as printed";
+    return {};
+}
+
 // An error while page 2 starts: page 1 is laid out and goes to the printer, page 2 is not sent
 // blank, and the error still ends the call.
 TEST_F(PrintRun, ErrorOnALaterPageSendsThePagesLaidOutThenPassesOn) {
     const QString file = outFile(QStringLiteral("partial.pdf"));
     ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
-    {
-        TFormFixAssignList form;
-        int readings = 0;
-        form.Clock = [&] {
-            if (++readings == 2) throw Error(QStringLiteral("时钟读取失败"));
-            return QDateTime(QDate(2024, 5, 6), QTime(7, 8));
-        };
-        try {
-            RunDispatchList(form, QStringLiteral("1002"), true);
-            ADD_FAILURE() << "reported as printed";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("时钟读取失败"));
-        }
-    }
+    EXPECT_EQ(printWithClockFailingOnPage2(), QStringLiteral("时钟读取失败"));
     const std::vector<PdfPage> pages = test::readPdfPages(file);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].linesBelow(kHeaderBottom).size(), 11);  // the headings and ten workers
@@ -573,20 +577,10 @@ TEST_F(PrintRun, ErrorOnALaterPageSendsThePagesLaidOutThenPassesOn) {
 
 TEST_F(PrintRun, ErrorOnALaterPageAndARefusingPrinterAreBothReported) {
     ScopedEnv printer("OSTRIVAN_PRINTER", "/nonexistent-folder/partial.pdf");
-    TFormFixAssignList form;
-    int readings = 0;
-    form.Clock = [&] {
-        if (++readings == 2) throw Error(QStringLiteral("时钟读取失败"));
-        return QDateTime(QDate(2024, 5, 6), QTime(7, 8));
-    };
-    try {
-        RunDispatchList(form, QStringLiteral("1002"), true);
-        ADD_FAILURE() << "reported as printed";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("时钟读取失败"))) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("1 页也没能送出"))) << e.what();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent-folder/partial.pdf"))) << e.what();
-    }
+    const QString message = printWithClockFailingOnPage2();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("时钟读取失败"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("1 页也没能送出"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("/nonexistent-folder/partial.pdf"))) << message.toStdString();
 }
 
 // ---- The preview on the offscreen platform ----
