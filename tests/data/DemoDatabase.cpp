@@ -54,4 +54,16 @@ QString postgresInitString(const QString& database, bool viaOdbc) {
         .arg(host, port, database, user, quoted(password));
 }
 
+std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
+    switch (info.param) {
+        case Backend::Sqlite:
+            return "Sqlite";
+        case Backend::Postgres:
+            return "Postgres";
+        case Backend::PostgresOdbc:
+            return "PostgresOdbc";
+    }
+    return "?";
+}
+
 }  // namespace ostrivan::test

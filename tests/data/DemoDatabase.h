@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <gtest/gtest.h>
+
+#include <string>
 
 namespace ostrivan::test {
 
@@ -20,5 +23,9 @@ void writeDataLink(const QString& path, const QString& initString);
 // The initstring that reaches the tests' private PostgreSQL server (services/postgres.env) through
 // QPSQL, or through ODBC with the psqlODBC driver named by its path; empty when it is not running.
 QString postgresInitString(const QString& database, bool viaOdbc);
+
+// The same reading rules hold on every database the layer reaches: tests run on each of these.
+enum class Backend { Sqlite, Postgres, PostgresOdbc };
+std::string backendName(const ::testing::TestParamInfo<Backend>& info);
 
 }  // namespace ostrivan::test

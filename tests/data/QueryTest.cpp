@@ -14,20 +14,8 @@ using ostrivan::data::FieldKind;
 
 namespace {
 
-// The same reading rules hold on every database the layer reaches.
-enum class Backend { Sqlite, Postgres, PostgresOdbc };
-
-std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
-    switch (info.param) {
-        case Backend::Sqlite:
-            return "Sqlite";
-        case Backend::Postgres:
-            return "Postgres";
-        case Backend::PostgresOdbc:
-            return "PostgresOdbc";
-    }
-    return "?";
-}
+using ostrivan::test::Backend;
+using ostrivan::test::backendName;
 
 class Query : public ::testing::TestWithParam<Backend> {
 protected:

@@ -23,19 +23,8 @@ using ostrivan::test::ScopedEnv;
 
 namespace {
 
-enum class Backend { Sqlite, Postgres, PostgresOdbc };
-
-std::string backendName(const ::testing::TestParamInfo<Backend>& info) {
-    switch (info.param) {
-        case Backend::Sqlite:
-            return "Sqlite";
-        case Backend::Postgres:
-            return "Postgres";
-        case Backend::PostgresOdbc:
-            return "PostgresOdbc";
-    }
-    return "?";
-}
+using ostrivan::test::Backend;
+using ostrivan::test::backendName;
 
 QString pg(const char* key) {
     return ostrivan::test::serviceSetting(QStringLiteral("postgres"), QString::fromLatin1(key));
