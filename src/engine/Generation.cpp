@@ -292,18 +292,16 @@ int Generation::fontId(const FontSpec& layoutFont) {
     fontSpecs_.push_back(layoutFont);
     const QFont font = reportFont(layoutFont);
     doc_.fonts.append(font);
-    fontKeys_.push_back(font.key());
     metrics_.push_back(std::make_unique<QFontMetricsF>(font, &device_));
     return int(fontSpecs_.size() - 1);
 }
 
 std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text, int width, int height,
                                                    int flags) {
-    TextKey key{font, width, height, flags, text, fontKeys_[font], device_.logicalDpiX(), device_.logicalDpiY()};
-    QHash<TextKey, std::shared_ptr<const TextRun>>& texts = measuredTexts();
-    if (auto found = texts.constFind(key); found != texts.constEnd()) return *found;
+    TextKey key{font, width, height, flags, text};
+    if (auto found = texts_.constFind(key); found != texts_.constEnd()) return *found;
     // Bounded, so a run over many distinct texts keeps only what its pages hold.
-    if (texts.size() > 20000) texts.clear();
+    if (texts_.size() > 20000) texts_.clear();
 
     const QFontMetricsF& fm = *metrics_[font];
     const double boxWidth = width * toPxX_;
@@ -363,13 +361,8 @@ std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text
     bool anyText = false;
     for (const TextLine& line : run->lines) anyText |= !line.text.trimmed().isEmpty();
     if (!anyText) run->lines.clear();
-    texts.insert(key, run);
+    texts_.insert(key, run);
     return run;
-}
-
-QHash<Generation::TextKey, std::shared_ptr<const TextRun>>& Generation::measuredTexts() {
-    static QHash<TextKey, std::shared_ptr<const TextRun>> texts;
-    return texts;
 }
 
 }  // namespace ostrivan::engine

@@ -37,24 +37,17 @@ private:
         int lastFlags = -1, lastWidth = -1, lastHeight = -1;
         std::shared_ptr<const TextRun> lastRun;
     };
-    // A measured text is the same in every generation for the same font at the same resolution,
-    // so the cache outlives a generation: a call repeated in one process measures and shapes
-    // its header texts once.
     struct TextKey {
         int font;
         int width;
         int height;
         int flags;
         QString text;
-        QString fontKey;
-        int dpiX;
-        int dpiY;
         bool operator==(const TextKey&) const = default;
     };
     friend size_t qHash(const TextKey& key, size_t seed) {
-        return qHashMulti(seed, key.font, key.width, key.height, key.flags, key.text, key.fontKey);
+        return qHashMulti(seed, key.font, key.width, key.height, key.flags, key.text);
     }
-    static QHash<TextKey, std::shared_ptr<const TextRun>>& measuredTexts();
 
     void startPage();
     void detailPass();
@@ -84,7 +77,7 @@ private:
     double toPxX_ = 1, toPxY_ = 1;
     std::vector<FontSpec> fontSpecs_;
     std::vector<std::unique_ptr<QFontMetricsF>> metrics_;
-    std::vector<QString> fontKeys_;
+    QHash<TextKey, std::shared_ptr<const TextRun>> texts_;
     // Boxes painted so far in the band being placed, and those of earlier bands of the page
     // that reach below their band: a white fill is needed only where it covers one of them.
     std::vector<QRectF> bandPainted_;
