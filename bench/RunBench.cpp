@@ -13,8 +13,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "app/Application.h"
 #include "dispatchlist/TFormFixAssignList.h"
@@ -83,14 +86,30 @@ Demo& demo() {
     return d;
 }
 
-double runHost(const char* id) {
+// CPU time of finished child processes, in ms: on a shared machine it moves less than wall time.
+double childrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double runHost(const char* id, double* cpuMs = nullptr) {
     QProcess host;
+    const double cpuBefore = childrenCpuMs();
     QElapsedTimer timer;
     timer.start();
     host.start(QStringLiteral(OSTRIVAN_PRINT),
                {QStringLiteral("--id"), QString::fromLatin1(id), QStringLiteral("--ini"), demo().ini});
     host.waitForFinished(-1);
     const double ms = timer.nsecsElapsed() / 1e6;
+    if (cpuMs) *cpuMs = childrenCpuMs() - cpuBefore;
     if (host.exitCode() != 0) {
         std::fprintf(stderr, "ostrivan-print failed: %s\n", host.readAllStandardError().constData());
         std::exit(1);
@@ -102,9 +121,11 @@ double runHost(const char* id) {
 void BM_HostLargeOrder(benchmark::State& state) {
     ensureApplication();
     engine::ensureFonts();
-    double host = 0, engine = 0;
+    double host = 0, engine = 0, hostCpu = 0, engineCpu = 0;
     for (auto _ : state) {
-        host += runHost(LargeOrder);
+        double cpu = 0;
+        host += runHost(LargeOrder, &cpu);
+        hostCpu += cpu;
         state.PauseTiming();
         dispatchlist::TFormFixAssignList form;
         form.OpenWorkOrderQueries(QString::fromLatin1(LargeOrder));
@@ -115,11 +136,13 @@ void BM_HostLargeOrder(benchmark::State& state) {
         QPdfWriter metrics(&sink);
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = processCpuMs();
         const engine::Document doc = form.QuickRep1->generate(metrics);
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
         engine::writePdf(doc, pdf, QStringLiteral("维修派工单"));
         engine += timer.nsecsElapsed() / 1e6;
+        engineCpu += processCpuMs() - cpuBefore;
         state.counters["pages"] = doc.pageCount();
         state.ResumeTiming();
     }
@@ -127,6 +150,9 @@ void BM_HostLargeOrder(benchmark::State& state) {
     state.counters["host_ms"] = host / n;
     state.counters["engine_ms"] = engine / n;
     state.counters["host_per_engine"] = host / engine;
+    state.counters["host_cpu_ms"] = hostCpu / n;
+    state.counters["engine_cpu_ms"] = engineCpu / n;
+    state.counters["cpu_host_per_engine"] = hostCpu / engineCpu;
 }
 BENCHMARK(BM_HostLargeOrder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
