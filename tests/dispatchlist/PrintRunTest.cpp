@@ -149,11 +149,8 @@ protected:
 
     void SetUp() override {
         ensureApplication();
-        // A real message box would wait for a click: every message is captured instead.
-        setMessageSink([this](const QString& text, bool isError) { messages.push_back({text, isError}); });
     }
     void TearDown() override {
-        setMessageSink({});
         overrideWindowsAvailable(-1);
         EXPECT_EQ(test::openDescriptorsTo(database_->database()), 0) << "the run left the database open";
         EXPECT_TRUE(QSqlDatabase::connectionNames().isEmpty()) << "the run left a connection behind";
@@ -194,7 +191,9 @@ protected:
 
     QTemporaryDir output_;
     ScopedEnv driveC_{"OSTRIVAN_DRIVE_C", QFile::encodeName(database_->driveC())};
-    std::vector<std::pair<QString, bool>> messages;
+    // A real message box would wait for a click: every message is captured instead.
+    test::CapturedMessages captured_;
+    std::vector<std::pair<QString, bool>>& messages = captured_.messages;
 };
 QTemporaryDir* PrintRun::folder_ = nullptr;
 test::PrintRunDatabase* PrintRun::database_ = nullptr;

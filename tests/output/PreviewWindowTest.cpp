@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cmath>
 
+#include "TestSupport.h"
 #include "app/Application.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
@@ -41,10 +42,8 @@ class PreviewWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
-        setMessageSink([this](const QString& text, bool isError) { messages.push_back({text, isError}); });
     }
     void TearDown() override {
-        setMessageSink({});
         overrideWindowsAvailable(-1);
     }
 
@@ -65,7 +64,8 @@ protected:
         EXPECT_FALSE(window.isVisible());
     }
 
-    std::vector<std::pair<QString, bool>> messages;
+    ostrivan::test::CapturedMessages captured_;
+    std::vector<std::pair<QString, bool>>& messages = captured_.messages;
 };
 
 TEST_F(PreviewWindowTest, OpensInNormalStateAndNavigatesThePages) {

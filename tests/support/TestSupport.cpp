@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include "app/ErrorDisplay.h"
+
 namespace ostrivan::test {
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -36,6 +38,11 @@ ScopedEnv::~ScopedEnv() {
     else
         qunsetenv(name_.constData());
 }
+
+CapturedMessages::CapturedMessages() {
+    setMessageSink([this](const QString& text, bool isError) { messages.push_back({text, isError}); });
+}
+CapturedMessages::~CapturedMessages() { setMessageSink({}); }
 
 QString serviceSetting(const QString& service, const QString& key) {
     QString dir = qEnvironmentVariable("OSTRIVAN_TEST_SERVICES");

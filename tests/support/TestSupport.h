@@ -4,6 +4,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <utility>
+#include <vector>
+
 namespace ostrivan::test {
 
 // Writes bytes to `path` (folders created), failing the test on error.
@@ -26,6 +29,17 @@ private:
     QByteArray name_;
     QByteArray old_;
     bool had_;
+};
+
+// What the error display would have shown (text, and whether it was an error), captured for the
+// life of this object instead of message boxes that would wait for a click.
+class CapturedMessages {
+public:
+    CapturedMessages();
+    ~CapturedMessages();
+    CapturedMessages(const CapturedMessages&) = delete;
+    CapturedMessages& operator=(const CapturedMessages&) = delete;
+    std::vector<std::pair<QString, bool>> messages;
 };
 
 // Reads KEY=VALUE lines that a service start script left in the services folder
