@@ -13,8 +13,36 @@
 
 #include "app/Error.h"
 #include "engine/Fonts.h"
+#include "engine/PdfWriter.h"
 
 namespace ostrivan::engine {
+
+const std::vector<QList<QGlyphRun>>& shapedLines(const TextRun& run, const QFont& font,
+                                                 QPaintDevice* device) {
+    // Shaped once per run and device; the header's runs repeat on every page.
+    if (run.shapedDpiX == device->logicalDpiX() && run.shapedDpiY == device->logicalDpiY()) return run.shaped;
+    run.shaped.clear();
+    for (const TextLine& line : run.lines) {
+        QTextLayout layout(line.text, font, device);
+        layout.beginLayout();
+        QTextLine l = layout.createLine();
+        l.setNumColumns(int(line.text.size()));
+        l.setPosition(QPointF(0, -l.ascent()));
+        layout.endLayout();
+        // Qt hands back one run per font in no fixed order; drawn left to right, a line mixing
+        // fonts stays one word for text extraction.
+        QList<QGlyphRun> glyphs = layout.glyphRuns();
+        std::sort(glyphs.begin(), glyphs.end(), [](const QGlyphRun& a, const QGlyphRun& b) {
+            const qreal ax = a.positions().isEmpty() ? 0 : a.positions().first().x();
+            const qreal bx = b.positions().isEmpty() ? 0 : b.positions().first().x();
+            return ax < bx;
+        });
+        run.shaped.push_back(std::move(glyphs));
+    }
+    run.shapedDpiX = device->logicalDpiX();
+    run.shapedDpiY = device->logicalDpiY();
+    return run.shaped;
+}
 
 void paintPage(const Document& document, int page, QPainter& painter) {
     if (page < 1 || page > document.pageCount())
@@ -48,33 +76,11 @@ void paintPage(const Document& document, int page, QPainter& painter) {
                     painter.save();
                     painter.setClipRect(box, Qt::IntersectClip);
                 }
-                // Shaped once per run and device; the header's runs repeat on every page.
-                if (run.shapedDpiX != device->logicalDpiX() || run.shapedDpiY != device->logicalDpiY()) {
-                    run.shaped.clear();
-                    for (const TextLine& line : run.lines) {
-                        QTextLayout layout(line.text, painter.font(), device);
-                        layout.beginLayout();
-                        QTextLine l = layout.createLine();
-                        l.setNumColumns(int(line.text.size()));
-                        l.setPosition(QPointF(0, -l.ascent()));
-                        layout.endLayout();
-                        // Qt hands back one run per font in no fixed order; drawn left to right, a
-                        // line mixing fonts stays one word for text extraction.
-                        QList<QGlyphRun> glyphs = layout.glyphRuns();
-                        std::sort(glyphs.begin(), glyphs.end(), [](const QGlyphRun& a, const QGlyphRun& b) {
-                            const qreal ax = a.positions().isEmpty() ? 0 : a.positions().first().x();
-                            const qreal bx = b.positions().isEmpty() ? 0 : b.positions().first().x();
-                            return ax < bx;
-                        });
-                        run.shaped.push_back(std::move(glyphs));
-                    }
-                    run.shapedDpiX = device->logicalDpiX();
-                    run.shapedDpiY = device->logicalDpiY();
-                }
+                const auto& shaped = shapedLines(run, painter.font(), painter.device());
                 for (size_t i = 0; i < run.lines.size(); ++i) {
                     const QPointF at(box.left() + run.lines[i].x * sx,
                                      box.top() + run.lines[i].baseline * sy);
-                    for (const QGlyphRun& glyphs : run.shaped[i]) painter.drawGlyphRun(at, glyphs);
+                    for (const QGlyphRun& glyphs : shaped[i]) painter.drawGlyphRun(at, glyphs);
                 }
                 if (run.overflows) painter.restore();
                 break;
@@ -95,6 +101,13 @@ QPageLayout pageLayout(const Document& document) {
 }
 
 void writePdf(const Document& document, QIODevice& out, const QString& title) {
+    if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
+    ensureFonts();
+    if (writeTrueTypePdf(document, out, title)) return;
+    writePdfThroughQt(document, out, title);
+}
+
+void writePdfThroughQt(const Document& document, QIODevice& out, const QString& title) {
     if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
     ensureFonts();
     QPdfWriter writer(&out);

@@ -4,7 +4,9 @@
 
 #include "engine/Document.h"
 
+class QFont;
 class QIODevice;
+class QPaintDevice;
 class QPageLayout;
 class QPainter;
 
@@ -20,5 +22,13 @@ QPageLayout pageLayout(const Document& document);
 
 // All pages as a PDF (fonts embedded as subsets, text extractable) written to `out`.
 void writePdf(const Document& document, QIODevice& out, const QString& title);
+
+// The same through Qt's PDF engine, which embeds any face Qt can draw; writePdf falls back on it
+// for faces without TrueType outlines.
+void writePdfThroughQt(const Document& document, QIODevice& out, const QString& title);
+
+// The glyph runs of each line of `run` in `font` on `device`, left to right, kept on the run
+// until it is shaped for another resolution.
+const std::vector<QList<QGlyphRun>>& shapedLines(const TextRun& run, const QFont& font, QPaintDevice* device);
 
 }  // namespace ostrivan::engine

@@ -179,8 +179,9 @@ TEST_F(PdfOutput, FontsAreEmbeddedSubsets) {
     ASSERT_FALSE(lines.isEmpty()) << fonts.toStdString();
     bool song = false, uming = false;
     for (const QString& line : lines) {
-        // embedded, with a ToUnicode map (Qt writes subsets without the name tag poppler looks for)
-        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("\\byes\\s+no\\s+yes\\b"))))
+        // an embedded TrueType subset, tagged as one, with a ToUnicode map
+        EXPECT_TRUE(line.contains(QRegularExpression(
+            QStringLiteral("^[A-Z]{6}\\+\\S+\\s+CID TrueType\\s+Identity-H\\s+yes\\s+yes\\s+yes\\b"))))
             << line.toStdString();
         song |= line.contains(QStringLiteral("Bousung"));  // AR PL SungtiL GB's PostScript name
         uming |= line.contains(QStringLiteral("UMing"));

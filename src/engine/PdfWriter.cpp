@@ -1,0 +1,396 @@
+#include "engine/PdfWriter.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <QDateTime>
+#include <QGlyphRun>
+#include <QHash>
+#include <QIODevice>
+#include <QImage>
+#include <QRawFont>
+
+#include "app/Error.h"
+#include "engine/FontSubset.h"
+#include "engine/Painter.h"
+
+namespace ostrivan::engine {
+
+namespace {
+
+// Text is shaped at the resolution Qt's own PDF output uses, so positions match it.
+constexpr int ShapingDpi = 1200;
+constexpr double PointsPerPixel = 72.0 / ShapingDpi;
+constexpr double PointsPerTenthMm = 72.0 / 254.0;
+
+QPaintDevice* shapingDevice() {
+    static QImage* image = [] {
+        auto* i = new QImage(1, 1, QImage::Format_Mono);
+        const int dotsPerMeter = int(std::lround(ShapingDpi / 0.0254));
+        i->setDotsPerMeterX(dotsPerMeter);
+        i->setDotsPerMeterY(dotsPerMeter);
+        return i;
+    }();
+    return image;
+}
+
+// Figures with at most three decimals, the way PDF wants them (no exponent).
+void num(QByteArray& out, double v) {
+    long long m = std::llround(v * 1000);
+    if (m < 0) {
+        out.append('-');
+        m = -m;
+    }
+    out.append(QByteArray::number(m / 1000));
+    int frac = int(m % 1000);
+    if (frac) {
+        char digits[5] = {'.', char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10), 0};
+        int len = 4;
+        while (digits[len - 1] == '0') --len;
+        out.append(digits, len);
+    }
+}
+
+QByteArray hex16(quint32 v) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", unsigned(v & 0xFFFF));
+    return QByteArray(buf, 4);
+}
+
+// A text string in UTF-16BE with its byte order mark, as a hex string.
+QByteArray textString(const QString& text) {
+    QByteArray out("<FEFF");
+    for (QChar c : text) out.append(hex16(c.unicode()));
+    out.append('>');
+    return out;
+}
+
+QByteArray deflated(const QByteArray& data) {
+    return qCompress(data).mid(4);  // qCompress puts the length before the zlib stream
+}
+
+// One embedded font: the face and the glyphs this file shows, numbered in order of use.
+struct EmbeddedFont {
+    std::shared_ptr<FontProgram> program;
+    std::vector<quint32> glyphs{0};
+    QHash<quint32, quint16> numbers;
+    quint16 number(quint32 glyph) {
+        auto found = numbers.constFind(glyph);
+        if (found != numbers.constEnd()) return found.value();
+        const auto n = quint16(glyphs.size());
+        glyphs.push_back(glyph);
+        numbers.insert(glyph, n);
+        return n;
+    }
+    int width(quint16 n) const {
+        return int(std::lround(program->advance(glyphs[n]) * 1000.0 / program->unitsPerEm()));
+    }
+};
+
+class PdfFile {
+public:
+    explicit PdfFile(const Document& document) : document_(document) {
+        pageHeight_ = document.page.paperLength * PointsPerTenthMm;
+    }
+
+    bool write(QIODevice& out, const QString& title) {
+        file_.reserve(64 * 1024);
+        file_.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+        const int pages = document_.pageCount();
+        offsets_.assign(size_t(FirstPage + 2 * pages), 0);
+        for (int p = 0; p < pages; ++p) {
+            QByteArray content;
+            if (!pageContent(document_.pages[size_t(p)], content)) return false;
+            const int page = FirstPage + 2 * p;
+            begin(page);
+            file_.append("<< /Type /Page /Parent 2 0 R /Resources 4 0 R /MediaBox [0 0 ");
+            num(file_, document_.page.paperWidth * PointsPerTenthMm);
+            file_.append(' ');
+            num(file_, pageHeight_);
+            file_.append("] /Contents ").append(QByteArray::number(page + 1)).append(" 0 R >>");
+            end();
+            stream(page + 1, "", content);
+        }
+        QByteArray fontNames;
+        for (size_t f = 0; f < fonts_.size(); ++f) {
+            const int first = int(offsets_.size());
+            offsets_.resize(offsets_.size() + 5, 0);
+            writeFont(fonts_[f], first);
+            fontNames.append("/F").append(QByteArray::number(qulonglong(f))).append(' ');
+            fontNames.append(QByteArray::number(first)).append(" 0 R ");
+        }
+        begin(4);
+        file_.append("<< /Font << ").append(fontNames).append(">> >>");
+        end();
+        begin(2);
+        file_.append("<< /Type /Pages /Count ").append(QByteArray::number(pages)).append(" /Kids [");
+        for (int p = 0; p < pages; ++p) file_.append(QByteArray::number(FirstPage + 2 * p)).append(" 0 R ");
+        file_.append("] >>");
+        end();
+        begin(1);
+        file_.append("<< /Type /Catalog /Pages 2 0 R >>");
+        end();
+        begin(3);
+        file_.append("<< /Title ").append(textString(title));
+        file_.append(" /Creator ").append(textString(QStringLiteral("Ostrivan")));
+        file_.append(" /Producer ").append(textString(QStringLiteral("Ostrivan")));
+        file_.append(" /CreationDate (D:")
+            .append(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1())
+            .append("Z) >>");
+        end();
+        const qsizetype xref = file_.size();
+        file_.append("xref\n0 ").append(QByteArray::number(qulonglong(offsets_.size()))).append('\n');
+        file_.append("0000000000 65535 f \n");
+        for (size_t i = 1; i < offsets_.size(); ++i) {
+            char entry[24];
+            std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets_[i]));
+            file_.append(entry, 20);
+        }
+        file_.append("trailer\n<< /Size ").append(QByteArray::number(qulonglong(offsets_.size())));
+        file_.append(" /Root 1 0 R /Info 3 0 R >>\nstartxref\n").append(QByteArray::number(xref));
+        file_.append("\n%%EOF\n");
+        if (out.write(file_) != file_.size())
+            throw Error(QStringLiteral("PDF“%1”无法写出: %2").arg(title, out.errorString()));
+        return true;
+    }
+
+private:
+    static constexpr int FirstPage = 5;  // 1 catalog, 2 page tree, 3 info, 4 resources
+
+    void begin(int object) {
+        offsets_[size_t(object)] = file_.size();
+        file_.append(QByteArray::number(object)).append(" 0 obj\n");
+    }
+    void end() { file_.append("\nendobj\n"); }
+    void stream(int object, const QByteArray& extra, const QByteArray& data) {
+        const QByteArray packed = deflated(data);
+        begin(object);
+        file_.append("<< /Length ").append(QByteArray::number(packed.size()));
+        file_.append(" /Filter /FlateDecode").append(extra).append(" >>\nstream\n");
+        file_.append(packed).append("\nendstream");
+        end();
+    }
+
+    // The embedded font for a glyph run's face; -1 when the face cannot be embedded here.
+    int fontOf(const QRawFont& raw) {
+        auto known = byRaw_.constFind(raw);
+        if (known != byRaw_.constEnd()) return known.value();
+        int index = -1;
+        if (std::shared_ptr<FontProgram> program = FontProgram::of(raw)) {
+            auto same = byProgram_.constFind(program.get());
+            if (same != byProgram_.constEnd()) {
+                index = same.value();
+            } else {
+                index = int(fonts_.size());
+                fonts_.push_back({program, {0}, {}});
+                byProgram_.insert(program.get(), index);
+            }
+        }
+        byRaw_.insert(raw, index);
+        return index;
+    }
+
+    bool pageContent(const Page& page, QByteArray& c) {
+        c.reserve(8 * 1024);
+        num(c, PointsPerPixel);  // rules one 1200-dpi pixel wide
+        c.append(" w\n");
+        const double sx = ShapingDpi / 254.0;
+        for (const Item& item : page.items) {
+            const double x = item.x * PointsPerTenthMm, w = item.w * PointsPerTenthMm;
+            const double top = pageHeight_ - item.y * PointsPerTenthMm, h = item.h * PointsPerTenthMm;
+            switch (item.kind) {
+                case ItemKind::Fill:
+                    c.append(item.black ? "" : "1 g ");
+                    rect(c, x, top - h, w, h);
+                    c.append(item.black ? " re f\n" : " re f 0 g\n");
+                    break;
+                case ItemKind::Rule:
+                    num(c, x);
+                    c.append(' ');
+                    num(c, top - h / 2);
+                    c.append(" m ");
+                    num(c, x + w);
+                    c.append(' ');
+                    num(c, top - h / 2);
+                    c.append(" l S\n");
+                    break;
+                case ItemKind::Text: {
+                    const TextRun& run = *item.text;
+                    const QFont& font = document_.fonts[run.font];
+                    const auto& shaped = shapedLines(run, font, shapingDevice());
+                    if (run.overflows) {
+                        c.append("q ");
+                        rect(c, x, top - h, w, h);
+                        c.append(" re W n\n");
+                    }
+                    for (size_t i = 0; i < run.lines.size(); ++i) {
+                        const double atX = (item.x + run.lines[i].x) * sx;
+                        const double atY = (item.y + run.lines[i].baseline) * sx;
+                        for (const QGlyphRun& glyphs : shaped[i])
+                            if (!text(c, glyphs, atX, atY, font, run.lines[i].text)) return false;
+                    }
+                    if (run.overflows) c.append("Q\n");
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+    static void rect(QByteArray& c, double x, double y, double w, double h) {
+        num(c, x);
+        c.append(' ');
+        num(c, y);
+        c.append(' ');
+        num(c, w);
+        c.append(' ');
+        num(c, h);
+    }
+
+    bool text(QByteArray& c, const QGlyphRun& run, double atX, double atY, const QFont& requested,
+              const QString& line) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        if (glyphs.isEmpty()) return true;
+        const QRawFont raw = run.rawFont();
+        const int f = fontOf(raw);
+        if (f < 0) return false;
+        EmbeddedFont& font = fonts_[size_t(f)];
+        FontProgram& program = *font.program;
+        bool unknown = false;
+        for (quint32 g : glyphs) unknown |= g != 0 && program.character(g) == 0;
+        if (unknown) {
+            program.learn(raw, line);
+            for (quint32 g : glyphs)
+                if (g != 0 && program.character(g) == 0) program.learnAll(raw);
+        }
+        const double size = raw.pixelSize() * PointsPerPixel;
+        // Faces without a bold or italic cut are emboldened by stroking and slanted, as on screen.
+        const bool bold = requested.weight() >= QFont::DemiBold && !program.boldFace();
+        const bool italic = requested.style() != QFont::StyleNormal && !program.italicFace();
+        if (bold) {
+            c.append("q 2 Tr ");
+            num(c, size / 40);
+            c.append(" w ");
+        }
+        c.append("BT /F").append(QByteArray::number(f)).append(' ');
+        num(c, size);
+        c.append(" Tf\n");
+        qsizetype i = 0;
+        while (i < glyphs.size()) {
+            const double y = positions[i].y();
+            c.append(italic ? "1 0 0.2 1 " : "1 0 0 1 ");
+            num(c, (atX + positions[i].x()) * PointsPerPixel);
+            c.append(' ');
+            num(c, pageHeight_ - (atY + y) * PointsPerPixel);
+            c.append(" Tm [<");
+            for (;;) {
+                const quint16 n = font.number(glyphs[i]);
+                c.append(hex16(n));
+                ++i;
+                if (i == glyphs.size() || std::abs(positions[i].y() - y) > 1e-3) break;
+                // The shaped advance against the font's own width, in thousandths of the size.
+                const double moved = (positions[i].x() - positions[i - 1].x()) * PointsPerPixel;
+                const double adjust = font.width(n) - moved * 1000 / size;
+                if (std::abs(adjust) >= 0.01) {
+                    c.append("> ");
+                    num(c, adjust);
+                    c.append(" <");
+                }
+            }
+            c.append(">] TJ\n");
+        }
+        c.append("ET");
+        c.append(bold ? " Q\n" : "\n");
+        return true;
+    }
+
+    void writeFont(EmbeddedFont& font, int first) {
+        const FontProgram& program = *font.program;
+        const QByteArray face = font.program->subset(font.glyphs);
+        if (face.isEmpty())
+            throw Error(
+                QStringLiteral("字体“%1”的字形数据不完整,无法嵌入 PDF").arg(program.postScriptName()));
+        // Subset tag: six letters from the glyph set, so two different subsets never share a name.
+        size_t h = qHashRange(font.glyphs.begin(), font.glyphs.end(), size_t(program.glyphCount()));
+        QByteArray name;
+        for (int k = 0; k < 6; ++k, h /= 26) name.append(char('A' + h % 26));
+        name.append('+').append(program.postScriptName().toLatin1());
+        const double scale = 1000.0 / program.unitsPerEm();
+        auto scaled = [&](int v) { return QByteArray::number(std::lround(v * scale)); };
+
+        begin(first);
+        file_.append("<< /Type /Font /Subtype /Type0 /BaseFont /").append(name);
+        file_.append(" /Encoding /Identity-H /DescendantFonts [").append(QByteArray::number(first + 1));
+        file_.append(" 0 R] /ToUnicode ").append(QByteArray::number(first + 4)).append(" 0 R >>");
+        end();
+        begin(first + 1);
+        file_.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /").append(name);
+        file_.append(" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>");
+        file_.append(" /FontDescriptor ").append(QByteArray::number(first + 2)).append(" 0 R");
+        file_.append(" /CIDToGIDMap /Identity /W [0 [");
+        for (size_t n = 0; n < font.glyphs.size(); ++n)
+            file_.append(QByteArray::number(font.width(quint16(n)))).append(' ');
+        file_.append("]] >>");
+        end();
+        begin(first + 2);
+        const int* box = program.box();
+        file_.append("<< /Type /FontDescriptor /FontName /").append(name).append(" /Flags 4 /FontBBox [");
+        file_.append(scaled(box[0])).append(' ').append(scaled(box[1])).append(' ');
+        file_.append(scaled(box[2])).append(' ').append(scaled(box[3]));
+        file_.append("] /ItalicAngle 0 /Ascent ").append(scaled(program.ascent()));
+        file_.append(" /Descent ").append(scaled(program.descent()));
+        file_.append(" /CapHeight ").append(scaled(program.capHeight()));
+        file_.append(" /StemV 80 /FontFile2 ").append(QByteArray::number(first + 3)).append(" 0 R >>");
+        end();
+        stream(first + 3, " /Length1 " + QByteArray::number(face.size()), face);
+        stream(first + 4, "", toUnicode(font));
+    }
+
+    static QByteArray toUnicode(const EmbeddedFont& font) {
+        QByteArray map(
+            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+        std::vector<std::pair<quint16, char32_t>> entries;
+        for (size_t n = 1; n < font.glyphs.size(); ++n)
+            if (const char32_t ch = font.program->character(font.glyphs[n]))
+                entries.emplace_back(quint16(n), ch);
+        for (size_t start = 0; start < entries.size(); start += 100) {
+            const size_t stop = std::min(entries.size(), start + 100);
+            map.append(QByteArray::number(qulonglong(stop - start))).append(" beginbfchar\n");
+            for (size_t k = start; k < stop; ++k) {
+                map.append('<').append(hex16(entries[k].first)).append("> <");
+                const char32_t ch = entries[k].second;
+                if (ch > 0xFFFF) {
+                    map.append(hex16(0xD800 + ((ch - 0x10000) >> 10)))
+                        .append(hex16(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+                } else {
+                    map.append(hex16(ch));
+                }
+                map.append(">\n");
+            }
+            map.append("endbfchar\n");
+        }
+        map.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+        return map;
+    }
+
+    const Document& document_;
+    double pageHeight_ = 0;
+    QByteArray file_;
+    std::vector<qsizetype> offsets_;
+    std::vector<EmbeddedFont> fonts_;
+    QHash<QRawFont, int> byRaw_;
+    QHash<const FontProgram*, int> byProgram_;
+};
+
+}  // namespace
+
+bool writeTrueTypePdf(const Document& document, QIODevice& out, const QString& title) {
+    PdfFile file(document);
+    return file.write(out, title);
+}
+
+}  // namespace ostrivan::engine
