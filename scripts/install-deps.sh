@@ -7,7 +7,7 @@ PACKAGES=(
   unixodbc-dev tdsodbc odbc-postgresql
   libcups2-dev cups-daemon cups-client cups-filters
   libfontconfig-dev fonts-arphic-gbsn00lp fonts-arphic-uming
-  poppler-utils sqlite3 postgresql
+  poppler-utils ghostscript fonts-urw-base35 sqlite3 postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 SUDO=""

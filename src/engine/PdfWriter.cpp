@@ -270,7 +270,7 @@ private:
         const bool italic = requested.style() != QFont::StyleNormal && !program.italicFace();
         if (bold) {
             c.append("q 2 Tr ");
-            num(c, size / 40);
+            num(c, size / 80);
             c.append(" w ");
         }
         c.append("BT /F").append(QByteArray::number(f)).append(' ');
