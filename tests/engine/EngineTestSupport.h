@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QPdfWriter>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -20,6 +21,10 @@ private:
     QBuffer buffer_;
     std::unique_ptr<QPdfWriter> writer_;
 };
+
+// Standard output of a command-line reader (pdftotext, pdffonts, gs, ...); the test fails when it
+// does not finish or exits with an error.
+QString toolOutput(const QString& program, const QStringList& args);
 
 // "1:QRBand1@50 QRBand2@735 | 2:QRBand1@50": bands per page with their page-absolute y.
 QString bandSequence(const engine::Document& document);

@@ -27,14 +27,6 @@ using namespace ostrivan;
 
 namespace {
 
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString familyOfGlyphs(const QString& text, const QFont& font) {
     QTextLayout layout(text, font);
     layout.beginLayout();
@@ -95,7 +87,7 @@ struct PdfWord {
 
 std::vector<PdfWord> words(const QString& pdf) {
     const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        test::toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     std::vector<PdfWord> found;
@@ -165,7 +157,7 @@ engine::Document* PdfOutput::document_ = nullptr;
 QString PdfOutput::path_;
 
 TEST_F(PdfOutput, PagesAreTheCustomPaper) {
-    const QString info = run(QStringLiteral("pdfinfo"), {path_});
+    const QString info = test::toolOutput(QStringLiteral("pdfinfo"), {path_});
     EXPECT_TRUE(info.contains(
         QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 45[34](\\.\\d+)? pts"))))
         << info.toStdString();
@@ -174,7 +166,7 @@ TEST_F(PdfOutput, PagesAreTheCustomPaper) {
 }
 
 TEST_F(PdfOutput, FontsAreEmbeddedSubsets) {
-    const QString fonts = run(QStringLiteral("pdffonts"), {path_});
+    const QString fonts = test::toolOutput(QStringLiteral("pdffonts"), {path_});
     const QStringList lines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(lines.isEmpty()) << fonts.toStdString();
     bool song = false, uming = false;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 
+#include "EngineTestSupport.h"
 #include "TestSupport.h"
 #include "app/Error.h"
 #include "engine/FontSubset.h"
@@ -20,14 +21,6 @@
 using namespace ostrivan;
 
 namespace {
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 struct Line {
     QString text;
@@ -107,13 +100,15 @@ Gray readPgm(const QString& path) {
 constexpr int Dpi = 300;
 
 Gray renderWithPoppler(const QString& pdf) {
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(Dpi), QStringLiteral("-gray"),
-                                     QStringLiteral("-singlefile"), pdf, pdf + QStringLiteral(".poppler")});
+    test::toolOutput(QStringLiteral("pdftoppm"),
+                     {QStringLiteral("-r"), QString::number(Dpi), QStringLiteral("-gray"),
+                      QStringLiteral("-singlefile"), pdf, pdf + QStringLiteral(".poppler")});
     return readPgm(pdf + QStringLiteral(".poppler.pgm"));
 }
 
 Gray renderWithGhostscript(const QString& pdf) {
-    run(QStringLiteral("gs"),
+    test::toolOutput(
+        QStringLiteral("gs"),
         {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
          QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=pgmraw"), QStringLiteral("-r%1").arg(Dpi),
          QStringLiteral("-sOutputFile=%1.gs.pgm").arg(pdf), pdf});
@@ -185,10 +180,10 @@ TEST(TrueTypePdf, TextExtractsAndFontsAreSubsetsCallAfterCall) {
         test::writeFile(path, pdfOf(textPage(documents[i])));
         QString expected;
         for (const Line& line : documents[i]) expected += line.text + u'\n';
-        QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        QString text = test::toolOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         text.remove(u'\f');
         EXPECT_EQ(text.split(u'\n', Qt::SkipEmptyParts).join(u'\n') + u'\n', expected);
-        const QString fonts = run(QStringLiteral("pdffonts"), {path});
+        const QString fonts = test::toolOutput(QStringLiteral("pdffonts"), {path});
         EXPECT_EQ(fonts.count(QStringLiteral("CID TrueType")), 2) << fonts.toStdString();
         EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("[A-Z]{6}\\+UMingCN"))))
             << fonts.toStdString();
@@ -241,12 +236,13 @@ TEST(TrueTypePdf, FacesWithoutTrueTypeOutlinesGoThroughQt) {
     const QString path = dir.filePath(QStringLiteral("cff.pdf"));
     test::writeFile(path, pdfOf(textPage({{QStringLiteral("Work order 1001"), nimbus, 100},
                                           {QStringLiteral("维修派工单"), song(), 300}})));
-    const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    const QString text = test::toolOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Work order 1001"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("维修派工单"))) << text.toStdString();
-    const QString fonts = run(QStringLiteral("pdffonts"), {path});
+    const QString fonts = test::toolOutput(QStringLiteral("pdffonts"), {path});
     EXPECT_TRUE(fonts.contains(QStringLiteral("NimbusSans"))) << fonts.toStdString();
-    EXPECT_TRUE(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("Producer:        Qt")));
+    EXPECT_TRUE(
+        test::toolOutput(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("Producer:        Qt")));
 }
 
 TEST(TrueTypePdf, AnOutputThatRefusesTheFileIsAnError) {
