@@ -64,10 +64,12 @@ struct Gray {
     int width = 0, height = 0;
     QByteArray pixels;
     // Dark pixels in a band of the page, in tenths of a millimetre from the top.
-    int darkIn(double top, double bottom, int dpi) const {
+    int darkIn(double top, double bottom, int dpi) const { return darkIn(0, top, 2100, bottom, dpi); }
+    int darkIn(double left, double top, double right, double bottom, int dpi) const {
         int dark = 0;
         for (int y = int(top * dpi / 254); y < int(bottom * dpi / 254) && y < height; ++y)
-            for (int x = 0; x < width; ++x) dark += quint8(pixels[qsizetype(y) * width + x]) < 128;
+            for (int x = int(left * dpi / 254); x < int(right * dpi / 254) && x < width; ++x)
+                dark += quint8(pixels[qsizetype(y) * width + x]) < 128;
         return dark;
     }
 };
@@ -163,6 +165,23 @@ TEST(TrueTypePdf, RendersInPopplerAndGhostscriptLikeQtsOwnPdf) {
         EXPECT_GT(image->darkIn(40, 44, Dpi), 1500);
         EXPECT_GT(image->darkIn(1400, 1410, Dpi), 1500);
         EXPECT_EQ(image->darkIn(1300, 1395, Dpi), 0);
+    }
+}
+
+// A text wider than its box is cut at the box's edge, in both readers.
+TEST(TrueTypePdf, OverflowingTextIsClippedToItsBox) {
+    engine::Document doc = textPage({{QStringLiteral("维修地点二号厂房数控车床"), song(), 300}});
+    engine::Item& item = doc.pages[0].items[0];
+    item.w = 300;  // 30 mm from x 10 mm: about eight characters of the twelve
+    auto run = std::make_shared<engine::TextRun>(*item.text);
+    run->overflows = true;
+    item.text = run;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.pdf"));
+    test::writeFile(path, pdfOf(doc));
+    for (const Gray& image : {renderWithPoppler(path), renderWithGhostscript(path)}) {
+        EXPECT_GT(image.darkIn(100, 300, 400, 400, Dpi), 1000);
+        EXPECT_EQ(image.darkIn(402, 300, 2100, 400, Dpi), 0);
     }
 }
 
