@@ -15,6 +15,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -118,14 +119,18 @@ double runHost(const char* id, double* cpuMs = nullptr) {
 }
 
 // ostrivan-print in a fresh process, start to exit, beside the engine's share of the same work.
+// The machine's speed swings from second to second, so besides the means the ratio is also taken
+// between the quickest host run and the quickest engine run: disturbance only ever adds time.
 void BM_HostLargeOrder(benchmark::State& state) {
     ensureApplication();
     engine::ensureFonts();
     double host = 0, engine = 0, hostCpu = 0, engineCpu = 0;
+    double bestHostCpu = 1e300, bestEngineCpu = 1e300;
     for (auto _ : state) {
         double cpu = 0;
         host += runHost(LargeOrder, &cpu);
         hostCpu += cpu;
+        bestHostCpu = std::min(bestHostCpu, cpu);
         state.PauseTiming();
         dispatchlist::TFormFixAssignList form;
         form.OpenWorkOrderQueries(QString::fromLatin1(LargeOrder));
@@ -142,7 +147,9 @@ void BM_HostLargeOrder(benchmark::State& state) {
         pdf.open(QIODevice::WriteOnly);
         engine::writePdf(doc, pdf, QStringLiteral("维修派工单"));
         engine += timer.nsecsElapsed() / 1e6;
-        engineCpu += processCpuMs() - cpuBefore;
+        const double spent = processCpuMs() - cpuBefore;
+        engineCpu += spent;
+        bestEngineCpu = std::min(bestEngineCpu, spent);
         state.counters["pages"] = doc.pageCount();
         state.ResumeTiming();
     }
@@ -153,8 +160,9 @@ void BM_HostLargeOrder(benchmark::State& state) {
     state.counters["host_cpu_ms"] = hostCpu / n;
     state.counters["engine_cpu_ms"] = engineCpu / n;
     state.counters["cpu_host_per_engine"] = hostCpu / engineCpu;
+    state.counters["best_cpu_host_per_engine"] = bestHostCpu / bestEngineCpu;
 }
-BENCHMARK(BM_HostLargeOrder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_HostLargeOrder)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
 
 // A fresh process printing a typical order: framework, fonts, data and PDF, start to exit.
 void BM_HostFirstCall(benchmark::State& state) {

@@ -80,6 +80,39 @@ QFont reportFont(const FontSpec& layoutFont) {
     return font;
 }
 
+TextWidths::TextWidths(const QFont& font, const QPaintDevice* device)
+    : metrics_(font, device),
+      face_(QRawFont::fromFont(font)),
+      ascent_(metrics_.ascent()),
+      height_(metrics_.height()),
+      lineSpacing_(metrics_.lineSpacing()) {
+    // Tables through which the shaper would move or replace glyphs; with none of them a line's
+    // width is the sum of its characters' advances.
+    additive_ = face_.isValid() && !font.letterSpacing() && !font.wordSpacing();
+    for (const char* table : {"GPOS", "GSUB", "kern", "morx", "kerx"})
+        additive_ = additive_ && face_.fontTable(table).isEmpty();
+}
+
+double TextWidths::advance(const QString& text) {
+    if (!additive_) return metrics_.horizontalAdvance(text);
+    double width = 0;
+    for (const QChar c : text) {
+        auto known = advances_.constFind(c.unicode());
+        if (known == advances_.constEnd()) {
+            const QChar::Script script = c.script();
+            const bool plain = !c.isSurrogate() && !c.isMark() && c.category() != QChar::Other_Control &&
+                               c.category() != QChar::Other_Format &&
+                               (script == QChar::Script_Common || script == QChar::Script_Latin ||
+                                script == QChar::Script_Han) &&
+                               face_.supportsCharacter(c);
+            known = advances_.insert(c.unicode(), plain ? metrics_.horizontalAdvance(c) : -1);
+        }
+        if (known.value() < 0) return metrics_.horizontalAdvance(text);
+        width += known.value();
+    }
+    return width;
+}
+
 QString resolvedFamily(const FontSpec& layoutFont) {
     return QFontInfo(reportFont(layoutFont)).family();
 }

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QRawFont>
 #include <QString>
+
+class QPaintDevice;
 
 namespace ostrivan::engine {
 
@@ -25,5 +30,27 @@ QFont reportFont(const FontSpec& layoutFont);
 
 // The family Qt actually picks for `layoutFont` (QFontInfo), for checks and messages.
 QString resolvedFamily(const FontSpec& layoutFont);
+
+// The metrics of one font on one device, with the width of a line of text as the shaper gives it.
+// Where the shaper could only add up the characters' advances (a face without kerning or
+// substitution tables, characters it has, no marks or controls) the width is summed from advances
+// kept per character, which is the same figure without shaping the text again; any other text is
+// shaped.
+class TextWidths {
+public:
+    TextWidths(const QFont& font, const QPaintDevice* device);
+    double advance(const QString& text);
+    const QFontMetricsF& metrics() const { return metrics_; }
+    double ascent() const { return ascent_; }
+    double height() const { return height_; }
+    double lineSpacing() const { return lineSpacing_; }
+
+private:
+    QFontMetricsF metrics_;
+    QRawFont face_;
+    bool additive_ = false;
+    double ascent_, height_, lineSpacing_;
+    QHash<char16_t, double> advances_;  // negative: the character needs shaping
+};
 
 }  // namespace ostrivan::engine

@@ -292,7 +292,7 @@ int Generation::fontId(const FontSpec& layoutFont) {
     fontSpecs_.push_back(layoutFont);
     const QFont font = reportFont(layoutFont);
     doc_.fonts.append(font);
-    metrics_.push_back(std::make_unique<QFontMetricsF>(font, &device_));
+    metrics_.push_back(std::make_unique<TextWidths>(font, &device_));
     return int(fontSpecs_.size() - 1);
 }
 
@@ -303,7 +303,7 @@ std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text
     // Bounded, so a run over many distinct texts keeps only what its pages hold.
     if (texts_.size() > 20000) texts_.clear();
 
-    const QFontMetricsF& fm = *metrics_[font];
+    TextWidths& fm = *metrics_[font];
     const double boxWidth = width * toPxX_;
     const bool wrap = !(flags & (AutoSize | NoWrap));
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
@@ -316,7 +316,7 @@ std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text
     };
     std::vector<Measured> lines;
     for (const QString& paragraph : paragraphs) {
-        const double natural = fm.horizontalAdvance(paragraph);
+        const double natural = fm.advance(paragraph);
         if (!wrap || natural <= boxWidth + 0.01) {
             lines.push_back({paragraph, natural});
             continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Document.h"
+#include "engine/Fonts.h"
 #include "engine/Report.h"
 
 namespace ostrivan::data {
@@ -76,7 +77,7 @@ private:
     bool pageHasBody_ = false;  // anything but the page header placed on this page
     double toPxX_ = 1, toPxY_ = 1;
     std::vector<FontSpec> fontSpecs_;
-    std::vector<std::unique_ptr<QFontMetricsF>> metrics_;
+    std::vector<std::unique_ptr<TextWidths>> metrics_;
     QHash<TextKey, std::shared_ptr<const TextRun>> texts_;
     // Boxes painted so far in the band being placed, and those of earlier bands of the page
     // that reach below their band: a white fill is needed only where it covers one of them.

@@ -56,6 +56,47 @@ TEST(Fonts, SongNamesResolveToTheSongFace) {
     EXPECT_EQ(familyOfGlyphs(QStringLiteral("堃"), engine::reportFont({})), QStringLiteral("AR PL UMing CN"));
 }
 
+// Widths summed from per-character advances are the shaper's own figure, on the PDF's and the
+// screen's resolution, for texts it adds up and texts it must shape (marks, fallback faces, tabs,
+// characters outside the BMP, a face with kerning tables).
+TEST(Fonts, LineWidthsAreTheShapersFigure) {
+    engine::ensureFonts();
+    test::MetricsDevice pdf;
+    QImage screen(10, 10, QImage::Format_RGB32);
+    screen.setDotsPerMeterX(3780);
+    screen.setDotsPerMeterY(3780);
+    engine::FontSpec bold, small, uming;
+    bold.bold = true;
+    small.pointSize = 9;
+    uming.family = QStringLiteral("AR PL UMing CN");
+    const QStringList texts = {QStringLiteral("维修派工单"),
+                               QStringLiteral("ID: 1001"),
+                               QStringLiteral("深沟球轴承 6205-2RS"),
+                               QStringLiteral("锂基润滑脂 2# 0.5kg"),
+                               QStringLiteral("打印:2026-12-18 11:42"),
+                               QStringLiteral("王堃"),
+                               QStringLiteral("ÀÉ àé"),
+                               QStringLiteral("e\u0301"),
+                               QStringLiteral("a\tb"),
+                               QString::fromUcs4(U"\U00020000x"),
+                               QStringLiteral("AVAV To fi ffi"),
+                               QStringLiteral("(停机挂牌)、“标记”。"),
+                               QString()};
+    for (const QPaintDevice* device :
+         {static_cast<const QPaintDevice*>(&pdf.device()), static_cast<const QPaintDevice*>(&screen)}) {
+        for (const engine::FontSpec& spec : {engine::FontSpec{}, bold, small, uming}) {
+            const QFont font = engine::reportFont(spec);
+            engine::TextWidths widths(font, device);
+            const QFontMetricsF shaper(font, device);
+            for (int pass = 0; pass < 2; ++pass)  // the second pass uses the kept advances
+                for (const QString& text : texts)
+                    EXPECT_DOUBLE_EQ(widths.advance(text), shaper.horizontalAdvance(text))
+                        << text.toStdString() << " in " << spec.family.toStdString() << " at "
+                        << device->logicalDpiX() << " dpi";
+        }
+    }
+}
+
 // Run in a child process: a host that used Qt's fonts before the library is first called.
 TEST(FontsInHost, AliasTakesHoldAfterQtUsedItsFonts) {
     if (qEnvironmentVariableIsEmpty("OSTRIVAN_FONTS_HOST_CHILD")) {
