@@ -148,7 +148,8 @@ QString plainDecimal(const QString& decimalText) {
     return text;
 }
 
-QString fieldText(const data::DataSet* dataSet, int fieldIndex, const QString& mask) {
+QString fieldText(const data::DataSet* dataSet, int fieldIndex, const QString& mask,
+                  QHash<std::pair<QString, QString>, QString>* formatted) {
     if (!dataSet || fieldIndex < 0) return {};
     const data::FieldKind kind = dataSet->fieldKind(fieldIndex);
     const QVariant value = dataSet->fieldValue(fieldIndex);
@@ -172,7 +173,13 @@ QString fieldText(const data::DataSet* dataSet, int fieldIndex, const QString& m
         } else {
             digits = value.toString();
         }
-        return mask.isEmpty() ? plainDecimal(digits) : formatDecimal(digits, mask);
+        if (mask.isEmpty()) return plainDecimal(digits);
+        if (!formatted) return formatDecimal(digits, mask);
+        const std::pair<QString, QString> key{mask, digits};
+        auto known = formatted->constFind(key);
+        if (known != formatted->constEnd()) return known.value();
+        if (formatted->size() > 4096) formatted->clear();
+        return *formatted->insert(key, formatDecimal(digits, mask));
     }
     if (value.isNull() || !value.isValid()) return {};
     if (kind == data::FieldKind::DateTime) {

@@ -235,7 +235,7 @@ QString Generation::controlText(const Prepared& prepared) const {
         case ControlKind::TQRRichText:
             return control.lines().join(u'\n');
         case ControlKind::TQRDBText:
-            return fieldText(prepared.rows, prepared.field, control.mask);
+            return fieldText(prepared.rows, prepared.field, control.mask, &formatted_);
         case ControlKind::TQRShape:
             break;
     }

@@ -79,6 +79,7 @@ private:
     std::vector<FontSpec> fontSpecs_;
     std::vector<std::unique_ptr<TextWidths>> metrics_;
     QHash<TextKey, std::shared_ptr<const TextRun>> texts_;
+    mutable QHash<std::pair<QString, QString>, QString> formatted_;  // masked numbers of this generation
     // Boxes painted so far in the band being placed, and those of earlier bands of the page
     // that reach below their band: a white fill is needed only where it covers one of them.
     std::vector<QRectF> bandPainted_;
