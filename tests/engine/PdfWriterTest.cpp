@@ -204,6 +204,11 @@ TEST(TrueTypePdf, TextExtractsAndFontsAreSubsetsCallAfterCall) {
         EXPECT_EQ(text.split(u'\n', Qt::SkipEmptyParts).join(u'\n') + u'\n', expected);
         const QString fonts = test::toolOutput(QStringLiteral("pdffonts"), {path});
         EXPECT_EQ(fonts.count(QStringLiteral("CID TrueType")), 2) << fonts.toStdString();
+        // poppler repairs a broken cross-reference table or stream quietly, but says so on stderr
+        QProcess check;
+        check.start(QStringLiteral("pdftotext"), {path, QStringLiteral("/dev/null")});
+        ASSERT_TRUE(check.waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(check.readAllStandardError()).toStdString(), "");
         EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("[A-Z]{6}\\+UMingCN"))))
             << fonts.toStdString();
         EXPECT_LT(QFile(path).size(), 40 * 1024);
