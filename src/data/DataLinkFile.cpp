@@ -1,11 +1,11 @@
 #include "data/DataLinkFile.h"
 
-#include <QFile>
 #include <QStringConverter>
 #include <QStringList>
 
 #include "app/Error.h"
 #include "app/GbkText.h"
+#include "app/PlainFile.h"
 
 namespace ostrivan::data {
 
@@ -52,11 +52,12 @@ QString DataLinkFile::initStringOf(const QByteArray& bytes, const QString& shown
 }
 
 QString DataLinkFile::read(const QString& localPath, const QString& shownPath) {
-    QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取数据链接文件 %1(本地路径 %2): %3")
-                        .arg(shownPath, localPath, file.errorString()));
-    return initStringOf(file.readAll(), shownPath);
+    QString why;
+    const std::optional<QByteArray> bytes = readPlainFile(localPath, &why);
+    if (!bytes)
+        throw Error(
+            QStringLiteral("无法读取数据链接文件 %1(本地路径 %2): %3").arg(shownPath, localPath, why));
+    return initStringOf(*bytes, shownPath);
 }
 
 QByteArray DataLinkFile::windowsBytes(const QString& initString) {

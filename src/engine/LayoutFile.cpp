@@ -1,6 +1,5 @@
 #include "engine/LayoutFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +8,7 @@
 #include <cmath>
 
 #include "app/Error.h"
+#include "app/PlainFile.h"
 
 namespace ostrivan::engine {
 
@@ -281,10 +281,10 @@ std::unique_ptr<Report> readLayout(const QByteArray& json, const QString& source
 }
 
 std::unique_ptr<Report> readLayoutFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("报表布局文件“%1”无法打开:%2").arg(path, file.errorString()));
-    return readLayout(file.readAll(), path);
+    QString why;
+    const std::optional<QByteArray> bytes = readPlainFile(path, &why);
+    if (!bytes) throw Error(QStringLiteral("报表布局文件“%1”无法打开:%2").arg(path, why));
+    return readLayout(*bytes, path);
 }
 
 }  // namespace ostrivan::engine

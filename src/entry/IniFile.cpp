@@ -1,10 +1,10 @@
 #include "entry/IniFile.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include "app/Error.h"
 #include "app/GbkText.h"
+#include "app/PlainFile.h"
 #include "app/WindowsPath.h"
 
 namespace ostrivan {
@@ -74,14 +74,9 @@ QString IniFile::localPath(const QString& fileName) {
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const {
     const QString path = localPath(fileName_);
-    QByteArray bytes;
-    if (!path.isEmpty()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError) bytes.clear();
-        }
-    }
+    // A file that cannot be read, or is no plain file, reads as empty, as the platform's INI
+    // reading takes it.
+    const QByteArray bytes = path.isEmpty() ? QByteArray() : readPlainFile(path).value_or(QByteArray());
     return valueIn(bytes, section, key, defaultValue);
 }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "TestSupport.h"
 #include "app/GbkText.h"
 #include "entry/IniFile.h"
@@ -155,6 +157,7 @@ TEST_F(IniFileTest, WhereTheFileIsLookedFor) {
     writeFile(driveC + QStringLiteral("/Valmo/打印.ini"), gbk("[s]\nk=drive\n"));
     writeFile(dir.path() + QStringLiteral("/sub/local.ini"), gbk("[s]\nk=local\n"));
     QDir().mkpath(dir.path() + QStringLiteral("/a_folder.ini"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.path() + QStringLiteral("/a_fifo.ini")).constData(), 0600), 0);
     struct {
         QString fileName;
         const char* expected;
@@ -170,6 +173,7 @@ TEST_F(IniFileTest, WhereTheFileIsLookedFor) {
         {dir.path() + QStringLiteral("/missing.ini"), "<default>"},
         {QStringLiteral("d:\\valmo\\打印.ini"), "<default>"},         // no folder stands for D:
         {dir.path() + QStringLiteral("/a_folder.ini"), "<default>"},  // unreadable
+        {dir.path() + QStringLiteral("/a_fifo.ini"), "<default>"},    // never opened: it would wait
         {QString(), "<default>"},
     };
     for (const auto& c : cases) {
