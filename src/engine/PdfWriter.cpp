@@ -1,5 +1,6 @@
 #include "engine/PdfWriter.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -36,31 +37,35 @@ QPaintDevice* shapingDevice() {
 
 // Figures with at most three decimals, the way PDF wants them (no exponent).
 void num(QByteArray& out, double v) {
+    char buf[32];
+    char* end = buf;
     long long m = std::llround(v * 1000);
     if (m < 0) {
-        out.append('-');
+        *end++ = '-';
         m = -m;
     }
-    out.append(QByteArray::number(m / 1000));
-    int frac = int(m % 1000);
-    if (frac) {
-        char digits[5] = {'.', char('0' + frac / 100), char('0' + frac / 10 % 10), char('0' + frac % 10), 0};
-        int len = 4;
-        while (digits[len - 1] == '0') --len;
-        out.append(digits, len);
+    end = std::to_chars(end, buf + 24, m / 1000).ptr;
+    if (const int frac = int(m % 1000)) {
+        *end++ = '.';
+        *end++ = char('0' + frac / 100);
+        *end++ = char('0' + frac / 10 % 10);
+        *end++ = char('0' + frac % 10);
+        while (end[-1] == '0') --end;
     }
+    out.append(buf, end - buf);
 }
 
-QByteArray hex16(quint32 v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04X", unsigned(v & 0xFFFF));
-    return QByteArray(buf, 4);
+void hex16(QByteArray& out, quint32 v) {
+    static const char digits[] = "0123456789ABCDEF";
+    const char text[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15],
+                          digits[v & 15]};
+    out.append(text, 4);
 }
 
 // A text string in UTF-16BE with its byte order mark, as a hex string.
 QByteArray textString(const QString& text) {
     QByteArray out("<FEFF");
-    for (QChar c : text) out.append(hex16(c.unicode()));
+    for (QChar c : text) hex16(out, c.unicode());
     out.append('>');
     return out;
 }
@@ -286,7 +291,7 @@ private:
             c.append(" Tm [<");
             for (;;) {
                 const quint16 n = font.number(glyphs[i]);
-                c.append(hex16(n));
+                hex16(c, n);
                 ++i;
                 if (i == glyphs.size() || std::abs(positions[i].y() - y) > 1e-3) break;
                 // The shaped advance against the font's own width, in thousandths of the size.
@@ -361,13 +366,15 @@ private:
             const size_t stop = std::min(entries.size(), start + 100);
             map.append(QByteArray::number(qulonglong(stop - start))).append(" beginbfchar\n");
             for (size_t k = start; k < stop; ++k) {
-                map.append('<').append(hex16(entries[k].first)).append("> <");
+                map.append('<');
+                hex16(map, entries[k].first);
+                map.append("> <");
                 const char32_t ch = entries[k].second;
                 if (ch > 0xFFFF) {
-                    map.append(hex16(0xD800 + ((ch - 0x10000) >> 10)))
-                        .append(hex16(0xDC00 + ((ch - 0x10000) & 0x3FF)));
+                    hex16(map, 0xD800 + ((ch - 0x10000) >> 10));
+                    hex16(map, 0xDC00 + ((ch - 0x10000) & 0x3FF));
                 } else {
-                    map.append(hex16(ch));
+                    hex16(map, ch);
                 }
                 map.append(">\n");
             }
