@@ -255,16 +255,22 @@ void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
     }
     const int flags = textFlags(control);
     const QString text = controlText(prepared);
-    if (flags != prepared.lastFlags || control.width != prepared.lastWidth ||
-        control.height != prepared.lastHeight || text != prepared.lastText) {
-        prepared.lastRun =
-            text.isEmpty() ? nullptr : measure(font, text, control.width, control.height, flags);
-        prepared.lastText = text;
-        prepared.lastFlags = flags;
-        prepared.lastWidth = control.width;
-        prepared.lastHeight = control.height;
+    const Prepared::Measured* found = nullptr;
+    for (const Prepared::Measured& m : prepared.recent)
+        if (m.flags == flags && m.width == control.width && m.height == control.height && m.text == text) {
+            found = &m;
+            break;
+        }
+    if (!found) {
+        Prepared::Measured& slot = prepared.recent[prepared.next++ % prepared.recent.size()];
+        slot.run = text.isEmpty() ? nullptr : measure(font, text, control.width, control.height, flags);
+        slot.text = text;
+        slot.flags = flags;
+        slot.width = control.width;
+        slot.height = control.height;
+        found = &slot;
     }
-    const std::shared_ptr<const TextRun>& run = prepared.lastRun;
+    const std::shared_ptr<const TextRun> run = found->run;
     if (flags & AutoSize) {
         const float natural = run ? run->width : 0.0f;
         if (control.alignment == Alignment::Center)

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRectF>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -34,9 +35,15 @@ private:
         int font = 0;
         data::DataSet* rows = nullptr;
         int field = -1;
-        QString lastText;
-        int lastFlags = -1, lastWidth = -1, lastHeight = -1;
-        std::shared_ptr<const TextRun> lastRun;
+        // The control's last few measured texts: rows cycle through a handful of teams, trades
+        // and hours, found here without hashing the text.
+        struct Measured {
+            QString text;
+            int flags = -1, width = -1, height = -1;
+            std::shared_ptr<const TextRun> run;
+        };
+        std::array<Measured, 4> recent;
+        unsigned next = 0;
     };
     struct TextKey {
         int font;
