@@ -28,8 +28,8 @@ public:
     Document run();
 
 private:
-    // A data field's set and column are resolved once; the last text is kept, as the header
-    // and many rows repeat it.
+    // A data field's set and column are resolved once; the last few texts are kept, as the
+    // header and many rows repeat them.
     struct Prepared {
         const Control* control = nullptr;
         int font = 0;
