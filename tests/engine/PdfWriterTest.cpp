@@ -215,6 +215,19 @@ TEST(TrueTypePdf, TextExtractsAndFontsAreSubsetsCallAfterCall) {
     }
 }
 
+// A character beyond the BMP (from DejaVu Sans, behind the Song faces) keeps its text: the
+// character map writes it as a surrogate pair.
+TEST(TrueTypePdf, CharactersBeyondTheBmpExtract) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("emoji.pdf"));
+    const QString line = QString::fromUcs4(U"维修 \U0001F600 ok");
+    test::writeFile(path, pdfOf(textPage({{line, song(), 100}})));
+    EXPECT_EQ(test::toolOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).trimmed(), line);
+    const QString fonts = test::toolOutput(QStringLiteral("pdffonts"), {path});
+    EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("[A-Z]{6}\\+DejaVuSans\\s+CID TrueType"))))
+        << fonts.toStdString();
+}
+
 // A subset glyph draws as the face's own: composite glyphs keep their parts, renumbered.
 TEST(TrueTypePdf, SubsetGlyphsHaveTheFacesOutlines) {
     engine::ensureFonts();
