@@ -61,7 +61,8 @@ struct Demo {
                 " FROM n JOIN prjrepairman r ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM"
                 " prjrepairman WHERE maintain_id = 1001) + i % 3",
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49)"
-                " INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount)"
+                " INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, "
+                "amount)"
                 " SELECT 99001, m.team, m.material_id || '-' || i, m.material_nm, m.material_nums, m.amount"
                 " FROM n JOIN prjmaterial m ON m.maintain_id = 1001 AND m.rowid = (SELECT min(rowid) FROM"
                 " prjmaterial WHERE maintain_id = 1001) + i % 2",
@@ -163,6 +164,15 @@ void BM_HostLargeOrder(benchmark::State& state) {
     state.counters["best_cpu_host_per_engine"] = bestHostCpu / bestEngineCpu;
 }
 BENCHMARK(BM_HostLargeOrder)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+// The three queries of the large order opened, as the form does before each run.
+void BM_OpenLargeOrder(benchmark::State& state) {
+    ensureApplication();
+    demo();
+    dispatchlist::TFormFixAssignList form;
+    for (auto _ : state) form.OpenWorkOrderQueries(QString::fromLatin1(LargeOrder));
+}
+BENCHMARK(BM_OpenLargeOrder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A fresh process printing a typical order: framework, fonts, data and PDF, start to exit.
 void BM_HostFirstCall(benchmark::State& state) {

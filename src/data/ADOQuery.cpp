@@ -20,8 +20,25 @@ bool isNumber(const QVariant& v) {
     return id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Double;
 }
 
+// True when `t` is already the normal form below: ASCII digits, an optional '-', no leading
+// zeros, a fraction (if any) not ending in zero, and not "-0". Numbers from the drivers mostly are.
+bool isNormalDecimal(const QString& t) {
+    const qsizetype n = t.size();
+    qsizetype i = t.startsWith(u'-') ? 1 : 0;
+    const qsizetype digits = i;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
+    const qsizetype whole = i - digits;
+    if (whole == 0 || (whole > 1 && t[digits] == u'0')) return false;
+    if (i == n) return !(digits == 1 && whole == 1 && t[1] == u'0');  // "-0"
+    if (t[i] != u'.') return false;
+    const qsizetype fraction = ++i;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
+    return i == n && i > fraction && t[n - 1] != u'0';
+}
+
 // Exact decimal text without a '+', leading zeros, trailing fraction zeros or "-0".
 QString normalDecimal(const QString& text) {
+    if (isNormalDecimal(text)) return text;
     static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)0*(\\d*)(?:\\.(\\d*))?\\s*$"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty() && !text.contains(u'0')))
@@ -116,6 +133,26 @@ FieldKind kindOf(QMetaType type, bool sqlite, const QList<QVariantList>& rows, i
     return FieldKind::Text;
 }
 
+// True when the driver's value is already what its column's kind keeps, as most values are.
+bool keptAsIs(const QVariant& v, FieldKind kind) {
+    if (v.isNull()) return false;
+    const int id = v.metaType().id();
+    switch (kind) {
+        case FieldKind::Integer:
+            return id == QMetaType::LongLong;
+        case FieldKind::Text:
+            return id == QMetaType::QString;
+        case FieldKind::Floating:
+            return id == QMetaType::Double;
+        case FieldKind::Decimal:
+            return id == QMetaType::QString && isNormalDecimal(v.toString());
+        case FieldKind::DateTime:
+        case FieldKind::Other:
+            break;
+    }
+    return false;
+}
+
 QVariant valueOf(const QVariant& v, FieldKind kind) {
     if (v.isNull() || !v.isValid()) return {};
     switch (kind) {
@@ -185,7 +222,8 @@ void ADOQuery::open() {
             QStringLiteral("数据库拒绝了查询(%1): %2").arg(connection_->target(), failure)));
 
     for (QVariantList& row : rows)
-        for (int i = 0; i < row.size(); ++i) row[i] = valueOf(row[i], columns[i].kind);
+        for (int i = 0; i < row.size(); ++i)
+            if (!keptAsIs(row[i], columns[i].kind)) row[i] = valueOf(row[i], columns[i].kind);
     rows_ = MemoryDataSet(std::move(columns), std::move(rows));
     active_ = true;
 }

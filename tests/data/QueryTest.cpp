@@ -52,6 +52,22 @@ TEST_P(Query, FetchesEveryRowSoTheCountIsExact) {
     EXPECT_EQ(query.fieldAsString(QStringLiteral("worker_nm")), QString());
 }
 
+// Decimals in their normal form whatever the server hands over: SQLite gives doubles, PostgreSQL
+// exact text with its scale ("6.50", "0.0").
+TEST_P(Query, DecimalsComeOutInTheirNormalForm) {
+    run(QStringLiteral(
+            "SELECT column2 AS v FROM (VALUES (1, 8.0), (2, 6.50), (3, 0.25), (4, -0.0), (5, 100.0),"
+            " (6, -3.750), (7, 0.0000001), (8, -0.5), (9, 1000000.25)) AS t"
+            " WHERE CAST(? AS INTEGER) = 0 ORDER BY column1"),
+        QStringLiteral("0"));
+    ASSERT_EQ(query.rowCount(), 9);
+    EXPECT_EQ(query.fieldKind(0), FieldKind::Decimal);
+    QStringList values;
+    for (query.first(); !query.eof(); query.next()) values << query.fieldAsString(QStringLiteral("v"));
+    EXPECT_EQ(values,
+              (QStringList{"8", "6.5", "0.25", "0", "100", "-3.75", "0.0000001", "-0.5", "1000000.25"}));
+}
+
 TEST_P(Query, NumbersComeOutExactAndKeepTheirKind) {
     run(QStringLiteral("SELECT manhour, maintain_id FROM prjrepairman WHERE maintain_id = ?"),
         QStringLiteral("1001"));
