@@ -84,14 +84,14 @@ TEST(Fonts, LineWidthsAreTheShapersFigure) {
                                QString()};
     for (const QPaintDevice* device :
          {static_cast<const QPaintDevice*>(&pdf.device()), static_cast<const QPaintDevice*>(&screen)}) {
-        for (const engine::FontSpec& spec : {engine::FontSpec{}, bold, small, uming}) {
-            const QFont font = engine::reportFont(spec);
+        for (const engine::FontSpec& layoutFont : {engine::FontSpec{}, bold, small, uming}) {
+            const QFont font = engine::reportFont(layoutFont);
             engine::TextWidths widths(font, device);
             const QFontMetricsF shaper(font, device);
             for (int pass = 0; pass < 2; ++pass)  // the second pass uses the kept advances
                 for (const QString& text : texts)
                     EXPECT_DOUBLE_EQ(widths.advance(text), shaper.horizontalAdvance(text))
-                        << text.toStdString() << " in " << spec.family.toStdString() << " at "
+                        << text.toStdString() << " in " << layoutFont.family.toStdString() << " at "
                         << device->logicalDpiX() << " dpi";
         }
     }
