@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QRawFont>
 
+#include <zlib.h>
+
 #include "app/Error.h"
 #include "engine/FontSubset.h"
 #include "engine/Painter.h"
@@ -70,9 +72,34 @@ QByteArray textString(const QString& text) {
     return out;
 }
 
-QByteArray deflated(const QByteArray& data) {
-    return qCompress(data).mid(4);  // qCompress puts the length before the zlib stream
-}
+// One zlib stream, reset for every PDF stream: setting one up costs a quarter of a megabyte of
+// fresh memory, once per page otherwise.
+class Deflater {
+public:
+    Deflater() { ready_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~Deflater() {
+        if (ready_) deflateEnd(&z_);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The zlib stream of data, in out; false when zlib fails (no memory).
+    bool deflate(const QByteArray& data, QByteArray& out) {
+        if (!ready_ || deflateReset(&z_) != Z_OK) return false;
+        out.resize(qsizetype(deflateBound(&z_, uLong(data.size()))));
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z_.avail_in = uInt(data.size());
+        z_.next_out = reinterpret_cast<Bytef*>(out.data());
+        z_.avail_out = uInt(out.size());
+        if (::deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
+        out.resize(qsizetype(z_.total_out));
+        return true;
+    }
+
+private:
+    z_stream z_{};
+    bool ready_ = false;
+};
 
 // One embedded font: the face and the glyphs this file shows, numbered in order of use.
 struct EmbeddedFont {
@@ -99,6 +126,7 @@ public:
     }
 
     bool write(QIODevice& out, const QString& title) {
+        title_ = title;
         file_.reserve(64 * 1024);
         file_.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
         const int pages = document_.pageCount();
@@ -168,11 +196,11 @@ private:
     }
     void end() { file_.append("\nendobj\n"); }
     void stream(int object, const QByteArray& extra, const QByteArray& data) {
-        const QByteArray packed = deflated(data);
+        if (!deflater_.deflate(data, packed_)) throw Error(QStringLiteral("PDF“%1”无法压缩: 内存不足").arg(title_));
         begin(object);
-        file_.append("<< /Length ").append(QByteArray::number(packed.size()));
+        file_.append("<< /Length ").append(QByteArray::number(packed_.size()));
         file_.append(" /Filter /FlateDecode").append(extra).append(" >>\nstream\n");
-        file_.append(packed).append("\nendstream");
+        file_.append(packed_).append("\nendstream");
         end();
     }
 
@@ -386,7 +414,10 @@ private:
 
     const Document& document_;
     double pageHeight_ = 0;
+    QString title_;
     QByteArray file_;
+    Deflater deflater_;
+    QByteArray packed_;
     std::vector<qsizetype> offsets_;
     std::vector<EmbeddedFont> fonts_;
     QHash<QRawFont, int> byRaw_;
