@@ -11,17 +11,28 @@ namespace {
 // Long enough for a busy remote server, short enough that a wrong address is noticed.
 constexpr int kConnectTimeoutMs = 15000;
 
+// A server that asks for a password gets none: libcups' own callback would wait for one on the
+// terminal the host was started from, and the call would hang there unseen.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
+
 }  // namespace
 
 CupsConnection::CupsConnection() {
+    cupsSetPasswordCB2(noPassword, nullptr);  // for this thread, until the connection closes
     const char* server = cupsServer();
     http_ =
         httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
-    if (!http_) throw Error(unreachableMessage(lastErrorText()));
+    if (!http_) {
+        cupsSetPasswordCB2(nullptr, nullptr);
+        throw Error(unreachableMessage(lastErrorText()));
+    }
 }
 
 CupsConnection::~CupsConnection() {
     if (http_) httpClose(http_);
+    cupsSetPasswordCB2(nullptr, nullptr);  // libcups' default again
 }
 
 QString CupsConnection::serverName() {

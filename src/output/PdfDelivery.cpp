@@ -97,6 +97,18 @@ QString queueError(const QString& queue, const QString& what) {
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
         throw Error(queueError(queue, "不接受打印作业"));
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) throw Error(queueError(queue, "不存在"));
+    switch (cupsLastError()) {
+        case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+        case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+            throw Error(queueError(
+                queue, "要求登录后才能打印(打印时不询问密码; 请管理员允许本机不经登录使用这个队列)"));
+        case IPP_STATUS_ERROR_FORBIDDEN:
+        case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+            throw Error(queueError(
+                queue, QStringLiteral("不允许用户“%1”打印").arg(QString::fromLocal8Bit(cupsUser()))));
+        default:
+            break;
+    }
     throw Error(queueError(queue, QStringLiteral("拒绝了打印作业“%1”").arg(title)));
 }
 

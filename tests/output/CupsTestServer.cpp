@@ -21,6 +21,7 @@ CupsTestServer::CupsTestServer()
       otherQueue(serviceSetting("cups", "OTHER_QUEUE")),
       otherOutput(serviceSetting("cups", "OTHER_OUTPUT")),
       rejectingQueue(serviceSetting("cups", "REJECTING_QUEUE")),
+      securedQueue(serviceSetting("cups", "SECURED_QUEUE")),
       pageLog(serviceSetting("cups", "PAGE_LOG")),
       lock(serviceSetting("cups", "LOCK")),
       emptyServer(serviceSetting("cups", "EMPTY_SERVER")) {}

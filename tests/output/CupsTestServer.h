@@ -20,7 +20,8 @@ public:
     static int waitForJob(const QString& queue, int jobId);
     static QString jobTitle(const QString& queue, int jobId);
 
-    QString server, queue, output, otherQueue, otherOutput, rejectingQueue, pageLog, lock, emptyServer;
+    QString server, queue, output, otherQueue, otherOutput, rejectingQueue, securedQueue, pageLog, lock,
+        emptyServer;
 };
 
 // Held while a test prints to a queue whose output file other tests read too (the default queue,

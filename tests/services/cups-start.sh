@@ -1,7 +1,7 @@
 #!/bin/bash
 # Starts a private CUPS server for the tests: unix socket only, its own config and spool, a
-# PDF-to-file queue as the default, a second PDF-to-file queue and a queue that rejects jobs;
-# and a second server without any printer, standing for a machine where none is set up.
+# PDF-to-file queue as the default, a second PDF-to-file queue, a queue that rejects jobs and one
+# that asks every client for a password; and a second server without any printer, standing for a machine where none is set up.
 # Writes DIR/cups.env (KEY=VALUE lines) once everything answers.
 # Usage: cups-start.sh DIR   (DIR/cups is wiped). Needs root and cups-daemon, cups-client, cups-filters.
 set -euo pipefail
@@ -11,6 +11,7 @@ D=$OUT/cups
 QUEUE=ostrivan_pdf
 REJECTING=ostrivan_rejecting
 OTHER=ostrivan_other
+SECURED=ostrivan_secured
 
 bash "$HERE/cups-stop.sh" "$OUT"
 [ "$(id -u)" = 0 ] || { echo "cups-start.sh: the private cupsd needs root" >&2; exit 1; }
@@ -41,6 +42,11 @@ PreserveJobHistory Yes
     Order deny,allow
   </Limit>
 </Policy>
+# Nobody can log in here: a client asked for a password has to give up.
+<Location /printers/$SECURED>
+  AuthType Basic
+  Require user ostrivan-nobody
+</Location>
 CONF
   cat > "$S/etc/cups-files.conf" <<CONF
 ServerRoot $S/etc
@@ -52,6 +58,8 @@ ErrorLog $S/log/error_log
 AccessLog $S/log/access_log
 PageLog $S/log/page_log
 FileDevice Yes
+# Local clients are not let in on their user id, so the secured queue really asks for a password.
+PeerCred Off
 CONF
   # Never run cupsctl against this server: it would upload the system's own cupsd.conf.
   setsid cupsd -f -c "$S/etc/cupsd.conf" -s "$S/etc/cups-files.conf" </dev/null >>"$S/log/cupsd.out" 2>&1 &
@@ -78,6 +86,7 @@ unset LPDEST PRINTER
 lpadmin -p "$QUEUE" -E -v "file://$S/out/$QUEUE.pdf" -P "$HERE/cups-test.ppd" 2>/dev/null
 lpadmin -p "$OTHER" -E -v "file://$S/out/$OTHER.pdf" -P "$HERE/cups-test.ppd" 2>/dev/null
 lpadmin -p "$REJECTING" -E -v "file:///dev/null" -P "$HERE/cups-test.ppd" 2>/dev/null
+lpadmin -p "$SECURED" -E -v "file:///dev/null" -P "$HERE/cups-test.ppd" 2>/dev/null
 cupsreject -r "Ostrivan test queue: rejects every job" "$REJECTING"
 lpadmin -d "$QUEUE"
 lpstat -d | grep -q "$QUEUE" || { echo "cups-start.sh: $QUEUE is not the default" >&2; exit 1; }
@@ -93,6 +102,7 @@ OUTPUT=$S/out/$QUEUE.pdf
 OTHER_QUEUE=$OTHER
 OTHER_OUTPUT=$S/out/$OTHER.pdf
 REJECTING_QUEUE=$REJECTING
+SECURED_QUEUE=$SECURED
 LOG=$S/log/error_log
 PAGE_LOG=$S/log/page_log
 LOCK=$D/queue.lock
