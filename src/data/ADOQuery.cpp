@@ -125,6 +125,7 @@ FieldKind kindOf(QMetaType type, bool sqlite, const QList<QVariantList>& rows, i
         allNumbers = allNumbers && isNumber(v);
         allTimestamps =
             allTimestamps && id == QMetaType::QString && parseTimestampText(v.toString()).has_value();
+        if (!allIntegers && !allNumbers && !allTimestamps) return FieldKind::Text;  // the rest cannot change it
     }
     if (!any) return FieldKind::Text;
     if (allIntegers) return FieldKind::Integer;
