@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -13,6 +14,12 @@ namespace {
 
 bool g_chosenOffscreen = false;
 int g_windowsOverride = -1;
+
+// Windows belong to the thread the application object was made on: shown from another thread,
+// Qt waits for ever or crashes.
+bool onApplicationThread() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 }  // namespace
 
@@ -49,6 +56,7 @@ QApplication& ensureApplication() {
 
 bool windowsAvailable() {
     ensureApplication();
+    if (!onApplicationThread()) return false;
     if (g_windowsOverride >= 0) return g_windowsOverride != 0;
     if (g_chosenOffscreen) return false;
     const QString platform = QGuiApplication::platformName();
@@ -58,6 +66,9 @@ bool windowsAvailable() {
 void overrideWindowsAvailable(int available) { g_windowsOverride = available; }
 
 void requireWindows(const QString& what) {
+    ensureApplication();
+    if (!onApplicationThread())
+        throw Error(QStringLiteral("%1只能在宿主程序的界面线程里打开,这次调用来自另一个线程").arg(what));
     if (!windowsAvailable())
         throw Error(QStringLiteral("%1需要图形显示,但没有可用的显示(DISPLAY 未设置或连接不上)").arg(what));
 }

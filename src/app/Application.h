@@ -13,13 +13,14 @@ namespace ostrivan {
 // QCoreApplication that is not a QApplication.
 QApplication& ensureApplication();
 
-// True when windows can be shown to a user (or QT_QPA_PLATFORM was chosen explicitly).
+// True when windows can be shown to a user (or QT_QPA_PLATFORM was chosen explicitly), from the
+// thread the application object belongs to; never from another thread.
 bool windowsAvailable();
 
 // Tests pretend there is no display (false) or go back to the real answer (-1).
 void overrideWindowsAvailable(int available);
 
-// Throws a clear error naming `what` when no window can be shown.
+// Throws a clear error naming `what` when no window can be shown, or not from this thread.
 void requireWindows(const QString& what);
 
 // The host program's executable path (/proc/self/exe).

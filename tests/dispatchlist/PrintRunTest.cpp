@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "../output/CupsTestServer.h"
 #include "PrintRunSupport.h"
@@ -729,6 +730,33 @@ TEST_F(PrintRun, PreviewWithoutADisplayIsAClearError) {
     EXPECT_TRUE(lastError().contains(QStringLiteral("显示"))) << lastError().toStdString();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+}
+
+// A host may call from a thread of its own: printing works there, but a window shown from it would
+// hang the call (Qt's windows belong to the application object's thread).
+TEST_F(PrintRun, CallFromAnotherThreadPrintsButOpensNoWindow) {
+    const QString file = outFile(QStringLiteral("thread.pdf"));
+    ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
+    bool windows = true, printed = false, previewed = true;
+    QString previewError;
+    std::thread host([&] {
+        windows = windowsAvailable();
+        printed = callExport(QStringLiteral("1001"), QStringLiteral("0"));
+        previewed = callExport(QStringLiteral("1001"), QStringLiteral("1"));
+        previewError = lastError();  // kept per thread
+    });
+    host.join();
+    EXPECT_FALSE(windows);
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(test::pdfInfo(file, QStringLiteral("Pages")), QStringLiteral("1"));
+    EXPECT_FALSE(previewed);
+    EXPECT_TRUE(previewError.contains(QStringLiteral("打印预览")) &&
+                previewError.contains(QStringLiteral("界面线程")))
+        << previewError.toStdString();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    // The host's own thread still previews.
+    EXPECT_TRUE(windowsAvailable());
 }
 
 }  // namespace
