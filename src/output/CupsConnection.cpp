@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <cerrno>
+
 #include "app/Error.h"
 
 namespace ostrivan::output {
@@ -10,6 +12,13 @@ namespace {
 
 // Long enough for a busy remote server, short enough that a wrong address is noticed.
 constexpr int kConnectTimeoutMs = 15000;
+// A server that takes our connection but then goes silent is given up on after this long (libcups
+// waits twice over before it gives up); alone it would wait for ever, and the host with it.
+double g_answerTimeoutSeconds = 10.0;
+
+int giveUp(http_t*, void*) {
+    return 0;
+}
 
 // A server that asks for a password gets none: libcups' own callback would wait for one on the
 // terminal the host was started from, and the call would hang there unseen.
@@ -28,6 +37,31 @@ CupsConnection::CupsConnection() {
         cupsSetPasswordCB2(nullptr, nullptr);
         throw Error(unreachableMessage(lastErrorText()));
     }
+    httpSetTimeout(http_, g_answerTimeoutSeconds, giveUp, nullptr);
+    // libcups looks destinations up on a connection of its own, which waits a minute for every
+    // answer: a cheap question on ours first finds out whether the server answers at all.
+    ippDelete(cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+    try {
+        throwIfSilent();
+    } catch (...) {
+        httpClose(http_);
+        cupsSetPasswordCB2(nullptr, nullptr);
+        throw;
+    }
+}
+
+void CupsConnection::throwIfSilent() const {
+    if (httpError(http_) == ETIMEDOUT)
+        throw Error(QStringLiteral("CUPS 打印服务器 %1 已连上,但一直没有应答(请检查 CUPS 服务是否正常)")
+                        .arg(serverName()));
+}
+
+void CupsConnection::setAnswerTimeout(double seconds) {
+    g_answerTimeoutSeconds = seconds;
+}
+
+double CupsConnection::answerTimeout() {
+    return g_answerTimeoutSeconds;
 }
 
 CupsConnection::~CupsConnection() {

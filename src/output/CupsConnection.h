@@ -7,7 +7,8 @@ typedef struct _http_s http_t;
 namespace ostrivan::output {
 
 // One connection to the CUPS server that libcups would use (CUPS_SERVER, client.conf, the local
-// socket), opened with a bounded wait so that a dead server is an error, not a hang.
+// socket), opened with a bounded wait, and whose requests give up on a server that stops
+// answering, so that a dead server is an error, not a hang.
 class CupsConnection {
 public:
     // Throws ostrivan::Error naming the server when it cannot be reached.
@@ -18,6 +19,10 @@ public:
 
     http_t* http() const { return http_; }
 
+    // Throws the error naming the server when the last request on this connection failed because
+    // the server stopped answering (libcups' own text would blame the queue or the request).
+    void throwIfSilent() const;
+
     // The server as messages name it: a socket path, or host:port.
     static QString serverName();
     // libcups' text for the last failed request on this thread.
@@ -25,6 +30,10 @@ public:
     // True when the last failure on this thread means the server could not be reached.
     static bool lastErrorIsUnreachable();
     static QString unreachableMessage(const QString& cupsText);
+
+    // How long a server may stay silent before a request fails (10 s; tests make it shorter).
+    static void setAnswerTimeout(double seconds);
+    static double answerTimeout();
 
 private:
     http_t* http_ = nullptr;

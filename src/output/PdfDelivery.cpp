@@ -121,7 +121,10 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
     CupsConnection cups;
     http_t* http = cups.http();
     const NamedDest dest(http, queue, instance);
-    if (!dest.get()) throwJobError(queueSetting, title);
+    if (!dest.get()) {
+        cups.throwIfSilent();
+        throwJobError(queueSetting, title);
+    }
     // CUPS would refuse the job anyway; asking first gives the reason the administrator left.
     if (dest.option("printer-is-accepting-jobs") == u"false") {
         QString reason = printerStateMessage(http, dest.option("printer-uri-supported"));
@@ -138,7 +141,10 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
     const QByteArray titleBytes = title.toUtf8();
     const int job =
         cupsCreateJob(http, queue.constData(), titleBytes.constData(), options.count(), options.options());
-    if (job <= 0) throwJobError(queueSetting, title);
+    if (job <= 0) {
+        cups.throwIfSilent();
+        throwJobError(queueSetting, title);
+    }
 
     const bool started = cupsStartDocument(http, queue.constData(), job, titleBytes.constData(),
                                            CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
@@ -151,6 +157,7 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
     const bool accepted =
         started && cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
     if (!accepted) {
+        cups.throwIfSilent();
         const ipp_status_t failure = cupsLastError();
         const QString text = CupsConnection::lastErrorText();
         // A job left open would hold up the queue for the next print.

@@ -17,6 +17,7 @@ PrintDestination resolvePrintDestination() {
     CupsConnection cups;
     cups_dest_t* dest = cupsGetNamedDest(cups.http(), nullptr, nullptr);
     if (!dest) {
+        cups.throwIfSilent();
         if (CupsConnection::lastErrorIsUnreachable())
             throw Error(CupsConnection::unreachableMessage(CupsConnection::lastErrorText()));
         // Printing nothing and reporting success would leave the user waiting at an empty printer.

@@ -1,6 +1,10 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +14,7 @@
 #include "TestPdf.h"
 #include "TestSupport.h"
 #include "app/Error.h"
+#include "output/CupsConnection.h"
 #include "output/PdfDelivery.h"
 
 namespace ostrivan::output {
@@ -112,6 +117,57 @@ TEST_F(PdfDeliveryTest, FailuresNameTheQueueOrServer) {
         }
     }
     // The next print works after all those failures.
+    test::QueueLock lock(cups.lock);
+    CupsTestServer::useServer(cups.server);
+    ScopedEnv env("OSTRIVAN_PRINTER", cups.otherQueue.toUtf8());
+    printAndWait(cups.otherQueue, cups.otherOutput, 1);
+}
+
+// A server that takes the connection and then says nothing: the socket listens, nobody accepts.
+class SilentServer {
+public:
+    explicit SilentServer(const QString& path) : path_(path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        qstrncpy(address.sun_path, name.constData(), sizeof address.sun_path);
+        listening_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     listen(fd_, 128) == 0;  // room for every connection libcups makes
+    }
+    ~SilentServer() {
+        if (fd_ >= 0) close(fd_);
+        QFile::remove(path_);
+    }
+    bool listening() const { return listening_; }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+TEST_F(PdfDeliveryTest, ServerThatStopsAnsweringIsGivenUpOn) {
+    QTemporaryDir dir;
+    const QString socketPath = dir.filePath(QStringLiteral("silent.sock"));
+    SilentServer silent(socketPath);
+    ASSERT_TRUE(silent.listening());
+    const double usual = CupsConnection::answerTimeout();
+    CupsConnection::setAnswerTimeout(1.0);
+    CupsTestServer::useServer(socketPath);
+    const QByteArray bytes = test::makeTestPdf({QStringLiteral("Page 1")});
+    for (const char* setting : {"", "ostrivan_pdf"}) {
+        ScopedEnv env("OSTRIVAN_PRINTER", setting);
+        try {
+            deliverPdf(resolvePrintDestination(), bytes, kTitle, test::kDispatchPageMm);
+            ADD_FAILURE() << "printer '" << setting << "': reported as printed";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(socketPath)) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("没有应答"))) << e.what();
+        }
+    }
+    CupsConnection::setAnswerTimeout(usual);
+    // The real server prints again afterwards.
     test::QueueLock lock(cups.lock);
     CupsTestServer::useServer(cups.server);
     ScopedEnv env("OSTRIVAN_PRINTER", cups.otherQueue.toUtf8());
