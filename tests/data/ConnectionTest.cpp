@@ -174,6 +174,18 @@ TEST(SqlServerConnection, SilentServerFailsWithinTheConnectTimeout) {
     EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
 }
 
+TEST(PostgreSqlConnection, SilentServerFailsWithinTheConnectTimeout) {
+    const LoopbackPort silent(true);
+    ADOConnection c;
+    c.setConnectionString(QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1,%1;Initial Catalog=maint;"
+                                         "User ID=maint;Password=%2;Connect Timeout=2")
+                              .arg(silent.port())
+                              .arg(kSecret));
+    const QString message = openError(c);
+    EXPECT_TRUE(message.contains(QStringLiteral("无法连接数据库"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
+}
+
 TEST(OdbcConnection, UnknownDataSourceCarriesTheDriverManagersMessage) {
     ScopedEnv ini("ODBCINI", "/nonexistent/odbc.ini");
     ADOConnection c;
