@@ -162,28 +162,22 @@ TEST(SqlServerConnection, NothingListeningFailsWithAClearError) {
     EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
 }
 
-TEST(SqlServerConnection, SilentServerFailsWithinTheConnectTimeout) {
+// A server that takes the connection and then says nothing: SQL Server through FreeTDS, PostgreSQL.
+TEST(Connection, SilentServerFailsWithinTheConnectTimeout) {
     const LoopbackPort silent(true);
-    ADOConnection c;
-    c.setConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=maint;"
-                                         "User ID=sa;Password=\"%2;x\";Connect Timeout=2")
-                              .arg(silent.port())
-                              .arg(kSecret));
-    const QString message = openError(c);
-    EXPECT_TRUE(message.contains(QStringLiteral("无法连接数据库"))) << message.toStdString();
-    EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
-}
-
-TEST(PostgreSqlConnection, SilentServerFailsWithinTheConnectTimeout) {
-    const LoopbackPort silent(true);
-    ADOConnection c;
-    c.setConnectionString(QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1,%1;Initial Catalog=maint;"
-                                         "User ID=maint;Password=%2;Connect Timeout=2")
-                              .arg(silent.port())
-                              .arg(kSecret));
-    const QString message = openError(c);
-    EXPECT_TRUE(message.contains(QStringLiteral("无法连接数据库"))) << message.toStdString();
-    EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
+    const char* initStrings[] = {
+        "Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=maint;User ID=sa;Password=\"%2;x\";"
+        "Connect Timeout=2",
+        "Provider=PostgreSQL;Data Source=127.0.0.1,%1;Initial Catalog=maint;User ID=maint;Password=%2;"
+        "Connect Timeout=2",
+    };
+    for (const char* initString : initStrings) {
+        ADOConnection c;
+        c.setConnectionString(QString::fromUtf8(initString).arg(silent.port()).arg(kSecret));
+        const QString message = openError(c);
+        EXPECT_TRUE(message.contains(QStringLiteral("无法连接数据库"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
+    }
 }
 
 TEST(OdbcConnection, UnknownDataSourceCarriesTheDriverManagersMessage) {
