@@ -196,7 +196,8 @@ private:
     }
     void end() { file_.append("\nendobj\n"); }
     void stream(int object, const QByteArray& extra, const QByteArray& data) {
-        if (!deflater_.deflate(data, packed_)) throw Error(QStringLiteral("PDF“%1”无法压缩: 内存不足").arg(title_));
+        if (!deflater_.deflate(data, packed_))
+            throw Error(QStringLiteral("PDF“%1”无法压缩: 内存不足").arg(title_));
         begin(object);
         file_.append("<< /Length ").append(QByteArray::number(packed_.size()));
         file_.append(" /Filter /FlateDecode").append(extra).append(" >>\nstream\n");

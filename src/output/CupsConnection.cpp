@@ -30,24 +30,29 @@ const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
 
 CupsConnection::CupsConnection() {
     cupsSetPasswordCB2(noPassword, nullptr);  // for this thread, until the connection closes
-    const char* server = cupsServer();
-    http_ =
-        httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs, nullptr);
-    if (!http_) {
-        cupsSetPasswordCB2(nullptr, nullptr);
-        throw Error(unreachableMessage(lastErrorText()));
-    }
-    httpSetTimeout(http_, g_answerTimeoutSeconds, giveUp, nullptr);
-    // libcups looks destinations up on a connection of its own, which waits a minute for every
-    // answer: a cheap question on ours first finds out whether the server answers at all.
-    ippDelete(cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs,
+                         nullptr);
     try {
+        if (!http_) throw Error(unreachableMessage(lastErrorText()));
+        httpSetTimeout(http_, g_answerTimeoutSeconds, giveUp, nullptr);
+        // libcups looks destinations up on a connection of its own, which waits a minute for every
+        // answer: a cheap question on ours first finds out whether the server answers at all.
+        ippDelete(cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
         throwIfSilent();
     } catch (...) {
-        httpClose(http_);
-        cupsSetPasswordCB2(nullptr, nullptr);
+        close();
         throw;
     }
+}
+
+CupsConnection::~CupsConnection() {
+    close();
+}
+
+void CupsConnection::close() {
+    if (http_) httpClose(http_);
+    http_ = nullptr;
+    cupsSetPasswordCB2(nullptr, nullptr);  // libcups' default again
 }
 
 void CupsConnection::throwIfSilent() const {
@@ -62,11 +67,6 @@ void CupsConnection::setAnswerTimeout(double seconds) {
 
 double CupsConnection::answerTimeout() {
     return g_answerTimeoutSeconds;
-}
-
-CupsConnection::~CupsConnection() {
-    if (http_) httpClose(http_);
-    cupsSetPasswordCB2(nullptr, nullptr);  // libcups' default again
 }
 
 QString CupsConnection::serverName() {

@@ -36,6 +36,8 @@ public:
     static double answerTimeout();
 
 private:
+    void close();
+
     http_t* http_ = nullptr;
 };
 

@@ -89,15 +89,17 @@ QString queueError(const QString& queue, const QString& what) {
         .arg(queue, what, CupsConnection::serverName(), CupsConnection::lastErrorText());
 }
 
-// Raises the clearest error for a failed request: a lost server and a rejecting queue are the
-// user's to fix and are named as such; everything else is CUPS refusing this job.
+// Raises the clearest error for a failed request: a lost server, a rejecting or unknown queue and a
+// login the server wants are the user's to fix and are named as such; everything else is CUPS
+// refusing this job.
 [[noreturn]] void throwJobError(const QString& queue, const QString& title) {
     if (CupsConnection::lastErrorIsUnreachable())
         throw Error(CupsConnection::unreachableMessage(CupsConnection::lastErrorText()));
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)
-        throw Error(queueError(queue, "不接受打印作业"));
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) throw Error(queueError(queue, "不存在"));
     switch (cupsLastError()) {
+        case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+            throw Error(queueError(queue, "不接受打印作业"));
+        case IPP_STATUS_ERROR_NOT_FOUND:
+            throw Error(queueError(queue, "不存在"));
         case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
         case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
             throw Error(queueError(
