@@ -700,6 +700,28 @@ TEST_F(PrintRun, PreviewClosedReleasesTheFormAndTheNextRunWorks) {
     EXPECT_EQ(test::pdfInfo(file, QStringLiteral("Pages")), QStringLiteral("1"));
 }
 
+// The host's windows stay live while the preview is open, so the user may start another dispatch
+// list from them: that call runs to its end inside the first, and the first is left as it was.
+TEST_F(PrintRun, HostCallsAgainWhileThePreviewIsOpen) {
+    const QString file = outFile(QStringLiteral("meanwhile.pdf"));
+    ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
+    bool innerPrinted = false;
+    PreviewDriver driver([&](output::PreviewWindow& window) {
+        innerPrinted = callExport(QStringLiteral("2001"), QStringLiteral("0"));
+        EXPECT_TRUE(innerPrinted) << lastError().toStdString();
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.pageCount(), 3);
+        QFile::remove(file);
+        window.printAction()->trigger();  // the outer form still prints its own order
+        EXPECT_EQ(test::readPdfPages(file).size(), 3u);
+        window.close();
+    });
+    ASSERT_TRUE(callExport(QStringLiteral("1002"), QStringLiteral("1"))) << lastError().toStdString();
+    EXPECT_TRUE(driver.found());
+    EXPECT_TRUE(innerPrinted);
+    EXPECT_TRUE(messages.empty()) << messages.front().first.toStdString();
+}
+
 // A print from the preview that fails is shown; the window stays open and the next print works.
 TEST_F(PrintRun, FailedPrintFromThePreviewIsShownAndThePreviewStays) {
     const QString file = outFile(QStringLiteral("second-try.pdf"));
