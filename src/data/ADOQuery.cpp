@@ -6,6 +6,10 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include "app/Error.h"
 #include "data/ADOConnection.h"
@@ -175,6 +179,25 @@ QVariant valueOf(const QVariant& v, FieldKind kind) {
     return v;
 }
 
+// A statement the server keeps waiting (a lock another session holds, say) is cancelled by the
+// server after `seconds`, so the call ends with the server's message instead of holding the host.
+// SQLite has its own wait for a locked file (Qt's busy timeout).
+void limitWait(QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
+    if (seconds <= 0) return;
+    if (db.driverName() == u"QPSQL") {
+        QSqlQuery set(db);
+        set.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(seconds) * 1000));
+    } else if (db.driverName() == u"QODBC") {
+        const QVariant handle = prepared.result()->handle();
+        // Qt hands the statement handle over as a void* (a SQLHANDLE in some versions).
+        const bool isHandle =
+            qstrcmp(handle.typeName(), "void*") == 0 || qstrcmp(handle.typeName(), "SQLHANDLE") == 0;
+        if (handle.isValid() && isHandle)
+            SQLSetStmtAttr(*static_cast<const SQLHANDLE*>(handle.constData()), SQL_ATTR_QUERY_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+    }
+}
+
 }  // namespace
 
 void ADOQuery::close() {
@@ -200,6 +223,7 @@ void ADOQuery::open() {
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         bool ok = query.prepare(sql_);
         if (ok) {
+            limitWait(db, query, commandTimeout_);
             query.addBindValue(parameter_);
             ok = query.exec();
         }

@@ -25,6 +25,10 @@ public:
     // The statement's one parameter, always bound as text, exactly as given.
     void setParameter(const QString& value) { parameter_ = value; }
     QString parameter() const { return parameter_; }
+    // Seconds a server may work on the statement before it is cancelled, as ADO's CommandTimeout:
+    // 30 unless set; 0 waits for ever. (SQLite waits for a locked file on its own terms.)
+    void setCommandTimeout(int seconds) { commandTimeout_ = seconds; }
+    int commandTimeout() const { return commandTimeout_; }
     // Throws ostrivan::Error carrying the server's own message; the query then stays closed.
     void open();
     bool active() const { return active_; }
@@ -55,6 +59,7 @@ private:
     ADOConnection* connection_;
     QString sql_;
     QString parameter_;
+    int commandTimeout_ = 30;
     bool active_ = false;
     MemoryDataSet rows_;
 };

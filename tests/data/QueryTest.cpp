@@ -162,6 +162,30 @@ TEST(PostgresQuery, LargeDecimalsKeepEveryDigit) {
     EXPECT_EQ(q.fieldKind(1), FieldKind::Floating);
 }
 
+// A statement that takes longer than the command timeout is cancelled by the server, through QPSQL
+// and through psqlODBC, and the connection serves the next statement.
+TEST(PostgresQuery, StatementOverTheCommandTimeoutIsCancelled) {
+    for (bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
+        ADOConnection c;
+        c.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), odbc));
+        ADOQuery q(&c);
+        q.setCommandTimeout(1);
+        q.setSQL(QStringLiteral("SELECT 1 AS n FROM (SELECT pg_sleep(CAST(? AS float8))) AS t"));
+        q.setParameter(QStringLiteral("20"));
+        try {
+            q.open();
+            ADD_FAILURE() << "a 20 s statement ran to its end";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("statement timeout"))) << e.what();
+        }
+        EXPECT_FALSE(q.active());
+        q.setParameter(QStringLiteral("0"));
+        q.open();
+        EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("1"));
+    }
+}
+
 TEST(PostgresConnection, WrongPasswordIsRefusedWithoutShowingIt) {
     ASSERT_FALSE(ostrivan::test::postgresInitString(QStringLiteral("maint"), false).isEmpty());
     for (bool odbc : {false, true}) {
