@@ -15,6 +15,7 @@
 #include "data/MemoryDataSet.h"
 #include "dispatchlist/layout/DispatchListLayout.h"
 #include "engine/Fonts.h"
+#include "engine/Generation.h"
 #include "engine/Painter.h"
 #include "engine/Report.h"
 
@@ -149,7 +150,7 @@ void BM_DispatchList(benchmark::State& state) {
     double gen = 0, paint = 0, bare = 0, pages = 0, bytes = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
-        const engine::Document doc = order.report->generate(*metrics.writer);
+        const engine::Document doc = engine::generate(*order.report, *metrics.writer);
         auto t1 = clock::now();
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
@@ -190,7 +191,7 @@ void BM_Generate(benchmark::State& state) {
     Order order(int(state.range(0)), int(state.range(1)));
     PdfTarget metrics;
     int pages = 0;
-    for (auto _ : state) pages = order.report->generate(*metrics.writer).pageCount();
+    for (auto _ : state) pages = engine::generate(*order.report, *metrics.writer).pageCount();
     state.counters["pages"] = pages;
     state.counters["us_per_page"] = benchmark::Counter(
         pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

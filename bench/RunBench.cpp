@@ -23,6 +23,7 @@
 #include "app/Application.h"
 #include "dispatchlist/TFormFixAssignList.h"
 #include "engine/Fonts.h"
+#include "engine/Generation.h"
 #include "engine/Painter.h"
 #include "ostrivan.h"
 
@@ -143,7 +144,7 @@ void BM_HostLargeOrder(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = processCpuMs();
-        const engine::Document doc = form.QuickRep1->generate(metrics);
+        const engine::Document doc = engine::generate(*form.QuickRep1, metrics);
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
         engine::writePdf(doc, pdf, QStringLiteral("维修派工单"));

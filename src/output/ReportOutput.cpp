@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "app/Error.h"
+#include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/Painter.h"
 #include "engine/Report.h"
@@ -30,7 +31,7 @@ engine::Document generateForPdf(engine::Report& report, const std::function<void
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
     QPdfWriter metrics(&sink);
-    return report.generate(metrics, onPage);
+    return engine::generate(report, metrics, {onPage, {}});
 }
 
 void send(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {
