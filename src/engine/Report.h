@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ public:
     bool previewMaximized = false;
     // Runs at the start of every generation, before anything is laid out.
     std::function<void()> beforePrint;
+    // Values by parameter name, shown by text controls ({?Name}) and tested by print conditions.
+    QHash<QString, QVariant> parameters;
 
     Band& addBand(const QString& name, BandKind kind);
     Band* band(const QString& name) const;
