@@ -97,6 +97,9 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_uni
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
+    indent_ = new QWidget(this);
+    indentAction_ = toolbar_->addWidget(indent_);
+    indentAction_->setVisible(false);
     Toolbar& b = *bar_;
     b.print = add("print", QStringLiteral("打印"), [this] { runCommand([this] { printReport(); }); });
     b.refresh = add("refresh", QStringLiteral("刷新"), [this] { runCommand([this] { ViewReport(); }); });
@@ -198,6 +201,11 @@ ViewerPane* ReportViewer::currentPane() const {
 
 int ReportViewer::tabCount() const {
     return tabs_->count();
+}
+
+void ReportViewer::setToolbarIndent(int pixels) {
+    indent_->setFixedWidth(qMax(0, pixels));
+    indentAction_->setVisible(pixels > 0);
 }
 
 QString ReportViewer::statusText() const {

@@ -103,6 +103,8 @@ public:
     ViewerPane* mainPane() const { return main_; }
     int tabCount() const;
     QString statusText() const;
+    // Empty room at the toolbar's left end, for a window that lays its own button over it.
+    void setToolbarIndent(int pixels);
 
 public slots:
     void firstPage();
@@ -140,6 +142,8 @@ private:
     std::array<bool, kSettingCount> settings_{};
     std::shared_ptr<ViewerSource> source_;
     QToolBar* toolbar_ = nullptr;
+    QWidget* indent_ = nullptr;
+    QAction* indentAction_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QTreeWidget* groupTree_ = nullptr;
     QTabWidget* tabs_ = nullptr;
