@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QSize>
+#include <QTimeZone>
+
+#include <limits>
+
 #include "DemoDatabase.h"
 #include "TestSupport.h"
 #include "app/Error.h"
@@ -127,6 +132,119 @@ TEST_P(Query, TheParameterIsBoundAsTextNeverSpliced) {
     run(QStringLiteral("SELECT ? AS echoed FROM prjconf WHERE para_typ = '01' AND para_cd = 'D01'"),
         QStringLiteral(" 维修 '12' "));
     EXPECT_EQ(query.fieldAsString(QStringLiteral("echoed")), QStringLiteral(" 维修 '12' "));
+}
+
+// Several parameters, each bound by its type, on every backend: numbers compare as numbers (SQLite
+// puts any text above any number), text stays text, the empty text is text and never NULL, dates
+// and date-times meet the timestamp columns at their wall-clock value (no zone shift, SQLite's stored
+// text form).
+TEST_P(Query, ParametersAreBoundByTheirType) {
+    const QDateTime orderStart(QDate(2024, 3, 5), QTime(8, 30));
+    const QString isNull = QStringLiteral(
+        "SELECT CASE WHEN CAST(? AS VARCHAR(10)) IS NULL THEN 'NULL'"
+        " ELSE 'text' END AS v");
+    const struct {
+        const char* name;
+        const char* sql;
+        QVariantList values;
+        QString expected;
+    } cases[] = {
+        {"integer", "SELECT count(*) AS v FROM prjrepairman WHERE maintain_id = ?", {1002}, "25"},
+        {"integer compared as a number",
+         "SELECT CASE WHEN ? > 9 THEN 'greater' ELSE 'not greater' END AS v",
+         {5},
+         "not greater"},
+        {"64-bit integer", "SELECT count(*) AS v FROM prjmaintain WHERE id = ?", {qlonglong(1004)}, "1"},
+        {"unsigned integer", "SELECT count(*) AS v FROM prjmaintain WHERE id = ?", {1004u}, "1"},
+        {"floating point", "SELECT count(*) AS v FROM prjmaterial WHERE amount > ?", {4000.5}, "2"},
+        {"text",
+         "SELECT count(*) AS v FROM prjconf WHERE para_typ = ? AND para_cd = ?",
+         {QStringLiteral("01"), QStringLiteral("D01")},
+         "1"},
+        {"text that looks like a number",
+         "SELECT ? || CAST('x' AS VARCHAR(1)) AS v",
+         {QStringLiteral("007")},
+         "007x"},
+        {"null text is the empty text", "", {QString()}, "text"},
+        {"empty text", "", {QStringLiteral("")}, "text"},
+        {"empty text finds its row",
+         "SELECT count(*) AS v FROM (SELECT '' AS k UNION ALL SELECT 'x' AS k) AS t WHERE t.k = ?",
+         {QString()},
+         "1"},
+        {"invalid value is NULL", "", {QVariant()}, "NULL"},
+        {"invalid date is NULL", "", {QDate()}, "NULL"},
+        {"dates",
+         "SELECT count(*) AS v FROM prjmaintain WHERE begin_dt >= ? AND begin_dt < ?",
+         {QDate(2024, 3, 5), QDate(2024, 3, 6)},
+         "1"},
+        {"date-time", "SELECT id AS v FROM prjmaintain WHERE begin_dt = ?", {orderStart}, "1001"},
+        {"date-time keeps its wall clock",
+         "SELECT id AS v FROM prjmaintain WHERE begin_dt = ?",
+         {QDateTime(orderStart.date(), orderStart.time(), Qt::OffsetFromUTC, 8 * 3600)},
+         "1001"},
+        {"date-time in UTC",
+         "SELECT id AS v FROM prjmaintain WHERE begin_dt = ?",
+         {QDateTime(orderStart.date(), orderStart.time(), Qt::UTC)},
+         "1001"},
+        {"all kinds at once",
+         "SELECT count(*) AS v FROM prjmaintain WHERE id > ? AND apply_oper = ? AND begin_dt < ?"
+         " AND site IS NOT NULL AND ? > 0.5",
+         {1000, QStringLiteral("测试员"), QDateTime(QDate(1900, 4, 9), QTime(0, 0)), 0.75},
+         "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        query.close();
+        query.setSQL(*c.sql ? QString::fromUtf8(c.sql) : isNull);
+        query.setParameters(c.values);
+        try {
+            query.open();
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        ASSERT_EQ(query.rowCount(), 1);
+        EXPECT_EQ(query.fieldAsString(QStringLiteral("v")).toStdString(), c.expected.toStdString());
+    }
+}
+
+// The built-in route's id is text exactly as passed: the empty id is the text '', which a server
+// compares as text (PostgreSQL refuses it for an integer column, as SQL Server's conversion does).
+TEST_P(Query, TheEmptyIdIsTextNotNull) {
+    for (const QString& id : {QString(), QStringLiteral("")}) {
+        run(QStringLiteral("SELECT count(*) AS n FROM (SELECT '' AS k UNION ALL SELECT 'x' AS k) AS t"
+                           " WHERE t.k = ?"),
+            id);
+        EXPECT_EQ(query.fieldAsString(QStringLiteral("n")), QStringLiteral("1"));
+        if (GetParam() == Backend::Sqlite) {
+            run(QStringLiteral("SELECT site FROM prjmaintain WHERE id = ?"), id);
+            EXPECT_EQ(query.rowCount(), 0);
+            continue;
+        }
+        try {
+            run(QStringLiteral("SELECT site FROM prjmaintain WHERE id = ?"), id);
+            ADD_FAILURE() << "the empty id reached the server as NULL";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("invalid input syntax for type integer")))
+                << e.what();
+        }
+        EXPECT_FALSE(query.active());
+    }
+}
+
+TEST_P(Query, AParameterOfAnotherTypeIsRefused) {
+    query.setSQL(QStringLiteral("SELECT count(*) AS n FROM prjconf WHERE para_cd = ? AND para_typ = ?"));
+    query.setParameters({QStringLiteral("D01"), QVariant(QSize(2, 3))});
+    try {
+        query.open();
+        ADD_FAILURE() << "a QSize was bound";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("参数 2"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("QSize"))) << e.what();
+    }
+    EXPECT_FALSE(query.active());
+    query.setParameters({QVariant(std::numeric_limits<qulonglong>::max())});
+    EXPECT_THROW(query.open(), Error);
 }
 
 TEST_P(Query, ARejectedStatementCarriesTheServersMessage) {
