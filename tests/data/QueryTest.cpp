@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QSize>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTimeZone>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "DemoDatabase.h"
 #include "TestSupport.h"
@@ -301,6 +309,98 @@ TEST(PostgresQuery, StatementOverTheCommandTimeoutIsCancelled) {
         q.setParameter(QStringLiteral("0"));
         q.open();
         EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("1"));
+    }
+}
+
+// An ACCESS EXCLUSIVE lock on a table, held by another session (its own thread and connection)
+// until the lock goes out of scope, or at most `hold`, so a query that waits for it ends either way.
+class TableLock {
+public:
+    TableLock(const QString& database, const QString& table, std::chrono::seconds hold)
+        : thread_([=, this] { holdLock(database, table, hold); }) {}
+    ~TableLock() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // "" once the lock is held, else what failed.
+    QString waitUntilHeld() { return held_.get_future().get(); }
+
+private:
+    void holdLock(const QString& database, const QString& table, std::chrono::seconds hold) {
+        const QString name = QStringLiteral("test-lock-%1").arg(table);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(ostrivan::test::serviceSetting("postgres", "HOST"));
+            db.setPort(ostrivan::test::serviceSetting("postgres", "PORT").toInt());
+            db.setUserName(ostrivan::test::serviceSetting("postgres", "USER"));
+            db.setPassword(ostrivan::test::serviceSetting("postgres", "PASSWORD"));
+            db.setDatabaseName(database);
+            QSqlQuery q(db);
+            const bool locked = db.open() && q.exec(QStringLiteral("BEGIN")) &&
+                                q.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
+            held_.set_value(locked ? QString() : db.lastError().text() + q.lastError().text());
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait_for(lock, hold, [this] { return released_; });
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    std::promise<QString> held_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+// The command timeout holds from the query's first statement: QPSQL's PREPARE already waits for
+// another session's lock, and both drivers give up after the timeout with the server's message
+// instead of waiting for the lock to go.
+TEST(PostgresQuery, CommandTimeoutHoldsWhileAnotherSessionLocksTheTable) {
+    const ostrivan::test::PostgresCopy copy;
+    for (bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
+        ADOConnection c;
+        c.setConnectionString(ostrivan::test::postgresInitString(copy.name(), odbc));
+        c.open();
+        ADOQuery q(&c);
+        q.setCommandTimeout(1);
+        q.setSQL(QStringLiteral("SELECT material_nm FROM prjmaterial WHERE maintain_id = ?"));
+        q.setParameters({1001});
+        {
+            TableLock lock(copy.name(), QStringLiteral("prjmaterial"), std::chrono::seconds(10));
+            ASSERT_EQ(lock.waitUntilHeld().toStdString(), "");
+            try {
+                q.open();
+                ADD_FAILURE() << "the query waited until the lock was gone";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("statement timeout"))) << e.what();
+            }
+            EXPECT_FALSE(q.active());
+        }
+        q.open();
+        EXPECT_EQ(q.rowCount(), 2);
+    }
+}
+
+// A query without a limit (0) is not held to the limit a query before it set on the session.
+TEST(PostgresQuery, NoCommandTimeoutAfterOneWithATimeout) {
+    for (bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
+        ADOConnection c;
+        c.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), odbc));
+        ADOQuery q(&c);
+        q.setSQL(QStringLiteral("SELECT 1 AS n FROM (SELECT pg_sleep(CAST(? AS float8))) AS t"));
+        q.setCommandTimeout(1);
+        q.setParameters({0.0});
+        q.open();
+        q.setCommandTimeout(0);
+        q.setParameters({1.5});
+        EXPECT_NO_THROW(q.open());
+        EXPECT_EQ(q.rowCount(), 1);
     }
 }
 
