@@ -8,7 +8,7 @@
 #include "EngineTestSupport.h"
 #include "data/MemoryDataSet.h"
 #include "engine/GenerationError.h"
-#include "engine/Painter.h"
+#include "engine/PdfWriter.h"
 #include "engine/Report.h"
 
 using namespace ostrivan;

@@ -22,6 +22,7 @@
 #include "dispatchlist/layout/DispatchListLayout.h"
 #include "engine/Fonts.h"
 #include "engine/Painter.h"
+#include "engine/PdfWriter.h"
 
 using namespace ostrivan;
 
