@@ -6,7 +6,8 @@
 #include <algorithm>
 
 #include "app/Error.h"
-#include "engine/Painter.h"
+#include "engine/Generation.h"
+#include "engine/PdfWriter.h"
 #include "output/PdfDelivery.h"
 #include "output/PrintDestination.h"
 
@@ -54,11 +55,13 @@ viewer::ViewerPages DispatchListSource::generate(const QPaintDevice& metrics, co
         result.groups.push_back(
             {1, QStringLiteral("QRBandRecordAll"), form_.ADOQuery3.fieldValue(nameField).toString(), page, row, row});
     };
-    result.document = form_.QuickRep1->generate(metrics, [&](int p) {
+    engine::GenerateOptions options;
+    options.onPage = [&](int p) {
         page = p;
         if (request.onPage) request.onPage(p);
         if (onPage) onPage(p);
-    });
+    };
+    result.document = engine::generate(*form_.QuickRep1, metrics, options);
     return result;
 }
 
