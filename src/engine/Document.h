@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFont>
-#include <QGlyphRun>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -40,9 +39,6 @@ struct TextRun {
     std::vector<TextLine> lines;
     float width = 0;         // widest line
     bool overflows = false;  // some line runs past the box: paint it clipped
-    // Painting reuses the shaped glyphs; built on first paint.
-    mutable std::vector<QList<QGlyphRun>> shaped;
-    mutable int shapedDpiX = 0, shapedDpiY = 0;
 };
 
 enum class ItemKind : unsigned char { Fill, Text, Rule, Picture };
@@ -80,7 +76,8 @@ struct GroupEntry {
     int firstRow = 0, lastRow = 0;  // master rows covered (0-based, inclusive)
 };
 
-// The outcome of one generation: pages ready for any painter, nothing tied to a device.
+// The outcome of one generation: pages ready for any painter, constant once made and tied to
+// no device (each painter keeps the glyphs it shapes itself).
 struct Document {
     PageSetup page;
     QString title;

@@ -9,7 +9,7 @@
 #include "data/MemoryDataSet.h"
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
-#include "engine/Painter.h"
+#include "engine/PdfWriter.h"
 #include "engine/Report.h"
 
 using namespace ostrivan;

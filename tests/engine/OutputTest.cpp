@@ -23,6 +23,7 @@
 #include "engine/Fonts.h"
 #include "engine/Generation.h"
 #include "engine/Painter.h"
+#include "engine/PdfWriter.h"
 
 using namespace ostrivan;
 
