@@ -249,7 +249,7 @@ void Generation::prepareBands() {
                 p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
                                                         : report_.dataSet(control->dataSetName);
                 if (p.rows) p.field = p.rows->fieldIndex(control->field);
-            } else if (control->kind() == ControlKind::TQRText) {
+            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText) {
                 for (const TextPart& part : control->textParts) {
                     p.parts.push_back(part.kind == TextPart::Field
                                           ? fieldRef(*band, part.dataSet, part.text, control->name())
@@ -516,10 +516,11 @@ QString Generation::controlText(const Prepared& prepared, QStringList* pieces) c
     switch (control.kind()) {
         case ControlKind::TQRLabel:
             return control.caption();
-        case ControlKind::TQRRichText:
-            return control.lines().join(u'\n');
         case ControlKind::TQRDBText:
             return fieldText(prepared.rows, prepared.field, control.mask, &formatted_);
+        case ControlKind::TQRRichText:
+            if (control.textParts.empty()) return control.lines().join(u'\n');
+            [[fallthrough]];
         case ControlKind::TQRText: {
             QString text;
             for (size_t i = 0; i < control.textParts.size(); ++i) {

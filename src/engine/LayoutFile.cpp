@@ -114,11 +114,14 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
         const char* key;
         ControlKind kind;
     } owned[] = {{"shape", ControlKind::TQRShape},   {"penWidth", ControlKind::TQRShape},
-                 {"text", ControlKind::TQRText},     {"picture", ControlKind::TQRImage},
+                 {"picture", ControlKind::TQRImage},
                  {"fit", ControlKind::TQRImage}};
     for (const auto& k : owned)
         if (o.contains(k.key) && c.kind() != k.kind)
             fail(JsonReader::at(path, k.key), QStringLiteral("只用于 %1 控件").arg(controlKindName(k.kind)));
+    if (o.contains("text") && c.kind() != ControlKind::TQRText && c.kind() != ControlKind::TQRRichText)
+        fail(path + ".text", QStringLiteral("只用于 TQRText 或 TQRRichText 控件"));
+    if (o.contains("text") && o.contains("lines")) fail(path + ".lines", QStringLiteral("不能与 text 一同给出"));
     switch (c.kind()) {
         case ControlKind::TQRShape: {
             static const QStringList shapes{"qrsHorLine", "qrsVertLine", "qrsRectangle"};
@@ -131,7 +134,9 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
                                       c.shape == ShapeKind::qrsHorLine ? 0 : 0.1, 20, QStringLiteral("磅数"));
             break;
         }
-        case ControlKind::TQRText: {
+        case ControlKind::TQRText:
+        case ControlKind::TQRRichText: {
+            if (c.kind() == ControlKind::TQRRichText && !o.contains("text")) break;
             QString error;
             const QString text = json_.string(o, "text", path, true);
             c.textParts = parseTextTemplate(text, &error);

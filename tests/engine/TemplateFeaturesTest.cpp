@@ -1,0 +1,327 @@
+// What a report without handlers says in the layout format: bands bound to data, groups, linked
+// and closing sub-details, summary, print conditions, texts with values, pictures and shapes.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "EngineTestSupport.h"
+#include "app/Error.h"
+#include "data/MemoryDataSet.h"
+#include "engine/Generation.h"
+#include "engine/LayoutFile.h"
+#include "engine/Report.h"
+
+using namespace ostrivan;
+using data::FieldKind;
+
+namespace {
+
+// A layout of `bands` on a page 100 high (y 10 to 110), master M: dept, team, id, n, note;
+// rows S: order_id, m. Written into a folder of its own, as a template would lie.
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<engine::Report> report;
+    data::MemoryDataSet master{{{QStringLiteral("dept"), FieldKind::Text},
+                                {QStringLiteral("team"), FieldKind::Text},
+                                {QStringLiteral("id"), FieldKind::Integer},
+                                {QStringLiteral("n"), FieldKind::Decimal},
+                                {QStringLiteral("note"), FieldKind::Text}},
+                               {}};
+    data::MemoryDataSet rows{{{QStringLiteral("order_id"), FieldKind::Integer}, {QStringLiteral("m"), FieldKind::Text}},
+                             {}};
+
+    static QByteArray document(const QString& bands, int length, const QString& reportExtra) {
+        return QStringLiteral(R"({"format": "ostrivan-report-layout", "version": 1,
+            "report": {"name": "R", "dataSet": "M", "paper": {"width": 1000, "length": %1},
+                       "margins": {"top": 10, "bottom": 10, "left": 0, "right": 0}%2},
+            "bands": [%3]})")
+            .arg(length)
+            .arg(reportExtra, bands)
+            .toUtf8();
+    }
+    void load(const QString& bands, int length = 120, const QString& reportExtra = {}) {
+        const QString path = dir.filePath(QStringLiteral("t.layout"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(document(bands, length, reportExtra));
+        file.close();
+        report = engine::readLayoutFile(path);
+        report->setDataSet(QStringLiteral("M"), &master);
+        report->setDataSet(QStringLiteral("S"), &rows);
+    }
+    // Master rows as "dept/team/id/n/note", "" parts being NULL for numbers.
+    void masterRows(const QStringList& list) {
+        for (const QString& r : list) {
+            const QStringList f = r.split(u'/');
+            master.appendRow({f.value(0), f.value(1), f.value(2).isEmpty() ? QVariant() : QVariant(f.value(2).toLongLong()),
+                              f.value(3).isEmpty() ? QVariant() : QVariant(f.value(3)), f.value(4)});
+        }
+    }
+    void subRows(const QList<int>& orderIds) {
+        int i = 0;
+        for (int id : orderIds) rows.appendRow({id, QStringLiteral("m%1").arg(++i)});
+    }
+    engine::Document generate(const engine::GenerateOptions& options = {}) {
+        test::MetricsDevice device;
+        return engine::generate(*report, device.device(), options);
+    }
+};
+
+struct OrderCase {
+    const char* name;
+    const char* bands;
+    QStringList master;
+    QList<int> sub;
+    std::function<void(Fixture&)> setup;
+    const char* expected;
+};
+
+class TemplateBandOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(TemplateBandOrder, PagesHoldTheBandsInOrder) {
+    const OrderCase& c = GetParam();
+    Fixture f;
+    f.masterRows(c.master);
+    f.subRows(c.sub);
+    f.load(QString::fromUtf8(c.bands));
+    if (c.setup) c.setup(f);
+    EXPECT_EQ(test::bandSequence(f.generate()).toStdString(), c.expected);
+}
+
+const char* kDetail = R"({"name": "D", "kind": "detail", "dataSet": "M", "height": 10})";
+
+QString with(const char* a, const char* b = "", const char* c = "", const char* d = "") {
+    QStringList parts;
+    for (const char* p : {a, b, c, d})
+        if (*p) parts << QString::fromUtf8(p);
+    return parts.join(u',');
+}
+
+const std::string groups = with(R"({"name": "G", "kind": "groupHeader", "groupBy": "team", "height": 10})", kDetail)
+                               .toStdString();
+const std::string nested = with(R"({"name": "G1", "kind": "groupHeader", "groupBy": "dept", "height": 10})",
+                                R"({"name": "G2", "kind": "groupHeader", "groupBy": "team", "height": 5})", kDetail)
+                               .toStdString();
+const std::string linked =
+    with(kDetail, R"({"name": "S", "kind": "subDetail", "dataSet": "S", "linkField": "order_id",
+                      "masterField": "id", "height": 5})")
+        .toStdString();
+const std::string linkedEmpty =
+    with(kDetail, R"({"name": "H", "kind": "groupHeader", "height": 5})",
+         R"({"name": "S", "kind": "subDetail", "dataSet": "S", "linkField": "order_id", "masterField": "id",
+             "header": "H", "printIfEmpty": true, "height": 5})")
+        .toStdString();
+const std::string closing =
+    with(kDetail, R"({"name": "C", "kind": "child", "parent": "D", "height": 7})",
+         R"({"name": "S", "kind": "subDetail", "dataSet": "S", "header": "C", "link": "C",
+             "runs": "afterLastRow", "height": 10})",
+         R"({"name": "Z", "kind": "summary", "height": 10})")
+        .toStdString();
+const std::string suppressEmpty =
+    with(R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "note", "empty": true}})",
+         R"({"name": "C", "kind": "child", "parent": "D", "height": 5})")
+        .toStdString();
+const std::string suppressAny =
+    with(R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": [{"field": "M.n", "equals": 2},
+             {"field": "team", "equals": "B"}]})")
+        .toStdString();
+const std::string suppressNot =
+    with(R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "M.n", "notEquals": 2}})")
+        .toStdString();
+const std::string suppressParameter = with(R"({"name": "T", "kind": "title", "height": 10,
+    "suppressIf": {"parameter": "HideTitle", "equals": true}})",
+                                           kDetail)
+                                          .toStdString();
+
+const OrderCase kOrderCases[] = {
+    {"GroupHeaderWhenTheValueChanges", groups.c_str(), {"X/A/1", "X/A/2", "X/B/3"}, {}, nullptr,
+     "1:G@10 D@20 D@30 G@40 D@50"},
+    // An outer change restarts the inner group even where its value stays (B, B).
+    {"NestedGroupsByOrder", nested.c_str(), {"X/A/1", "X/A/2", "X/B/3", "Y/B/4"}, {}, nullptr,
+     "1:G1@10 G2@20 D@25 D@35 G2@45 D@50 G1@60 G2@70 D@75"},
+    // Eight rows end at 100: the next group's header would fit, its first row not.
+    {"GroupHeaderKeptWithItsFirstRow", groups.c_str(),
+     {"X/A/1", "X/A/2", "X/A/3", "X/A/4", "X/A/5", "X/A/6", "X/A/7", "X/A/8", "X/B/9", "X/B/10"}, {}, nullptr,
+     "1:G@10 D@20 D@30 D@40 D@50 D@60 D@70 D@80 D@90 | 2:G@10 D@20 D@30"},
+    {"LinkedRowsAfterTheirMasterRow", linked.c_str(), {"X/A/1", "X/A/2", "X/A/3"}, {1, 3, 1}, nullptr,
+     "1:D@10 S@20 S@25 D@30 D@40 S@50"},
+    {"LinkedWithoutRowsPrintsHeaderAndOneEmptyRow", linkedEmpty.c_str(), {"X/A/1", "X/A/2"}, {1}, nullptr,
+     "1:D@10 H@20 S@25 D@30 H@40 S@45"},
+    {"NullMasterKeyLinksNothing", linked.c_str(), {"X/A/", "X/A/1"}, {1}, nullptr, "1:D@10 D@20 S@30"},
+    {"ClosingBlockOnceAfterTheLastRow", closing.c_str(), {"X/A/1", "X/A/2", "X/A/3"}, {7, 8}, nullptr,
+     "1:D@10 D@20 D@30 C@40 S@47 S@57 Z@67"},
+    {"ClosingBlockWithoutRowsPrintsNothing", closing.c_str(), {"X/A/1", "X/A/2"}, {}, nullptr,
+     "1:D@10 D@20 Z@30"},
+    // The closing rows keep their header's room: S alone would fit in the 13 left, with C not.
+    {"ClosingBlockKeepsItsHeaderInTheRoomTest", closing.c_str(), {"X/A/1", "X/A/2", "X/A/3", "X/A/4", "X/A/5",
+                                                                  "X/A/6", "X/A/7", "X/A/8"},
+     {7}, nullptr, "1:D@10 D@20 D@30 D@40 D@50 D@60 D@70 D@80 C@90 | 2:S@10 Z@20"},
+    {"SummaryAfterAnEmptyMaster", closing.c_str(), {}, {7},
+     [](Fixture& f) { f.report->printIfEmpty = true; }, "1:D@10 C@20 S@27 Z@37"},
+    // A suppressed band takes no room; its child still follows, as after a cancelled band.
+    {"SuppressWhenAFieldIsEmpty", suppressEmpty.c_str(), {"X/A/1/1/a", "X/A/2/2/", "X/A/3/3/c"}, {}, nullptr,
+     "1:D@10 C@20 C@25 D@30 C@40"},
+    {"SuppressWhenAnyHolds", suppressAny.c_str(), {"X/A/1/1.0", "X/A/2/2.00", "X/B/3/3", "X/C/4/4"}, {}, nullptr,
+     "1:D@10 D@20"},
+    {"SuppressUnlessEqual", suppressNot.c_str(), {"X/A/1/1", "X/A/2/2", "X/A/3/"}, {}, nullptr, "1:D@10"},
+    {"ParameterSuppresses", suppressParameter.c_str(), {"X/A/1"}, {},
+     [](Fixture& f) { f.report->parameters.insert(QStringLiteral("HideTitle"), true); }, "1:D@10"},
+    {"ParameterLeavesTheBand", suppressParameter.c_str(), {"X/A/1"}, {},
+     [](Fixture& f) { f.report->parameters.insert(QStringLiteral("HideTitle"), false); }, "1:T@10 D@20"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemplateBandOrder, ::testing::ValuesIn(kOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+QString groupList(const engine::Document& doc) {
+    QStringList out;
+    for (const engine::GroupEntry& g : doc.groups)
+        out << QStringLiteral("%1:%2=%3 p%4 r%5-%6").arg(g.level).arg(g.band, g.value).arg(g.page).arg(g.firstRow).arg(g.lastRow);
+    return out.join(u' ');
+}
+
+TEST(TemplateGroups, TheDocumentListsEachGroupWithItsPageAndRows) {
+    Fixture f;
+    f.masterRows({"X/A/1", "X/A/2", "X/B/3", "Y/B/4", "Y/B/5", "Y/B/6", "Y/C/7"});
+    f.load(QString::fromStdString(nested));
+    const engine::Document doc = f.generate();
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(groupList(doc).toStdString(),
+              "0:G1=X p1 r0-2 1:G2=A p1 r0-1 1:G2=B p1 r2-2 0:G1=Y p1 r3-6 1:G2=B p1 r3-5 1:G2=C p2 r6-6");
+}
+
+// Drill-down: one group alone, found by the rows its entry covers.
+TEST(TemplateGroups, AFilteredGenerationShowsOneGroupAlone) {
+    Fixture f;
+    f.masterRows({"X/A/1", "X/A/2", "X/B/3", "Y/B/4", "Y/C/5"});
+    f.load(QString::fromStdString(nested));
+    const engine::Document all = f.generate();
+    const engine::GroupEntry y = all.groups[3];
+    ASSERT_EQ(y.value, QStringLiteral("Y"));
+    const engine::Document one =
+        f.generate({{}, [&](int row) { return row >= y.firstRow && row <= y.lastRow; }});
+    EXPECT_EQ(test::bandSequence(one).toStdString(), "1:G1@10 G2@20 D@25 G2@35 D@40");
+    EXPECT_EQ(groupList(one).toStdString(), "0:G1=Y p1 r3-4 1:G2=B p1 r3-3 1:G2=C p1 r4-4");
+}
+
+// The text of a control on page `page` (1-based), its lines joined.
+QString shownText(const engine::Document& doc, int page, const char* control) {
+    const auto items = test::itemsOf(doc.pages[size_t(page - 1)], QString::fromLatin1(control), engine::ItemKind::Text);
+    if (items.empty()) return QStringLiteral("<none>");
+    QStringList lines;
+    for (const engine::TextLine& l : items.front()->text->lines) lines << l.text;
+    return lines.join(u'|');
+}
+
+// A text as a JSON string, quotes and all.
+QString jsonText(const QString& text) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+struct TextCase {
+    const char* name;
+    const char* text;
+    const char* expected;
+};
+
+class TemplateText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TemplateText, PutsInTheValues) {
+    const TextCase& c = GetParam();
+    Fixture f;
+    f.masterRows({"研发/机修班/12/1234.5/备注"});
+    f.subRows({12});
+    const QString control = QStringLiteral(R"({"name": "T", "kind": "TQRText", "x": 0, "y": 0, "w": 1000, "h": 40,
+        "wordWrap": false, "text": %1})")
+                                .arg(jsonText(QString::fromUtf8(c.text)));
+    f.load(QStringLiteral(R"({"name": "D", "kind": "detail", "height": 50, "controls": [%1]})").arg(control));
+    f.report->parameters.insert(QStringLiteral("Id"), 12);
+    f.report->parameters.insert(QStringLiteral("Day"), QDate(2026, 12, 18));
+    f.report->parameters.insert(QStringLiteral("Rate"), 0.125);
+    QString expected = QString::fromUtf8(c.expected);
+    expected.replace(QStringLiteral("<today>"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(shownText(f.generate(), 1, "T"), expected);
+}
+
+const TextCase kTextCases[] = {
+    {"Literal", "维修派工单", "维修派工单"},
+    {"FieldOfTheBandsDataSet", "班组:{team}", "班组:机修班"},
+    {"FieldOfANamedDataSet", "{M.dept}-{S.m}", "研发-m1"},
+    {"FieldWithMask", "{M.n:0.00} / {n}", "1234.50 / 1234.5"},
+    {"FieldWithThousands", "{n:#,##0.00}", "1,234.50"},
+    {"MissingFieldPrintsNothing", "[{M.nosuch}]", "[]"},
+    {"Parameter", "单号 {?Id}", "单号 12"},
+    {"ParameterDateFormat", "{?Day:yyyy年mm月dd日}", "2026年12月18日"},
+    {"ParameterNumberMask", "{?Rate:0.0}", "0.1"},
+    {"UnknownParameterIsEmpty", "<{?Nope}>", "<>"},
+    {"PrintDate", "{@PrintDate}", "<today>"},
+    {"PrintDateFormat", "{@PrintDate:yyyy-mm-dd}", "<today>"},
+    {"EscapedBraces", "{{team}} {{{team}}}", "{team} {机修班}"},
+    {"PageNumber", "第 {@PageNumber} 页", "第 1 页"},
+    {"PageCount", "{@PageNumber}/{@PageCount}", "1/1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemplateText, ::testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TemplateText, PrintTimeIsTheGenerationsClock) {
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    f.load(R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "T", "kind": "TQRText",
+        "x": 0, "y": 0, "w": 1000, "h": 40, "text": "{@PrintDate:yyyy-MM-dd} {@PrintTime:hh:nn:ss}"}]})");
+    const QDateTime before = QDateTime::currentDateTime();
+    const engine::Document doc = f.generate();
+    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime shown = QDateTime::fromString(shownText(doc, 1, "T"), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    ASSERT_TRUE(shown.isValid()) << shownText(doc, 1, "T").toStdString();
+    EXPECT_GE(shown, before.addMSecs(-before.time().msec()));
+    EXPECT_LE(shown, after);
+}
+
+// The page count is known only at the end: every page shows it, aligned as if known from the start.
+TEST(TemplateText, PageCountIsRightOnEveryPageAndStaysAligned) {
+    Fixture f;
+    QStringList rows;
+    for (int i = 0; i < 28 * 11 + 1; ++i) rows << QStringLiteral("X/A/%1").arg(i);
+    f.masterRows(rows);
+    f.load(QStringLiteral(R"({"name": "P", "kind": "pageHeader", "height": 50, "controls": [
+        {"name": "R", "kind": "TQRText", "x": 100, "y": 0, "w": 800, "h": 40, "alignment": "right",
+         "text": "第 {@PageNumber} 页 共 {@PageCount} 页"},
+        {"name": "A", "kind": "TQRText", "x": 100, "y": 0, "w": 800, "h": 40, "alignment": "right", "autoSize": true,
+         "frame": "all", "text": "{@PageNumber}/{@PageCount}"}]}, {"name": "D", "kind": "detail", "height": 5})"),
+           210);
+    const engine::Document doc = f.generate();
+    ASSERT_EQ(doc.pageCount(), 12);
+    for (int p = 1; p <= 12; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(shownText(doc, p, "R"), QStringLiteral("第 %1 页 共 12 页").arg(p));
+        EXPECT_EQ(shownText(doc, p, "A"), QStringLiteral("%1/12").arg(p));
+        const engine::Item& right = test::textOf(doc.pages[size_t(p - 1)], QStringLiteral("R"));
+        const engine::TextLine& line = right.text->lines[0];
+        EXPECT_NEAR(right.x + line.x + line.width, 900, 0.01);
+        // An auto-sized box keeps its right edge, its frame drawn around the final width.
+        const engine::Item& sized = test::textOf(doc.pages[size_t(p - 1)], QStringLiteral("A"));
+        EXPECT_NEAR(sized.x + sized.w, 900, 0.01);
+        EXPECT_NEAR(sized.w, sized.text->lines[0].width, 0.01);
+        // Its white box (it lies over R) and its frame, all on the final box.
+        const auto frame = test::itemsOf(doc.pages[size_t(p - 1)], QStringLiteral("A"), engine::ItemKind::Fill);
+        ASSERT_EQ(frame.size(), 5u);
+        EXPECT_FALSE(frame[0]->black);
+        EXPECT_NEAR(frame[0]->x, sized.x, 0.01);
+        EXPECT_NEAR(frame[0]->w, sized.w, 0.01);
+        EXPECT_TRUE(frame[1]->black);
+        EXPECT_NEAR(frame[1]->x, sized.x, 0.01);
+        EXPECT_NEAR(frame[1]->w, sized.w, 0.01);
+    }
+    // Two digits are wider than one: the auto-sized box of page 10 starts further left.
+    EXPECT_LT(test::textOf(doc.pages[9], QStringLiteral("A")).x, test::textOf(doc.pages[0], QStringLiteral("A")).x);
+}
+
+}  // namespace
