@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <array>
 #include <functional>
 
 #include "EngineTestSupport.h"
@@ -17,6 +18,7 @@
 #include "dispatchlist/layout/DispatchListLayout.h"
 #include "engine/Generation.h"
 #include "engine/LayoutFile.h"
+#include "engine/PdfWriter.h"
 #include "engine/Report.h"
 
 using namespace ostrivan;
@@ -483,5 +485,291 @@ const ListCase kListCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Engine, DispatchListInTheFormat, ::testing::ValuesIn(kListCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A picture file beside the layout: left half red, right half blue; optionally a transparent band.
+void writePicture(const QString& path, const char* format, bool transparentTop = false) {
+    QImage image(200, 100, transparentTop ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            image.setPixel(x, y, transparentTop && y < 20 ? qRgba(0, 0, 0, 0) : x < 100 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    ASSERT_TRUE(image.save(path, format));
+}
+
+QString pictureBand(const QString& picture, const char* fit, int w = 1000, int h = 1000) {
+    return QStringLiteral(R"({"name": "D", "kind": "detail", "height": 1000, "controls": [
+        {"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": %1, "h": %2, "picture": %3%4}]})")
+        .arg(w)
+        .arg(h)
+        .arg(jsonText(picture), *fit ? QStringLiteral(", \"fit\": \"%1\"").arg(QString::fromLatin1(fit)) : QString());
+}
+
+struct FitCase {
+    const char* name;
+    const char* file;
+    const char* fit;
+    int w, h;
+    float x, y, dw, dh;  // drawn box, page-absolute
+};
+
+class TemplatePicture : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(TemplatePicture, IsFittedIntoItsBox) {
+    const FitCase& c = GetParam();
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG");
+    writePicture(f.dir.filePath(QStringLiteral("photo.jpg")), "JPEG");
+    f.load(pictureBand(QString::fromLatin1(c.file), c.fit, c.w, c.h), 1200);
+    const engine::Document doc = f.generate();
+    const auto pictures = test::itemsOf(doc.pages[0], QStringLiteral("P"), engine::ItemKind::Picture);
+    ASSERT_EQ(pictures.size(), 1u);
+    const engine::Item& p = *pictures[0];
+    EXPECT_NEAR(p.x, c.x, 0.01);
+    EXPECT_NEAR(p.y, c.y, 0.01);
+    EXPECT_NEAR(p.w, c.dw, 0.01);
+    EXPECT_NEAR(p.h, c.dh, 0.01);
+    ASSERT_EQ(doc.pictures.size(), 1u);
+    EXPECT_EQ(doc.pictures[size_t(p.picture)].size(), QSize(200, 100));
+}
+
+const FitCase kFitCases[] = {
+    {"ProportionalInASquare", "logo.png", "", 1000, 1000, 0, 260, 1000, 500},
+    {"ProportionalInATallBox", "logo.png", "proportional", 400, 1000, 0, 410, 400, 200},
+    {"ProportionalInAWideBox", "photo.jpg", "", 1000, 100, 400, 10, 200, 100},
+    {"Stretched", "logo.png", "stretch", 1000, 300, 0, 10, 1000, 300},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemplatePicture, ::testing::ValuesIn(kFitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Our PDF holds the picture as an image XObject (its alpha as a soft mask), drawn where the
+// Document put it: poppler lists it and renders its colours there.
+TEST(TemplatePicture, OurPdfEmbedsAndDrawsIt) {
+    Fixture f;
+    f.masterRows({"X/A/1", "X/A/2"});
+    writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG", true);
+    f.load(QStringLiteral(R"({"name": "D", "kind": "detail", "height": 500, "controls": [
+        {"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": 1000, "h": 500, "picture": "logo.png"}]})"),
+           1200);
+    const engine::Document doc = f.generate();
+    ASSERT_EQ(doc.pageCount(), 1);
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    {
+        QFile out(pdf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        engine::writePdf(doc, out, QStringLiteral("picture"));
+    }
+    const QStringList list = test::toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                 .split(u'\n', Qt::SkipEmptyParts);
+    // Header, rule, then one image and its soft mask: written once though drawn twice.
+    ASSERT_EQ(list.size(), 2 + 4) << list.join(u'\n').toStdString();
+    EXPECT_TRUE(list[2].contains(QStringLiteral("image"))) << list[2].toStdString();
+    EXPECT_TRUE(list[2].contains(QStringLiteral(" 200 ")) && list[2].contains(QStringLiteral(" 100 ")));
+    EXPECT_TRUE(list[3].contains(QStringLiteral("smask"))) << list[3].toStdString();
+    EXPECT_EQ(list[4].section(u' ', 0, 0, QString::SectionSkipEmpty), QStringLiteral("1"));
+    test::toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
+                                                  QStringLiteral("-singlefile"), pdf, pdf});
+    const QImage page(pdf + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    // 254 dpi: one pixel per tenth of a millimetre. The first picture's box is y 10..510.
+    EXPECT_EQ(page.pixelColor(250, 300).name(), QStringLiteral("#ff0000"));
+    EXPECT_EQ(page.pixelColor(750, 300).name(), QStringLiteral("#0000ff"));
+    EXPECT_EQ(page.pixelColor(250, 40).name(), QStringLiteral("#ffffff"));  // transparent top
+    EXPECT_EQ(page.pixelColor(750, 800).name(), QStringLiteral("#0000ff"));  // the second row's
+}
+
+struct ShapeCase {
+    const char* name;
+    const char* shape;  // the keys after kind
+    std::vector<std::array<float, 4>> fills;  // x, y, w, h of the black fills
+    bool rule;
+};
+
+class TemplateShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(TemplateShape, DrawsItsLines) {
+    const ShapeCase& c = GetParam();
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    f.load(QStringLiteral(R"({"name": "D", "kind": "detail", "height": 100, "controls": [
+        {"name": "S", "kind": "TQRShape", "x": 100, "y": 20, "w": 400, "h": 60%1}]})")
+               .arg(QString::fromUtf8(c.shape)),
+           200);
+    const engine::Page page = f.generate().pages[0];
+    const auto fills = test::itemsOf(page, QStringLiteral("S"), engine::ItemKind::Fill);
+    ASSERT_EQ(fills.size(), c.fills.size());
+    for (size_t i = 0; i < fills.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fills[i]->black);
+        EXPECT_NEAR(fills[i]->x, c.fills[i][0], 0.01);
+        EXPECT_NEAR(fills[i]->y, c.fills[i][1], 0.01);
+        EXPECT_NEAR(fills[i]->w, c.fills[i][2], 0.01);
+        EXPECT_NEAR(fills[i]->h, c.fills[i][3], 0.01);
+    }
+    EXPECT_EQ(test::itemsOf(page, QStringLiteral("S"), engine::ItemKind::Rule).size(), c.rule ? 1u : 0u);
+}
+
+constexpr float kPt = 254.0f / 72.0f;
+const ShapeCase kShapeCases[] = {
+    {"HorizontalHairline", "", {}, true},
+    {"HorizontalWithPen", R"(, "shape": "qrsHorLine", "penWidth": 2)", {{100, 60 - kPt, 400, 2 * kPt}}, false},
+    {"VerticalOnePoint", R"(, "shape": "qrsVertLine")", {{300 - kPt / 2, 30, kPt, 60}}, false},
+    {"RectangleInsideItsBox", R"(, "shape": "qrsRectangle", "penWidth": 0.5)",
+     {{100, 30, 400, kPt / 2}, {100, 90 - kPt / 2, 400, kPt / 2}, {100, 30, kPt / 2, 60}, {500 - kPt / 2, 30, kPt / 2, 60}},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemplateShape, ::testing::ValuesIn(kShapeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct BadCase {
+    const char* name;
+    const char* bands;
+    const char* mentions;  // the JSON path and what is wrong
+};
+
+class TemplateLayoutErrors : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(TemplateLayoutErrors, NameTheFileAndTheEntry) {
+    const BadCase& c = GetParam();
+    Fixture f;
+    writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG");
+    QFile text(f.dir.filePath(QStringLiteral("fake.png")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    QFile big(f.dir.filePath(QStringLiteral("big.png")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("\x89PNG\r\n\x1a\n");
+    ASSERT_TRUE(big.resize(17 * 1024 * 1024));  // sparse: quick to make
+    big.close();
+    QTemporaryDir outside;
+    writePicture(outside.filePath(QStringLiteral("secret.png")), "PNG");
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.png")), f.dir.filePath(QStringLiteral("link.png"))));
+    try {
+        f.load(QString::fromUtf8(c.bands));
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("报表布局 ") + f.dir.filePath(QStringLiteral("t.layout")) +
+                                           QStringLiteral(" 无效:")))
+            << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << e.what();
+    }
+}
+
+#define PICTURE(file) R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": 10, "h": 10, "picture": ")" file R"("}]})"
+#define TEXT(text) R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "T", "kind": "TQRText", "x": 0, "y": 0, "w": 10, "h": 10, "text": ")" text R"("}]})"
+
+const BadCase kBadCases[] = {
+    {"PictureMissing", PICTURE("none.png"), "$.bands[0].controls[0].picture 图片文件"},
+    {"PictureNotAnImage", PICTURE("fake.png"), "fake.png”不是 PNG 或 JPEG 图片"},
+    {"PictureTooLarge", PICTURE("big.png"), "文件大于 16777216 字节"},
+    {"PictureAbsolute", PICTURE("/etc/passwd"), "$.bands[0].controls[0].picture 图片路径“/etc/passwd”应为"},
+    {"PictureUpwards", PICTURE("../logo.png"), "应为布局文件所在文件夹下的相对路径"},
+    {"PictureWindowsUpwards", PICTURE("img\\\\..\\\\..\\\\logo.png"), "相对路径"},
+    {"PictureDrive", PICTURE("c:/logo.png"), "相对路径"},
+    {"PictureThroughALinkOutside", PICTURE("link.png"), "位于布局文件所在文件夹之外"},
+    {"PictureFitUnknown",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": 10, "h": 10, "picture": "logo.png", "fit": "zoom"}]})",
+     "$.bands[0].controls[0].fit 的值“zoom”应为 proportional、stretch 之一"},
+    {"PictureOnALabel",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 10, "h": 10, "picture": "logo.png"}]})",
+     "$.bands[0].controls[0].picture 只用于 TQRImage 控件"},
+    {"TextUnclosed", TEXT("{M.team"), "$.bands[0].controls[0].text 第 1 个字符的“{”没有配对的“}”"},
+    {"TextLoneClose", TEXT("a}b"), "第 2 个字符的“}”没有配对"},
+    {"TextNested", TEXT("{a{b}}"), "没有配对的“}”"},
+    {"TextUnknownSpecial", TEXT("{@Today}"), "“{@Today}”未知"},
+    {"TextPageCountFormat", TEXT("{@PageCount:000}"), "不带格式"},
+    {"TextEmptyPlaceholder", TEXT("{}"), "“{}”应为"},
+    {"TextNoParameterName", TEXT("{?}"), "缺少参数名"},
+    {"TextOnADataField",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "F", "kind": "TQRDBText", "field": "a", "x": 0, "y": 0, "w": 10, "h": 10, "text": "{a}"}]})",
+     "$.bands[0].controls[0].text 只用于 TQRText 或 TQRRichText 控件"},
+    {"PenOnALabel",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 10, "h": 10, "penWidth": 1}]})",
+     "penWidth 只用于 TQRShape 控件"},
+    {"PenTooWide",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "S", "kind": "TQRShape", "shape": "qrsRectangle", "x": 0, "y": 0, "w": 10, "h": 10, "penWidth": 50}]})",
+     "$.bands[0].controls[0].penWidth 应为 0.1 到 20 之间的磅数"},
+    {"ShapeUnknown",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "S", "kind": "TQRShape", "shape": "qrsCircle", "x": 0, "y": 0, "w": 10, "h": 10}]})",
+     "“qrsCircle”不受支持"},
+    {"GroupByOnADetail", R"({"name": "D", "kind": "detail", "height": 10, "groupBy": "team"})",
+     "$.bands[0].groupBy 只用于 groupHeader 类型的带"},
+    {"GroupHeaderWithoutField", R"({"name": "G", "kind": "groupHeader", "height": 10})", "$.bands[0].groupBy 缺少"},
+    {"GroupedBandAsHeader",
+     R"({"name": "G", "kind": "groupHeader", "groupBy": "team", "height": 10}, {"name": "S", "kind": "subDetail", "dataSet": "S", "header": "G", "height": 10})",
+     "$.bands[1].header “G”按字段分组"},
+    {"LinkFieldAlone", R"({"name": "S", "kind": "subDetail", "dataSet": "S", "linkField": "order_id", "height": 10})",
+     "$.bands[0].masterField 缺少"},
+    {"LinkFieldOnADetail", R"({"name": "D", "kind": "detail", "height": 10, "linkField": "a", "masterField": "b"})",
+     "$.bands[0].linkField 只用于 subDetail 类型的带"},
+    {"LinkedClosingBlock",
+     R"({"name": "S", "kind": "subDetail", "dataSet": "S", "linkField": "order_id", "masterField": "id", "runs": "afterLastRow", "height": 10})",
+     "$.bands[0].linkField 不能用于 runs 为 afterLastRow 的带"},
+    {"RunsUnknown", R"({"name": "S", "kind": "subDetail", "dataSet": "S", "runs": "sometimes", "height": 10})",
+     "$.bands[0].runs 的值“sometimes”应为 everyRow、afterLastRow 之一"},
+    {"DetailOfAnotherDataSet", R"({"name": "D", "kind": "detail", "dataSet": "Other", "height": 10})",
+     "$.bands[0].dataSet “Other”与报表的主数据集“M”不同"},
+    {"ConditionBothSubjects",
+     R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "a", "parameter": "b", "empty": true}})",
+     "$.bands[0].suppressIf 应有 field 或 parameter 之一"},
+    {"ConditionNoTest", R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "a"}})",
+     "$.bands[0].suppressIf 应有 empty、equals 或 notEquals 之一"},
+    {"ConditionTwoTests",
+     R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "a", "empty": true, "equals": 1}})",
+     "应有 empty、equals 或 notEquals 之一"},
+    {"ConditionObjectValue",
+     R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": [{"field": "a", "empty": false}, {"parameter": "p", "equals": {}}]})",
+     "$.bands[0].suppressIf[1].equals 应为文本、数或 true / false"},
+    {"ConditionUnknownKey",
+     R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "a", "matches": "x.*"}})",
+     "$.bands[0].suppressIf.matches 是未知的项"},
+    {"ConditionBadField", R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "M.", "empty": true}})",
+     "$.bands[0].suppressIf.field 应为"},
+    {"ConditionEmptyNotBoolean", R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "a", "empty": 1}})",
+     "$.bands[0].suppressIf.empty 应为 true 或 false"},
+    {"SummaryUnknownKind", R"({"name": "Z", "kind": "footer", "height": 10})", "的带类型“footer”未知"},
+};
+
+#undef PICTURE
+#undef TEXT
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemplateLayoutErrors, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A named data set that is not bound is an error of the generation, not silence.
+TEST(TemplateLayoutErrors, UnboundDataSetOfATextIsNamed) {
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    f.load(R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "T", "kind": "TQRText",
+        "x": 0, "y": 0, "w": 100, "h": 40, "text": "{Header.site}"}]})");
+    try {
+        f.generate();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("T 读取的数据集 Header 没有连接到数据"))) << e.what();
+    }
+}
+
+TEST(TemplateLayoutErrors, GroupFieldMissingFromTheMasterIsNamed) {
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    f.load(R"({"name": "G", "kind": "groupHeader", "groupBy": "region", "height": 10}, {"name": "D", "kind": "detail", "height": 10})");
+    try {
+        f.generate();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("字段 region 不在主数据集 M 中"))) << e.what();
+    }
+}
 
 }  // namespace
