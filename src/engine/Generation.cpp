@@ -144,7 +144,7 @@ private:
     std::unordered_map<const Band*, Linked> linked_;
     std::vector<Group> groups_;
     std::vector<PendingCount> pendingCounts_;
-    QDateTime printTime_;  // {@PrintDate} and {@PrintTime}: one moment for the whole generation
+    mutable QDateTime printTime_;  // {@PrintDate} and {@PrintTime}: one moment, read when first shown
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const QPaintDevice& device_;
     const GenerateOptions& options_;
@@ -177,7 +177,6 @@ Document Generation::run() {
     doc_.title = report_.title;
     try {
         ensureFonts();
-        printTime_ = QDateTime::currentDateTime();
         if (report_.beforePrint) report_.beforePrint();
         if (!report_.masterDataSetName.isEmpty()) {
             master_ = report_.dataSet(report_.masterDataSetName);
@@ -464,18 +463,18 @@ void Generation::place(Band& band) {
     const float width = float(report_.page.printableWidth());
     const QRectF box(left, top, width, band.height);
     if (coversPainted(box))
-        add({ItemKind::Fill, false, left, float(top), width, float(band.height), {}, band.name()});
+        add({ItemKind::Fill, false, left, float(top), width, float(band.height), -1, {}, band.name()});
     for (Prepared& p : prepared_[&band]) placeControl(p, band, top);
     // The frame goes on top, so the grid stays closed over any box.
     const float h = float(band.height);
     if (band.frame & FrameTop)
-        add({ItemKind::Fill, true, left, float(top), width, kFrameWidth, {}, band.name()});
+        add({ItemKind::Fill, true, left, float(top), width, kFrameWidth, -1, {}, band.name()});
     if (band.frame & FrameBottom)
-        add({ItemKind::Fill, true, left, top + h - kFrameWidth, width, kFrameWidth, {}, band.name()});
+        add({ItemKind::Fill, true, left, top + h - kFrameWidth, width, kFrameWidth, -1, {}, band.name()});
     if (band.frame & FrameLeft)
-        add({ItemKind::Fill, true, left, float(top), kFrameWidth, h, {}, band.name()});
+        add({ItemKind::Fill, true, left, float(top), kFrameWidth, h, -1, {}, band.name()});
     if (band.frame & FrameRight)
-        add({ItemKind::Fill, true, left + width - kFrameWidth, float(top), kFrameWidth, h, {}, band.name()});
+        add({ItemKind::Fill, true, left + width - kFrameWidth, float(top), kFrameWidth, h, -1, {}, band.name()});
     for (const QRectF& r : bandPainted_)
         if (r.bottom() > bandBottom_ + 0.01f) pageSpill_.push_back(r);
     y_ = top + band.height;
@@ -539,6 +538,7 @@ QString Generation::controlText(const Prepared& prepared, QStringList* pieces) c
                     }
                     case TextPart::PrintDate:
                     case TextPart::PrintTime:
+                        if (!printTime_.isValid()) printTime_ = QDateTime::currentDateTime();
                         text += printTime_.toString(dateTimeFormat(part.format));
                         break;
                     case TextPart::PageNumber:
@@ -594,12 +594,12 @@ void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
     const Placed placed = layoutText(prepared, controlText(prepared), y);
     const float x = placed.x, w = placed.w, h = placed.h;
     const QString& name = control.name();
-    if (coversPainted(QRectF(x, y, w, h))) add({ItemKind::Fill, false, x, y, w, h, {}, name});
-    if (placed.run && !placed.run->lines.empty()) add({ItemKind::Text, false, x, y, w, h, placed.run, name});
-    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, {}, name});
-    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, {}, name});
-    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, {}, name});
-    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, {}, name});
+    if (coversPainted(QRectF(x, y, w, h))) add({ItemKind::Fill, false, x, y, w, h, -1, {}, name});
+    if (placed.run && !placed.run->lines.empty()) add({ItemKind::Text, false, x, y, w, h, -1, placed.run, name});
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
 }
 
 Generation::Placed Generation::layoutText(Prepared& prepared, const QString& text, float y) {
@@ -644,14 +644,14 @@ Generation::Placed Generation::layoutText(Prepared& prepared, const QString& tex
 // text, its frame.
 void Generation::textItems(const Control& control, const Placed& p, bool cover, std::vector<Item>& out) const {
     const QString& name = control.name();
-    if (cover) out.push_back({ItemKind::Fill, false, p.x, p.y, p.w, p.h, {}, name});
-    if (p.run && !p.run->lines.empty()) out.push_back({ItemKind::Text, false, p.x, p.y, p.w, p.h, p.run, name});
-    if (control.frame & FrameTop) out.push_back({ItemKind::Fill, true, p.x, p.y, p.w, kFrameWidth, {}, name});
+    if (cover) out.push_back({ItemKind::Fill, false, p.x, p.y, p.w, p.h, -1, {}, name});
+    if (p.run && !p.run->lines.empty()) out.push_back({ItemKind::Text, false, p.x, p.y, p.w, p.h, -1, p.run, name});
+    if (control.frame & FrameTop) out.push_back({ItemKind::Fill, true, p.x, p.y, p.w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameBottom)
-        out.push_back({ItemKind::Fill, true, p.x, p.y + p.h - kFrameWidth, p.w, kFrameWidth, {}, name});
-    if (control.frame & FrameLeft) out.push_back({ItemKind::Fill, true, p.x, p.y, kFrameWidth, p.h, {}, name});
+        out.push_back({ItemKind::Fill, true, p.x, p.y + p.h - kFrameWidth, p.w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) out.push_back({ItemKind::Fill, true, p.x, p.y, kFrameWidth, p.h, -1, {}, name});
     if (control.frame & FrameRight)
-        out.push_back({ItemKind::Fill, true, p.x + p.w - kFrameWidth, p.y, kFrameWidth, p.h, {}, name});
+        out.push_back({ItemKind::Fill, true, p.x + p.w - kFrameWidth, p.y, kFrameWidth, p.h, -1, {}, name});
 }
 
 // Every text that shows the page count gets the real count, measured and aligned afresh.
@@ -677,18 +677,18 @@ void Generation::placeShape(const Control& control, float x, float y, float w, f
     switch (control.shape) {
         case ShapeKind::qrsHorLine:
             if (pen <= 0)
-                add({ItemKind::Rule, true, x, y, w, h, {}, name});
+                add({ItemKind::Rule, true, x, y, w, h, -1, {}, name});
             else
-                add({ItemKind::Fill, true, x, y + (h - pen) / 2, w, pen, {}, name});
+                add({ItemKind::Fill, true, x, y + (h - pen) / 2, w, pen, -1, {}, name});
             break;
         case ShapeKind::qrsVertLine:
-            add({ItemKind::Fill, true, x + (w - pen) / 2, y, pen, h, {}, name});
+            add({ItemKind::Fill, true, x + (w - pen) / 2, y, pen, h, -1, {}, name});
             break;
         case ShapeKind::qrsRectangle:
-            add({ItemKind::Fill, true, x, y, w, pen, {}, name});
-            add({ItemKind::Fill, true, x, y + h - pen, w, pen, {}, name});
-            add({ItemKind::Fill, true, x, y, pen, h, {}, name});
-            add({ItemKind::Fill, true, x + w - pen, y, pen, h, {}, name});
+            add({ItemKind::Fill, true, x, y, w, pen, -1, {}, name});
+            add({ItemKind::Fill, true, x, y + h - pen, w, pen, -1, {}, name});
+            add({ItemKind::Fill, true, x, y, pen, h, -1, {}, name});
+            add({ItemKind::Fill, true, x + w - pen, y, pen, h, -1, {}, name});
             break;
     }
 }
@@ -705,15 +705,13 @@ void Generation::placePicture(const Prepared& prepared, float x, float y, float 
             dx = x + (w - dw) / 2;
             dy = y + (h - dh) / 2;
         }
-        Item item{ItemKind::Picture, false, dx, dy, dw, dh, {}, control.name()};
-        item.picture = prepared.picture;
-        add(std::move(item));
+        add({ItemKind::Picture, false, dx, dy, dw, dh, prepared.picture, {}, control.name()});
     }
     const QString& name = control.name();
-    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, {}, name});
-    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, {}, name});
-    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, {}, name});
-    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, {}, name});
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
 }
 
 int Generation::fontId(const FontSpec& layoutFont) {

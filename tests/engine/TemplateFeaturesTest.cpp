@@ -773,3 +773,68 @@ TEST(TemplateLayoutErrors, GroupFieldMissingFromTheMasterIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The complete example of docs/layout-format.md reads and prints as the text there says.
+TEST(LayoutFormatExample, ReadsAndPrints) {
+    QFile docs(QStringLiteral(OSTRIVAN_SOURCE_DIR "/docs/layout-format.md"));
+    ASSERT_TRUE(docs.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(docs.readAll());
+    const qsizetype section = text.indexOf(QStringLiteral("## Complete example"));
+    ASSERT_GE(section, 0);
+    const qsizetype start = text.indexOf(QStringLiteral("```json\n"), section) + 8;
+    const qsizetype end = text.indexOf(QStringLiteral("```"), start);
+    QTemporaryDir dir;
+    writePicture(dir.filePath(QStringLiteral("logo.png")), "PNG");
+    QFile layout(dir.filePath(QStringLiteral("orders.layout")));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write(text.mid(start, end - start).toUtf8());
+    layout.close();
+    const auto report = engine::readLayoutFile(layout.fileName());
+
+    data::MemoryDataSet orders{{{QStringLiteral("id"), FieldKind::Integer},
+                                {QStringLiteral("TeamNm"), FieldKind::Text},
+                                {QStringLiteral("site"), FieldKind::Text},
+                                {QStringLiteral("manhour"), FieldKind::Decimal}},
+                               {}};
+    data::MemoryDataSet materials{{{QStringLiteral("maintain_id"), FieldKind::Integer},
+                                   {QStringLiteral("material_nm"), FieldKind::Text},
+                                   {QStringLiteral("material_nums"), FieldKind::Decimal},
+                                   {QStringLiteral("amount"), FieldKind::Decimal}},
+                                  {}};
+    data::MemoryDataSet notes{{{QStringLiteral("text"), FieldKind::Text}}, {}};
+    for (int i = 0; i < 40; ++i)
+        orders.appendRow({1000 + i, i < 25 ? QStringLiteral("机修班") : QStringLiteral("电工班"),
+                          QStringLiteral("车间%1").arg(i), QStringLiteral("8")});
+    materials.appendRow({1001, QStringLiteral("轴承"), QStringLiteral("2"), QStringLiteral("1234.5")});
+    materials.appendRow({1001, QStringLiteral("垫片"), QStringLiteral("0"), QStringLiteral("1")});
+    notes.appendRow({QStringLiteral("月底前完成")});
+    notes.appendRow({QString()});
+    report->setDataSet(QStringLiteral("Orders"), &orders);
+    report->setDataSet(QStringLiteral("Materials"), &materials);
+    report->setDataSet(QStringLiteral("Notes"), &notes);
+    report->parameters.insert(QStringLiteral("From"), QDate(2026, 12, 1));
+    report->parameters.insert(QStringLiteral("To"), QDate(2026, 12, 31));
+    test::MetricsDevice device;
+    const engine::Document doc = engine::generate(*report, device.device());
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(shownText(doc, 2, "PageNo"), QStringLiteral("第 2 页 共 2 页"));
+    EXPECT_EQ(shownText(doc, 1, "Period"), QStringLiteral("2026-12-01 至 2026-12-31"));
+    EXPECT_EQ(test::itemsOf(doc.pages[0], QStringLiteral("Logo"), engine::ItemKind::Picture).size(), 1u);
+    ASSERT_EQ(doc.groups.size(), 2u);
+    EXPECT_EQ(doc.groups[1].value, QStringLiteral("电工班"));
+    EXPECT_EQ(doc.groups[1].firstRow, 25);
+    // Order 1001's one material with a quantity; the closing notes without the empty one; the summary last.
+    QStringList after1001;
+    for (const engine::PlacedBand& b : doc.pages[0].bands) after1001 << b.name;
+    EXPECT_EQ(after1001.mid(0, 6).join(u' '), QStringLiteral("Head TeamHead Order Order Material Order"));
+    const auto& last = doc.pages[1].bands;
+    ASSERT_GE(last.size(), 3u);
+    EXPECT_EQ(last[last.size() - 3].name, QStringLiteral("NotesHead"));
+    EXPECT_EQ(last[last.size() - 2].name, QStringLiteral("Note"));
+    EXPECT_EQ(last.back().name, QStringLiteral("Total"));
+    EXPECT_EQ(shownText(doc, 1, "Amount"), QStringLiteral("1,234.50"));
+}
+
+}  // namespace
