@@ -179,6 +179,15 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
         throw Error(QStringLiteral("打印机队列“%1”不接受打印作业(CUPS 服务器 %2):%3")
                         .arg(queueSetting, CupsConnection::serverName(), reason));
     }
+    // A stopped queue takes the job and holds it until someone starts the queue again: the user
+    // would wait at the printer for paper that does not come.
+    if (dest.option("printer-state") == QString::number(IPP_PSTATE_STOPPED)) {
+        QString reason = printerStateMessage(http, dest.option("printer-uri-supported"));
+        if (reason.isEmpty()) reason = QStringLiteral("队列已被停用(cupsdisable)");
+        throw Error(QStringLiteral("打印机队列“%1”已停止,打印作业不会打印出来(CUPS 服务器 %2):%3。请管理员用"
+                                   "“cupsenable %4”重新启用它")
+                        .arg(queueSetting, CupsConnection::serverName(), reason, QString::fromUtf8(queue)));
+    }
 
     JobOptions options;
     options.add("copies", QStringLiteral("1"));

@@ -97,6 +97,10 @@ TEST_F(PdfDeliveryTest, FailuresNameTheQueueOrServer) {
          cups.server,
          cups.rejectingQueue,
          {cups.rejectingQueue, QStringLiteral("不接受打印作业"), QStringLiteral("rejects every job")}},
+        {"stopped queue",
+         cups.server,
+         cups.stoppedQueue,
+         {cups.stoppedQueue, QStringLiteral("已停止"), QStringLiteral("stopped for maintenance"), cups.server}},
         {"queue that asks for a password",
          cups.server,
          cups.securedQueue,
@@ -122,6 +126,9 @@ TEST_F(PdfDeliveryTest, FailuresNameTheQueueOrServer) {
                 EXPECT_TRUE(e.message().contains(fragment)) << c.what << ": " << e.what();
         }
     }
+    // Nothing was left waiting on the stopped queue.
+    CupsTestServer::useServer(cups.server);
+    EXPECT_EQ(CupsTestServer::jobCount(cups.stoppedQueue), 0);
     // The next print works after all those failures.
     test::QueueLock lock(cups.lock);
     CupsTestServer::useServer(cups.server);
