@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/PlainFile.h"
 #include "engine/JsonReader.h"
@@ -234,7 +235,7 @@ std::unique_ptr<Report> readLayout(const QByteArray& json, const QString& source
 std::unique_ptr<Report> readLayoutFile(const QString& path) {
     QString why;
     const std::optional<QByteArray> bytes = readPlainFile(path, &why);
-    if (!bytes) throw Error(QStringLiteral("报表布局文件“%1”无法打开:%2").arg(path, why));
+    if (!bytes) throw Error(QStringLiteral("报表布局文件“%1”无法打开:%2").arg(bounded(path), why));
     return readLayout(*bytes, path, QFileInfo(path).absolutePath());
 }
 

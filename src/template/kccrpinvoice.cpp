@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/BoundedText.h"
 #include "app/Application.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
@@ -28,7 +29,7 @@ void PrintReportTemplate(const QString& MaintainId, const QString& ReportName, b
     }
     // The template runtime is not part of this build: say so rather than print nothing.
     throw Error(QStringLiteral("报表模板 %1 无法打印:此版本还不能运行报表模板,请在 INI 文件中关闭水晶报表开关以使用内置派工单")
-                    .arg(path));
+                    .arg(bounded(path)));
 }
 
 }  // namespace ostrivan::templ
