@@ -14,7 +14,7 @@
 #include "app/WindowsPath.h"
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
-#include "engine/Painter.h"
+#include "engine/PdfWriter.h"
 #include "engine/Report.h"
 #include "output/PdfDelivery.h"
 #include "output/ProgressWindow.h"
@@ -257,11 +257,15 @@ void Report::readTables(const std::function<void(int)>& onRowsRead) {
     queries_ = std::move(queries);
 }
 
-engine::Document Report::generate(const QPaintDevice& device, const std::function<void(int)>& onPage,
+engine::Document Report::generate(const QPaintDevice& device, const engine::GenerateOptions& options,
                                   const std::function<void(int)>& onRowsRead) {
     try {
         readTables(onRowsRead);
-        return definition_.report->generate(device, onPage);
+        // Text in the layout shows the parameters' current values by name.
+        definition_.report->parameters.clear();
+        for (int i = 0; i < parameterCount(); ++i)
+            definition_.report->parameters.insert(parameter(i).name, parameterValues_[size_t(i)]);
+        return engine::generate(*definition_.report, device, options);
     } catch (const Error& e) {
         throw Error(failure(e.message()));
     }
@@ -274,8 +278,9 @@ const engine::Document& Report::pages() {
         QBuffer sink;
         sink.open(QIODevice::WriteOnly);
         QPdfWriter metrics(&sink);
-        pages_ = std::make_shared<const engine::Document>(
-            generate(metrics, [&progress](int page) { progress.setPage(page); }));
+        engine::GenerateOptions options;
+        options.onPage = [&progress](int page) { progress.setPage(page); };
+        pages_ = std::make_shared<const engine::Document>(generate(metrics, options));
     }
     return *pages_;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Document.h"
+#include "engine/Generation.h"
 #include "output/PrintDestination.h"
 #include "runtime/Object.h"
 #include "runtime/Ref.h"
@@ -56,9 +57,9 @@ public:
     Status PrinterSetup(qintptr windowHandle);
 
     // --- for the viewer: plain calls that throw ostrivan::Error ---
-    // A new generation over freshly read data, measured for `device`. `onPage` is told each page
-    // as it starts; `onRowsRead` the rows read so far, after each table.
-    engine::Document generate(const QPaintDevice& device, const std::function<void(int page)>& onPage = {},
+    // A new generation over freshly read data, measured for `device`; `onRowsRead` is told the
+    // rows read so far, after each table.
+    engine::Document generate(const QPaintDevice& device, const engine::GenerateOptions& options = {},
                               const std::function<void(int rowsRead)>& onRowsRead = {});
     QString templatePath() const { return definition_.path; }
     // The printer PrinterSetup chose (empty: none chosen).

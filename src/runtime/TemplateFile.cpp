@@ -2,12 +2,12 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 #include "app/Error.h"
 #include "app/PlainFile.h"
+#include "engine/JsonReader.h"
 #include "engine/LayoutFile.h"
 
 namespace ostrivan::runtime {
@@ -37,38 +37,26 @@ int placeholders(const QString& sql) {
 
 class TemplateReader {
 public:
-    TemplateReader(QString source, QString baseDir) : source_(std::move(source)), baseDir_(std::move(baseDir)) {}
+    TemplateReader(const QString& source, QString baseDir)
+        : json_(QStringLiteral("报表模板"), source), baseDir_(std::move(baseDir)) {}
     TemplateDefinition read(const QByteArray& json);
 
 private:
-    [[noreturn]] void fail(const QString& path, const QString& what) const {
-        throw Error(QStringLiteral("报表模板 %1 无效:%2 %3").arg(source_, path, what));
-    }
+    [[noreturn]] void fail(const QString& path, const QString& what) const { json_.fail(path, what); }
     void allowOnly(const QJsonObject& o, const QString& path, const QStringList& keys) const {
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (!keys.contains(it.key())) fail(path + u'.' + it.key(), QStringLiteral("是未知的项"));
+        json_.allowOnly(o, path, keys);
     }
-    QJsonObject object(const QJsonValue& v, const QString& path) const {
-        if (!v.isObject()) fail(path, QStringLiteral("应为对象"));
-        return v.toObject();
-    }
+    QJsonObject object(const QJsonValue& v, const QString& path) const { return json_.object(v, path); }
+    // An optional array: absent is empty.
     QJsonArray array(const QJsonObject& o, const QString& key, const QString& path) const {
-        const QJsonValue v = o.value(key);
-        if (v.isUndefined()) return {};
-        if (!v.isArray()) fail(path + u'.' + key, QStringLiteral("应为数组"));
-        return v.toArray();
+        return o.contains(key) ? json_.array(o.value(key), engine::JsonReader::at(path, key)) : QJsonArray();
     }
     QString string(const QJsonValue& v, const QString& path) const {
         if (!v.isString()) fail(path, QStringLiteral("应为文本"));
         return v.toString();
     }
     QString string(const QJsonObject& o, const QString& key, const QString& path, bool required) const {
-        const QJsonValue v = o.value(key);
-        if (v.isUndefined()) {
-            if (required) fail(path + u'.' + key, QStringLiteral("缺少"));
-            return {};
-        }
-        return string(v, path + u'.' + key);
+        return json_.string(o, key, path, required);
     }
     QString identifier(const QJsonValue& v, const QString& path) const {
         const QString name = string(v, path);
@@ -86,7 +74,7 @@ private:
     void readTables(const QJsonObject& root, TemplateDefinition& t) const;
     void checkDataSets(const QJsonObject& layout, const TemplateDefinition& t) const;
 
-    QString source_;
+    engine::JsonReader json_;
     QString baseDir_;
 };
 
@@ -186,29 +174,20 @@ void TemplateReader::checkDataSets(const QJsonObject& layout, const TemplateDefi
 }
 
 TemplateDefinition TemplateReader::read(const QByteArray& json) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw Error(QStringLiteral("报表模板 %1 不是有效的 JSON(第 %2 字节:%3)")
-                        .arg(source_)
-                        .arg(error.offset)
-                        .arg(error.errorString()));
-    if (!doc.isObject()) fail("$", QStringLiteral("应为对象"));
-    const QJsonObject root = doc.object();
+    const QJsonObject root = json_.parse(json);
     allowOnly(root, "$", {"format", "version", "parameters", "tables", "layout"});
     if (string(root, "format", "$", true) != u"ostrivan-report-template")
         fail("$.format", QStringLiteral("应为“ostrivan-report-template”"));
-    const QJsonValue version = root.value("version");
-    if (version.isUndefined()) fail("$.version", QStringLiteral("缺少"));
-    if (!version.isDouble() || version.toDouble() != 1) fail("$.version", QStringLiteral("应为 1"));
+    if (json_.integer(root, "version", "$", true, 0, 0, 1000) != 1) fail("$.version", QStringLiteral("应为 1"));
 
     TemplateDefinition t;
-    t.path = source_;
+    t.path = json_.source();
     readParameters(root, t);
     readTables(root, t);
     if (!root.contains("layout")) fail("$.layout", QStringLiteral("缺少"));
     const QJsonObject layout = object(root.value("layout"), "$.layout");
-    t.report = engine::readLayout(QJsonDocument(layout).toJson(QJsonDocument::Compact), source_ + QStringLiteral(" $.layout"));
+    t.report = engine::readLayout(
+        layout, engine::LayoutSource{json_.source(), QStringLiteral("$.layout"), baseDir_, QStringLiteral("报表模板"), {}});
     checkDataSets(layout, t);
     return t;
 }
