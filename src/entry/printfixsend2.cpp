@@ -10,7 +10,7 @@
 #include "app/GbkText.h"
 #include "entry/HostString.h"
 #include "entry/IniFile.h"
-#include "entry/IntegerText.h"
+#include "app/IntegerText.h"
 #include "entry/PrintRuns.h"
 #include "entry/QtMessageFilter.h"
 
