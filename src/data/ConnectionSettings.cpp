@@ -45,7 +45,8 @@ int portNumber(const QString& text, const QString& dataSource) {
     bool ok = false;
     const int port = text.trimmed().toInt(&ok);
     if (!ok || port < 1 || port > 65535)
-        throw Error(QStringLiteral("服务器地址 %1 的端口号 %2 不对").arg(bounded(dataSource), bounded(text.trimmed())));
+        throw Error(QStringLiteral("服务器地址 %1 的端口号 %2 不对")
+                        .arg(bounded(dataSource), bounded(text.trimmed())));
     return port;
 }
 
@@ -173,9 +174,10 @@ void mapOdbc(const InitString& init, ConnectionSettings& s) {
     s.databaseName = odbc;
     s.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout(init));
     const QString dsn = odbcAttribute(odbc, QStringLiteral("DSN"));
-    s.target = dsn.isEmpty()
-                   ? QStringLiteral("ODBC 驱动 %1").arg(bounded(odbcAttribute(odbc, QStringLiteral("DRIVER"))))
-                   : QStringLiteral("ODBC 数据源 %1").arg(bounded(dsn));
+    s.target =
+        dsn.isEmpty()
+            ? QStringLiteral("ODBC 驱动 %1").arg(bounded(odbcAttribute(odbc, QStringLiteral("DRIVER"))))
+            : QStringLiteral("ODBC 数据源 %1").arg(bounded(dsn));
 }
 
 void mapSqlite(const InitString& init, const QString& folder, ConnectionSettings& s) {
@@ -186,7 +188,8 @@ void mapSqlite(const InitString& init, const QString& folder, ConnectionSettings
     local = QDir::cleanPath(local);
     // Opening a missing file would create an empty database and report tables missing instead.
     if (!QFileInfo(local).isFile())
-        throw Error(QStringLiteral("SQLite 数据库文件 %1 不存在(本地路径 %2)").arg(bounded(written), bounded(local)));
+        throw Error(
+            QStringLiteral("SQLite 数据库文件 %1 不存在(本地路径 %2)").arg(bounded(written), bounded(local)));
     s.driver = QStringLiteral("QSQLITE");
     s.databaseName = local;
     s.connectOptions = QStringLiteral("QSQLITE_OPEN_READONLY");
@@ -212,7 +215,8 @@ void mapPostgres(const InitString& init, ConnectionSettings& s) {
     s.password = init.valueOfAny(kPassword);
     s.connectOptions = QStringLiteral("connect_timeout=%1").arg(connectTimeout(init));
     s.target =
-        QStringLiteral("PostgreSQL %1").arg(dataSource.isEmpty() ? QStringLiteral("(本机)") : bounded(dataSource)) +
+        QStringLiteral("PostgreSQL %1")
+            .arg(dataSource.isEmpty() ? QStringLiteral("(本机)") : bounded(dataSource)) +
         (s.databaseName.isEmpty() ? QString() : QStringLiteral(" 数据库 %1").arg(bounded(s.databaseName)));
 }
 

@@ -56,8 +56,8 @@ QString DataLinkFile::read(const QString& localPath, const QString& shownPath) {
     QString why;
     const std::optional<QByteArray> bytes = readPlainFile(localPath, &why);
     if (!bytes)
-        throw Error(
-            QStringLiteral("无法读取数据链接文件 %1(本地路径 %2): %3").arg(bounded(shownPath), bounded(localPath), why));
+        throw Error(QStringLiteral("无法读取数据链接文件 %1(本地路径 %2): %3")
+                        .arg(bounded(shownPath), bounded(localPath), why));
     return initStringOf(*bytes, shownPath);
 }
 

@@ -11,7 +11,8 @@
 namespace ostrivan::engine {
 
 void JsonReader::fail(const QString& path, const QString& what) const {
-    throw Error(QStringLiteral("%1 %2 无效:%3 %4").arg(kind_, bounded(source_), bounded(path), bounded(what)));
+    throw Error(
+        QStringLiteral("%1 %2 无效:%3 %4").arg(kind_, bounded(source_), bounded(path), bounded(what)));
 }
 
 QJsonObject JsonReader::parse(const QByteArray& json) const {

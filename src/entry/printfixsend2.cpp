@@ -8,9 +8,9 @@
 #include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/GbkText.h"
+#include "app/IntegerText.h"
 #include "entry/HostString.h"
 #include "entry/IniFile.h"
-#include "app/IntegerText.h"
 #include "entry/PrintRuns.h"
 #include "entry/QtMessageFilter.h"
 
@@ -83,7 +83,8 @@ extern "C" OSTRIVAN_EXPORT unsigned char printfixsend2(const char* ReportKind, c
         keepError(e.message());
     } catch (const std::exception& e) {
         // Not one of ours (the runtime, Qt): say what happened in the system's words.
-        keepError(QStringLiteral("打印维修派工单时发生内部错误:%1").arg(bounded(QString::fromLocal8Bit(e.what()))));
+        keepError(
+            QStringLiteral("打印维修派工单时发生内部错误:%1").arg(bounded(QString::fromLocal8Bit(e.what()))));
     } catch (...) {
         keepError(QStringLiteral("打印维修派工单时发生未知的内部错误"));
     }

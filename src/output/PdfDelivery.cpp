@@ -54,8 +54,9 @@ void writePdfFile(const QString& path, const QByteArray& pdf) {
     // device would silently become a plain file (as root, the device node itself).
     if (const QString kind = specialFileKind(path); !kind.isEmpty()) {
         if (info.isSymLink())
-            throw Error(QStringLiteral("无法写入 PDF 文件 %1:它是符号链接,指向的 %2 是%3,不是普通文件(没有改动它)")
-                            .arg(shown, bounded(info.canonicalFilePath()), kind));
+            throw Error(
+                QStringLiteral("无法写入 PDF 文件 %1:它是符号链接,指向的 %2 是%3,不是普通文件(没有改动它)")
+                    .arg(shown, bounded(info.canonicalFilePath()), kind));
         if (info.isDir()) throw Error(QStringLiteral("无法写入 PDF 文件 %1:这是一个文件夹").arg(shown));
         throw Error(QStringLiteral("无法写入 PDF 文件 %1:它是%2,不是普通文件(没有改动它)").arg(shown, kind));
     }
@@ -78,7 +79,8 @@ void writePdfFile(const QString& path, const QByteArray& pdf) {
     }
     errno = 0;
     if (!file.commit())
-        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(shown, writeFailure(errno, file.errorString())));
+        throw Error(
+            QStringLiteral("无法写入 PDF 文件 %1:%2").arg(shown, writeFailure(errno, file.errorString())));
 }
 
 // Options built once per job and freed with it.
@@ -188,7 +190,8 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
         if (reason.isEmpty()) reason = QStringLiteral("队列已被停用(cupsdisable)");
         throw Error(QStringLiteral("打印机队列“%1”已停止,打印作业不会打印出来(CUPS 服务器 %2):%3。请管理员用"
                                    "“cupsenable %4”重新启用它")
-                        .arg(bounded(queueSetting), CupsConnection::serverName(), reason, bounded(QString::fromUtf8(queue))));
+                        .arg(bounded(queueSetting), CupsConnection::serverName(), reason,
+                             bounded(QString::fromUtf8(queue))));
     }
 
     JobOptions options;

@@ -109,7 +109,8 @@ TEST(IntegerText, AMegabyteOfTextIsQuotedByItsStart) {
     } catch (const ostrivan::Error& e) {
         EXPECT_LT(e.message().size(), 400);
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("'9x999"))) << e.what();
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("…(共 1048578 个字符)' is not a valid integer value")))
+        EXPECT_TRUE(
+            e.message().endsWith(QStringLiteral("…(共 1048578 个字符)' is not a valid integer value")))
             << e.what();
     }
 }

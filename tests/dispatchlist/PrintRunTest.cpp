@@ -313,7 +313,8 @@ TEST_F(ExportToCups, PdfFileSettingWritesThePdfInstead) {
 
 TEST_F(ExportToCups, AMegabyteIdIsCutInTheJobNameThePdfTitleAndTheErrors) {
     const QString id(1 << 20, u'1');  // matches no order
-    const QString shownTitle = QStringLiteral("维修派工单 ") + QString(58, u'1') + QStringLiteral("…(共 1048582 个字符)");
+    const QString shownTitle =
+        QStringLiteral("维修派工单 ") + QString(58, u'1') + QStringLiteral("…(共 1048582 个字符)");
     {
         test::QueueLock lock(cups.lock);
         const int before = test::newestJob(cups.queue);
@@ -336,7 +337,8 @@ TEST_F(ExportToCups, AMegabyteIdIsCutInTheJobNameThePdfTitleAndTheErrors) {
         QString start;
     } errors[] = {
         {QByteArray(1 << 20, 'q'), QStringLiteral("“qqqq")},
-        {QFile::encodeName(outFile(QString(1 << 16, u'd') + QStringLiteral("/x.pdf"))), outFile(QStringLiteral("ddd"))},
+        {QFile::encodeName(outFile(QString(1 << 16, u'd') + QStringLiteral("/x.pdf"))),
+         outFile(QStringLiteral("ddd"))},
     };
     for (const auto& e : errors) {
         ScopedEnv printer("OSTRIVAN_PRINTER", e.printer);

@@ -260,7 +260,8 @@ TEST_P(FormOn, AnIdTheServerCannotCompare) {
         FAIL() << "the server accepted the long id";
     } catch (const Error& e) {
         EXPECT_LT(e.message().size(), 1000) << e.message().left(400).toStdString();
-        EXPECT_TRUE(e.message().contains(QStringLiteral("\"1001axxx"))) << e.message().left(400).toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"1001axxx")))
+            << e.message().left(400).toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("个字符)"))) << e.message().left(400).toStdString();
     }
 }
