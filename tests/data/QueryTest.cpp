@@ -165,6 +165,7 @@ TEST_P(Query, ParametersAreBoundByTheirType) {
          "not greater"},
         {"64-bit integer", "SELECT count(*) AS v FROM prjmaintain WHERE id = ?", {qlonglong(1004)}, "1"},
         {"unsigned integer", "SELECT count(*) AS v FROM prjmaintain WHERE id = ?", {1004u}, "1"},
+        {"Boolean", "SELECT CASE WHEN ? THEN 'yes' ELSE 'no' END AS v", {true}, "yes"},
         {"floating point", "SELECT count(*) AS v FROM prjmaterial WHERE amount > ?", {4000.5}, "2"},
         {"text",
          "SELECT count(*) AS v FROM prjconf WHERE para_typ = ? AND para_cd = ?",
