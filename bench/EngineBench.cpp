@@ -15,7 +15,10 @@
 #include "data/MemoryDataSet.h"
 #include "dispatchlist/layout/DispatchListLayout.h"
 #include "engine/Fonts.h"
+#include "engine/Generation.h"
 #include "engine/Painter.h"
+#include "engine/PdfWriter.h"
+#include "engine/ShapedLines.h"
 #include "engine/Report.h"
 
 using namespace ostrivan;
@@ -93,15 +96,6 @@ struct Order {
     }
 };
 
-struct PdfTarget {
-    QBuffer buffer;
-    std::unique_ptr<QPdfWriter> writer;
-    PdfTarget() {
-        buffer.open(QIODevice::WriteOnly);
-        writer = std::make_unique<QPdfWriter>(&buffer);
-    }
-};
-
 // The same items with QPainter and nothing else: no clipping, no dispatch on overflow.
 void bareLoop(const engine::Document& doc, QIODevice& out) {
     QPdfWriter writer(&out);
@@ -144,12 +138,11 @@ void prepare() {
 void BM_DispatchList(benchmark::State& state) {
     prepare();
     Order order(int(state.range(0)), int(state.range(1)));
-    PdfTarget metrics;
     using clock = std::chrono::steady_clock;
     double gen = 0, paint = 0, bare = 0, pages = 0, bytes = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
-        const engine::Document doc = order.report->generate(*metrics.writer);
+        const engine::Document doc = engine::generate(*order.report, engine::measuringDevice());
         auto t1 = clock::now();
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
@@ -188,9 +181,8 @@ BENCHMARK(BM_DispatchList)
 void BM_Generate(benchmark::State& state) {
     prepare();
     Order order(int(state.range(0)), int(state.range(1)));
-    PdfTarget metrics;
     int pages = 0;
-    for (auto _ : state) pages = order.report->generate(*metrics.writer).pageCount();
+    for (auto _ : state) pages = engine::generate(*order.report, engine::measuringDevice()).pageCount();
     state.counters["pages"] = pages;
     state.counters["us_per_page"] = benchmark::Counter(
         pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

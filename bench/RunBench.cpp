@@ -6,7 +6,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -23,7 +22,9 @@
 #include "app/Application.h"
 #include "dispatchlist/TFormFixAssignList.h"
 #include "engine/Fonts.h"
-#include "engine/Painter.h"
+#include "engine/Generation.h"
+#include "engine/PdfWriter.h"
+#include "engine/ShapedLines.h"
 #include "ostrivan.h"
 
 using namespace ostrivan;
@@ -137,13 +138,10 @@ void BM_HostLargeOrder(benchmark::State& state) {
         form.OpenWorkOrderQueries(QString::fromLatin1(LargeOrder));
         form.QRSubDetail1->setLinkBand(form.ChildBand2);
         form.QRSubDetail1->setHeaderBand(form.ChildBand2);
-        QBuffer sink;
-        sink.open(QIODevice::WriteOnly);
-        QPdfWriter metrics(&sink);
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = processCpuMs();
-        const engine::Document doc = form.QuickRep1->generate(metrics);
+        const engine::Document doc = engine::generate(*form.QuickRep1, engine::measuringDevice());
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
         engine::writePdf(doc, pdf, QStringLiteral("维修派工单"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFont>
-#include <QGlyphRun>
 #include <QList>
 #include <QString>
 
@@ -39,9 +38,6 @@ struct TextRun {
     std::vector<TextLine> lines;
     float width = 0;         // widest line
     bool overflows = false;  // some line runs past the box: paint it clipped
-    // Painting reuses the shaped glyphs; built on first paint.
-    mutable std::vector<QList<QGlyphRun>> shaped;
-    mutable int shapedDpiX = 0, shapedDpiY = 0;
 };
 
 enum class ItemKind : unsigned char { Fill, Text, Rule };
@@ -68,12 +64,24 @@ struct Page {
     std::vector<PlacedBand> bands;
 };
 
-// The outcome of one generation: pages ready for any painter, nothing tied to a device.
+// One group of master rows as its group-header band printed it (level 0 outermost): the group
+// tree of a preview, and the rows a drill-down shows.
+struct GroupEntry {
+    int level = 0;
+    QString band;   // the group-header band
+    QString value;  // the grouping field's text for these rows
+    int page = 0;   // 1-based page on which the header printed
+    int firstRow = 0, lastRow = 0;  // master rows covered (0-based, inclusive)
+};
+
+// The outcome of one generation: pages ready for any painter, constant once made and tied to
+// no device (each painter keeps the glyphs it shapes itself).
 struct Document {
     PageSetup page;
     QString title;
     QList<QFont> fonts;
     std::vector<Page> pages;
+    std::vector<GroupEntry> groups;  // in the order the headers printed
     int pageCount() const { return static_cast<int>(pages.size()); }
 };
 

@@ -8,34 +8,25 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QIODevice>
-#include <QImage>
+#include <QPageLayout>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRawFont>
 
 #include <zlib.h>
 
 #include "app/Error.h"
 #include "engine/FontSubset.h"
+#include "engine/Fonts.h"
 #include "engine/Painter.h"
+#include "engine/ShapedLines.h"
 
 namespace ostrivan::engine {
 
 namespace {
 
-// Text is shaped at the resolution Qt's own PDF output uses, so positions match it.
-constexpr int ShapingDpi = 1200;
-constexpr double PointsPerPixel = 72.0 / ShapingDpi;
 constexpr double PointsPerTenthMm = 72.0 / 254.0;
-
-QPaintDevice* shapingDevice() {
-    static QImage* image = [] {
-        auto* i = new QImage(1, 1, QImage::Format_Mono);
-        const int dotsPerMeter = int(std::lround(ShapingDpi / 0.0254));
-        i->setDotsPerMeterX(dotsPerMeter);
-        i->setDotsPerMeterY(dotsPerMeter);
-        return i;
-    }();
-    return image;
-}
 
 // Figures with at most three decimals, the way PDF wants them (no exponent).
 void num(QByteArray& out, double v) {
@@ -121,8 +112,9 @@ struct EmbeddedFont {
 
 class PdfFile {
 public:
-    explicit PdfFile(const Document& document) : document_(document) {
+    explicit PdfFile(const Document& document) : document_(document), device_(measuringDevice()) {
         pageHeight_ = document.page.paperLength * PointsPerTenthMm;
+        pointsPerPixel_ = 72.0 / device_.logicalDpiX();
     }
 
     bool write(QIODevice& out, const QString& title) {
@@ -226,9 +218,9 @@ private:
 
     bool pageContent(const Page& page, QByteArray& c) {
         c.reserve(8 * 1024);
-        num(c, PointsPerPixel);  // rules one 1200-dpi pixel wide
+        num(c, pointsPerPixel_);  // rules one pixel of the measuring device wide
         c.append(" w\n");
-        const double sx = ShapingDpi / 254.0;
+        const double sx = device_.logicalDpiX() / 254.0;
         for (const Item& item : page.items) {
             const double x = item.x * PointsPerTenthMm, w = item.w * PointsPerTenthMm;
             const double top = pageHeight_ - item.y * PointsPerTenthMm, h = item.h * PointsPerTenthMm;
@@ -251,7 +243,7 @@ private:
                 case ItemKind::Text: {
                     const TextRun& run = *item.text;
                     const QFont& font = document_.fonts[run.font];
-                    const auto& shaped = shapedLines(run, font, shapingDevice());
+                    const auto& shaped = shaped_.of(run, font, device_);
                     if (run.overflows) {
                         c.append("q ");
                         rect(c, x, top - h, w, h);
@@ -298,7 +290,7 @@ private:
             for (quint32 g : glyphs)
                 if (g != 0 && program.character(g) == 0) program.learnAll(raw);
         }
-        const double size = raw.pixelSize() * PointsPerPixel;
+        const double size = raw.pixelSize() * pointsPerPixel_;
         // Faces without a bold or italic cut are emboldened by stroking and slanted, as on screen.
         const bool bold = requested.weight() >= QFont::DemiBold && !program.boldFace();
         const bool italic = requested.style() != QFont::StyleNormal && !program.italicFace();
@@ -314,9 +306,9 @@ private:
         while (i < glyphs.size()) {
             const double y = positions[i].y();
             c.append(italic ? "1 0 0.2 1 " : "1 0 0 1 ");
-            num(c, (atX + positions[i].x()) * PointsPerPixel);
+            num(c, (atX + positions[i].x()) * pointsPerPixel_);
             c.append(' ');
-            num(c, pageHeight_ - (atY + y) * PointsPerPixel);
+            num(c, pageHeight_ - (atY + y) * pointsPerPixel_);
             c.append(" Tm [<");
             for (;;) {
                 const quint16 n = font.number(glyphs[i]);
@@ -324,7 +316,7 @@ private:
                 ++i;
                 if (i == glyphs.size() || std::abs(positions[i].y() - y) > 1e-3) break;
                 // The shaped advance against the font's own width, in thousandths of the size.
-                const double moved = (positions[i].x() - positions[i - 1].x()) * PointsPerPixel;
+                const double moved = (positions[i].x() - positions[i - 1].x()) * pointsPerPixel_;
                 const double adjust = font.width(n) - moved * 1000 / size;
                 if (std::abs(adjust) >= 0.01) {
                     c.append("> ");
@@ -414,7 +406,9 @@ private:
     }
 
     const Document& document_;
-    double pageHeight_ = 0;
+    const QPaintDevice& device_;
+    ShapedLines shaped_;
+    double pageHeight_ = 0, pointsPerPixel_ = 0;
     QString title_;
     QByteArray file_;
     Deflater deflater_;
@@ -427,9 +421,36 @@ private:
 
 }  // namespace
 
-bool writeTrueTypePdf(const Document& document, QIODevice& out, const QString& title) {
-    PdfFile file(document);
-    return file.write(out, title);
+void writePdf(const Document& document, QIODevice& out, const QString& title) {
+    if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
+    ensureFonts();
+    if (PdfFile(document).write(out, title)) return;
+    writePdfThroughQt(document, out, title);
+}
+
+void writePdfThroughQt(const Document& document, QIODevice& out, const QString& title) {
+    if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
+    ensureFonts();
+    QPdfWriter writer(&out);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Ostrivan"));
+    if (!writer.setPageLayout(pageLayout(document)))
+        throw Error(QStringLiteral("PDF 输出不接受页面设置 %1 x %2 mm")
+                        .arg(document.page.paperWidth / 10.0)
+                        .arg(document.page.paperLength / 10.0));
+    QPainter painter;
+    if (!painter.begin(&writer)) throw Error(QStringLiteral("无法开始写入 PDF 文件“%1”").arg(title));
+    // QPdfWriter's origin is the printable area; the document's is the paper corner.
+    const QPointF origin = writer.pageLayout().paintRectPixels(writer.resolution()).topLeft();
+    PagePainter pages(document);
+    for (int page = 1; page <= document.pageCount(); ++page) {
+        if (page > 1) writer.newPage();
+        painter.save();
+        painter.translate(-origin);
+        pages.paint(page, painter);
+        painter.restore();
+    }
+    painter.end();
 }
 
 }  // namespace ostrivan::engine

@@ -8,10 +8,14 @@ class QIODevice;
 
 namespace ostrivan::engine {
 
-// All pages of `document` as a PDF whose fonts are subsets of the TrueType faces the text was
-// shaped in; the faces are read once per process, so a repeated print costs only its own glyphs.
-// Returns false, having written nothing, when some face has no TrueType outlines. Throws when
-// `out` does not take the file.
-bool writeTrueTypePdf(const Document& document, QIODevice& out, const QString& title);
+// All pages of `document` as a PDF written to `out`: fonts embedded as subsets of the faces the
+// text was shaped in, text extractable. The faces are read once per process, so a repeated
+// print pays only for its own glyphs. Throws when there are no pages or `out` does not take
+// the file.
+void writePdf(const Document& document, QIODevice& out, const QString& title);
+
+// The same pages through Qt's PDF engine (QPdfWriter), which embeds any face Qt can draw;
+// writePdf falls back on it for a face it cannot embed itself.
+void writePdfThroughQt(const Document& document, QIODevice& out, const QString& title);
 
 }  // namespace ostrivan::engine

@@ -2,15 +2,17 @@
 
 #include <QBuffer>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTimer>
 
 #include <memory>
 
 #include "app/Application.h"
 #include "app/Error.h"
+#include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/Painter.h"
+#include "engine/PdfWriter.h"
+#include "engine/ShapedLines.h"
 #include "engine/Report.h"
 #include "output/PdfDelivery.h"
 #include "output/PreviewWindow.h"
@@ -25,12 +27,9 @@ QSizeF paperSizeMm(const engine::Document& document) {
     return {document.page.paperWidth / 10.0, document.page.paperLength / 10.0};
 }
 
-// Text is measured for the device the pages end up on: the PDF writer that makes the print job.
+// Text is measured on the device the PDF that makes the print job is shaped on.
 engine::Document generateForPdf(engine::Report& report, const std::function<void(int)>& onPage) {
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    QPdfWriter metrics(&sink);
-    return report.generate(metrics, onPage);
+    return engine::generate(report, engine::measuringDevice(), {onPage, {}});
 }
 
 void send(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {
@@ -80,8 +79,10 @@ void previewReport(engine::Report& report, const QString& jobTitle,
     requireWindows(QStringLiteral("打印预览"));
     auto document = std::make_shared<engine::Document>(generateForPdf(report, {}));
     PreviewWindow window(jobTitle + QStringLiteral(" - 预览"));
+    // The painter keeps the glyphs it shapes while the window pages back and forth.
+    auto pages = std::make_shared<engine::PagePainter>(*document);
     window.setPages({document->pageCount(), paperSizeMm(*document),
-                     [document](QPainter& painter, int index) { engine::paintPage(*document, index + 1, painter); }});
+                     [document, pages](QPainter& painter, int index) { pages->paint(index + 1, painter); }});
     window.setPrintHandler([&report, jobTitle] { printReport(report, jobTitle); });
     if (onPreviewOpen) QTimer::singleShot(0, &window, [&window, &onPreviewOpen] { onPreviewOpen(window); });
     window.showAndWait();

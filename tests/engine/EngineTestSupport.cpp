@@ -6,13 +6,16 @@
 #include <QStringList>
 
 #include "app/Application.h"
+#include "engine/ShapedLines.h"
 
 namespace ostrivan::test {
 
 MetricsDevice::MetricsDevice() {
     ensureApplication();
-    buffer_.open(QIODevice::WriteOnly);
-    writer_ = std::make_unique<QPdfWriter>(&buffer_);
+}
+
+const QPaintDevice& MetricsDevice::device() const {
+    return engine::measuringDevice();
 }
 
 QString toolOutput(const QString& program, const QStringList& args) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QBuffer>
-#include <QPdfWriter>
 #include <QString>
 #include <QStringList>
 
@@ -9,17 +7,16 @@
 
 #include "engine/Document.h"
 
+class QPaintDevice;
+
 namespace ostrivan::test {
 
-// The device the pages are laid out for in tests: a PDF writer, as the print run uses.
+// The device the pages are laid out for in tests: the library's measuring device, as the print
+// run uses (with the application object the fonts need).
 class MetricsDevice {
 public:
     MetricsDevice();
-    QPdfWriter& device() { return *writer_; }
-
-private:
-    QBuffer buffer_;
-    std::unique_ptr<QPdfWriter> writer_;
+    const QPaintDevice& device() const;
 };
 
 // Standard output of a command-line reader (pdftotext, pdffonts, gs, ...); the test fails when it

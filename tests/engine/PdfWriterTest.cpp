@@ -16,7 +16,7 @@
 #include "app/Error.h"
 #include "engine/FontSubset.h"
 #include "engine/Fonts.h"
-#include "engine/Painter.h"
+#include "engine/PdfWriter.h"
 
 using namespace ostrivan;
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Document.h"
+
+class QPaintDevice;
+
+namespace ostrivan::engine {
+
+// The device text is measured on for print and PDF: 1200 dpi, the resolution of Qt's own PDF
+// output. Layout, the PDF writer and the tests measure on this one device, so a line's width
+// and its glyphs' positions agree everywhere.
+const QPaintDevice& measuringDevice();
+
+// The glyph runs of each line of a document's text runs, shaped once per run and kept by the
+// painter that draws them (the header's runs repeat on every page). One cache serves one
+// document on one thread; shaping for a device of another resolution starts it afresh.
+class ShapedLines {
+public:
+    // Glyph runs of each line of `run` in `font` on `device`, left to right.
+    const std::vector<QList<QGlyphRun>>& of(const TextRun& run, const QFont& font, const QPaintDevice& device);
+
+private:
+    int dpiX_ = 0, dpiY_ = 0;
+    std::unordered_map<const TextRun*, std::vector<QList<QGlyphRun>>> lines_;
+};
+
+}  // namespace ostrivan::engine
