@@ -11,6 +11,7 @@ PACKAGES=(
   poppler-utils ghostscript fonts-urw-base35 sqlite3 postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
+  xvfb openbox xdotool
 )
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo
