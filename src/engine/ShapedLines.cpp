@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QImage>
 #include <QPaintDevice>
@@ -39,11 +40,15 @@ const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const Q
     shaped.reserve(run.lines.size());
     // QTextLayout wants a non-const device; it only reads its metrics.
     QPaintDevice* metrics = const_cast<QPaintDevice*>(&device);
+    // One unwrapped line each: a tab moves on to the next tab stop, as when the line was measured.
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
     for (const TextLine& line : run.lines) {
         QTextLayout layout(line.text, font, metrics);
+        layout.setTextOption(option);
         layout.beginLayout();
         QTextLine l = layout.createLine();
-        l.setNumColumns(int(line.text.size()));
+        l.setLineWidth(std::numeric_limits<float>::max());
         l.setPosition(QPointF(0, -l.ascent()));
         layout.endLayout();
         // Qt hands back one run per font in no fixed order; drawn left to right, a line mixing
