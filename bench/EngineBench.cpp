@@ -15,6 +15,7 @@
 #include "data/MemoryDataSet.h"
 #include "dispatchlist/layout/DispatchListLayout.h"
 #include "engine/Fonts.h"
+#include "engine/Generation.h"
 #include "engine/Painter.h"
 #include "engine/PdfWriter.h"
 #include "engine/ShapedLines.h"
@@ -141,7 +142,7 @@ void BM_DispatchList(benchmark::State& state) {
     double gen = 0, paint = 0, bare = 0, pages = 0, bytes = 0;
     for (auto _ : state) {
         auto t0 = clock::now();
-        const engine::Document doc = order.report->generate(engine::measuringDevice());
+        const engine::Document doc = engine::generate(*order.report, engine::measuringDevice());
         auto t1 = clock::now();
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
@@ -181,7 +182,7 @@ void BM_Generate(benchmark::State& state) {
     prepare();
     Order order(int(state.range(0)), int(state.range(1)));
     int pages = 0;
-    for (auto _ : state) pages = order.report->generate(engine::measuringDevice()).pageCount();
+    for (auto _ : state) pages = engine::generate(*order.report, engine::measuringDevice()).pageCount();
     state.counters["pages"] = pages;
     state.counters["us_per_page"] = benchmark::Counter(
         pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -22,6 +22,7 @@
 #include "app/Application.h"
 #include "dispatchlist/TFormFixAssignList.h"
 #include "engine/Fonts.h"
+#include "engine/Generation.h"
 #include "engine/PdfWriter.h"
 #include "engine/ShapedLines.h"
 #include "ostrivan.h"
@@ -140,7 +141,7 @@ void BM_HostLargeOrder(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         const double cpuBefore = processCpuMs();
-        const engine::Document doc = form.QuickRep1->generate(engine::measuringDevice());
+        const engine::Document doc = engine::generate(*form.QuickRep1, engine::measuringDevice());
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
         engine::writePdf(doc, pdf, QStringLiteral("维修派工单"));

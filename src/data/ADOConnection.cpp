@@ -28,12 +28,14 @@ ConnectionSettings ADOConnection::settings() const {
     const QString fileName = given.value(QStringLiteral("File Name")).trimmed();
     if (fileName.isEmpty()) return ConnectionSettings::fromInitString(given, QString());
 
-    const QString local = resolveExistingFile(fileName, QStringLiteral("数据链接文件"));
+    // Only what is not there is missing: a folder, a FIFO or a device is refused as what it is.
+    QString local = toLocalPath(fileName);
+    if (!QFileInfo::exists(local)) local = resolveExistingFile(fileName, QStringLiteral("数据链接文件"));
+    const QString initString = DataLinkFile::read(local, fileName);
     InitString init;
     try {
-        init = InitString::parse(DataLinkFile::read(local, fileName));
+        init = InitString::parse(initString);
     } catch (const Error& e) {
-        if (e.message().startsWith(QStringLiteral("数据链接文件"))) throw;
         throw Error(QStringLiteral("数据链接文件 %1: %2").arg(fileName, e.message()));
     }
     // Keys written beside FILE NAME complete or override the file's.

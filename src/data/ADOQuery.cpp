@@ -1,5 +1,6 @@
 #include "data/ADOQuery.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -7,6 +8,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+
+#include <limits>
+#include <optional>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -129,7 +133,8 @@ FieldKind kindOf(QMetaType type, bool sqlite, const QList<QVariantList>& rows, i
         allNumbers = allNumbers && isNumber(v);
         allTimestamps =
             allTimestamps && id == QMetaType::QString && parseTimestampText(v.toString()).has_value();
-        if (!allIntegers && !allNumbers && !allTimestamps) return FieldKind::Text;  // the rest cannot change it
+        if (!allIntegers && !allNumbers && !allTimestamps)
+            return FieldKind::Text;  // the rest cannot change it
     }
     if (!any) return FieldKind::Text;
     if (allIntegers) return FieldKind::Integer;
@@ -179,23 +184,85 @@ QVariant valueOf(const QVariant& v, FieldKind kind) {
     return v;
 }
 
+// The value Qt SQL is given for one parameter on `driver`: by its type, and so that each driver
+// sends what the value is. Empty on refusal, with `why` saying what is wrong.
+std::optional<QVariant> boundValue(const QVariant& v, const QString& driver, QString* why) {
+    if (!v.isValid() || v.isNull()) return QVariant();  // NULL
+    switch (v.metaType().id()) {
+        case QMetaType::QString: {
+            // Qt binds a null QString as NULL on every driver; the empty text is text all the same.
+            const QString text = v.toString();
+            return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            return v;
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return QVariant(v.toInt());
+        case QMetaType::UInt:
+        case QMetaType::Long:
+            return QVariant(v.toLongLong());
+        case QMetaType::ULong:
+        case QMetaType::ULongLong: {
+            bool fits = false;
+            const qulonglong n = v.toULongLong(&fits);
+            if (!fits || n > qulonglong(std::numeric_limits<qlonglong>::max())) {
+                *why = QStringLiteral("整数 %1 超出范围").arg(n);
+                return std::nullopt;
+            }
+            return QVariant(qlonglong(n));
+        }
+        case QMetaType::Float:
+            return QVariant(v.toDouble());
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime d = v.toDateTime();
+            if (!d.isValid()) return QVariant();
+            // The wall-clock value as the columns keep it. ODBC sends the date and time fields as they
+            // are; QPSQL would shift to UTC and SQLite would write "T" and milliseconds, so both get the
+            // text the server reads as this time wherever the statement wants a timestamp.
+            if (driver == u"QODBC") return QVariant(QDateTime(d.date(), d.time(), Qt::UTC));
+            const QString format = d.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                                   : QStringLiteral("yyyy-MM-dd hh:mm:ss");
+            return QVariant(QLocale::c().toString(QDateTime(d.date(), d.time(), Qt::UTC), format));
+        }
+        default:
+            break;
+    }
+    *why = QStringLiteral("类型 %1 不能绑定").arg(QString::fromLatin1(v.typeName()));
+    return std::nullopt;
+}
+
 // A statement the server keeps waiting (a lock another session holds, say) is cancelled by the
 // server after `seconds`, so the call ends with the server's message instead of holding the host.
-// SQLite has its own wait for a locked file (Qt's busy timeout).
-void limitWait(QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
-    if (seconds <= 0) return;
-    if (db.driverName() == u"QPSQL") {
-        QSqlQuery set(db);
-        set.exec(QStringLiteral("SET statement_timeout = %1").arg(qint64(seconds) * 1000));
-    } else if (db.driverName() == u"QODBC") {
-        const QVariant handle = prepared.result()->handle();
-        // Qt hands the statement handle over as a void* (a SQLHANDLE in some versions).
-        const bool isHandle =
-            qstrcmp(handle.typeName(), "void*") == 0 || qstrcmp(handle.typeName(), "SQLHANDLE") == 0;
-        if (handle.isValid() && isHandle)
-            SQLSetStmtAttr(*static_cast<const SQLHANDLE*>(handle.constData()), SQL_ATTR_QUERY_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
-    }
+// QPSQL sends PREPARE, which waits on locks as well, before anything else: the session's limit is
+// set first. 0 lifts the limit a query before may have left. SQLite has its own wait for a locked
+// file (Qt's busy timeout).
+bool limitSession(QSqlDatabase& db, qint64 milliseconds, QString* failure) {
+    if (db.driverName() != u"QPSQL") return true;
+    QSqlQuery set(db);
+    if (set.exec(QStringLiteral("SET statement_timeout = %1").arg(qMax<qint64>(milliseconds, 0))))
+        return true;
+    *failure = set.lastError().text().trimmed();
+    return false;
+}
+
+// ODBC drivers keep the limit on the statement handle (psqlODBC and FreeTDS both honour it); their
+// SQLPrepare only describes the statement, the server's wait comes with SQLExecute.
+void limitStatement(QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
+    if (db.driverName() != u"QODBC" || seconds <= 0) return;
+    const QVariant handle = prepared.result()->handle();
+    // Qt hands the statement handle over as a void* (a SQLHANDLE in some versions).
+    const bool isHandle =
+        qstrcmp(handle.typeName(), "void*") == 0 || qstrcmp(handle.typeName(), "SQLHANDLE") == 0;
+    if (handle.isValid() && isHandle)
+        SQLSetStmtAttr(*static_cast<const SQLHANDLE*>(handle.constData()), SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
 }
 
 }  // namespace
@@ -217,14 +284,31 @@ void ADOQuery::open() {
     {
         QSqlDatabase db = connection_->database();
         sqlite = db.driverName() == u"QSQLITE";
+        QList<QVariant> values;
+        for (int i = 0; i < parameters_.size() && failure.isEmpty(); ++i) {
+            QString why;
+            if (const std::optional<QVariant> value = boundValue(parameters_[i], db.driverName(), &why))
+                values.append(*value);
+            else
+                failure = QStringLiteral("参数 %1: %2").arg(i + 1).arg(why);
+        }
+        if (!failure.isEmpty()) throw Error(QStringLiteral("查询的%1").arg(failure));
+
         QSqlQuery query(db);
         query.setForwardOnly(true);
         // Exact numerics as text; Qt 6 would hand them over as double.
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        bool ok = query.prepare(sql_);
+        // The limit holds from the query's first statement to its last row.
+        const qint64 limit = qint64(qMax(commandTimeout_, 0)) * 1000;
+        QElapsedTimer clock;
+        clock.start();
+        bool ok = limitSession(db, limit, &failure) && query.prepare(sql_);
+        // A PREPARE that waited leaves the statement only the rest of the time.
+        if (ok && limit > 0 && clock.elapsed() >= 1000)
+            ok = limitSession(db, qMax<qint64>(limit - clock.elapsed(), 1), &failure);
         if (ok) {
-            limitWait(db, query, commandTimeout_);
-            query.addBindValue(parameter_);
+            limitStatement(db, query, commandTimeout_);
+            for (const QVariant& value : values) query.addBindValue(value);
             ok = query.exec();
         }
         if (ok) {
@@ -240,7 +324,7 @@ void ADOQuery::open() {
             for (int i = 0; ok && i < record.count(); ++i)
                 columns[i].kind = kindOf(record.field(i).metaType(), sqlite, rows, i);
         }
-        if (!ok) failure = query.lastError().text().trimmed();
+        if (!ok && failure.isEmpty()) failure = query.lastError().text().trimmed();
     }
     if (!failure.isEmpty() || (columns.isEmpty() && !rows.isEmpty()))
         throw Error(connection_->scrub(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 
 #include "data/DataSet.h"
 #include "data/MemoryDataSet.h"
@@ -9,7 +10,7 @@ namespace ostrivan::data {
 
 class ADOConnection;
 
-// A query as ADO has it: a statement with one text parameter ("?"); open() fetches every row to
+// A query as ADO has it: a statement with "?" parameters bound by position; open() fetches every row to
 // the client, so rowCount() is exact from the start and the rows stay fixed until close().
 // Opening on a closed connection opens the connection first.
 class ADOQuery : public DataSet {
@@ -22,9 +23,15 @@ public:
     void close();
     void setSQL(const QString& statement) { sql_ = statement; }
     QString sql() const { return sql_; }
-    // The statement's one parameter, always bound as text, exactly as given.
-    void setParameter(const QString& value) { parameter_ = value; }
-    QString parameter() const { return parameter_; }
+    // The statement's one parameter, always bound as text, exactly as given ("" stays empty text).
+    void setParameter(const QString& value) { parameters_ = {QVariant(value)}; }
+    QString parameter() const { return parameters_.isEmpty() ? QString() : parameters_.first().toString(); }
+    // One value per "?", in order, each bound by its type: integers and floating-point numbers as
+    // numbers, text as text (empty text stays empty text, never NULL), QDate as a date and QDateTime
+    // as a date and time of day (the wall-clock value, no time-zone shift); an invalid QVariant, an
+    // invalid date and a null QVariant of one of these types are NULL. Other types are refused by open().
+    void setParameters(const QVariantList& values) { parameters_ = values; }
+    QVariantList parameters() const { return parameters_; }
     // Seconds a server may work on the statement before it is cancelled, as ADO's CommandTimeout:
     // 30 unless set; 0 waits for ever. (SQLite waits for a locked file on its own terms.)
     void setCommandTimeout(int seconds) { commandTimeout_ = seconds; }
@@ -58,7 +65,7 @@ private:
 
     ADOConnection* connection_;
     QString sql_;
-    QString parameter_;
+    QVariantList parameters_;
     int commandTimeout_ = 30;
     bool active_ = false;
     MemoryDataSet rows_;

@@ -64,6 +64,16 @@ struct Page {
     std::vector<PlacedBand> bands;
 };
 
+// One group of master rows as its group-header band printed it (level 0 outermost): the group
+// tree of a preview, and the rows a drill-down shows.
+struct GroupEntry {
+    int level = 0;
+    QString band;   // the group-header band
+    QString value;  // the grouping field's text for these rows
+    int page = 0;   // 1-based page on which the header printed
+    int firstRow = 0, lastRow = 0;  // master rows covered (0-based, inclusive)
+};
+
 // The outcome of one generation: pages ready for any painter, constant once made and tied to
 // no device (each painter keeps the glyphs it shapes itself).
 struct Document {
@@ -71,6 +81,7 @@ struct Document {
     QString title;
     QList<QFont> fonts;
     std::vector<Page> pages;
+    std::vector<GroupEntry> groups;  // in the order the headers printed
     int pageCount() const { return static_cast<int>(pages.size()); }
 };
 

@@ -1,15 +1,23 @@
 #include "engine/Generation.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPaintDevice>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QTextLayout>
 
+#include <array>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "app/Error.h"
 #include "data/DataSet.h"
 #include "engine/FieldText.h"
 #include "engine/GenerationError.h"
+#include "engine/Report.h"
 
 namespace ostrivan::engine {
 
@@ -31,10 +39,83 @@ int textFlags(const Control& c) {
     return flags;
 }
 
+// One pass over the data that lays out every page of a report; paints nothing.
+class Generation {
+public:
+    Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options);
+    Document run();
+
+private:
+    // A data field's set and column are resolved once; the last few texts are kept, as the
+    // header and many rows repeat them.
+    struct Prepared {
+        const Control* control = nullptr;
+        int font = 0;
+        data::DataSet* rows = nullptr;
+        int field = -1;
+        // The control's last few measured texts: rows cycle through a handful of teams, trades
+        // and hours, found here without hashing the text.
+        struct Measured {
+            QString text;
+            int flags = -1, width = -1, height = -1;
+            std::shared_ptr<const TextRun> run;
+        };
+        std::array<Measured, 4> recent;
+        unsigned next = 0;
+    };
+    struct TextKey {
+        int font;
+        int width;
+        int height;
+        int flags;
+        QString text;
+        bool operator==(const TextKey&) const = default;
+    };
+    friend size_t qHash(const TextKey& key, size_t seed) {
+        return qHashMulti(seed, key.font, key.width, key.height, key.flags, key.text);
+    }
+
+    void startPage();
+    void detailPass();
+    void runSubDetail(Band& subDetail);
+    void printBand(Band& band, int depth = 0);
+    void ensureRoom(const Band& band);
+    void place(Band& band);
+    void placeControl(Prepared& prepared, const Band& band, int bandTop);
+    void add(Item item);
+    bool coversPainted(const QRectF& rect) const;
+    QString controlText(const Prepared& prepared) const;
+    data::DataSet* bandDataSet(const Band& band) const;
+    int fontId(const FontSpec& layoutFont);
+    std::shared_ptr<const TextRun> measure(int font, const QString& text, int width, int height, int flags);
+
+    // Paint order and font of each band's controls, taken once at the start of a generation.
+    void prepareBands();
+
+    Report& report_;
+    std::unordered_map<const Band*, std::vector<Prepared>> prepared_;
+    const QPaintDevice& device_;
+    const GenerateOptions& options_;
+    Document doc_;
+    data::DataSet* master_ = nullptr;
+    int y_ = 0;
+    bool pageHasBody_ = false;  // anything but the page header placed on this page
+    double toPxX_ = 1, toPxY_ = 1;
+    std::vector<FontSpec> fontSpecs_;
+    std::vector<std::unique_ptr<TextWidths>> metrics_;
+    QHash<TextKey, std::shared_ptr<const TextRun>> texts_;
+    mutable QHash<std::pair<QString, QString>, QString> formatted_;  // masked numbers of this generation
+    // Boxes painted so far in the band being placed, and those of earlier bands of the page
+    // that reach below their band: a white fill is needed only where it covers one of them.
+    std::vector<QRectF> bandPainted_;
+    std::vector<QRectF> pageSpill_;
+    float bandBottom_ = 0;
+};
+
 }  // namespace
 
-Generation::Generation(Report& report, const QPaintDevice& device, std::function<void(int)> onPage)
-    : report_(report), device_(device), onPage_(std::move(onPage)) {
+Generation::Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options)
+    : report_(report), device_(device), options_(options) {
     toPxX_ = device.logicalDpiX() / 254.0;
     toPxY_ = device.logicalDpiY() / 254.0;
 }
@@ -53,17 +134,32 @@ Document Generation::run() {
             master_->first();
         }
         prepareBands();
-        const bool empty = master_ && master_->eof();
+        // Drill-down: the rows to print are known before the first page.
+        std::vector<int> accepted;
+        const bool filtered = master_ && options_.masterRowFilter;
+        if (filtered) {
+            for (int row = 0; !master_->eof(); ++row, master_->next())
+                if (options_.masterRowFilter(row)) accepted.push_back(row);
+            master_->first();
+        }
+        const bool empty = master_ && (filtered ? accepted.empty() : master_->eof());
         if (empty && !report_.printIfEmpty) return std::move(doc_);
         startPage();
         for (const auto& band : report_.bands())
             if (band->kind() == BandKind::Title) printBand(*band);
         if (!master_ || empty) {
+            // Rows the filter left out must not show in the one pass over no row.
+            while (master_ && !master_->eof()) master_->next();
             detailPass();
         } else {
-            while (!master_->eof()) {
+            size_t next = 0;
+            for (int row = 0; !master_->eof(); ++row, master_->next()) {
+                if (filtered) {
+                    if (next == accepted.size()) break;
+                    if (accepted[next] != row) continue;
+                    ++next;
+                }
                 detailPass();
-                master_->next();
             }
         }
     } catch (const GenerationError&) {
@@ -99,7 +195,7 @@ void Generation::startPage() {
     pageSpill_.clear();
     pageHasBody_ = false;
     const int number = doc_.pageCount();
-    if (onPage_) onPage_(number);
+    if (options_.onPage) options_.onPage(number);
     if (number == 1 && !report_.firstPageHeader) return;
     for (const auto& band : report_.bands())
         if (band->kind() == BandKind::PageHeader) printBand(*band);
@@ -369,6 +465,11 @@ std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text
     if (!anyText) run->lines.clear();
     texts_.insert(key, run);
     return run;
+}
+
+Document generate(Report& report, const QPaintDevice& device, const GenerateOptions& options) {
+    Generation generation(report, device, options);
+    return generation.run();
 }
 
 }  // namespace ostrivan::engine

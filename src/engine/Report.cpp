@@ -1,7 +1,6 @@
 #include "engine/Report.h"
 
 #include "app/Error.h"
-#include "engine/Generation.h"
 
 namespace ostrivan::engine {
 
@@ -33,11 +32,6 @@ void Report::setDataSet(const QString& name, data::DataSet* dataSet) {
 
 data::DataSet* Report::dataSet(const QString& name) const {
     return dataSets_.value(name.toLower());
-}
-
-Document Report::generate(const QPaintDevice& metricsDevice, std::function<void(int page)> onPage) {
-    Generation generation(*this, metricsDevice, std::move(onPage));
-    return generation.run();
 }
 
 }  // namespace ostrivan::engine

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -11,16 +12,14 @@
 #include "engine/Document.h"
 #include "engine/Fonts.h"
 
-class QPaintDevice;
-
 namespace ostrivan::data {
 class DataSet;
 }
 
 namespace ostrivan::engine {
 
-// A banded report: page set-up, bands with their controls, and the data sets they read.
-// generate() lays out all pages into a Document; it never paints.
+// A banded report: page set-up, bands with their controls, and the data sets they read. It is
+// the model only: engine::generate (Generation.h) lays it out into a Document.
 class Report {
 public:
     explicit Report(QString name = {});
@@ -44,6 +43,8 @@ public:
     bool previewMaximized = false;
     // Runs at the start of every generation, before anything is laid out.
     std::function<void()> beforePrint;
+    // Values by parameter name, shown by text controls ({?Name}) and tested by print conditions.
+    QHash<QString, QVariant> parameters;
 
     Band& addBand(const QString& name, BandKind kind);
     Band* band(const QString& name) const;
@@ -53,11 +54,6 @@ public:
     // Binds a data-set name the layout uses ("ADOQuery3") to real rows; nullptr unbinds.
     void setDataSet(const QString& name, data::DataSet* dataSet);
     data::DataSet* dataSet(const QString& name) const;
-
-    // One generation. Text is measured with the metrics of `metricsDevice` (the printer or PDF
-    // writer the pages are for). `onPage` is told each page number as the page starts.
-    // A handler's exception ends it with a GenerationError carrying the pages so far.
-    Document generate(const QPaintDevice& metricsDevice, std::function<void(int page)> onPage = {});
 
 private:
     QString name_;

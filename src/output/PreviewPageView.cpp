@@ -10,7 +10,6 @@ namespace ostrivan::output {
 
 namespace {
 
-constexpr int kDeskMargin = 16;
 constexpr double kMmPerInch = 25.4;
 
 }  // namespace
@@ -54,9 +53,44 @@ QSize PreviewPageView::pageSizePixels() const {
                  qMax(1, int(std::lround(pages_->pageSizeMm.height() * scale))));
 }
 
+double PreviewPageView::zoomToFitWidth(int width) const {
+    if (!pages_ || pages_->pageSizeMm.isEmpty()) return 0;
+    const double room = width - 2 * deskMargin_;
+    return room > 0 ? room / (pages_->pageSizeMm.width() * screenDpi() / kMmPerInch) : 0;
+}
+
+double PreviewPageView::zoomToFitPage(QSize area) const {
+    if (!pages_ || pages_->pageSizeMm.isEmpty()) return 0;
+    const double room = area.height() - 2 * deskMargin_;
+    const double byHeight = room > 0 ? room / (pages_->pageSizeMm.height() * screenDpi() / kMmPerInch) : 0;
+    const double byWidth = zoomToFitWidth(area.width());
+    return byWidth > 0 && byHeight > 0 ? qMin(byWidth, byHeight) : 0;
+}
+
+void PreviewPageView::setDeskMargin(int margin) {
+    if (margin == deskMargin_) return;
+    deskMargin_ = qMax(0, margin);
+    setFixedSize(sizeHint());
+    update();
+}
+
+void PreviewPageView::setHighlight(const QRectF& boxMm) {
+    if (boxMm == highlightMm_) return;
+    highlightMm_ = boxMm;
+    update();
+}
+
+QRect PreviewPageView::highlightRect() const {
+    if (highlightMm_.isEmpty()) return {};
+    const double scale = screenDpi() * zoom_ / kMmPerInch;
+    return QRectF(deskMargin_ + highlightMm_.x() * scale, deskMargin_ + highlightMm_.y() * scale,
+                  highlightMm_.width() * scale, highlightMm_.height() * scale)
+        .toAlignedRect();
+}
+
 QSize PreviewPageView::sizeHint() const {
     const QSize page = pageSizePixels();
-    return page.isEmpty() ? QSize(200, 100) : page + QSize(2 * kDeskMargin, 2 * kDeskMargin);
+    return page.isEmpty() ? QSize(200, 100) : page + QSize(2 * deskMargin_, 2 * deskMargin_);
 }
 
 void PreviewPageView::render() {
@@ -103,12 +137,19 @@ void PreviewPageView::paintEvent(QPaintEvent*) {
         return;
     }
     if (!imageValid_) render();
-    const QRect target(QPoint(kDeskMargin, kDeskMargin), size);
-    painter.fillRect(target.translated(3, 3), QColor(64, 64, 64));
+    const QRect target(QPoint(deskMargin_, deskMargin_), size);
+    if (deskMargin_ > 0) painter.fillRect(target.translated(3, 3), QColor(64, 64, 64));
     if (image_.isNull())
         painter.fillRect(target, Qt::white);
     else
         painter.drawImage(target, image_);
+    if (!highlightMm_.isEmpty()) {
+        // Over the page, not in its image: moving the mark does not render the page again.
+        const QRect mark = highlightRect().adjusted(-2, -2, 2, 2);
+        painter.fillRect(mark, QColor(255, 200, 0, 90));
+        painter.setPen(QPen(QColor(230, 120, 0), 2));
+        painter.drawRect(mark);
+    }
 }
 
 }  // namespace ostrivan::output

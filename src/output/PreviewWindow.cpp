@@ -158,11 +158,10 @@ void PreviewWindow::zoomOut() {
 
 void PreviewWindow::setZoom(double zoom, bool fitWidth) {
     fitWidth_ = fitWidth;
-    if (fitWidth && !pages_.pageSizeMm.isEmpty()) {
-        const double pageWidthAtOne = pages_.pageSizeMm.width() * view_->screenDpi() / 25.4;
-        const int room =
-            scroll_->viewport()->width() - 2 * 16 - scroll_->verticalScrollBar()->sizeHint().width();
-        if (room > 0 && pageWidthAtOne > 0) zoom = room / pageWidthAtOne;
+    if (fitWidth) {
+        const double fit =
+            view_->zoomToFitWidth(scroll_->viewport()->width() - scroll_->verticalScrollBar()->sizeHint().width());
+        if (fit > 0) zoom = fit;
     }
     view_->setZoom(qBound(kMinZoom, zoom, kMaxZoom));
 }

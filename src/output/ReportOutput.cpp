@@ -8,6 +8,7 @@
 
 #include "app/Application.h"
 #include "app/Error.h"
+#include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/Painter.h"
 #include "engine/PdfWriter.h"
@@ -28,7 +29,7 @@ QSizeF paperSizeMm(const engine::Document& document) {
 
 // Text is measured on the device the PDF that makes the print job is shaped on.
 engine::Document generateForPdf(engine::Report& report, const std::function<void(int)>& onPage) {
-    return report.generate(engine::measuringDevice(), onPage);
+    return engine::generate(report, engine::measuringDevice(), {onPage, {}});
 }
 
 void send(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
@@ -85,6 +90,37 @@ TEST(Connection, MissingDataLinkFileNamesWindowsAndLocalPath) {
     EXPECT_TRUE(message.contains(QStringLiteral("c:\\valmo\\orbeck.UDL"))) << message.toStdString();
     EXPECT_TRUE(message.contains(drive.path() + QStringLiteral("/valmo/orbeck.UDL")))
         << message.toStdString();
+}
+
+// A data link file that is there but is no plain file is refused as what it is, without being
+// opened (a FIFO would wait for a writer): a folder, a FIFO, a device behind a symbolic link.
+TEST(Connection, DataLinkFileThatIsNoPlainFileIsSaidSo) {
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        const char* said;
+    } cases[] = {
+        {"folder", [](const QString& p) { return QDir().mkpath(p); }, "文件夹"},
+        {"FIFO", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; },
+         "不是普通文件"},
+        {"device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/null"), p); },
+         "不是普通文件"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir drive;
+        ScopedEnv env("OSTRIVAN_DRIVE_C", drive.path().toUtf8());
+        ASSERT_TRUE(QDir().mkpath(drive.filePath(QStringLiteral("valmo"))));
+        const QString local = drive.filePath(QStringLiteral("valmo/orbeck.UDL"));
+        ASSERT_TRUE(c.make(local));
+        ADOConnection c1;
+        c1.setConnectionString(QStringLiteral("FILE NAME=c:\\valmo\\orbeck.UDL"));
+        const QString message = openError(c1);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.said))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("不存在"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("c:\\valmo\\orbeck.UDL"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(local)) << message.toStdString();
+    }
 }
 
 TEST(Connection, MalformedDataLinkFileIsNamed) {

@@ -1,5 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QSize>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <limits>
+#include <mutex>
+#include <thread>
+
 #include "DemoDatabase.h"
 #include "TestSupport.h"
 #include "app/Error.h"
@@ -129,6 +142,119 @@ TEST_P(Query, TheParameterIsBoundAsTextNeverSpliced) {
     EXPECT_EQ(query.fieldAsString(QStringLiteral("echoed")), QStringLiteral(" 维修 '12' "));
 }
 
+// Several parameters, each bound by its type, on every backend: numbers compare as numbers (SQLite
+// puts any text above any number), text stays text, the empty text is text and never NULL, dates
+// and date-times meet the timestamp columns at their wall-clock value (no zone shift, SQLite's stored
+// text form).
+TEST_P(Query, ParametersAreBoundByTheirType) {
+    const QDateTime orderStart(QDate(2024, 3, 5), QTime(8, 30));
+    const QString isNull = QStringLiteral(
+        "SELECT CASE WHEN CAST(? AS VARCHAR(10)) IS NULL THEN 'NULL'"
+        " ELSE 'text' END AS v");
+    const struct {
+        const char* name;
+        const char* sql;
+        QVariantList values;
+        QString expected;
+    } cases[] = {
+        {"integer", "SELECT count(*) AS v FROM prjrepairman WHERE maintain_id = ?", {1002}, "25"},
+        {"integer compared as a number",
+         "SELECT CASE WHEN ? > 9 THEN 'greater' ELSE 'not greater' END AS v",
+         {5},
+         "not greater"},
+        {"64-bit integer", "SELECT count(*) AS v FROM prjmaintain WHERE id = ?", {qlonglong(1004)}, "1"},
+        {"unsigned integer", "SELECT count(*) AS v FROM prjmaintain WHERE id = ?", {1004u}, "1"},
+        {"floating point", "SELECT count(*) AS v FROM prjmaterial WHERE amount > ?", {4000.5}, "2"},
+        {"text",
+         "SELECT count(*) AS v FROM prjconf WHERE para_typ = ? AND para_cd = ?",
+         {QStringLiteral("01"), QStringLiteral("D01")},
+         "1"},
+        {"text that looks like a number",
+         "SELECT ? || CAST('x' AS VARCHAR(1)) AS v",
+         {QStringLiteral("007")},
+         "007x"},
+        {"null text is the empty text", "", {QString()}, "text"},
+        {"empty text", "", {QStringLiteral("")}, "text"},
+        {"empty text finds its row",
+         "SELECT count(*) AS v FROM (SELECT '' AS k UNION ALL SELECT 'x' AS k) AS t WHERE t.k = ?",
+         {QString()},
+         "1"},
+        {"invalid value is NULL", "", {QVariant()}, "NULL"},
+        {"invalid date is NULL", "", {QDate()}, "NULL"},
+        {"dates",
+         "SELECT count(*) AS v FROM prjmaintain WHERE begin_dt >= ? AND begin_dt < ?",
+         {QDate(2024, 3, 5), QDate(2024, 3, 6)},
+         "1"},
+        {"date-time", "SELECT id AS v FROM prjmaintain WHERE begin_dt = ?", {orderStart}, "1001"},
+        {"date-time keeps its wall clock",
+         "SELECT id AS v FROM prjmaintain WHERE begin_dt = ?",
+         {QDateTime(orderStart.date(), orderStart.time(), Qt::OffsetFromUTC, 8 * 3600)},
+         "1001"},
+        {"date-time in UTC",
+         "SELECT id AS v FROM prjmaintain WHERE begin_dt = ?",
+         {QDateTime(orderStart.date(), orderStart.time(), Qt::UTC)},
+         "1001"},
+        {"all kinds at once",
+         "SELECT count(*) AS v FROM prjmaintain WHERE id > ? AND apply_oper = ? AND begin_dt < ?"
+         " AND site IS NOT NULL AND ? > 0.5",
+         {1000, QStringLiteral("测试员"), QDateTime(QDate(1900, 4, 9), QTime(0, 0)), 0.75},
+         "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        query.close();
+        query.setSQL(*c.sql ? QString::fromUtf8(c.sql) : isNull);
+        query.setParameters(c.values);
+        try {
+            query.open();
+        } catch (const Error& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        ASSERT_EQ(query.rowCount(), 1);
+        EXPECT_EQ(query.fieldAsString(QStringLiteral("v")).toStdString(), c.expected.toStdString());
+    }
+}
+
+// The built-in route's id is text exactly as passed: the empty id is the text '', which a server
+// compares as text (PostgreSQL refuses it for an integer column, as SQL Server's conversion does).
+TEST_P(Query, TheEmptyIdIsTextNotNull) {
+    for (const QString& id : {QString(), QStringLiteral("")}) {
+        run(QStringLiteral("SELECT count(*) AS n FROM (SELECT '' AS k UNION ALL SELECT 'x' AS k) AS t"
+                           " WHERE t.k = ?"),
+            id);
+        EXPECT_EQ(query.fieldAsString(QStringLiteral("n")), QStringLiteral("1"));
+        if (GetParam() == Backend::Sqlite) {
+            run(QStringLiteral("SELECT site FROM prjmaintain WHERE id = ?"), id);
+            EXPECT_EQ(query.rowCount(), 0);
+            continue;
+        }
+        try {
+            run(QStringLiteral("SELECT site FROM prjmaintain WHERE id = ?"), id);
+            ADD_FAILURE() << "the empty id reached the server as NULL";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("invalid input syntax for type integer")))
+                << e.what();
+        }
+        EXPECT_FALSE(query.active());
+    }
+}
+
+TEST_P(Query, AParameterOfAnotherTypeIsRefused) {
+    query.setSQL(QStringLiteral("SELECT count(*) AS n FROM prjconf WHERE para_cd = ? AND para_typ = ?"));
+    query.setParameters({QStringLiteral("D01"), QVariant(QSize(2, 3))});
+    try {
+        query.open();
+        ADD_FAILURE() << "a QSize was bound";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("参数 2"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("QSize"))) << e.what();
+    }
+    EXPECT_FALSE(query.active());
+    query.setParameters({QVariant(std::numeric_limits<qulonglong>::max())});
+    EXPECT_THROW(query.open(), Error);
+}
+
 TEST_P(Query, ARejectedStatementCarriesTheServersMessage) {
     try {
         run(QStringLiteral("SELECT * FROM prjmissing WHERE id = ?"), QStringLiteral("1"));
@@ -183,6 +309,98 @@ TEST(PostgresQuery, StatementOverTheCommandTimeoutIsCancelled) {
         q.setParameter(QStringLiteral("0"));
         q.open();
         EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("1"));
+    }
+}
+
+// An ACCESS EXCLUSIVE lock on a table, held by another session (its own thread and connection)
+// until the lock goes out of scope, or at most `hold`, so a query that waits for it ends either way.
+class TableLock {
+public:
+    TableLock(const QString& database, const QString& table, std::chrono::seconds hold)
+        : thread_([=, this] { holdLock(database, table, hold); }) {}
+    ~TableLock() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // "" once the lock is held, else what failed.
+    QString waitUntilHeld() { return held_.get_future().get(); }
+
+private:
+    void holdLock(const QString& database, const QString& table, std::chrono::seconds hold) {
+        const QString name = QStringLiteral("test-lock-%1").arg(table);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(ostrivan::test::serviceSetting("postgres", "HOST"));
+            db.setPort(ostrivan::test::serviceSetting("postgres", "PORT").toInt());
+            db.setUserName(ostrivan::test::serviceSetting("postgres", "USER"));
+            db.setPassword(ostrivan::test::serviceSetting("postgres", "PASSWORD"));
+            db.setDatabaseName(database);
+            QSqlQuery q(db);
+            const bool locked = db.open() && q.exec(QStringLiteral("BEGIN")) &&
+                                q.exec(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(table));
+            held_.set_value(locked ? QString() : db.lastError().text() + q.lastError().text());
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait_for(lock, hold, [this] { return released_; });
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    std::promise<QString> held_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool released_ = false;
+    std::thread thread_;
+};
+
+// The command timeout holds from the query's first statement: QPSQL's PREPARE already waits for
+// another session's lock, and both drivers give up after the timeout with the server's message
+// instead of waiting for the lock to go.
+TEST(PostgresQuery, CommandTimeoutHoldsWhileAnotherSessionLocksTheTable) {
+    const ostrivan::test::PostgresCopy copy;
+    for (bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
+        ADOConnection c;
+        c.setConnectionString(ostrivan::test::postgresInitString(copy.name(), odbc));
+        c.open();
+        ADOQuery q(&c);
+        q.setCommandTimeout(1);
+        q.setSQL(QStringLiteral("SELECT material_nm FROM prjmaterial WHERE maintain_id = ?"));
+        q.setParameters({1001});
+        {
+            TableLock lock(copy.name(), QStringLiteral("prjmaterial"), std::chrono::seconds(10));
+            ASSERT_EQ(lock.waitUntilHeld().toStdString(), "");
+            try {
+                q.open();
+                ADD_FAILURE() << "the query waited until the lock was gone";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("statement timeout"))) << e.what();
+            }
+            EXPECT_FALSE(q.active());
+        }
+        q.open();
+        EXPECT_EQ(q.rowCount(), 2);
+    }
+}
+
+// A query without a limit (0) is not held to the limit a query before it set on the session.
+TEST(PostgresQuery, NoCommandTimeoutAfterOneWithATimeout) {
+    for (bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
+        ADOConnection c;
+        c.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), odbc));
+        ADOQuery q(&c);
+        q.setSQL(QStringLiteral("SELECT 1 AS n FROM (SELECT pg_sleep(CAST(? AS float8))) AS t"));
+        q.setCommandTimeout(1);
+        q.setParameters({0.0});
+        q.open();
+        q.setCommandTimeout(0);
+        q.setParameters({1.5});
+        EXPECT_NO_THROW(q.open());
+        EXPECT_EQ(q.rowCount(), 1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "EngineTestSupport.h"
 #include "data/MemoryDataSet.h"
 #include "dispatchlist/layout/DispatchListLayout.h"
+#include "engine/Generation.h"
 #include "engine/Report.h"
 
 using namespace ostrivan;
@@ -67,7 +68,7 @@ struct DispatchList {
     }
     engine::Document generate() {
         test::MetricsDevice device;
-        return report->generate(device.device());
+        return engine::generate(*report, device.device());
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "EngineTestSupport.h"
 #include "data/MemoryDataSet.h"
+#include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/PdfWriter.h"
 #include "engine/Report.h"
@@ -49,7 +50,7 @@ struct Synthetic {
     }
     QString run() {
         test::MetricsDevice device;
-        return test::bandSequence(report.generate(device.device()));
+        return test::bandSequence(engine::generate(report, device.device()));
     }
 };
 
@@ -150,11 +151,11 @@ TEST(EngineHandlers, ReportBeforePrintRunsAtEveryGenerationAndPagesAreAnnounced)
     r.report.beforePrint = [&] { ++starts; };
     test::MetricsDevice device;
     const engine::Document first =
-        r.report.generate(device.device(), [&](int page) { pages.push_back(page); });
+        engine::generate(r.report, device.device(), {[&](int page) { pages.push_back(page); }, {}});
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(pages, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(first.pageCount(), 6);
-    const engine::Document second = r.report.generate(device.device());
+    const engine::Document second = engine::generate(r.report, device.device());
     EXPECT_EQ(starts, 2);
     EXPECT_EQ(test::bandSequence(first), test::bandSequence(second));
 }
@@ -166,7 +167,7 @@ TEST(EngineHandlers, AnErrorEndsTheGenerationWithThePagesSoFar) {
     };
     test::MetricsDevice device;
     try {
-        r.report.generate(device.device());
+        engine::generate(r.report, device.device());
         FAIL() << "no error";
     } catch (const engine::GenerationError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("读取工时失败"));
@@ -180,7 +181,7 @@ TEST(EngineHandlers, AnErrorEndsTheGenerationWithThePagesSoFar) {
     }
     // The next generation starts afresh.
     r.d->afterPrint = nullptr;
-    EXPECT_EQ(r.report.generate(device.device()).pageCount(), 6);
+    EXPECT_EQ(engine::generate(r.report, device.device()).pageCount(), 6);
 }
 
 TEST(EngineHandlers, UnboundDataSetIsNamed) {
@@ -188,7 +189,7 @@ TEST(EngineHandlers, UnboundDataSetIsNamed) {
     r.report.setDataSet(QStringLiteral("S"), nullptr);
     test::MetricsDevice device;
     try {
-        r.report.generate(device.device());
+        engine::generate(r.report, device.device());
         FAIL() << "no error";
     } catch (const engine::GenerationError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("S"))) << e.what();
@@ -196,4 +197,41 @@ TEST(EngineHandlers, UnboundDataSetIsNamed) {
     }
 }
 
+struct FilterCase {
+    const char* name;
+    int masterRows;
+    std::function<bool(int)> filter;
+    const char* expected;
+};
+
+class MasterRowFilter : public ::testing::TestWithParam<FilterCase> {};
+
+// Only the rows the filter accepts print, each with its own values; a filter that takes none
+// leaves the one pass over no row, as an empty master does.
+TEST_P(MasterRowFilter, PrintsOnlyTheAcceptedRows) {
+    const FilterCase& c = GetParam();
+    Synthetic r(c.masterRows, 0);
+    r.c->enabled = false;
+    QStringList printed;
+    r.d->afterPrint = [&](engine::Band&, bool) {
+        const QVariant v = r.master.fieldValue(0);
+        printed << (v.isNull() ? QStringLiteral("-") : v.toString());
+    };
+    test::MetricsDevice device;
+    const engine::Document doc = engine::generate(r.report, device.device(), {{}, c.filter});
+    EXPECT_EQ(printed.join(u' ').toStdString(), c.expected);
+    EXPECT_EQ(doc.pageCount(), 1);
+}
+
+const FilterCase kFilterCases[] = {
+    {"Middle", 6, [](int row) { return row >= 2 && row <= 3; }, "2 3"},
+    {"FirstAndLast", 6, [](int row) { return row == 0 || row == 5; }, "0 5"},
+    {"All", 3, [](int) { return true; }, "0 1 2"},
+    {"None", 3, [](int) { return false; }, "-"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, MasterRowFilter, ::testing::ValuesIn(kFilterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
+

@@ -1,10 +1,14 @@
 // The report-layout format: the built-in dispatch list as read, and clear errors for bad input.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+
+#include <functional>
 #include <set>
 
 #include "app/Error.h"
 #include "dispatchlist/layout/DispatchListLayout.h"
+#include "engine/JsonReader.h"
 #include "engine/LayoutFile.h"
 
 using namespace ostrivan;
@@ -197,5 +201,115 @@ TEST(LayoutFile, MissingFileIsNamed) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent/report/prjsend.json"))) << e.what();
     }
 }
+
+// A template keeps its layout as one entry of a larger document: errors name the entry's
+// place in that document, and the template's own keys beside the layout pass.
+TEST(LayoutFile, SubtreeErrorsNameTheirPlaceInTheWholeDocument) {
+    const QJsonObject layout = QJsonDocument::fromJson(R"({"tables": [], "report": {"name": "R",
+        "paper": {"width": 2100, "length": 2970}, "margins": {"top": 0, "bottom": 0, "left": 0, "right": 0}},
+        "bands": [{"name": "B", "kind": "detail", "height": -5}]})").object();
+    engine::LayoutSource source;
+    source.name = QStringLiteral("prjsend.rpt");
+    source.jsonPath = QStringLiteral("$.layout");
+    source.kind = QStringLiteral("报表模板");
+    source.otherKeys = QStringList{QStringLiteral("tables")};
+    try {
+        engine::readLayout(layout, source);
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("报表模板 prjsend.rpt 无效:$.layout.bands[0].height 应为 0 到 20000 之间的整数"));
+    }
+    source.otherKeys.clear();
+    try {
+        engine::readLayout(layout, source);
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("$.layout.tables 是未知的项"))) << e.what();
+    }
+}
+
+engine::LayoutSource sourceNamed(const char* name) {
+    engine::LayoutSource source;
+    source.name = QString::fromUtf8(name);
+    return source;
+}
+
+TEST(LayoutFile, SubtreeReadsLikeTheWholeDocument) {
+    const QByteArray whole = QString::fromUtf8(kMinimal)
+                                 .arg(QStringLiteral(R"({"name": "B", "kind": "detail", "height": 66})"))
+                                 .toUtf8();
+    QJsonObject subtree = QJsonDocument::fromJson(whole).object();
+    subtree.remove(QStringLiteral("format"));
+    subtree.remove(QStringLiteral("version"));
+    const auto fromBytes = engine::readLayout(whole, QStringLiteral("a.layout"));
+    const auto fromObject = engine::readLayout(subtree, sourceNamed("b"));
+    EXPECT_EQ(fromObject->name(), fromBytes->name());
+    ASSERT_EQ(fromObject->bands().size(), 1u);
+    EXPECT_EQ(fromObject->bands()[0]->height, 66);
+    // A whole document must say what it is; an entry that says it must say it rightly.
+    subtree.insert(QStringLiteral("version"), 2);
+    EXPECT_THROW(engine::readLayout(subtree, sourceNamed("b")), Error);
+    QJsonObject bare = QJsonDocument::fromJson(whole).object();
+    bare.remove(QStringLiteral("format"));
+    EXPECT_THROW(engine::readLayout(QJsonDocument(bare).toJson(), QStringLiteral("c")), Error);
+}
+
+struct GetterCase {
+    const char* name;
+    const char* json;
+    std::function<void(const engine::JsonReader&, const QJsonObject&)> read;
+    const char* error;  // nullptr: accepted
+};
+
+class JsonGetters : public ::testing::TestWithParam<GetterCase> {};
+
+TEST_P(JsonGetters, AcceptOrNameThePath) {
+    const GetterCase& c = GetParam();
+    const engine::JsonReader json(QStringLiteral("报表模板"), QStringLiteral("t.rpt"));
+    const QJsonObject o = QJsonDocument::fromJson(c.json).object();
+    if (!c.error) {
+        EXPECT_NO_THROW(c.read(json, o));
+        return;
+    }
+    try {
+        c.read(json, o);
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("报表模板 t.rpt 无效:") + QString::fromUtf8(c.error));
+    }
+}
+
+using R = const engine::JsonReader&;
+using O = const QJsonObject&;
+const GetterCase kGetterCases[] = {
+    {"IntegerInRange", R"({"x": 5})", [](R j, O o) { EXPECT_EQ(j.integer(o, "x", "$.a", true, 0, 0, 5), 5); },
+     nullptr},
+    {"IntegerAboveRange", R"({"x": 6})", [](R j, O o) { j.integer(o, "x", "$.a", true, 0, 0, 5); },
+     "$.a.x 应为 0 到 5 之间的整数"},
+    {"IntegerAsText", R"({"x": "5"})", [](R j, O o) { j.integer(o, "x", "$.a", true, 0, 0, 5); },
+     "$.a.x 应为 0 到 5 之间的整数"},
+    {"RequiredMissing", R"({})", [](R j, O o) { j.string(o, "k", "$.a", true); }, "$.a.k 缺少"},
+    {"OptionalMissing", R"({})", [](R j, O o) { EXPECT_EQ(j.string(o, "k", "$.a", false, "d"), "d"); },
+     nullptr},
+    {"NameEmpty", R"({"k": ""})", [](R j, O o) { j.name(o, "k", "$.a"); }, "$.a.k 不能为空"},
+    {"NumberFraction", R"({"n": 0.5})",
+     [](R j, O o) { EXPECT_EQ(j.number(o, "n", "$", true, 0, 0, 1), 0.5); }, nullptr},
+    {"NumberBelow", R"({"n": -1})", [](R j, O o) { j.number(o, "n", "$", true, 0, 0, 1, "磅数"); },
+     "$.n 应为 0 到 1 之间的磅数"},
+    {"BooleanAsNumber", R"({"b": 1})", [](R j, O o) { j.boolean(o, "b", "$", false); },
+     "$.b 应为 true 或 false"},
+    {"ChoiceKnown", R"({"c": "right"})",
+     [](R j, O o) { EXPECT_EQ(j.choice(o, "c", "$", {"left", "right"}), 1); }, nullptr},
+    {"ChoiceUnknown", R"({"c": "middle"})", [](R j, O o) { j.choice(o, "c", "$", {"left", "right"}); },
+     "$.c 的值“middle”应为 left、right 之一"},
+    {"StringsWithNumber", R"({"l": ["a", 2]})", [](R j, O o) { j.strings(o, "l", "$"); }, "$.l[1] 应为文本"},
+    {"ObjectMissing", R"({})", [](R j, O o) { j.object(o.value("p"), "$.p"); }, "$.p 缺少"},
+    {"ArrayIsObject", R"({"p": {}})", [](R j, O o) { j.array(o.value("p"), "$.p"); }, "$.p 应为数组"},
+    {"UnknownKey", R"({"a": 1, "zz": 2})", [](R j, O o) { j.allowOnly(o, "$.q", {"a"}); }, "$.q.zz 是未知的项"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, JsonGetters, ::testing::ValuesIn(kGetterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

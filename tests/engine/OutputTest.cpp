@@ -21,6 +21,7 @@
 #include "data/MemoryDataSet.h"
 #include "dispatchlist/layout/DispatchListLayout.h"
 #include "engine/Fonts.h"
+#include "engine/Generation.h"
 #include "engine/Painter.h"
 #include "engine/PdfWriter.h"
 
@@ -179,7 +180,7 @@ protected:
         report->control(QStringLiteral("QRLabelId"))->setText(QStringLiteral("20001"));
         report->control(QStringLiteral("QRLabelSite"))->setText(kSite);
         test::MetricsDevice device;
-        document_ = new engine::Document(report->generate(device.device()));
+        document_ = new engine::Document(engine::generate(*report, device.device()));
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         engine::writePdf(*document_, out, QStringLiteral("维修派工单 20001"));

@@ -1,0 +1,115 @@
+#include "engine/JsonReader.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cmath>
+
+#include "app/Error.h"
+
+namespace ostrivan::engine {
+
+void JsonReader::fail(const QString& path, const QString& what) const {
+    throw Error(QStringLiteral("%1 %2 无效:%3 %4").arg(kind_, source_, path, what));
+}
+
+QJsonObject JsonReader::parse(const QByteArray& json) const {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw Error(QStringLiteral("%1 %2 不是有效的 JSON(第 %3 字节:%4)")
+                        .arg(kind_, source_)
+                        .arg(error.offset)
+                        .arg(error.errorString()));
+    if (!doc.isObject()) fail(QStringLiteral("$"), QStringLiteral("应为对象"));
+    return doc.object();
+}
+
+void JsonReader::allowOnly(const QJsonObject& o, const QString& path, const QStringList& keys) const {
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (!keys.contains(it.key())) fail(at(path, it.key()), QStringLiteral("是未知的项"));
+}
+
+QJsonObject JsonReader::object(const QJsonValue& v, const QString& path) const {
+    if (!v.isObject()) fail(path, v.isUndefined() ? QStringLiteral("缺少") : QStringLiteral("应为对象"));
+    return v.toObject();
+}
+
+QJsonArray JsonReader::array(const QJsonValue& v, const QString& path) const {
+    if (!v.isArray()) fail(path, v.isUndefined() ? QStringLiteral("缺少") : QStringLiteral("应为数组"));
+    return v.toArray();
+}
+
+QString JsonReader::string(const QJsonObject& o, const QString& key, const QString& path, bool required,
+                           const QString& fallback) const {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined()) {
+        if (required) fail(at(path, key), QStringLiteral("缺少"));
+        return fallback;
+    }
+    if (!v.isString()) fail(at(path, key), QStringLiteral("应为文本"));
+    return v.toString();
+}
+
+QString JsonReader::name(const QJsonObject& o, const QString& key, const QString& path) const {
+    const QString text = string(o, key, path, true);
+    if (text.isEmpty()) fail(at(path, key), QStringLiteral("不能为空"));
+    return text;
+}
+
+int JsonReader::integer(const QJsonObject& o, const QString& key, const QString& path, bool required,
+                        int fallback, int min, int max) const {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined()) {
+        if (required) fail(at(path, key), QStringLiteral("缺少"));
+        return fallback;
+    }
+    const double d = v.toDouble(std::nan(""));
+    if (!v.isDouble() || d != std::floor(d) || d < min || d > max)
+        fail(at(path, key), QStringLiteral("应为 %1 到 %2 之间的整数").arg(min).arg(max));
+    return int(d);
+}
+
+double JsonReader::number(const QJsonObject& o, const QString& key, const QString& path, bool required,
+                          double fallback, double min, double max, const QString& unit) const {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined()) {
+        if (required) fail(at(path, key), QStringLiteral("缺少"));
+        return fallback;
+    }
+    const double d = v.toDouble(std::nan(""));
+    if (!v.isDouble() || !(d >= min && d <= max))
+        fail(at(path, key), QStringLiteral("应为 %1 到 %2 之间的%3").arg(min).arg(max).arg(
+                                unit.isEmpty() ? QStringLiteral("数") : unit));
+    return d;
+}
+
+bool JsonReader::boolean(const QJsonObject& o, const QString& key, const QString& path, bool fallback) const {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined()) return fallback;
+    if (!v.isBool()) fail(at(path, key), QStringLiteral("应为 true 或 false"));
+    return v.toBool();
+}
+
+int JsonReader::choice(const QJsonObject& o, const QString& key, const QString& path, const QStringList& choices,
+                       int fallback) const {
+    if (!o.contains(key)) return fallback;
+    const QString text = string(o, key, path);
+    const qsizetype i = choices.indexOf(text);
+    if (i < 0) fail(at(path, key), QStringLiteral("的值“%1”应为 %2 之一").arg(text, choices.join(u'、')));
+    return int(i);
+}
+
+QStringList JsonReader::strings(const QJsonObject& o, const QString& key, const QString& path) const {
+    QStringList out;
+    if (!o.contains(key)) return out;
+    const QString p = at(path, key);
+    const QJsonArray items = array(o.value(key), p);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items[i].isString()) fail(at(p, i), QStringLiteral("应为文本"));
+        out << items[i].toString();
+    }
+    return out;
+}
+
+}  // namespace ostrivan::engine

@@ -1,0 +1,380 @@
+// The viewer control on real windows (offscreen platform) over the dispatch list of the demo
+// database: settings, paging, zoom, search, the group tree and drill-down, stop, printing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+#include "../data/DemoDatabase.h"
+#include "../output/CupsTestServer.h"
+#include "DispatchListSource.h"
+#include "TestSupport.h"
+#include "app/Application.h"
+#include "app/Error.h"
+#include "output/PreviewPageView.h"
+#include "runtime/viewer/ReportViewer.h"
+#include "runtime/viewer/ViewerPane.h"
+#include "runtime/viewer/ViewerPrintDialog.h"
+
+static void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace ostrivan::viewer {
+namespace {
+
+using Setting = ReportViewer::Setting;
+
+// Runs `step` on the modal dialog or pop-up menu that the next call opens.
+void onNextModal(std::function<void(QWidget*)> step) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, step] {
+        QWidget* modal = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                           : QApplication::activeModalWidget();
+        if (!modal) return;
+        poll->stop();
+        poll->deleteLater();
+        step(modal);
+    });
+    poll->start();
+}
+
+class ReportViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        viewer_ = std::make_unique<ReportViewer>();
+        viewer_->resize(1000, 700);
+        viewer_->show();
+    }
+    void TearDown() override { viewer_.reset(); }
+
+    // Order 1002 of the demo database: 25 workers on three pages.
+    test::DispatchListSource& view(const QString& id = QStringLiteral("1002")) {
+        auto source = std::make_shared<test::DispatchListSource>(id);
+        source_ = source.get();
+        viewer_->setReportSource(source);
+        viewer_->ViewReport();
+        return *source;
+    }
+    QWidget* part(const char* name) const { return viewer_->findChild<QWidget*>(QLatin1String(name)); }
+    QAction* action(const char* name) const { return viewer_->findChild<QAction*>(QLatin1String(name)); }
+    QString pageLabel() const { return viewer_->findChild<QLabel*>(QStringLiteral("pageLabel"))->text(); }
+
+    test::ScopedEnv driveC_{"OSTRIVAN_DRIVE_C", test::demoDriveC().toLocal8Bit()};
+    test::CapturedMessages captured_;
+    std::unique_ptr<ReportViewer> viewer_;
+    test::DispatchListSource* source_ = nullptr;
+};
+
+TEST_F(ReportViewerTest, EachSettingShowsOrHidesItsPart) {
+    view();
+    // Setting, the parts it governs (widgets or toolbar actions by name).
+    const struct {
+        Setting setting;
+        std::vector<const char*> widgets;
+        std::vector<const char*> actions;
+    } cases[] = {
+        {Setting::DisplayToolbar, {"toolbar"}, {}},
+        {Setting::EnableToolbar, {"toolbar"}, {}},
+        {Setting::DisplayGroupTree, {"groupTree"}, {}},
+        {Setting::EnableGroupTree, {"groupTree"}, {"groupTreeToggle"}},
+        {Setting::EnableNavigationControls, {"goToPage", "pageLabel"}, {"firstPage", "previousPage", "nextPage", "lastPage"}},
+        {Setting::EnableZoomControl, {"zoom"}, {}},
+        {Setting::EnablePrintButton, {}, {"print"}},
+        {Setting::EnableStopButton, {}, {"stop"}},
+        {Setting::EnableCloseButton, {}, {"closeTab"}},
+        {Setting::EnableProgressControl, {"progress"}, {}},
+        {Setting::EnableSearchControl, {"searchText"}, {"findNext"}},
+        {Setting::EnableRefreshButton, {}, {"refresh"}},
+    };
+    for (const auto& c : cases) {
+        const char* name = ReportViewer::settingName(c.setting);
+        for (bool on : {false, true}) {
+            ASSERT_TRUE(viewer_->setProperty(name, on)) << name;
+            EXPECT_EQ(viewer_->property(name).toBool(), on);
+            QCoreApplication::processEvents();  // the toolbar lays its widgets out later
+            for (const char* w : c.widgets) EXPECT_EQ(part(w)->isVisibleTo(viewer_.get()), on) << name << " " << w;
+            for (const char* a : c.actions) EXPECT_EQ(action(a)->isVisible(), on) << name << " " << a;
+        }
+    }
+    auto* tabs = viewer_->findChild<QTabWidget*>(QStringLiteral("tabs"));
+    viewer_->setDisplayTabs(false);
+    EXPECT_FALSE(tabs->tabBar()->isVisibleTo(viewer_.get()));
+    viewer_->setDisplayTabs(true);
+    EXPECT_TRUE(tabs->tabBar()->isVisibleTo(viewer_.get()));
+    viewer_->setDisplayBorder(false);
+    EXPECT_EQ(viewer_->frameShape(), QFrame::NoFrame);
+    viewer_->setDisplayBorder(true);
+    EXPECT_EQ(viewer_->frameShape(), QFrame::Box);
+    viewer_->setDisplayBackgroundEdge(false);
+    EXPECT_EQ(viewer_->mainPane()->pageView()->deskMargin(), 0);
+    viewer_->setDisplayBackgroundEdge(true);
+    EXPECT_GT(viewer_->mainPane()->pageView()->deskMargin(), 0);
+    // Every setting is a property of its own name that reads back what was written.
+    for (int i = 0; i < ReportViewer::kSettingCount; ++i) {
+        const char* name = ReportViewer::settingName(Setting(i));
+        for (bool on : {false, true}) {
+            ASSERT_TRUE(viewer_->setProperty(name, on)) << name;
+            EXPECT_EQ(viewer_->setting(Setting(i)), on) << name;
+        }
+    }
+}
+
+TEST_F(ReportViewerTest, PopUpMenuHoldsTheShownCommandsOnlyWhenOn) {
+    view();
+    auto rightClick = [&] {
+        QWidget* viewport = viewer_->mainPane()->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), viewport->mapToGlobal(QPoint(50, 50)));
+        QApplication::sendEvent(viewport, &event);
+    };
+    QStringList texts;
+    onNextModal([&](QWidget* w) {
+        for (QAction* a : w->actions()) texts << a->text();
+        w->close();
+    });
+    rightClick();
+    EXPECT_TRUE(texts.contains(QStringLiteral("打印"))) << texts.join(u',').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("下一页")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("缩放")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("刷新")) && !viewer_->EnableRefreshButton());
+
+    viewer_->setEnablePrintButton(false);
+    texts.clear();
+    onNextModal([&](QWidget* w) {
+        for (QAction* a : w->actions()) texts << a->text();
+        w->close();
+    });
+    rightClick();
+    EXPECT_FALSE(texts.contains(QStringLiteral("打印")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("下一页")));
+
+    viewer_->setEnablePopupMenu(false);
+    bool opened = false;
+    onNextModal([&](QWidget* w) {
+        opened = true;
+        w->close();
+    });
+    rightClick();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(ReportViewerTest, NavigatesAndZooms) {
+    view();
+    EXPECT_EQ(viewer_->mainPane()->pageCount(), 3);
+    EXPECT_EQ(pageLabel(), QStringLiteral("第 1 页 / 共 3 页"));
+    const struct {
+        std::function<void()> step;
+        int expected;
+    } moves[] = {
+        {[&] { viewer_->nextPage(); }, 2},     {[&] { viewer_->lastPage(); }, 3},
+        {[&] { viewer_->nextPage(); }, 3},     {[&] { viewer_->previousPage(); }, 2},
+        {[&] { viewer_->firstPage(); }, 1},    {[&] { viewer_->previousPage(); }, 1},
+        {[&] { viewer_->goToPage(99); }, 3},   {[&] { viewer_->goToPage(0); }, 1},
+        {[&] { action("nextPage")->trigger(); }, 2},
+        {[&] {
+             auto* edit = viewer_->findChild<QLineEdit*>(QStringLiteral("goToPage"));
+             edit->setText(QStringLiteral("3"));
+             emit edit->returnPressed();
+         }, 3},
+    };
+    for (const auto& move : moves) {
+        move.step();
+        EXPECT_EQ(viewer_->mainPane()->currentPage(), move.expected);
+    }
+    EXPECT_EQ(pageLabel(), QStringLiteral("第 3 页 / 共 3 页"));
+    EXPECT_FALSE(action("nextPage")->isEnabled());
+    EXPECT_TRUE(action("firstPage")->isEnabled());
+
+    ViewerPane* pane = viewer_->mainPane();
+    const QSize room = pane->maximumViewportSize();
+    viewer_->zoomWholePage();
+    QSize page = pane->pageView()->sizeHint();
+    EXPECT_LE(page.width(), room.width());
+    EXPECT_LE(page.height(), room.height());
+    EXPECT_TRUE(page.width() > room.width() - 40 || page.height() > room.height() - 40);
+    viewer_->zoomPageWidth();
+    EXPECT_NEAR(pane->pageView()->sizeHint().width(), pane->viewport()->width(), 40);
+    viewer_->zoomPercent(200);
+    EXPECT_DOUBLE_EQ(pane->zoom(), 2.0);
+    EXPECT_NEAR(pane->pageView()->pageSizePixels().width(), 210 * 2 * pane->pageView()->screenDpi() / 25.4, 1);
+    viewer_->resize(700, 600);
+    EXPECT_DOUBLE_EQ(pane->zoom(), 2.0);  // a percentage stays when the window changes
+    // The zoom box offers the same choices.
+    auto* zoom = viewer_->findChild<QComboBox*>(QStringLiteral("zoom"));
+    const int fifty = zoom->findText(QStringLiteral("50%"));
+    ASSERT_GE(fifty, 0);
+    zoom->setCurrentIndex(fifty);
+    emit zoom->activated(fifty);
+    EXPECT_DOUBLE_EQ(pane->zoom(), 0.5);
+}
+
+TEST_F(ReportViewerTest, SearchFindsATextOnALaterPageAndMarksIt) {
+    view();
+    ViewerPane* pane = viewer_->mainPane();
+    // The order's last worker prints on page 3.
+    ASSERT_TRUE(viewer_->findNext(QStringLiteral("韩福来")));
+    EXPECT_EQ(pane->currentPage(), 3);
+    const QRectF box = pane->foundBoxMm();
+    ASSERT_FALSE(box.isEmpty());
+    bool under = false;
+    for (const engine::Item& item : pane->pages()->document.pages[2].items)
+        if (item.text && !item.text->lines.empty() && item.text->lines[0].text == QStringLiteral("韩福来"))
+            under = QRectF(item.x / 10.0, item.y / 10.0, item.w / 10.0, item.h / 10.0).intersects(box);
+    EXPECT_TRUE(under) << "the mark lies over the worker's name";
+    EXPECT_EQ(pane->pageView()->highlight(), box);
+    EXPECT_TRUE(pane->pageView()->highlightRect().intersects(pane->pageView()->rect()));
+    // Again: the only place, found again from the start.
+    viewer_->firstPage();
+    ASSERT_TRUE(viewer_->findNext(QStringLiteral("韩福来")));
+    EXPECT_EQ(pane->currentPage(), 3);
+    // A text on every page moves on page by page.
+    viewer_->firstPage();
+    std::vector<int> pages;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(viewer_->findNext(QStringLiteral("维修派工单")));
+        pages.push_back(pane->currentPage());
+    }
+    EXPECT_EQ(pages, (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_FALSE(viewer_->findNext(QStringLiteral("没有这段文字")));
+    EXPECT_TRUE(pane->foundBoxMm().isEmpty());
+    EXPECT_TRUE(viewer_->statusText().contains(QStringLiteral("找不到")));
+}
+
+TEST_F(ReportViewerTest, GroupTreeShowsGroupsAndDrillsDownIntoATab) {
+    view();
+    auto* tree = viewer_->findChild<QTreeWidget*>(QStringLiteral("groupTree"));
+    ASSERT_EQ(tree->topLevelItemCount(), 3);  // 25 workers in blocks of ten
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("第 1 组"));
+    EXPECT_EQ(tree->topLevelItem(2)->childCount(), 5);
+    QTreeWidgetItem* last = tree->topLevelItem(2)->child(4);
+    EXPECT_EQ(last->text(0), QStringLiteral("韩福来"));
+    emit tree->itemClicked(last, 0);
+    EXPECT_EQ(viewer_->mainPane()->currentPage(), 3);
+    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    EXPECT_EQ(viewer_->mainPane()->currentPage(), 1);
+
+    // Drill-down: the third block alone, in a tab of its own.
+    emit tree->itemDoubleClicked(tree->topLevelItem(2), 0);
+    ASSERT_EQ(viewer_->tabCount(), 2);
+    ViewerPane* tab = viewer_->currentPane();
+    ASSERT_NE(tab, viewer_->mainPane());
+    auto* tabs = viewer_->findChild<QTabWidget*>(QStringLiteral("tabs"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("第 3 组"));
+    EXPECT_EQ(tab->pageCount(), 1);
+    EXPECT_TRUE(viewer_->findNext(QStringLiteral("韩福来")));
+    EXPECT_FALSE(viewer_->findNext(QStringLiteral("张建国"))) << "the first worker is not in the third block";
+    EXPECT_EQ(tree->topLevelItemCount(), 1) << "the tree shows the tab's groups";
+    EXPECT_TRUE(action("closeTab")->isEnabled());
+
+    // The close button closes the drill-down tab; the main report stays.
+    action("closeTab")->trigger();
+    EXPECT_EQ(viewer_->tabCount(), 1);
+    EXPECT_EQ(viewer_->currentPane(), viewer_->mainPane());
+    EXPECT_FALSE(action("closeTab")->isEnabled());
+    viewer_->closeCurrentTab();
+    EXPECT_EQ(viewer_->tabCount(), 1);
+
+    // No drill-down when it is off; a new view closes the drill-down tabs.
+    viewer_->setEnableDrillDown(false);
+    emit tree->itemDoubleClicked(tree->topLevelItem(0), 0);
+    EXPECT_EQ(viewer_->tabCount(), 1);
+    viewer_->setEnableDrillDown(true);
+    EXPECT_TRUE(viewer_->drillDown(0));
+    EXPECT_EQ(viewer_->tabCount(), 2);
+    const int before = source_->generations;
+    viewer_->ViewReport();
+    EXPECT_EQ(source_->generations, before + 1);
+    EXPECT_EQ(viewer_->tabCount(), 1);
+}
+
+TEST_F(ReportViewerTest, ProgressIsShownAndTheStopButtonEndsTheBuild) {
+    auto source = std::make_shared<test::DispatchListSource>(QStringLiteral("1002"));
+    QStringList progress;
+    source->onPage = [&](int page) {
+        progress << viewer_->findChild<QLabel*>(QStringLiteral("progress"))->text();
+        EXPECT_TRUE(action("stop")->isEnabled());
+        EXPECT_FALSE(action("print")->isEnabled());
+        // The user clicks the stop button while page 2 is laid out; the click is seen as page 3 starts.
+        if (page == 2) {
+            QTimer::singleShot(0, viewer_.get(), [this] { action("stop")->trigger(); });
+            QThread::msleep(60);
+        }
+    };
+    viewer_->setReportSource(source);
+    viewer_->ViewReport();
+    EXPECT_TRUE(progress.contains(QStringLiteral("正在排版:第 1 页(已读 29 行)"))) << progress.join(u'|').toStdString();
+    EXPECT_EQ(viewer_->mainPane()->pageCount(), 2) << "the pages laid out until the click was seen";
+    EXPECT_EQ(viewer_->statusText(), QStringLiteral("已停止:已排 2 页"));
+    EXPECT_FALSE(action("stop")->isEnabled());
+    EXPECT_FALSE(viewer_->isBuilding());
+
+    source->onPage = {};
+    viewer_->ViewReport();
+    EXPECT_EQ(viewer_->mainPane()->pageCount(), 3);
+    EXPECT_EQ(viewer_->statusText(), QStringLiteral("共 3 页"));
+}
+
+TEST_F(ReportViewerTest, AViewThatFailsSaysWhyAndRaisesTheError) {
+    test::DispatchListSource& source = view();
+    source.failWith = QStringLiteral("无法连接数据库 maint");
+    try {
+        viewer_->ViewReport();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("无法连接数据库 maint"));
+    }
+    EXPECT_EQ(viewer_->mainPane()->pageCount(), 0);
+    EXPECT_TRUE(viewer_->mainPane()->message().contains(QStringLiteral("无法连接数据库 maint")));
+    EXPECT_FALSE(action("print")->isEnabled());
+    // Without a report there is nothing to view.
+    viewer_->setReportSource(nullptr);
+    EXPECT_THROW(viewer_->ViewReport(), Error);
+}
+
+TEST_F(ReportViewerTest, PrintButtonSendsTheChosenPagesToTheQueue) {
+    test::CupsTestServer cups;
+    if (!cups.running()) GTEST_SKIP() << "the private CUPS server is not running";
+    test::CupsTestServer::useServer(cups.server);
+    test::ScopedEnv printer("OSTRIVAN_PRINTER", cups.otherQueue.toLocal8Bit());
+    test::QueueLock lock(cups.lock);
+    test::DispatchListSource& source = view();
+    // Cancelled: nothing printed.
+    onNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    action("print")->trigger();
+    EXPECT_TRUE(source.printed.empty());
+    // Pages 2 to 3.
+    onNextModal([](QWidget* w) {
+        auto* dialog = qobject_cast<ViewerPrintDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setRange(2, 3);
+        dialog->accept();
+    });
+    action("print")->trigger();
+    ASSERT_EQ(source.printed.size(), 1u);
+    EXPECT_EQ(source.printed[0].first, 2);
+    EXPECT_EQ(source.printed[0].last, 3);
+    EXPECT_EQ(source.printed[0].copies, 1);
+    ASSERT_GT(source.printed[0].jobId, 0);
+    test::CupsTestServer::waitForJob(cups.otherQueue, source.printed[0].jobId);
+    EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("2"));
+}
+
+}  // namespace
+}  // namespace ostrivan::viewer
