@@ -371,9 +371,12 @@ private:
     bool missingCharacters(const QList<uint>& text, const QList<QGlyphRun>& runs, std::vector<char32_t>& out) {
         for (const uint code : text) {
             const char32_t ch = code;
+            // Spaces, controls and the characters the shaper hides (formats, variation selectors)
+            // show no glyph of their own.
             const QChar::Category category = QChar::category(ch);
-            if (QChar::isSpace(ch) || category == QChar::Other_Control || category == QChar::Other_Format ||
-                category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing)
+            const bool selector = (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF) ||
+                                  (ch >= 0x180B && ch <= 0x180F) || ch == 0x034F;
+            if (QChar::isSpace(ch) || category == QChar::Other_Control || category == QChar::Other_Format || selector)
                 continue;
             bool somewhere = false;
             for (const QGlyphRun& run : runs) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <QFontDatabase>
 #include <QHash>
@@ -17,8 +16,16 @@ namespace {
 
 constexpr int MeasuringDpi = 1200;
 
+// True when the face has OpenType tables and outlines a PDF can embed (glyf or CFF); asked once
+// per face, since Qt copies a table out on every call.
 bool hasTables(const QRawFont& face) {
-    return !face.fontTable("head").isEmpty() && (!face.fontTable("glyf").isEmpty() || !face.fontTable("CFF ").isEmpty());
+    static QHash<QRawFont, bool> known;
+    auto found = known.constFind(face);
+    if (found != known.constEnd()) return *found;
+    const bool tables = !face.fontTable("head").isEmpty() &&
+                        (!face.fontTable("loca").isEmpty() || !face.fontTable("CFF ").isEmpty());
+    known.insert(face, tables);
+    return tables;
 }
 
 // The same family and style from another foundry, with OpenType tables, for a face Qt took from
@@ -112,12 +119,13 @@ const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const Q
     // One unwrapped line each: a tab moves on to the next tab stop, as when the line was measured.
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);  // a right-to-left line starts at 0 too
     for (const TextLine& line : run.lines) {
         QTextLayout layout(line.text, font, metrics);
         layout.setTextOption(option);
         layout.beginLayout();
         QTextLine l = layout.createLine();
-        l.setLineWidth(std::numeric_limits<float>::max());
+        l.setLineWidth(1e6);  // wider than any paper, so the line is never cut
         l.setPosition(QPointF(0, -l.ascent()));
         layout.endLayout();
         // Qt hands back one run per font in no fixed order; drawn left to right, a line mixing

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+
+#include <cmath>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -456,7 +458,21 @@ TEST(OwnPdf, ACharacterNoFaceHasPrintsAsABoxAndKeepsItsText) {
     EXPECT_TRUE(content.contains(QStringLiteral("<0000>"))) << "the missing glyph is code 0";
     // Song's own missing glyph is blank: the embedded one is a box, 10 pt wide after 维修.
     const double boxLeft = 100 + 2 * 35.3, boxRight = boxLeft + 35.3;
-    for (const Gray& image : {renderWithPoppler(path), renderWithGhostscript(path)}) {
+    Gray painted;  // the same page painted on a 300-dpi image, as on screen
+    {
+        QImage image(2480, 1890, QImage::Format_Grayscale8);
+        image.setDotsPerMeterX(int(std::lround(Dpi / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(Dpi / 0.0254)));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        engine::PagePainter(textPage({{line, song(), 100}})).paint(1, painter);
+        painter.end();
+        painted.width = image.width();
+        painted.height = image.height();
+        for (int y = 0; y < image.height(); ++y)
+            painted.pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width());
+    }
+    for (const Gray& image : {renderWithPoppler(path), renderWithGhostscript(path), painted}) {
         EXPECT_GT(image.darkIn(boxLeft, 100, boxRight, 160, Dpi), 100);
         EXPECT_GT(image.darkIn(boxRight, 100, boxRight + 70, 160, Dpi), 300);  // 派工 after it
     }
