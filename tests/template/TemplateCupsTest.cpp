@@ -47,7 +47,7 @@ TEST(TemplateRunOnCups, ThreePagesAsOnePrintOut) {
         templ::PrintReportTemplate("1002", "threepages", true, db.dataLinkFile());
         EXPECT_EQ(log.calls.filter("Report.PrintOut").join(u','), "Report.PrintOut(false, 1, false, 1, 3)");
         const int job = test::newestJob(cups.queue);
-        ASSERT_EQ(job, before + 1) << "not one job on the default queue";
+        ASSERT_GT(job, before) << "no job on the default queue";  // ids count over all queues
         EXPECT_EQ(test::CupsTestServer::waitForJob(cups.queue, job), IPP_JSTATE_COMPLETED);
         EXPECT_EQ(test::CupsTestServer::jobTitle(cups.queue, job), "threepages 1002");
         EXPECT_EQ(test::pdfInfo(cups.output, "Pages"), "3");
