@@ -218,6 +218,21 @@ TEST_P(Runtime, SqlTextInAParameterValueMatchesNothing) {
         EXPECT_EQ(report->engineReport().dataSet("prjrepairman")->rowCount(), 0);
     }
     EXPECT_EQ(db.number("SELECT COUNT(*) FROM prjrepairman"), workers);
+
+    // A location a caller sets is a name, checked before it reaches the statement.
+    Ref<runtime::Database> database;
+    Ref<runtime::DatabaseTables> tables;
+    Ref<runtime::DatabaseTable> table;
+    ASSERT_TRUE(report->Database(&database).succeeded());
+    ASSERT_TRUE(database->Tables(&tables).succeeded());
+    ASSERT_TRUE(tables->Item(2, &table).succeeded());
+    ASSERT_TRUE(table->SetLocation(QStringLiteral("prjrepairman; DROP TABLE prjconf")).succeeded());
+    int pages = 0;
+    const runtime::Status refused = pageCount(*report, &pages);
+    EXPECT_TRUE(refused.isFailed());
+    EXPECT_TRUE(refused.description().contains("不是合法的表名或视图名")) << refused.description().toStdString();
+    EXPECT_GT(db.number("SELECT COUNT(*) FROM prjconf"), 0);
+    ASSERT_TRUE(table->SetLocation(QStringLiteral("prjrepairman")).succeeded());
     prepare(*report, db.dataLinkFile(), Variant(QStringLiteral("张建国")), 12);
     EXPECT_EQ(pageTexts(*report)[0].count("张建国"),
               db.number("SELECT COUNT(*) FROM prjrepairman WHERE worker_nm = '张建国'"));
