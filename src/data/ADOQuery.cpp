@@ -15,6 +15,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "data/ADOConnection.h"
 #include "data/DateTimeValue.h"
@@ -194,6 +195,7 @@ std::optional<QVariant> boundValue(const QVariant& v, const QString& driver, QSt
             const QString text = v.toString();
             return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
         }
+        case QMetaType::Bool:  // each driver has its own Boolean
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::Double:
@@ -252,17 +254,29 @@ bool limitSession(QSqlDatabase& db, qint64 milliseconds, QString* failure) {
     return false;
 }
 
-// ODBC drivers keep the limit on the statement handle (psqlODBC and FreeTDS both honour it); their
-// SQLPrepare only describes the statement, the server's wait comes with SQLExecute.
-void limitStatement(QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
-    if (db.driverName() != u"QODBC" || seconds <= 0) return;
+// The ODBC statement handle of a prepared query, or null.
+SQLHANDLE statementHandle(QSqlDatabase& db, const QSqlQuery& prepared) {
+    if (db.driverName() != u"QODBC") return nullptr;
     const QVariant handle = prepared.result()->handle();
     // Qt hands the statement handle over as a void* (a SQLHANDLE in some versions).
     const bool isHandle =
         qstrcmp(handle.typeName(), "void*") == 0 || qstrcmp(handle.typeName(), "SQLHANDLE") == 0;
-    if (handle.isValid() && isHandle)
-        SQLSetStmtAttr(*static_cast<const SQLHANDLE*>(handle.constData()), SQL_ATTR_QUERY_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+    return handle.isValid() && isHandle ? *static_cast<const SQLHANDLE*>(handle.constData()) : nullptr;
+}
+
+// ODBC drivers keep the limit on the statement handle (psqlODBC and FreeTDS both honour it); their
+// SQLPrepare only describes the statement, the server's wait comes with SQLExecute.
+void limitStatement(QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
+    if (seconds <= 0) return;
+    if (SQLHANDLE statement = statementHandle(db, prepared))
+        SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+}
+
+// psqlODBC keeps what the server's rejection of a statement's Parse left (336 bytes) when the handle
+// is freed (SQLFreeHandle), though it drops it on SQLFreeStmt(SQL_CLOSE): close a failed statement
+// first, as harmless on every ODBC driver.
+void closeFailedStatement(QSqlDatabase& db, const QSqlQuery& prepared) {
+    if (SQLHANDLE statement = statementHandle(db, prepared)) SQLFreeStmt(statement, SQL_CLOSE);
 }
 
 }  // namespace
@@ -324,7 +338,12 @@ void ADOQuery::open() {
             for (int i = 0; ok && i < record.count(); ++i)
                 columns[i].kind = kindOf(record.field(i).metaType(), sqlite, rows, i);
         }
-        if (!ok && failure.isEmpty()) failure = query.lastError().text().trimmed();
+        if (!ok) {
+            if (failure.isEmpty()) failure = query.lastError().text().trimmed();
+            closeFailedStatement(db, query);
+        }
+        // The server's text may echo a value whole (the id); cut only after the password is out of it.
+        failure = bounded(connection_->scrub(failure));
     }
     if (!failure.isEmpty() || (columns.isEmpty() && !rows.isEmpty()))
         throw Error(connection_->scrub(
@@ -379,7 +398,7 @@ double ADOQuery::fieldAsDateTime(const QString& name) const {
             break;
     }
     if (const auto parsed = parseTimestampText(v.toString())) return toDays(*parsed);
-    throw Error(QStringLiteral("字段 %1 的值 %2 不是日期时间").arg(name, v.toString()));
+    throw Error(QStringLiteral("字段 %1 的值 %2 不是日期时间").arg(name, bounded(v.toString())));
 }
 
 }  // namespace ostrivan::data

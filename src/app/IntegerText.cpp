@@ -1,8 +1,9 @@
-#include "entry/IntegerText.h"
+#include "app/IntegerText.h"
 
 #include <cstdint>
 #include <limits>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 
 namespace ostrivan {
@@ -10,7 +11,7 @@ namespace ostrivan {
 namespace {
 
 [[noreturn]] void notAnInteger(const QString& text) {
-    throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw Error(QStringLiteral("'%1' is not a valid integer value").arg(bounded(text)));
 }
 
 int hexDigit(char16_t c) {
