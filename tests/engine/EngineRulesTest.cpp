@@ -184,6 +184,24 @@ TEST(EngineHandlers, AnErrorEndsTheGenerationWithThePagesSoFar) {
     EXPECT_EQ(engine::generate(r.report, device.device()).pageCount(), 6);
 }
 
+// A caller stops a generation from onPage (a cancelled preview): the error carries the pages so far.
+TEST(EngineHandlers, OnPageStopsTheGeneration) {
+    Synthetic r(30, 0);
+    test::MetricsDevice device;
+    try {
+        engine::generate(r.report, device.device(), {[](int page) {
+                                                         if (page == 3) throw Error(QStringLiteral("已取消"));
+                                                     },
+                                                     {}});
+        FAIL() << "no error";
+    } catch (const engine::GenerationError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("已取消"));
+        ASSERT_EQ(e.document().pageCount(), 3);
+        EXPECT_TRUE(e.document().pages.back().items.empty());
+        EXPECT_EQ(e.document().pages[1].bands.back().name, QStringLiteral("C"));
+    }
+}
+
 TEST(EngineHandlers, UnboundDataSetIsNamed) {
     Synthetic r(1, 1);
     r.report.setDataSet(QStringLiteral("S"), nullptr);
