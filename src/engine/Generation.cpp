@@ -112,6 +112,8 @@ private:
     };
 
     void startPage();
+    void finishPage();
+    int footerHeight() const;
     void detailPass();
     void afterLastRow();
     void printGroupHeaders();
@@ -143,6 +145,7 @@ private:
     std::unordered_map<const Band*, std::vector<FieldRef>> conditions_;  // one per suppressIf entry
     std::unordered_map<const Band*, Linked> linked_;
     std::vector<Group> groups_;
+    std::vector<Band*> footers_;  // page footers, placed at the bottom as each page ends
     std::vector<PendingCount> pendingCounts_;
     mutable QDateTime printTime_;  // {@PrintDate} and {@PrintTime}: one moment, read when first shown
     int row_ = -1;         // the master row being printed (0-based), -1 for none
@@ -226,6 +229,7 @@ Document Generation::run() {
             }
             if (!finished) afterLastRow();
         }
+        finishPage();
         finishPageCounts();
     } catch (const GenerationError&) {
         finishPageCounts();
@@ -264,6 +268,7 @@ void Generation::prepareBands() {
         std::vector<FieldRef>& conditions = conditions_[band.get()];
         for (const PrintCondition& c : band->suppressIf)
             conditions.push_back(c.field.isEmpty() ? FieldRef{} : fieldRef(*band, c.dataSet, c.field, band->name()));
+        if (band->kind() == BandKind::PageFooter) footers_.push_back(band.get());
         if (band->kind() == BandKind::GroupHeader && !band->groupBy.isEmpty()) {
             if (!master_)
                 throw Error(QStringLiteral("报表 %1 的分组带 %2 需要主数据集").arg(report_.name(), band->name()));
@@ -409,7 +414,8 @@ void Generation::printBand(Band& band, int depth, int keepWith) {
         bool print = band.suppressIf.empty() || !suppressed(band);
         if (print && band.beforePrint) band.beforePrint(band, print);
         if (print) {
-            if (band.kind() != BandKind::PageHeader) ensureRoom(band, keepWith);
+            if (band.kind() != BandKind::PageHeader && band.kind() != BandKind::PageFooter)
+                ensureRoom(band, keepWith);
             place(band);
         }
         if (band.afterPrint) band.afterPrint(band, print);
@@ -435,8 +441,23 @@ bool Generation::suppressed(const Band& band) const {
     return false;
 }
 
+int Generation::footerHeight() const {
+    int height = 0;
+    for (const Band* footer : footers_)
+        if (footer->enabled) height += footer->height;
+    return height;
+}
+
+// The page footers go at the bottom of the page's printable area, whatever the body left free.
+void Generation::finishPage() {
+    if (footers_.empty() || doc_.pages.empty()) return;
+    y_ = report_.page.paperLength - report_.page.bottomMargin - footerHeight();
+    for (Band* footer : footers_) printBand(*footer);
+}
+
 void Generation::ensureRoom(const Band& band, int keepWith) {
-    const int printable = report_.page.printableHeight();
+    const int footers = footers_.empty() ? 0 : footerHeight();
+    const int printable = report_.page.printableHeight() - footers;
     int needed = band.height + keepWith;
     int steps = 0;
     for (const Band* link = band.linkBand(); link && link != &band && steps < kMaxBandDepth;
@@ -444,11 +465,12 @@ void Generation::ensureRoom(const Band& band, int keepWith) {
         if (link->enabled) needed += link->height;
     // A chain taller than a page cannot be kept together: the band alone decides.
     if (needed > printable) needed = band.height;
-    const int bottom = report_.page.paperLength - report_.page.bottomMargin;
+    const int bottom = report_.page.paperLength - report_.page.bottomMargin - footers;
     if (bottom - y_ >= needed) return;
     // A band taller than a page cannot fit anywhere: it gets a page of its own, right below
     // the page header, and runs past the bottom there instead of piling up off the paper.
     if (needed > printable && !pageHasBody_) return;
+    finishPage();
     startPage();
 }
 
@@ -456,7 +478,7 @@ void Generation::place(Band& band) {
     Page& page = doc_.pages.back();
     const int top = y_;
     page.bands.push_back({band.name(), top, band.height});
-    if (band.kind() != BandKind::PageHeader) pageHasBody_ = true;
+    if (band.kind() != BandKind::PageHeader && band.kind() != BandKind::PageFooter) pageHasBody_ = true;
     bandPainted_.clear();
     bandBottom_ = float(top + band.height);
     const float left = float(report_.page.leftMargin);

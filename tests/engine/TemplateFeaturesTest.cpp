@@ -143,7 +143,19 @@ const std::string suppressParameter = with(R"({"name": "T", "kind": "title", "he
                                            kDetail)
                                           .toStdString();
 
+const std::string footer = with(R"({"name": "P", "kind": "pageHeader", "height": 20})", kDetail,
+                                R"({"name": "F", "kind": "pageFooter", "height": 10})")
+                               .toStdString();
+
 const OrderCase kOrderCases[] = {
+    // The footer takes the bottom of every page, the last one too, however much the body left free.
+    {"PageFooterAtTheBottomOfEveryPage", footer.c_str(),
+     {"X/A/1", "X/A/2", "X/A/3", "X/A/4", "X/A/5", "X/A/6", "X/A/7", "X/A/8", "X/A/9"}, {}, nullptr,
+     "1:P@10 D@30 D@40 D@50 D@60 D@70 D@80 D@90 F@100 | 2:P@10 D@30 D@40 F@100"},
+    {"DisabledPageFooterFreesItsRoom", footer.c_str(),
+     {"X/A/1", "X/A/2", "X/A/3", "X/A/4", "X/A/5", "X/A/6", "X/A/7", "X/A/8", "X/A/9"}, {},
+     [](Fixture& f) { f.report->band(QStringLiteral("F"))->enabled = false; },
+     "1:P@10 D@30 D@40 D@50 D@60 D@70 D@80 D@90 D@100 | 2:P@10 D@30"},
     {"GroupHeaderWhenTheValueChanges", groups.c_str(), {"X/A/1", "X/A/2", "X/B/3"}, {}, nullptr,
      "1:G@10 D@20 D@30 G@40 D@50"},
     // An outer change restarts the inner group even where its value stays (B, B).
@@ -830,10 +842,15 @@ TEST(LayoutFormatExample, ReadsAndPrints) {
     for (const engine::PlacedBand& b : doc.pages[0].bands) after1001 << b.name;
     EXPECT_EQ(after1001.mid(0, 6).join(u' '), QStringLiteral("Head TeamHead Order Order Material Order"));
     const auto& last = doc.pages[1].bands;
-    ASSERT_GE(last.size(), 3u);
-    EXPECT_EQ(last[last.size() - 3].name, QStringLiteral("NotesHead"));
-    EXPECT_EQ(last[last.size() - 2].name, QStringLiteral("Note"));
-    EXPECT_EQ(last.back().name, QStringLiteral("Total"));
+    ASSERT_GE(last.size(), 4u);
+    EXPECT_EQ(last[last.size() - 4].name, QStringLiteral("NotesHead"));
+    EXPECT_EQ(last[last.size() - 3].name, QStringLiteral("Note"));
+    EXPECT_EQ(last[last.size() - 2].name, QStringLiteral("Total"));
+    // The footer at the bottom of the printable area of both pages.
+    for (const engine::Page& page : doc.pages) {
+        EXPECT_EQ(page.bands.back().name, QStringLiteral("Foot"));
+        EXPECT_EQ(page.bands.back().y, 2970 - 100 - 60);
+    }
     EXPECT_EQ(shownText(doc, 1, "Amount"), QStringLiteral("1,234.50"));
 }
 
