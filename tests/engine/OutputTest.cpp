@@ -158,8 +158,8 @@ TEST(Fonts, FontconfigRulesAddFallbacksAfterAndChangeNoOtherFamily) {
         EXPECT_EQ(families.mid(0, 2).join(u',').toStdString(), "AR PL SungtiL GB,AR PL UMing CN") << song;
         EXPECT_EQ(fontconfigMatch(QString::fromUtf8(song)), sungti) << song;
     }
-    for (const char* other : {"AR PL UMing CN", "DejaVu Sans", "Nimbus Roman", "serif", "sans-serif", "monospace",
-                              "Arial", "Microsoft YaHei"})
+    for (const char* other : {"AR PL UMing CN", "DejaVu Sans", "Nimbus Roman", "serif", "sans-serif",
+                              "monospace", "Arial", "Microsoft YaHei"})
         EXPECT_EQ(fontconfigFamilies(nullptr, QString::fromUtf8(other)),
                   fontconfigFamilies(system, QString::fromUtf8(other)))
             << other;

@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 
-#include <cmath>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <cmath>
 
 #include "EngineTestSupport.h"
 #include "TestSupport.h"
@@ -136,8 +136,9 @@ void checkStructure(const QString& pdf) {
     EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString()
                                   << qpdf.readAllStandardError().toStdString();
     QProcess gs;
-    gs.start(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-                                    QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=nullpage"), pdf});
+    gs.start(QStringLiteral("gs"),
+             {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+              QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=nullpage"), pdf});
     ASSERT_TRUE(gs.waitForFinished(60000));
     EXPECT_EQ(gs.exitCode(), 0);
     EXPECT_EQ((gs.readAllStandardOutput() + gs.readAllStandardError()).toStdString(), "");
@@ -147,7 +148,8 @@ void checkStructure(const QString& pdf) {
 QString uncompressed(const QString& pdf) {
     const QString qdf = pdf + QStringLiteral(".qdf");
     QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, qdf});
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, qdf});
     EXPECT_TRUE(qpdf.waitForFinished(60000));
     QFile f(qdf);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -156,10 +158,10 @@ QString uncompressed(const QString& pdf) {
 
 // Ghostscript's own reading of the text (its txtwrite device).
 QString ghostscriptText(const QString& pdf) {
-    return test::toolOutput(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
-                                                   QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER"),
-                                                   QStringLiteral("-sDEVICE=txtwrite"),
-                                                   QStringLiteral("-sOutputFile=-"), pdf});
+    return test::toolOutput(QStringLiteral("gs"),
+                            {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                             QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
+                             QStringLiteral("-sOutputFile=-"), pdf});
 }
 
 QString extracted(const QString& pdf) {
@@ -324,7 +326,8 @@ TEST(OwnPdf, FacesWithPostScriptOutlinesAreSubsetToo) {
                                      {QStringLiteral("〚斜体〛"), song(false, true), 550}};
     const engine::Document doc = textPage(lines);
     QTemporaryDir dir;
-    const QString ours = dir.filePath(QStringLiteral("cff.pdf")), qts = dir.filePath(QStringLiteral("qt.pdf"));
+    const QString ours = dir.filePath(QStringLiteral("cff.pdf")),
+                  qts = dir.filePath(QStringLiteral("qt.pdf"));
     test::writeFile(ours, pdfOf(doc));
     test::writeFile(qts, pdfOf(doc, true));
     EXPECT_TRUE(test::toolOutput(QStringLiteral("pdfinfo"), {ours})
@@ -339,7 +342,8 @@ TEST(OwnPdf, FacesWithPostScriptOutlinesAreSubsetToo) {
         EXPECT_TRUE(fonts.contains(QRegularExpression(
             QStringLiteral("[A-Z]{6}\\+%1-Identity-H\\s+CID Type 0C\\s+Identity-H\\s+yes\\s+yes\\s+yes\\b")
                 .arg(QLatin1String(face)))))
-            << face << "\n" << fonts.toStdString();
+            << face << "\n"
+            << fonts.toStdString();
     EXPECT_LT(QFile(ours).size(), 40 * 1024);
     checkStructure(ours);
     // Drawn as Qt's own file draws in poppler, and in Ghostscript as in poppler, bold lines
@@ -382,8 +386,8 @@ namespace {
 // start, as Qt measures it): nothing after it is lost, on paper or in the text, and a
 // right-aligned line measured with its tabs still ends at its box's edge.
 TEST(OwnPdf, TabsMoveTheTextToTheNextStop) {
-    engine::Document doc = textPage({{QStringLiteral("工号\t1001\t王堃"), song(), 100},
-                                     {QStringLiteral("A\tB"), song(), 300}});
+    engine::Document doc =
+        textPage({{QStringLiteral("工号\t1001\t王堃"), song(), 100}, {QStringLiteral("A\tB"), song(), 300}});
     engine::TextWidths widths(doc.fonts[1], &engine::measuringDevice());
     auto right = std::make_shared<engine::TextRun>(*doc.pages[0].items[1].text);
     right->lines[0].width = float(widths.advance(QStringLiteral("A\tB")) * 254 / 1200);
@@ -431,7 +435,8 @@ TEST(OwnPdf, TextOfAGlyphIsWhatThisFileShows) {
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         std::vector<Line> lines;
-        for (size_t i = 0; i < file.lines.size(); ++i) lines.push_back({file.lines[i], song(), float(100 + 200 * i)});
+        for (size_t i = 0; i < file.lines.size(); ++i)
+            lines.push_back({file.lines[i], song(), float(100 + 200 * i)});
         const QString path = dir.filePath(QString::fromLatin1(file.name) + QStringLiteral(".pdf"));
         test::writeFile(path, pdfOf(textPage(lines)));
         // Ghostscript, as poppler does not, gives a no-break space back as one.
