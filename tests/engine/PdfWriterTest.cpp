@@ -323,7 +323,8 @@ TEST(OwnPdf, FacesWithPostScriptOutlinesAreSubsetToo) {
     const std::vector<Line> lines = {{QStringLiteral("〚维修派工单〛"), song(), 100},
                                      {QStringLiteral("验收签字〚1〛派工日期"), song(true), 250},
                                      {QStringLiteral("Work order 1001"), nimbus, 400},
-                                     {QStringLiteral("〚斜体〛"), song(false, true), 550}};
+                                     {QStringLiteral("〚斜体〛"), song(false, true), 550},
+                                     {QStringLiteral("验收签字〚1〛派工日期"), song(), 700}};
     const engine::Document doc = textPage(lines);
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("cff.pdf")),
@@ -359,6 +360,8 @@ TEST(OwnPdf, FacesWithPostScriptOutlinesAreSubsetToo) {
         const int poppler = inPoppler.darkIn(line.y, line.y + 100, Dpi);
         EXPECT_NEAR(inGhostscript.darkIn(line.y, line.y + 100, Dpi), poppler, poppler * 0.35);
     }
+    // Bold stays bold in Ghostscript: the emboldened line is clearly darker than the same text regular.
+    EXPECT_GT(inGhostscript.darkIn(250, 350, Dpi), 1.15 * inGhostscript.darkIn(700, 800, Dpi));
     // The brackets themselves are drawn: the first 〚 of the first line, in both readers.
     for (const Gray* image : {&inPoppler, &inGhostscript})
         EXPECT_GT(image->darkIn(100, 100, 130, 200, Dpi), 100);
