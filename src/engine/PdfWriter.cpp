@@ -554,7 +554,8 @@ private:
         if (font.cff) {
             for (const auto& [glyph, character] : font.shown) add(quint16(glyph), glyph, character);
         } else {
-            for (size_t n = 1; n < font.glyphs.size(); ++n)
+            // Codes only: the parts of composite glyphs the subset appended are never shown alone.
+            for (size_t n = 1; n < font.characters.size(); ++n)
                 add(quint16(n), font.glyphs[n], font.characters[n]);
         }
         for (size_t start = 0; start < entries.size(); start += 100) {
