@@ -257,6 +257,10 @@ TEST_F(PdfOutput, PagesAreTheCustomPaper) {
     EXPECT_TRUE(info.contains(QStringLiteral("维修派工单 20001"))) << info.toStdString();
 }
 
+TEST_F(PdfOutput, FileIsValidForQpdfAndGhostscript) {
+    test::checkPdfStructure(path_);
+}
+
 TEST_F(PdfOutput, FontsAreEmbeddedSubsets) {
     const QString fonts = test::toolOutput(QStringLiteral("pdffonts"), {path_});
     const QStringList lines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);

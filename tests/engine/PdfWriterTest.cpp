@@ -127,23 +127,6 @@ Gray renderWithGhostscript(const QString& pdf) {
     return readPgm(pdf + QStringLiteral(".gs.pgm"));
 }
 
-// The file holds together for qpdf (cross-reference table, streams, objects) and Ghostscript
-// reads it without a complaint.
-void checkStructure(const QString& pdf) {
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-    ASSERT_TRUE(qpdf.waitForFinished(60000));
-    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString()
-                                  << qpdf.readAllStandardError().toStdString();
-    QProcess gs;
-    gs.start(QStringLiteral("gs"),
-             {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-              QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=nullpage"), pdf});
-    ASSERT_TRUE(gs.waitForFinished(60000));
-    EXPECT_EQ(gs.exitCode(), 0);
-    EXPECT_EQ((gs.readAllStandardOutput() + gs.readAllStandardError()).toStdString(), "");
-}
-
 // The page contents of a PDF, uncompressed (qpdf's QDF form).
 QString uncompressed(const QString& pdf) {
     const QString qdf = pdf + QStringLiteral(".qdf");
@@ -262,6 +245,7 @@ TEST(TrueTypePdf, TextExtractsAndFontsAreSubsetsCallAfterCall) {
         check.start(QStringLiteral("pdftotext"), {path, QStringLiteral("/dev/null")});
         ASSERT_TRUE(check.waitForFinished(60000));
         EXPECT_EQ(QString::fromUtf8(check.readAllStandardError()).toStdString(), "");
+        test::checkPdfStructure(path);
         EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("[A-Z]{6}\\+UMingCN"))))
             << fonts.toStdString();
         EXPECT_LT(QFile(path).size(), 40 * 1024);
@@ -346,7 +330,7 @@ TEST(OwnPdf, FacesWithPostScriptOutlinesAreSubsetToo) {
             << face << "\n"
             << fonts.toStdString();
     EXPECT_LT(QFile(ours).size(), 40 * 1024);
-    checkStructure(ours);
+    test::checkPdfStructure(ours);
     // Drawn as Qt's own file draws in poppler, and in Ghostscript as in poppler, bold lines
     // emboldened all through.
     const Gray qtInPoppler = renderWithPoppler(qts);
@@ -460,7 +444,7 @@ TEST(OwnPdf, ACharacterNoFaceHasPrintsAsABoxAndKeepsItsText) {
     test::writeFile(path, pdfOf(textPage({{line, song(), 100}})));
     EXPECT_EQ(extracted(path), line);
     EXPECT_TRUE(ghostscriptText(path).contains(QStringLiteral("派工")));
-    checkStructure(path);
+    test::checkPdfStructure(path);
     const QString content = uncompressed(path);
     EXPECT_EQ(content.count(QStringLiteral("/ActualText")), 2) << content.toStdString();
     EXPECT_TRUE(content.contains(QStringLiteral("<0000>"))) << "the missing glyph is code 0";
