@@ -171,6 +171,21 @@ TEST_P(Run, CallsAndReleasesComeInTheOrderOfTheRun) {
     }
 }
 
+// An application object alive in the process is the one the run attaches to, and it outlives the run.
+TEST_P(Run, TheRunAttachesToTheRunningApplicationObject) {
+    writeTemplate("running", test::templateJson(
+                                 kParameter, R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+                                 "prjrepairman", kWorkerRow));
+    runtime::Ref<runtime::Application> alive = runtime::Application::runningOrNew();
+    runtime::CallLog log;
+    EXPECT_EQ(words(run("running", "1001")), (QStringList{"张建国", "李卫东", "王海涛"}));
+    EXPECT_TRUE(log.calls.contains("attach Application"));
+    EXPECT_FALSE(log.calls.contains("new Application"));
+    EXPECT_FALSE(log.calls.contains("free Application"));
+    EXPECT_EQ(runtime::Application::running(), alive.get());
+    EXPECT_EQ(alive->refCount(), 1);
+}
+
 TEST_P(Run, AnIdThatIsNoIntegerEndsTheRunAfterTheTablesWerePointed) {
     writeTemplate("id", test::templateJson(
                             kParameter, R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
