@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/Application.h"
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/RunningCode.h"
 #include "app/WindowsPath.h"
@@ -95,8 +96,8 @@ Status Report::open(const QString& path, Application* application, Ref<Report>* 
 }
 
 QString Report::failure(const QString& what) const {
-    if (what.startsWith(QStringLiteral("报表模板 ") + definition_.path)) return what;
-    return QStringLiteral("报表模板 %1:%2").arg(definition_.path, what);
+    if (what.startsWith(QStringLiteral("报表模板 ") + bounded(definition_.path))) return what;
+    return QStringLiteral("报表模板 %1:%2").arg(bounded(definition_.path), what);
 }
 
 Status Report::Database(Ref<runtime::Database>* database) {
@@ -216,7 +217,7 @@ QString Report::statementFor(int index, data::ADOConnection& connection, QVarian
     const QString location = tables_[size_t(index)].location;
     if (!isPlainIdentifier(location))
         throw Error(QStringLiteral("表“%1”的位置“%2”不是合法的表名或视图名(只能用字母、数字、下划线和“.”)")
-                        .arg(t.name, location));
+                        .arg(t.name, bounded(location)));
     const QSqlDatabase db = connection.database();
     QString sql = QStringLiteral("SELECT * FROM ") + quotedName(location, db);
     QStringList conditions;
@@ -247,7 +248,7 @@ void Report::readTables(const std::function<void(int)>& onRowsRead) {
             const QString location = tables_[size_t(i)].location;
             if (!t.isCommand() && !databaseHas(connection.database(), location))
                 throw Error(QStringLiteral("表“%1”要读的表或视图“%2”在数据库里不存在(%3)")
-                                .arg(t.name, location, connection.target()));
+                                .arg(t.name, bounded(location), connection.target()));
             throw Error(QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
         }
         rows += query->rowCount();

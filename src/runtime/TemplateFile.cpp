@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/PlainFile.h"
 #include "engine/JsonReader.h"
@@ -61,14 +62,14 @@ private:
     QString identifier(const QJsonValue& v, const QString& path) const {
         const QString name = string(v, path);
         if (!isPlainIdentifier(name))
-            fail(path, QStringLiteral("“%1”不是合法的表名或字段名(只能用字母、数字和下划线)").arg(name));
+            fail(path, QStringLiteral("“%1”不是合法的表名或字段名(只能用字母、数字和下划线)").arg(bounded(name)));
         return name;
     }
     int parameter(const QJsonValue& v, const QString& path, const TemplateDefinition& t) const {
         const QString name = string(v, path);
         for (size_t i = 0; i < t.parameters.size(); ++i)
             if (t.parameters[i].name == name) return int(i);
-        fail(path, QStringLiteral("指向模板里没有的参数“%1”").arg(name));
+        fail(path, QStringLiteral("指向模板里没有的参数“%1”").arg(bounded(name)));
     }
     void readParameters(const QJsonObject& root, TemplateDefinition& t) const;
     void readTables(const QJsonObject& root, TemplateDefinition& t) const;
@@ -216,7 +217,7 @@ TemplateDefinition readTemplate(const QByteArray& json, const QString& source, c
 TemplateDefinition readTemplateFile(const QString& path) {
     QString why;
     const std::optional<QByteArray> bytes = readPlainFile(path, &why);
-    if (!bytes) throw Error(QStringLiteral("报表模板 %1 无法打开:%2").arg(path, why));
+    if (!bytes) throw Error(QStringLiteral("报表模板 %1 无法打开:%2").arg(bounded(path), why));
     return readTemplate(*bytes, path, QFileInfo(path).absolutePath());
 }
 
