@@ -190,21 +190,27 @@ TEST_P(Run, AnIdThatIsNoIntegerEndsTheRunAfterTheTablesWerePointed) {
     writeTemplate("id", test::templateJson(
                             kParameter, R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
                             "prjrepairman", kWorkerRow));
-    runtime::CallLog log;
-    try {
-        run("id", "12a");
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "'12a' is not a valid integer value");
+    const long long workers = db->number("SELECT COUNT(*) FROM prjrepairman");
+    for (const QString& id : {QStringLiteral("12a"), QStringLiteral("1001 OR 1=1"),
+                              QStringLiteral("1001; DROP TABLE prjrepairman")}) {
+        SCOPED_TRACE(id.toStdString());
+        runtime::CallLog log;
+        try {
+            run("id", id);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid integer value").arg(id));
+        }
+        EXPECT_FALSE(QFile::exists(pdf()));
+        EXPECT_TRUE(log.calls.contains("Table.Location=“prjrepairman”"));
+        EXPECT_TRUE(log.calls.filter("ParameterField").isEmpty());
+        // Everything is let go before the error passes on, the holder first.
+        const qsizetype holder = log.calls.indexOf("free TFrmKCcrpinvoice");
+        ASSERT_GE(holder, 0);
+        EXPECT_GT(log.calls.indexOf("free Report"), holder);
+        EXPECT_EQ(log.calls.last(), "free Application");
     }
-    EXPECT_FALSE(QFile::exists(pdf()));
-    EXPECT_TRUE(log.calls.contains("Table.Location=“prjrepairman”"));
-    EXPECT_TRUE(log.calls.filter("ParameterField").isEmpty());
-    // Everything is let go before the error passes on, the holder first.
-    const qsizetype holder = log.calls.indexOf("free TFrmKCcrpinvoice");
-    ASSERT_GE(holder, 0);
-    EXPECT_GT(log.calls.indexOf("free Report"), holder);
-    EXPECT_EQ(log.calls.last(), "free Application");
+    EXPECT_EQ(db->number("SELECT COUNT(*) FROM prjrepairman"), workers);
 }
 
 // A fault in a template is an error naming the template; the next call prints.
