@@ -1,7 +1,6 @@
 #include "runtime/viewer/ReportViewer.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPdfWriter>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabBar>
@@ -24,6 +22,7 @@
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "engine/GenerationError.h"
+#include "engine/ShapedLines.h"
 #include "runtime/viewer/ViewerPane.h"
 #include "runtime/viewer/ViewerPrintDialog.h"
 
@@ -266,23 +265,20 @@ void ReportViewer::build(ViewerPane* pane) {
         tick(false);
     };
     // Text is measured as for the printed pages, so the view shows what the paper will.
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    QPdfWriter metrics(&sink);
+    const QPaintDevice& metrics = engine::measuringDevice();
     QPointer<ViewerPane> target(pane);
     QString failure;
     try {
-        auto built = std::make_shared<ViewerPages>(source->generate(metrics, request));
+        auto built = std::make_shared<engine::Document>(source->generate(metrics, request));
         if (target) target->setPages(built);
-        status_ = QStringLiteral("共 %1 页").arg(built->document.pageCount());
+        status_ = QStringLiteral("共 %1 页").arg(built->pageCount());
     } catch (const engine::GenerationError& e) {
         if (stopRequested_) {
-            auto partial = std::make_shared<ViewerPages>();
-            partial->document = e.document();
-            while (!partial->document.pages.empty() && partial->document.pages.back().items.empty())
-                partial->document.pages.pop_back();
+            auto partial = std::make_shared<engine::Document>(e.document());
+            // The page the stop cut off before anything was placed on it would show blank.
+            while (!partial->pages.empty() && partial->pages.back().items.empty()) partial->pages.pop_back();
             if (target) target->setPages(partial);
-            status_ = QStringLiteral("已停止:已排 %1 页").arg(partial->document.pageCount());
+            status_ = QStringLiteral("已停止:已排 %1 页").arg(partial->pageCount());
         } else {
             failure = e.message();
         }
