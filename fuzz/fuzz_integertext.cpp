@@ -7,7 +7,7 @@
 
 #include "app/Error.h"
 #include "app/GbkText.h"
-#include "entry/IntegerText.h"
+#include "app/IntegerText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const QRegularExpression plainDecimal(QStringLiteral("\\A *[+-]?[0-9]+\\z"));

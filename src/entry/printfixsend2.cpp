@@ -9,7 +9,7 @@
 #include "app/GbkText.h"
 #include "entry/HostString.h"
 #include "entry/IniFile.h"
-#include "entry/IntegerText.h"
+#include "app/IntegerText.h"
 #include "entry/PrintRuns.h"
 
 namespace ostrivan {

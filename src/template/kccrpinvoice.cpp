@@ -2,11 +2,51 @@
 
 #include <QFileInfo>
 
+#include <memory>
+
 #include "app/Application.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
+#include "app/IntegerText.h"
+#include "runtime/CallLog.h"
+#include "runtime/ConnectionProperties.h"
+#include "runtime/Database.h"
+#include "runtime/DatabaseTable.h"
+#include "runtime/DatabaseTables.h"
+#include "runtime/ParameterFieldDefinition.h"
+#include "runtime/ParameterFieldDefinitions.h"
+#include "runtime/PrintingStatus.h"
+#include "runtime/Report.h"
 
 namespace ostrivan::templ {
+
+using runtime::check;
+using runtime::Ref;
+using runtime::Variant;
+
+TFrmKCcrpinvoice* FrmKCcrpinvoice = nullptr;
+
+namespace {
+
+// Step 9 without DirectPrint: the preview window Tfrmcryshow (crystalshow), shown modally with
+// the report handed over by SetViewerReport, released once the user has closed it.
+void showPreview(runtime::Report& report) {
+    throw Error(QStringLiteral("报表模板 %1 不能预览:这个版本还没有模板预览窗口,请用直接打印(打印方式 0)")
+                    .arg(report.templatePath()));
+}
+
+}  // namespace
+
+TFrmKCcrpinvoice::TFrmKCcrpinvoice() {
+    FrmKCcrpinvoice = this;
+    runtime::CallLog::record(QStringLiteral("new TFrmKCcrpinvoice"));
+}
+
+TFrmKCcrpinvoice::~TFrmKCcrpinvoice() {
+    Application1.disconnect();
+    if (FrmKCcrpinvoice == this) FrmKCcrpinvoice = nullptr;
+    runtime::CallLog::record(QStringLiteral("free TFrmKCcrpinvoice"));
+}
 
 QString templatePath(const QString& ReportName) {
     // The host's folder up to and including its last separator, then report/<name>.rpt.
@@ -17,18 +57,54 @@ QString templatePath(const QString& ReportName) {
 
 void PrintReportTemplate(const QString& MaintainId, const QString& ReportName, bool DirectPrint,
                          const QString& DataLinkFile) {
-    Q_UNUSED(MaintainId);
-    Q_UNUSED(DirectPrint);
-    Q_UNUSED(DataLinkFile);
     const QString path = templatePath(ReportName);
     if (!QFileInfo(path).isFile()) {
         // The one notice the run composes itself; the call still ends normally.
         showInfoMessage(path + QStringLiteral("文件不存在!"));
         return;
     }
-    // The template runtime is not part of this build: say so rather than print nothing.
-    throw Error(QStringLiteral("报表模板 %1 无法打印:此版本还不能运行报表模板,请在 INI 文件中关闭水晶报表开关以使用内置派工单")
-                    .arg(path));
+    ensureApplication();
+    // Declared before the holder, so that on every way out the holder (and with it the
+    // connection to the application object) goes first, then the report and the rest.
+    Ref<runtime::PrintingStatus> printing;
+    Ref<runtime::ParameterFieldDefinition> parameter;
+    Ref<runtime::ParameterFieldDefinitions> parameters;
+    Ref<runtime::ConnectionProperties> properties;
+    Ref<runtime::DatabaseTable> table;
+    Ref<runtime::DatabaseTables> tables;
+    Ref<runtime::Database> database;
+    Ref<runtime::Report> report;
+    auto holder = std::make_unique<TFrmKCcrpinvoice>();
+
+    check(holder->Application1->OpenReport(path, &report));
+    int tableCount = 0;
+    check(report->Database(&database));
+    check(database->Tables(&tables));
+    check(tables->Count(&tableCount));
+    for (int position = 1; position <= tableCount; ++position) {
+        check(tables->Item(position, &table));
+        check(table->ConnectionProperties(&properties));
+        check(properties->DeleteAll());
+        check(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))));
+        check(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(DataLinkFile)));
+        QString name;
+        check(table->Name(&name));
+        // A command table reads through its own statement; any other table reads itself by name.
+        if (!runtime::isCommandTableName(name)) check(table->SetLocation(name));
+    }
+    const int id = strToInt(MaintainId);
+    check(report->ParameterFields(&parameters));
+    check(parameters->Item(1, &parameter));
+    check(parameter->SetCurrentValue(Variant(id), Variant(runtime::Report::NumberValue)));
+    if (DirectPrint) {
+        int pages = 0;
+        check(report->PrintingStatus(&printing));
+        check(printing->NumberOfPages(&pages));
+        check(report->PrintOut(Variant(false), Variant(1), Variant(false), Variant(1), Variant(pages)));
+    } else {
+        showPreview(*report);
+    }
+    holder.reset();
 }
 
 }  // namespace ostrivan::templ

@@ -1,4 +1,4 @@
-#include "entry/IntegerText.h"
+#include "app/IntegerText.h"
 
 #include <cstdint>
 #include <limits>

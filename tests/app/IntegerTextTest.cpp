@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/Error.h"
-#include "entry/IntegerText.h"
+#include "app/IntegerText.h"
 
 namespace {
 

@@ -1,0 +1,14 @@
+#include "runtime/Database.h"
+
+#include "runtime/CallLog.h"
+#include "runtime/DatabaseTables.h"
+
+namespace ostrivan::runtime {
+
+Status Database::Tables(Ref<DatabaseTables>* tables) {
+    CallLog::record(QStringLiteral("Database.Tables"));
+    *tables = Ref<DatabaseTables>(new DatabaseTables(report_.get()));
+    return Status::ok();
+}
+
+}  // namespace ostrivan::runtime

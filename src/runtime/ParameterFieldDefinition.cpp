@@ -1,0 +1,17 @@
+#include "runtime/ParameterFieldDefinition.h"
+
+#include "runtime/CallLog.h"
+
+namespace ostrivan::runtime {
+
+Status ParameterFieldDefinition::Name(QString* name) {
+    *name = report_->parameter(index_).name;
+    return Status::ok();
+}
+
+Status ParameterFieldDefinition::SetCurrentValue(const Variant& value, const Variant& valueType) {
+    CallLog::record(QStringLiteral("ParameterField.SetCurrentValue(%1, %2)").arg(value.shown(), valueType.shown()));
+    return report_->setParameterValue(index_, value, valueType);
+}
+
+}  // namespace ostrivan::runtime

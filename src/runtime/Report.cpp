@@ -1,0 +1,390 @@
+#include "runtime/Report.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QWidget>
+
+#include "app/Application.h"
+#include "app/Error.h"
+#include "app/WindowsPath.h"
+#include "data/ADOConnection.h"
+#include "data/ADOQuery.h"
+#include "engine/PdfWriter.h"
+#include "engine/Report.h"
+#include "output/PdfDelivery.h"
+#include "output/ProgressWindow.h"
+#include "runtime/Application.h"
+#include "runtime/CallLog.h"
+#include "runtime/Database.h"
+#include "runtime/ParameterFieldDefinitions.h"
+#include "runtime/PrintingStatus.h"
+
+namespace ostrivan::runtime {
+
+namespace {
+
+const QString kDataLinkProperty = QStringLiteral("Microsoft Data Link File");
+
+QString kindName(TemplateParameter::Kind kind) {
+    switch (kind) {
+        case TemplateParameter::Kind::Number:
+            return QStringLiteral("数值");
+        case TemplateParameter::Kind::Text:
+            return QStringLiteral("文本");
+        case TemplateParameter::Kind::Date:
+            return QStringLiteral("日期");
+    }
+    return {};
+}
+
+int valueTypeOf(TemplateParameter::Kind kind) {
+    switch (kind) {
+        case TemplateParameter::Kind::Number:
+            return Report::NumberValue;
+        case TemplateParameter::Kind::Text:
+            return Report::TextValue;
+        case TemplateParameter::Kind::Date:
+            return Report::DateValue;
+    }
+    return 0;
+}
+
+// A name from a template or a caller, quoted by the driver's rules part by part.
+QString quotedName(const QString& name, const QSqlDatabase& db) {
+    QStringList parts = name.split(u'.');
+    for (QString& part : parts) part = db.driver()->escapeIdentifier(part, QSqlDriver::TableName);
+    return parts.join(u'.');
+}
+
+bool databaseHas(const QSqlDatabase& db, const QString& name) {
+    const QString last = name.section(u'.', -1);
+    for (const QString& table : db.tables(QSql::AllTables))
+        if (table.compare(name, Qt::CaseInsensitive) == 0 || table.section(u'.', -1).compare(last, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+Report::Report(TemplateDefinition definition, Application* application)
+    : definition_(std::move(definition)), application_(application) {
+    tables_.resize(definition_.tables.size());
+    for (size_t i = 0; i < tables_.size(); ++i) tables_[i].location = definition_.tables[i].location;
+    parameterValues_.resize(definition_.parameters.size());
+}
+
+Report::~Report() {
+    // The engine's report points at the queries; unbind before they go.
+    for (const TemplateTable& table : definition_.tables) definition_.report->setDataSet(table.name, nullptr);
+}
+
+Status Report::open(const QString& path, Application* application, Ref<Report>* report) {
+    try {
+        const QString local = isDrivePath(path) ? toLocalPath(path) : path;
+        *report = Ref<Report>(new Report(readTemplateFile(local), application));
+        return Status::ok();
+    } catch (const Error& e) {
+        return Status::failed(e.message());
+    }
+}
+
+QString Report::failure(const QString& what) const {
+    if (what.startsWith(QStringLiteral("报表模板 ") + definition_.path)) return what;
+    return QStringLiteral("报表模板 %1:%2").arg(definition_.path, what);
+}
+
+Status Report::Database(Ref<runtime::Database>* database) {
+    CallLog::record(QStringLiteral("Report.Database"));
+    *database = Ref<runtime::Database>(new runtime::Database(this));
+    return Status::ok();
+}
+
+Status Report::ParameterFields(Ref<ParameterFieldDefinitions>* fields) {
+    CallLog::record(QStringLiteral("Report.ParameterFields"));
+    *fields = Ref<ParameterFieldDefinitions>(new ParameterFieldDefinitions(this));
+    return Status::ok();
+}
+
+Status Report::PrintingStatus(Ref<runtime::PrintingStatus>* status) {
+    CallLog::record(QStringLiteral("Report.PrintingStatus"));
+    *status = Ref<runtime::PrintingStatus>(new runtime::PrintingStatus(this));
+    return Status::ok();
+}
+
+void Report::setTableLocation(int index, const QString& location) {
+    tables_[size_t(index)].location = location;
+    changed();
+}
+
+void Report::deleteTableProperties(int index) {
+    tables_[size_t(index)].properties.clear();
+    connections_.clear();
+    changed();
+}
+
+void Report::addTableProperty(int index, const QString& name, const Variant& value) {
+    std::vector<Property>& properties = tables_[size_t(index)].properties;
+    for (Property& p : properties)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            p.value = value;
+            changed();
+            return;
+        }
+    properties.push_back({name, value});
+    changed();
+}
+
+Status Report::setParameterValue(int index, const Variant& value, const Variant& valueType) {
+    const TemplateParameter& p = parameter(index);
+    const QString which = QStringLiteral("参数“%1”(第 %2 个)").arg(p.name).arg(index + 1);
+    if (valueType.type() != Variant::Type::Int32)
+        return Status::failed(failure(QStringLiteral("%1的值类型应是整数,不是 %2").arg(which, valueType.shown())));
+    if (valueType.toInt() != valueTypeOf(p.kind))
+        return Status::failed(failure(QStringLiteral("%1是%2参数(值类型 %3),不能按值类型 %4 设置")
+                                          .arg(which, kindName(p.kind))
+                                          .arg(valueTypeOf(p.kind))
+                                          .arg(valueType.toInt())));
+    QVariant v;
+    switch (p.kind) {
+        case TemplateParameter::Kind::Number:
+            if (value.type() == Variant::Type::Int32) v = QVariant(qlonglong(value.toInt()));
+            break;
+        case TemplateParameter::Kind::Text:
+            if (value.type() == Variant::Type::Text) v = QVariant(value.toText());
+            break;
+        case TemplateParameter::Kind::Date:
+            if (value.type() == Variant::Type::Text) {
+                const QDate d = QDate::fromString(value.toText(), Qt::ISODate);
+                if (d.isValid()) v = QVariant(d);
+            }
+            break;
+    }
+    if (!v.isValid())
+        return Status::failed(
+            failure(QStringLiteral("%1是%2参数,值 %3 不合用").arg(which, kindName(p.kind), value.shown())));
+    parameterValues_[size_t(index)] = v;
+    changed();
+    return Status::ok();
+}
+
+data::ADOConnection& Report::connectionFor(int index) {
+    const TemplateTable& t = table(index);
+    const Property* link = nullptr;
+    for (const Property& p : tables_[size_t(index)].properties)
+        if (p.name.compare(kDataLinkProperty, Qt::CaseInsensitive) == 0) link = &p;
+    if (!link)
+        throw Error(QStringLiteral("表“%1”没有连接属性“%2”,不知道从哪个数据库读取").arg(t.name, kDataLinkProperty));
+    if (link->value.type() != Variant::Type::Text)
+        throw Error(QStringLiteral("表“%1”的连接属性“%2”应是文本,不是 %3").arg(t.name, kDataLinkProperty, link->value.shown()));
+    const QString path = link->value.toText().trimmed();
+    if (path.isEmpty())
+        throw Error(QStringLiteral("表“%1”的数据链接文件(连接属性“%2”)为空").arg(t.name, kDataLinkProperty));
+    auto found = connections_.find(path);
+    if (found != connections_.end()) return *found->second;
+    auto connection = std::make_unique<data::ADOConnection>();
+    connection->setLoginPrompt(false);
+    // Quoted, so a path with ';' stays one value.
+    connection->setConnectionString(QStringLiteral("FILE NAME=\"%1\"").arg(QString(path).replace(u'"', QStringLiteral("\"\""))));
+    try {
+        connection->open();
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
+    }
+    return *connections_.emplace(path, std::move(connection)).first->second;
+}
+
+QString Report::statementFor(int index, data::ADOConnection& connection, QVariantList* values) const {
+    const TemplateTable& t = table(index);
+    auto valueOf = [&](int parameterIndex) {
+        const QVariant v = parameterValues_[size_t(parameterIndex)];
+        if (!v.isValid())
+            throw Error(QStringLiteral("表“%1”要用的参数“%2”(第 %3 个)没有值")
+                            .arg(t.name, parameter(parameterIndex).name)
+                            .arg(parameterIndex + 1));
+        return v;
+    };
+    if (t.isCommand()) {
+        for (int p : t.sqlParameters) values->append(valueOf(p));
+        return t.sql;
+    }
+    const QString location = tables_[size_t(index)].location;
+    if (!isPlainIdentifier(location))
+        throw Error(QStringLiteral("表“%1”的位置“%2”不是合法的表名或视图名(只能用字母、数字、下划线和“.”)")
+                        .arg(t.name, location));
+    const QSqlDatabase db = connection.database();
+    QString sql = QStringLiteral("SELECT * FROM ") + quotedName(location, db);
+    QStringList conditions;
+    for (const TemplateFilter& f : t.where) {
+        conditions << quotedName(f.field, db) + QStringLiteral(" = ?");
+        values->append(valueOf(f.parameter));
+    }
+    if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    QStringList order;
+    for (const QString& field : t.orderBy) order << quotedName(field, db);
+    if (!order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return sql;
+}
+
+void Report::readTables(const std::function<void(int)>& onRowsRead) {
+    std::vector<std::unique_ptr<data::ADOQuery>> queries;
+    int rows = 0;
+    for (int i = 0; i < tableCount(); ++i) {
+        const TemplateTable& t = table(i);
+        data::ADOConnection& connection = connectionFor(i);
+        QVariantList values;
+        auto query = std::make_unique<data::ADOQuery>(&connection);
+        query->setSQL(statementFor(i, connection, &values));
+        query->setParameters(values);
+        try {
+            query->open();
+        } catch (const Error& e) {
+            const QString location = tables_[size_t(i)].location;
+            if (!t.isCommand() && !databaseHas(connection.database(), location))
+                throw Error(QStringLiteral("表“%1”要读的表或视图“%2”在数据库里不存在(%3)")
+                                .arg(t.name, location, connection.target()));
+            throw Error(QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
+        }
+        rows += query->rowCount();
+        if (onRowsRead) onRowsRead(rows);
+        queries.push_back(std::move(query));
+    }
+    for (int i = 0; i < tableCount(); ++i) definition_.report->setDataSet(table(i).name, queries[size_t(i)].get());
+    queries_ = std::move(queries);
+}
+
+engine::Document Report::generate(const QPaintDevice& device, const engine::GenerateOptions& options,
+                                  const std::function<void(int)>& onRowsRead) {
+    try {
+        readTables(onRowsRead);
+        // Text in the layout shows the parameters' current values by name.
+        definition_.report->parameters.clear();
+        for (int i = 0; i < parameterCount(); ++i)
+            definition_.report->parameters.insert(parameter(i).name, parameterValues_[size_t(i)]);
+        return engine::generate(*definition_.report, device, options);
+    } catch (const Error& e) {
+        throw Error(failure(e.message()));
+    }
+}
+
+const engine::Document& Report::pages() {
+    if (!pages_) {
+        output::ProgressWindow progress(jobTitle());
+        // Measured for the device the pages end up on: the PDF of the print job.
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        QPdfWriter metrics(&sink);
+        engine::GenerateOptions options;
+        options.onPage = [&progress](int page) { progress.setPage(page); };
+        pages_ = std::make_shared<const engine::Document>(generate(metrics, options));
+    }
+    return *pages_;
+}
+
+Status Report::pageCount(int* count) {
+    try {
+        ensureApplication();
+        *count = pages().pageCount();
+        return Status::ok();
+    } catch (const Error& e) {
+        return Status::failed(failure(e.message()));
+    }
+}
+
+QString Report::jobTitle() const {
+    QString title = definition_.report->title;
+    if (title.isEmpty()) title = QFileInfo(definition_.path).completeBaseName();
+    if (!parameterValues_.empty() && parameterValues_[0].isValid()) title += u' ' + parameterValues_[0].toString();
+    return title;
+}
+
+Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Variant& collated,
+                        const Variant& firstPage, const Variant& lastPage) {
+    CallLog::record(QStringLiteral("Report.PrintOut(%1, %2, %3, %4, %5)")
+                        .arg(prompt.shown(), copies.shown(), collated.shown(), firstPage.shown(), lastPage.shown()));
+    const bool typesOk = prompt.type() == Variant::Type::Boolean && copies.type() == Variant::Type::Int32 &&
+                         collated.type() == Variant::Type::Boolean && firstPage.type() == Variant::Type::Int32 &&
+                         lastPage.type() == Variant::Type::Int32;
+    if (!typesOk)
+        return Status::failed(failure(QStringLiteral("PrintOut 的参数应是 布尔、整数、布尔、整数、整数,收到 %1, %2, %3, %4, %5")
+                                          .arg(prompt.shown(), copies.shown(), collated.shown(), firstPage.shown(),
+                                               lastPage.shown())));
+    if (copies.toInt() < 1 || copies.toInt() > 999)
+        return Status::failed(failure(QStringLiteral("份数 %1 应在 1 到 999 之间").arg(copies.toInt())));
+    try {
+        ensureApplication();
+        if (prompt.toBool()) {
+            const Status setup = PrinterSetup(0);
+            if (setup.isFailed()) return setup;
+            if (!setupAccepted_) return Status::ok();  // the user cancelled: nothing to print
+        }
+        const output::PrintDestination destination = chosen_ ? *chosen_ : output::resolvePrintDestination();
+        const engine::Document& all = pages();
+        const int first = firstPage.toInt(), last = lastPage.toInt(), count = all.pageCount();
+        if (count == 0) throw Error(QStringLiteral("报表没有可打印的页"));
+        if (first < 1 || last < first || last > count)
+            throw Error(QStringLiteral("要打印的第 %1 到 %2 页不在报表的第 1 到 %3 页之内").arg(first).arg(last).arg(count));
+        const engine::Document* out = &all;
+        engine::Document selected;
+        if (first != 1 || last != count || copies.toInt() != 1) {
+            selected.page = all.page;
+            selected.title = all.title;
+            selected.fonts = all.fonts;
+            // Collated: the whole range once per copy; else each page as many times in a row.
+            const int n = copies.toInt();
+            if (collated.toBool()) {
+                for (int c = 0; c < n; ++c)
+                    for (int p = first; p <= last; ++p) selected.pages.push_back(all.pages[size_t(p - 1)]);
+            } else {
+                for (int p = first; p <= last; ++p)
+                    for (int c = 0; c < n; ++c) selected.pages.push_back(all.pages[size_t(p - 1)]);
+            }
+            out = &selected;
+        }
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        const QString title = jobTitle();
+        engine::writePdf(*out, buffer, title);
+        buffer.close();
+        output::deliverPdf(destination, pdf, title, QSizeF(all.page.paperWidth / 10.0, all.page.paperLength / 10.0));
+        return Status::ok();
+    } catch (const Error& e) {
+        return Status::failed(failure(e.message()));
+    }
+}
+
+Status Report::PrinterSetup(qintptr windowHandle) {
+    CallLog::record(QStringLiteral("Report.PrinterSetup(%1)").arg(windowHandle));
+    setupAccepted_ = false;
+    try {
+        requireWindows(QStringLiteral("打印机设置对话框"));
+        QPrinter printer(QPrinter::HighResolution);
+        const std::optional<output::PrintDestination> current =
+            chosen_ ? chosen_ : std::optional<output::PrintDestination>(output::resolvePrintDestination());
+        if (current->kind == output::PrintDestination::Kind::PdfFile) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(current->name);
+        } else {
+            printer.setPrinterName(current->name);
+        }
+        QWidget* owner = windowHandle ? QWidget::find(WId(windowHandle)) : nullptr;
+        QPrintDialog dialog(&printer, owner);
+        dialog.setWindowTitle(QStringLiteral("打印机设置"));
+        if (dialog.exec() != QDialog::Accepted) return Status::ok();
+        setupAccepted_ = true;
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile, printer.outputFileName(), false};
+        else
+            chosen_ = output::PrintDestination{output::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
+        return Status::ok();
+    } catch (const Error& e) {
+        return Status::failed(failure(e.message()));
+    }
+}
+
+}  // namespace ostrivan::runtime

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/Document.h"
+#include "engine/Generation.h"
+#include "output/PrintDestination.h"
+#include "runtime/Object.h"
+#include "runtime/Ref.h"
+#include "runtime/Status.h"
+#include "runtime/TemplateFile.h"
+#include "runtime/Variant.h"
+
+class QPaintDevice;
+
+namespace ostrivan::data {
+class ADOConnection;
+class ADOQuery;
+}  // namespace ostrivan::data
+
+namespace ostrivan::runtime {
+
+class Application;
+class Database;
+class ParameterFieldDefinitions;
+class PrintingStatus;
+
+// A report opened from a template: its tables (where they read), its parameter fields (their
+// current values), and the pages of its last generation. Every automation operation returns a
+// Status; a failure's description names the template and what is wrong.
+class Report : public Object {
+public:
+    // Reads the template at `path` (strict: a malformed file is a failed status naming the file,
+    // the JSON path and the fault).
+    static Status open(const QString& path, Application* application, Ref<Report>* report);
+
+    QString kind() const override { return QStringLiteral("Report"); }
+
+    // --- automation ---
+    Status Database(Ref<runtime::Database>* database);
+    Status ParameterFields(Ref<ParameterFieldDefinitions>* fields);
+    Status PrintingStatus(Ref<runtime::PrintingStatus>* status);
+    // Prints pages firstPage..lastPage (1-based, inclusive), `copies` times, on the printer chosen
+    // in PrinterSetup, else OSTRIVAN_PRINTER, else the CUPS default. `prompt` asks with the printer
+    // dialog first (cancelled: nothing printed). Boolean, integer, Boolean, integer, integer.
+    Status PrintOut(const Variant& prompt, const Variant& copies, const Variant& collated,
+                    const Variant& firstPage, const Variant& lastPage);
+    // Qt's printer dialog over the CUPS destinations, owned by the window `windowHandle` (0: none);
+    // the choice is this report's printer for its later PrintOut. Cancelling keeps the old one.
+    Status PrinterSetup(qintptr windowHandle);
+
+    // --- for the viewer: plain calls that throw ostrivan::Error ---
+    // A new generation over freshly read data, measured for `device`; `onRowsRead` is told the
+    // rows read so far, after each table.
+    engine::Document generate(const QPaintDevice& device, const engine::GenerateOptions& options = {},
+                              const std::function<void(int rowsRead)>& onRowsRead = {});
+    QString templatePath() const { return definition_.path; }
+    // The printer PrinterSetup chose (empty: none chosen).
+    std::optional<output::PrintDestination> chosenPrinter() const { return chosen_; }
+    // The engine's report of this template (layout, bindings), for tests and the viewer.
+    engine::Report& engineReport() { return *definition_.report; }
+
+    // --- what the report's sub-objects reach ---
+    struct Property {
+        QString name;
+        Variant value;
+    };
+    int tableCount() const { return int(definition_.tables.size()); }
+    const TemplateTable& table(int index) const { return definition_.tables[size_t(index)]; }
+    QString tableLocation(int index) const { return tables_[size_t(index)].location; }
+    void setTableLocation(int index, const QString& location);
+    const std::vector<Property>& tableProperties(int index) const { return tables_[size_t(index)].properties; }
+    void deleteTableProperties(int index);
+    void addTableProperty(int index, const QString& name, const Variant& value);
+    int parameterCount() const { return int(definition_.parameters.size()); }
+    const TemplateParameter& parameter(int index) const { return definition_.parameters[size_t(index)]; }
+    // The value types SetCurrentValue takes: 7 number, 10 date (text yyyy-MM-dd), 12 text.
+    enum ValueType { NumberValue = 7, DateValue = 10, TextValue = 12 };
+    Status setParameterValue(int index, const Variant& value, const Variant& valueType);
+    QVariant parameterValue(int index) const { return parameterValues_[size_t(index)]; }
+    Status pageCount(int* pages);
+    // "报表模板 <path>:<what>", the form of every failure of this report.
+    QString failure(const QString& what) const;
+
+private:
+    explicit Report(TemplateDefinition definition, Application* application);
+    ~Report() override;
+
+    struct TableState {
+        QString location;
+        std::vector<Property> properties;
+    };
+    // Reads every table afresh and binds it to the engine's report.
+    void readTables(const std::function<void(int)>& onRowsRead);
+    data::ADOConnection& connectionFor(int table);
+    QString statementFor(int table, data::ADOConnection& connection, QVariantList* values) const;
+    // The pages of the current data and parameters, generated when something changed.
+    const engine::Document& pages();
+    void changed() { pages_.reset(); }
+    QString jobTitle() const;
+
+    TemplateDefinition definition_;
+    Ref<Application> application_;
+    std::vector<TableState> tables_;
+    std::vector<QVariant> parameterValues_;
+    std::map<QString, std::unique_ptr<data::ADOConnection>> connections_;  // by data link file
+    std::vector<std::unique_ptr<data::ADOQuery>> queries_;
+    std::shared_ptr<const engine::Document> pages_;
+    std::optional<output::PrintDestination> chosen_;
+    bool setupAccepted_ = false;  // the last printer dialog was confirmed
+};
+
+}  // namespace ostrivan::runtime

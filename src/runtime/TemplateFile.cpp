@@ -1,0 +1,223 @@
+#include "runtime/TemplateFile.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include "app/Error.h"
+#include "app/PlainFile.h"
+#include "engine/JsonReader.h"
+#include "engine/LayoutFile.h"
+
+namespace ostrivan::runtime {
+
+namespace {
+
+// The "?" placeholders of a statement, outside quoted text, quoted names and comments.
+int placeholders(const QString& sql) {
+    int count = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"' || c == u'[') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            for (++i; i < sql.size() && sql[i] != close; ++i) {
+            }
+        } else if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+            while (i < sql.size() && sql[i] != u'\n') ++i;
+        } else if (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? sql.size() : end + 1;
+        } else if (c == u'?') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+class TemplateReader {
+public:
+    TemplateReader(const QString& source, QString baseDir)
+        : json_(QStringLiteral("报表模板"), source), baseDir_(std::move(baseDir)) {}
+    TemplateDefinition read(const QByteArray& json);
+
+private:
+    [[noreturn]] void fail(const QString& path, const QString& what) const { json_.fail(path, what); }
+    void allowOnly(const QJsonObject& o, const QString& path, const QStringList& keys) const {
+        json_.allowOnly(o, path, keys);
+    }
+    QJsonObject object(const QJsonValue& v, const QString& path) const { return json_.object(v, path); }
+    // An optional array: absent is empty.
+    QJsonArray array(const QJsonObject& o, const QString& key, const QString& path) const {
+        return o.contains(key) ? json_.array(o.value(key), engine::JsonReader::at(path, key)) : QJsonArray();
+    }
+    QString string(const QJsonValue& v, const QString& path) const {
+        if (!v.isString()) fail(path, QStringLiteral("应为文本"));
+        return v.toString();
+    }
+    QString string(const QJsonObject& o, const QString& key, const QString& path, bool required) const {
+        return json_.string(o, key, path, required);
+    }
+    QString identifier(const QJsonValue& v, const QString& path) const {
+        const QString name = string(v, path);
+        if (!isPlainIdentifier(name))
+            fail(path, QStringLiteral("“%1”不是合法的表名或字段名(只能用字母、数字和下划线)").arg(name));
+        return name;
+    }
+    int parameter(const QJsonValue& v, const QString& path, const TemplateDefinition& t) const {
+        const QString name = string(v, path);
+        for (size_t i = 0; i < t.parameters.size(); ++i)
+            if (t.parameters[i].name == name) return int(i);
+        fail(path, QStringLiteral("指向模板里没有的参数“%1”").arg(name));
+    }
+    void readParameters(const QJsonObject& root, TemplateDefinition& t) const;
+    void readTables(const QJsonObject& root, TemplateDefinition& t) const;
+    void checkDataSets(const QJsonObject& layout, const TemplateDefinition& t) const;
+
+    engine::JsonReader json_;
+    QString baseDir_;
+};
+
+void TemplateReader::readParameters(const QJsonObject& root, TemplateDefinition& t) const {
+    const QJsonArray list = array(root, "parameters", "$");
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString path = QStringLiteral("$.parameters[%1]").arg(i);
+        const QJsonObject p = object(list[i], path);
+        allowOnly(p, path, {"name", "kind"});
+        TemplateParameter parameter;
+        parameter.name = string(p, "name", path, true);
+        if (parameter.name.isEmpty()) fail(path + ".name", QStringLiteral("不能为空"));
+        for (const TemplateParameter& other : t.parameters)
+            if (other.name == parameter.name) fail(path + ".name", QStringLiteral("“%1”重复").arg(parameter.name));
+        const QString kind = string(p, "kind", path, true);
+        if (kind == u"number")
+            parameter.kind = TemplateParameter::Kind::Number;
+        else if (kind == u"text")
+            parameter.kind = TemplateParameter::Kind::Text;
+        else if (kind == u"date")
+            parameter.kind = TemplateParameter::Kind::Date;
+        else
+            fail(path + ".kind", QStringLiteral("应为 number、text 或 date"));
+        t.parameters.push_back(parameter);
+    }
+}
+
+void TemplateReader::readTables(const QJsonObject& root, TemplateDefinition& t) const {
+    const QJsonArray list = array(root, "tables", "$");
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString path = QStringLiteral("$.tables[%1]").arg(i);
+        const QJsonObject o = object(list[i], path);
+        allowOnly(o, path, {"name", "location", "sql", "parameters", "where", "orderBy"});
+        TemplateTable table;
+        table.name = string(o, "name", path, true);
+        if (table.name.isEmpty()) fail(path + ".name", QStringLiteral("不能为空"));
+        for (const TemplateTable& other : t.tables)
+            if (other.name == table.name) fail(path + ".name", QStringLiteral("“%1”重复").arg(table.name));
+        if (table.isCommand()) {
+            for (const char* key : {"location", "where", "orderBy"})
+                if (o.contains(key))
+                    fail(path + u'.' + key, QStringLiteral("只用于普通表;命令表“%1”用 sql 选出它的行").arg(table.name));
+            table.sql = string(o, "sql", path, true);
+            if (table.sql.trimmed().isEmpty()) fail(path + ".sql", QStringLiteral("不能为空"));
+            const QJsonArray params = array(o, "parameters", path);
+            for (qsizetype j = 0; j < params.size(); ++j)
+                table.sqlParameters.push_back(parameter(params[j], QStringLiteral("%1.parameters[%2]").arg(path).arg(j), t));
+            const int marks = placeholders(table.sql);
+            if (marks != int(table.sqlParameters.size()))
+                fail(path + ".parameters",
+                     QStringLiteral("有 %1 项,而 sql 里有 %2 个“?”").arg(table.sqlParameters.size()).arg(marks));
+        } else {
+            for (const char* key : {"sql", "parameters"})
+                if (o.contains(key))
+                    fail(path + u'.' + key,
+                         QStringLiteral("只用于命令表(名称以“命令”开头或就是“Command”);“%1”是普通表").arg(table.name));
+            table.location = o.contains("location") ? identifier(o.value("location"), path + ".location") : table.name;
+            const QJsonArray where = array(o, "where", path);
+            for (qsizetype j = 0; j < where.size(); ++j) {
+                const QString wpath = QStringLiteral("%1.where[%2]").arg(path).arg(j);
+                const QJsonObject w = object(where[j], wpath);
+                allowOnly(w, wpath, {"field", "parameter"});
+                if (!w.contains("field")) fail(wpath + ".field", QStringLiteral("缺少"));
+                if (!w.contains("parameter")) fail(wpath + ".parameter", QStringLiteral("缺少"));
+                table.where.push_back(
+                    {identifier(w.value("field"), wpath + ".field"), parameter(w.value("parameter"), wpath + ".parameter", t)});
+            }
+            const QJsonArray order = array(o, "orderBy", path);
+            for (qsizetype j = 0; j < order.size(); ++j)
+                table.orderBy.append(identifier(order[j], QStringLiteral("%1.orderBy[%2]").arg(path).arg(j)));
+        }
+        t.tables.push_back(std::move(table));
+    }
+}
+
+// Every data set the layout binds must be a table of the template.
+void TemplateReader::checkDataSets(const QJsonObject& layout, const TemplateDefinition& t) const {
+    auto known = [&](const QString& name) {
+        for (const TemplateTable& table : t.tables)
+            if (table.name == name) return true;
+        return false;
+    };
+    auto require = [&](const QJsonValue& v, const QString& path) {
+        if (v.isString() && !v.toString().isEmpty() && !known(v.toString()))
+            fail(path, QStringLiteral("指向模板里没有的表“%1”").arg(v.toString()));
+    };
+    require(layout.value("report").toObject().value("dataSet"), "$.layout.report.dataSet");
+    const QJsonArray bands = layout.value("bands").toArray();
+    for (qsizetype i = 0; i < bands.size(); ++i) {
+        const QJsonObject b = bands[i].toObject();
+        const QString path = QStringLiteral("$.layout.bands[%1]").arg(i);
+        require(b.value("dataSet"), path + ".dataSet");
+        const QJsonArray controls = b.value("controls").toArray();
+        for (qsizetype j = 0; j < controls.size(); ++j)
+            require(controls[j].toObject().value("dataSet"), QStringLiteral("%1.controls[%2].dataSet").arg(path).arg(j));
+    }
+}
+
+TemplateDefinition TemplateReader::read(const QByteArray& json) {
+    const QJsonObject root = json_.parse(json);
+    allowOnly(root, "$", {"format", "version", "parameters", "tables", "layout"});
+    if (string(root, "format", "$", true) != u"ostrivan-report-template")
+        fail("$.format", QStringLiteral("应为“ostrivan-report-template”"));
+    if (json_.integer(root, "version", "$", true, 0, 0, 1000) != 1) fail("$.version", QStringLiteral("应为 1"));
+
+    TemplateDefinition t;
+    t.path = json_.source();
+    readParameters(root, t);
+    readTables(root, t);
+    if (!root.contains("layout")) fail("$.layout", QStringLiteral("缺少"));
+    const QJsonObject layout = object(root.value("layout"), "$.layout");
+    t.report = engine::readLayout(
+        layout, engine::LayoutSource{json_.source(), QStringLiteral("$.layout"), baseDir_, QStringLiteral("报表模板"), {}});
+    checkDataSets(layout, t);
+    return t;
+}
+
+}  // namespace
+
+bool TemplateTable::isCommand() const { return isCommandTableName(name); }
+
+bool isCommandTableName(const QString& name) {
+    return name.startsWith(QStringLiteral("命令")) || name == u"Command";
+}
+
+bool isPlainIdentifier(const QString& name) {
+    static const QRegularExpression part(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]{0,127}$"));
+    const QStringList parts = name.split(u'.');
+    if (parts.size() > 3) return false;
+    for (const QString& p : parts)
+        if (!part.match(p).hasMatch()) return false;
+    return true;
+}
+
+TemplateDefinition readTemplate(const QByteArray& json, const QString& source, const QString& baseDir) {
+    return TemplateReader(source, baseDir).read(json);
+}
+
+TemplateDefinition readTemplateFile(const QString& path) {
+    QString why;
+    const std::optional<QByteArray> bytes = readPlainFile(path, &why);
+    if (!bytes) throw Error(QStringLiteral("报表模板 %1 无法打开:%2").arg(path, why));
+    return readTemplate(*bytes, path, QFileInfo(path).absolutePath());
+}
+
+}  // namespace ostrivan::runtime

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include "TemplateDatabase.h"
+#include "TestSupport.h"
+#include "app/Application.h"
+#include "data/DataSet.h"
+#include "runtime/Application.h"
+#include "runtime/ApplicationConnection.h"
+#include "runtime/CallLog.h"
+#include "runtime/ConnectionProperties.h"
+#include "runtime/Database.h"
+#include "runtime/DatabaseTable.h"
+#include "runtime/DatabaseTables.h"
+#include "runtime/ParameterFieldDefinition.h"
+#include "runtime/ParameterFieldDefinitions.h"
+#include "runtime/PrintingStatus.h"
+#include "runtime/Report.h"
+
+using namespace ostrivan;
+using runtime::Ref;
+using runtime::Variant;
+using test::Backend;
+
+namespace {
+
+// The texts of a generation's pages, one list per page, in paint order.
+std::vector<QStringList> pageTexts(runtime::Report& report) {
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter device(&sink);
+    const engine::Document doc = report.generate(device);
+    std::vector<QStringList> pages;
+    for (const engine::Page& page : doc.pages) {
+        QStringList texts;
+        for (const engine::Item& item : page.items)
+            if (item.kind == engine::ItemKind::Text)
+                for (const engine::TextLine& line : item.text->lines) texts << line.text;
+        pages.push_back(texts);
+    }
+    return pages;
+}
+
+const char* const kNumberParameter = R"({"name": "MaintainId", "kind": "number"})";
+
+// The order's site through a command table, its workers from an ordinary table, its materials
+// through a table named Command.
+const char* const kThreeTables = R"(
+  {"name": "命令", "sql": "SELECT t.site FROM prjmaintain t WHERE t.id = ?", "parameters": ["MaintainId"]},
+  {"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]},
+  {"name": "Command", "sql": "SELECT m.material_nm FROM prjmaterial m WHERE m.maintain_id = ? ORDER BY m.material_id",
+   "parameters": ["MaintainId"]})";
+const char* const kThreeTablesBands = R"(
+  {"name": "Head", "kind": "pageHeader", "height": 100, "controls": [
+    {"name": "Site", "kind": "TQRDBText", "dataSet": "命令", "field": "site", "x": 20, "y": 20, "w": 1400, "h": 45}]},
+  {"name": "Row", "kind": "detail", "height": 60, "controls": [
+    {"name": "Who", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45}]},
+  {"name": "Material", "kind": "subDetail", "dataSet": "Command", "height": 60, "controls": [
+    {"name": "What", "kind": "TQRDBText", "field": "material_nm", "x": 600, "y": 10, "w": 800, "h": 45}]})";
+
+// Templates written to a folder of the test's own, opened on a running-or-new application object.
+class ObjectModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        printer = std::make_unique<test::ScopedEnv>("OSTRIVAN_PRINTER", dir.filePath("printed.pdf").toUtf8());
+    }
+
+    // Writes a template and opens it on a running-or-new application object.
+    Ref<runtime::Report> open(const QByteArray& json, runtime::Status* status = nullptr) {
+        const QString path = dir.filePath(QStringLiteral("t%1.rpt").arg(++files));
+        test::writeFile(path, json);
+        app = runtime::Application::runningOrNew();
+        Ref<runtime::Report> report;
+        const runtime::Status s = app->OpenReport(path, &report);
+        if (status) *status = s;
+        else EXPECT_TRUE(s.succeeded()) << s.description().toStdString();
+        return report;
+    }
+
+    // Points every table at `dataLink` as the template run does, and sets parameter 1.
+    void prepare(runtime::Report& report, const QString& dataLink, const Variant& value, int valueType = 7) {
+        Ref<runtime::Database> database;
+        Ref<runtime::DatabaseTables> tables;
+        ASSERT_TRUE(report.Database(&database).succeeded());
+        ASSERT_TRUE(database->Tables(&tables).succeeded());
+        int count = 0;
+        ASSERT_TRUE(tables->Count(&count).succeeded());
+        for (int i = 1; i <= count; ++i) {
+            Ref<runtime::DatabaseTable> table;
+            Ref<runtime::ConnectionProperties> properties;
+            ASSERT_TRUE(tables->Item(i, &table).succeeded());
+            ASSERT_TRUE(table->ConnectionProperties(&properties).succeeded());
+            ASSERT_TRUE(properties->DeleteAll().succeeded());
+            ASSERT_TRUE(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))).succeeded());
+            ASSERT_TRUE(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(dataLink)).succeeded());
+        }
+        Ref<runtime::ParameterFieldDefinitions> fields;
+        Ref<runtime::ParameterFieldDefinition> field;
+        ASSERT_TRUE(report.ParameterFields(&fields).succeeded());
+        if (fields->Item(1, &field).succeeded()) {
+            const runtime::Status set = field->SetCurrentValue(value, Variant(valueType));
+            ASSERT_TRUE(set.succeeded()) << set.description().toStdString();
+        }
+    }
+
+    runtime::Status pageCount(runtime::Report& report, int* pages) {
+        Ref<runtime::PrintingStatus> printing;
+        EXPECT_TRUE(report.PrintingStatus(&printing).succeeded());
+        return printing->NumberOfPages(pages);
+    }
+
+    QTemporaryDir dir;
+    int files = 0;
+    std::unique_ptr<test::ScopedEnv> printer;
+    Ref<runtime::Application> app;
+};
+
+class Runtime : public ObjectModel, public ::testing::WithParamInterface<Backend> {
+protected:
+    void SetUp() override {
+        ObjectModel::SetUp();
+        if (GetParam() != Backend::Sqlite && test::serviceSetting("postgres", "PORT").isEmpty())
+            GTEST_FAIL() << "the test PostgreSQL server is not running (fixture postgres)";
+    }
+};
+
+TEST_P(Runtime, CommandOrdinaryAndCommandNamedTablesReadTheirRows) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    Ref<runtime::Report> report =
+        open(test::templateJson(kNumberParameter, kThreeTables, "prjrepairman", kThreeTablesBands));
+    ASSERT_TRUE(report);
+    prepare(*report, db.dataLinkFile(), Variant(1001));
+    const std::vector<QStringList> pages = pageTexts(*report);
+    ASSERT_EQ(pages.size(), 1u);
+    // The sub-detail's rows follow every master row.
+    const QStringList materials{"锂基润滑脂 2# 0.5kg", "深沟球轴承 6205-2RS"};
+    EXPECT_EQ(pages[0], QStringList{"二号厂房 CK6140 数控车床"} + QStringList{"张建国"} + materials +
+                            QStringList{"李卫东"} + materials + QStringList{"王海涛"} + materials);
+    int count = 0;
+    ASSERT_TRUE(pageCount(*report, &count).succeeded());
+    EXPECT_EQ(count, 1);
+
+    // A new value reads the rows afresh.
+    prepare(*report, db.dataLinkFile(), Variant(1003));
+    const QStringList again = pageTexts(*report)[0];
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_EQ(again.first(), "总装车间东侧货梯");
+    EXPECT_FALSE(again.contains("张建国"));
+}
+
+// What a report cannot do is a failed status naming the template and the fault; the next
+// report of the same application object prints.
+TEST_P(Runtime, FailuresNameTheTemplateAndWhatIsWrong) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const QString serverSaysNoColumn = GetParam() == Backend::Sqlite ? "no such column" : "nosuch";
+    const struct {
+        const char* name;
+        QString tables;
+        QString dataLink;
+        QStringList expected;
+    } cases[] = {
+        {"missing view", R"({"name": "v_nosuch", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+         db.dataLinkFile(), {"表“v_nosuch”", "“v_nosuch”在数据库里不存在"}},
+        {"statement the server rejects", R"({"name": "命令", "sql": "SELECT nosuch FROM prjmaintain WHERE id = ?", "parameters": ["MaintainId"]})",
+         db.dataLinkFile(), {"表“命令”", "数据库拒绝了查询", serverSaysNoColumn}},
+        {"empty data link file", R"({"name": "prjmaintain"})", "", {"表“prjmaintain”", "数据链接文件", "为空"}},
+        {"missing data link file", R"({"name": "prjmaintain"})", dir.filePath("nosuch.udl"),
+         {"表“prjmaintain”", "nosuch.udl"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<runtime::Report> report = open(test::templateJson(kNumberParameter, c.tables, "", ""));
+        ASSERT_TRUE(report);
+        prepare(*report, c.dataLink, Variant(1001));
+        int pages = 0;
+        const runtime::Status s = pageCount(*report, &pages);
+        ASSERT_TRUE(s.isFailed());
+        EXPECT_TRUE(s.description().startsWith(QStringLiteral("报表模板 ") + report->templatePath()))
+            << s.description().toStdString();
+        for (const QString& part : c.expected)
+            EXPECT_TRUE(s.description().contains(part)) << s.description().toStdString() << " lacks " << part.toStdString();
+        const runtime::Status printed = report->PrintOut(false, 1, false, 1, 1);
+        EXPECT_TRUE(printed.isFailed());
+        // Printing fails the same way (a server's message may differ in its statement's name).
+        EXPECT_EQ(printed.description().section(u'\n', 0, 0), s.description().section(u'\n', 0, 0));
+    }
+    Ref<runtime::Report> good =
+        open(test::templateJson(kNumberParameter, kThreeTables, "prjrepairman", kThreeTablesBands));
+    prepare(*good, db.dataLinkFile(), Variant(1001));
+    EXPECT_TRUE(pageTexts(*good)[0].contains("张建国"));
+}
+
+// Text a caller gives as a parameter value is a value: it matches nothing and never runs.
+TEST_P(Runtime, SqlTextInAParameterValueMatchesNothing) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const long long workers = db.number("SELECT COUNT(*) FROM prjrepairman");
+    ASSERT_GT(workers, 0);
+    Ref<runtime::Report> report = open(test::templateJson(
+        R"({"name": "Who", "kind": "text"})",
+        R"({"name": "命令", "sql": "SELECT worker_nm FROM prjrepairman WHERE worker_nm = ?", "parameters": ["Who"]},
+           {"name": "prjrepairman", "where": [{"field": "worker_nm", "parameter": "Who"}]})",
+        "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+           {"name": "W", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45}]})"));
+    for (const QString& attack : {QStringLiteral("x' OR '1'='1"), QStringLiteral("张建国'; DROP TABLE prjrepairman; --"),
+                                  QStringLiteral("1) OR (1=1")}) {
+        SCOPED_TRACE(attack.toStdString());
+        prepare(*report, db.dataLinkFile(), Variant(attack), 12);
+        const std::vector<QStringList> pages = pageTexts(*report);
+        ASSERT_EQ(pages.size(), 1u);  // printIfEmpty: one empty pass
+        EXPECT_TRUE(pages[0].isEmpty()) << pages[0].join(u',').toStdString();
+        EXPECT_EQ(report->engineReport().dataSet("prjrepairman")->rowCount(), 0);
+    }
+    EXPECT_EQ(db.number("SELECT COUNT(*) FROM prjrepairman"), workers);
+    prepare(*report, db.dataLinkFile(), Variant(QStringLiteral("张建国")), 12);
+    EXPECT_EQ(pageTexts(*report)[0].count("张建国"),
+              db.number("SELECT COUNT(*) FROM prjrepairman WHERE worker_nm = '张建国'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(On, Runtime, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);
+
+// ---- the object model without a database ----
+
+TEST_F(ObjectModel, TheReportLivesWhileAnyOfItsObjectsIsHeld) {
+    runtime::CallLog log;
+    Ref<runtime::Report> report = open(test::templateJson(kNumberParameter, R"({"name": "prjmaintain"})", "", ""));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->refCount(), 1);
+    Ref<runtime::Database> database;
+    ASSERT_TRUE(report->Database(&database).succeeded());
+    EXPECT_EQ(report->refCount(), 2);
+    Ref<runtime::DatabaseTables> tables;
+    ASSERT_TRUE(database->Tables(&tables).succeeded());
+    EXPECT_EQ(report->refCount(), 3);
+    Ref<runtime::DatabaseTable> table;
+    ASSERT_TRUE(tables->Item(1, &table).succeeded());
+    database.reset();
+    tables.reset();
+    runtime::Report* raw = report.get();
+    report.reset();  // the run lets go; the table (a window, say) still holds it
+    EXPECT_EQ(raw->refCount(), 1);
+    EXPECT_FALSE(log.calls.contains("free Report"));
+    QString name;
+    ASSERT_TRUE(table->Name(&name).succeeded());
+    EXPECT_EQ(name, "prjmaintain");
+    table.reset();
+    EXPECT_TRUE(log.calls.endsWith("free Report"));
+}
+
+TEST_F(ObjectModel, RunningOrNewAttachesToTheApplicationObjectThatIsAlive) {
+    runtime::CallLog log;
+    ASSERT_EQ(runtime::Application::running(), nullptr);
+    runtime::ApplicationConnection first, second;
+    EXPECT_FALSE(first.connected());
+    runtime::Application* made = &first.application();
+    EXPECT_EQ(&second.application(), made);
+    EXPECT_EQ(made->refCount(), 2);
+    first.disconnect();
+    second.disconnect();
+    EXPECT_EQ(runtime::Application::running(), nullptr);
+    EXPECT_EQ(log.calls, (QStringList{"new Application", "attach Application", "free Application"}));
+}
+
+TEST_F(ObjectModel, ArgumentsOfTheWrongKindAreFailedStatuses) {
+    Ref<runtime::Report> report = open(test::templateJson(
+        R"({"name": "Id", "kind": "number"}, {"name": "Day", "kind": "date"})", "", "", ""));
+    ASSERT_TRUE(report);
+    Ref<runtime::ParameterFieldDefinitions> fields;
+    ASSERT_TRUE(report->ParameterFields(&fields).succeeded());
+    Ref<runtime::ParameterFieldDefinition> id, day, none;
+    ASSERT_TRUE(fields->Item(1, &id).succeeded());
+    ASSERT_TRUE(fields->Item(2, &day).succeeded());
+    const runtime::Status third = fields->Item(3, &none);
+    EXPECT_TRUE(third.isFailed());
+    EXPECT_TRUE(third.description().contains("没有第 3 个参数字段")) << third.description().toStdString();
+    const struct {
+        Ref<runtime::ParameterFieldDefinition>& field;
+        Variant value, type;
+        const char* expected;  // empty: succeeds
+    } cases[] = {
+        {id, Variant(12), Variant(7), ""},
+        {id, Variant(QStringLiteral("12")), Variant(7), "不合用"},
+        {id, Variant(12), Variant(12), "不能按值类型 12 设置"},
+        {id, Variant(12), Variant(QStringLiteral("7")), "值类型应是整数"},
+        {day, Variant(QStringLiteral("2024-03-05")), Variant(10), ""},
+        {day, Variant(QStringLiteral("2024-02-30")), Variant(10), "不合用"},
+    };
+    for (const auto& c : cases) {
+        const runtime::Status s = c.field->SetCurrentValue(c.value, c.type);
+        SCOPED_TRACE(c.value.shown().toStdString());
+        if (*c.expected == 0) {
+            EXPECT_TRUE(s.succeeded()) << s.description().toStdString();
+        } else {
+            EXPECT_TRUE(s.isFailed());
+            EXPECT_TRUE(s.description().contains(QString::fromUtf8(c.expected))) << s.description().toStdString();
+        }
+    }
+    EXPECT_EQ(report->parameterValue(0), QVariant(qlonglong(12)));
+    EXPECT_EQ(report->parameterValue(1), QVariant(QDate(2024, 3, 5)));
+    const runtime::Status badPrint = report->PrintOut(false, Variant(QStringLiteral("1")), false, 1, 1);
+    EXPECT_TRUE(badPrint.isFailed());
+    EXPECT_TRUE(badPrint.description().contains("PrintOut 的参数")) << badPrint.description().toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "TemplateDatabase.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "TestSupport.h"
+
+namespace ostrivan::test {
+
+namespace {
+
+QString pg(const char* key) { return serviceSetting(QStringLiteral("postgres"), QString::fromLatin1(key)); }
+
+// One connection of the test's own (QSQLITE or QPSQL) for each use, removed afterwards.
+template <class F>
+QString withDatabase(Backend backend, const QString& database, F&& use) {
+    static int counter = 0;
+    const QString name = QStringLiteral("template-test-%1").arg(++counter);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+        if (backend != Backend::Sqlite) {
+            db.setHostName(pg("HOST"));
+            db.setPort(pg("PORT").toInt());
+            db.setUserName(pg("USER"));
+            db.setPassword(pg("PASSWORD"));
+        }
+        db.setDatabaseName(database);
+        if (!db.open())
+            failure = db.lastError().text();
+        else
+            failure = use(db);
+    }
+    QSqlDatabase::removeDatabase(name);
+    return failure;
+}
+
+QString runOn(QSqlDatabase& db, const QStringList& statements) {
+    for (const QString& sql : statements) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) return sql + u' ' + q.lastError().text();
+    }
+    return {};
+}
+
+}  // namespace
+
+TemplateDatabase::TemplateDatabase(Backend backend, const QStringList& statements) : backend_(backend) {
+    if (backend == Backend::Sqlite) {
+        database_ = dir_.filePath(QStringLiteral("maint.db"));
+        if (!QFile::copy(demoDatabase(), database_)) failure_ = QStringLiteral("copy of the demo database failed");
+        writeDataLink(dataLinkFile(), QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(database_));
+    } else {
+        if (pg("PORT").isEmpty()) {
+            failure_ = QStringLiteral("the test PostgreSQL server is not running (fixture postgres)");
+            return;
+        }
+        static int copies = 0;
+        database_ = QStringLiteral("rt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++copies);
+        failure_ = withDatabase(backend, QStringLiteral("maint"), [&](QSqlDatabase& db) {
+            return runOn(db, {QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database_, pg("TEMPLATE"))});
+        });
+        writeDataLink(dataLinkFile(), postgresInitString(database_, backend == Backend::PostgresOdbc));
+    }
+    if (failure_.isEmpty()) failure_ = run(statements);
+}
+
+TemplateDatabase::~TemplateDatabase() {
+    if (backend_ == Backend::Sqlite || database_.isEmpty()) return;
+    withDatabase(backend_, QStringLiteral("maint"), [&](QSqlDatabase& db) {
+        return runOn(db, {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database_)});
+    });
+}
+
+QString TemplateDatabase::run(const QStringList& statements) const {
+    return withDatabase(backend_, database_, [&](QSqlDatabase& db) { return runOn(db, statements); });
+}
+
+long long TemplateDatabase::number(const QString& sql) const {
+    long long value = -1;
+    withDatabase(backend_, database_, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (q.exec(sql) && q.next()) value = q.value(0).toLongLong();
+        return QString();
+    });
+    return value;
+}
+
+QByteArray templateJson(const QString& parameters, const QString& tables, const QString& master,
+                        const QString& bands) {
+    const QString report =
+        QStringLiteral(R"({"name": "R", %1"paper": {"width": 2100, "length": 1600},
+          "margins": {"top": 50, "bottom": 50, "left": 100, "right": 420}, "printIfEmpty": true})")
+            .arg(master.isEmpty() ? QString() : QStringLiteral("\"dataSet\": \"%1\", ").arg(master));
+    return QStringLiteral(R"({"format": "ostrivan-report-template", "version": 1,
+      "parameters": [%1], "tables": [%2],
+      "layout": {"format": "ostrivan-report-layout", "version": 1, "report": %3, "bands": [%4]}})")
+        .arg(parameters, tables, report, bands)
+        .toUtf8();
+}
+
+}  // namespace ostrivan::test
