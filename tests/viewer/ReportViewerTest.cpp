@@ -344,7 +344,7 @@ TEST_F(ReportViewerTest, AViewThatFailsSaysWhyAndRaisesTheError) {
     EXPECT_TRUE(viewer_->mainPane()->message().contains(QStringLiteral("无法连接数据库 maint")));
     EXPECT_FALSE(action("print")->isEnabled());
     // Without a report there is nothing to view.
-    viewer_->setReportSource(nullptr);
+    viewer_->setReportSource(std::shared_ptr<ViewerSource>());
     EXPECT_THROW(viewer_->ViewReport(), Error);
 }
 

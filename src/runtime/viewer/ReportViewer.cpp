@@ -23,6 +23,7 @@
 #include "app/ErrorDisplay.h"
 #include "engine/GenerationError.h"
 #include "engine/ShapedLines.h"
+#include "runtime/viewer/RuntimeReportSource.h"
 #include "runtime/viewer/ViewerPane.h"
 #include "runtime/viewer/ViewerPrintDialog.h"
 
@@ -184,6 +185,10 @@ void ReportViewer::setSetting(Setting which, bool on) {
 void ReportViewer::setReportSource(std::shared_ptr<ViewerSource> source) {
     source_ = std::move(source);
     emit reportSourceChanged();
+}
+
+void ReportViewer::setReportSource(runtime::Report* report) {
+    setReportSource(report ? std::make_shared<RuntimeReportSource>(report) : std::shared_ptr<ViewerSource>());
 }
 
 ViewerPane* ReportViewer::newPane() {

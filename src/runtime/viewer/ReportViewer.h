@@ -20,6 +20,10 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace ostrivan::runtime {
+class Report;
+}
+
 namespace ostrivan::viewer {
 
 class ViewerPane;
@@ -87,6 +91,9 @@ public:
 
     // The report to show; the view is built by ViewReport. nullptr shows nothing.
     void setReportSource(std::shared_ptr<ViewerSource> source);
+    // A report object of the runtime; the viewer holds a reference on it until it is replaced
+    // or the viewer goes.
+    void setReportSource(runtime::Report* report);
     ViewerSource* reportSource() const { return source_.get(); }
 
     // Builds the view of the report anew (a new generation; drill-down tabs are closed). Throws
