@@ -1,6 +1,6 @@
 #include "template/crystalshow.h"
 
-#include <QCloseEvent>
+#include <QHideEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QShowEvent>
@@ -160,10 +160,11 @@ void Tfrmcryshow::showEvent(QShowEvent* event) {
     });
 }
 
-void Tfrmcryshow::closeEvent(QCloseEvent* event) {
-    // A view still being built stops; the modal show returns once it has unwound.
-    crv->stop();
-    QDialog::closeEvent(event);
+void Tfrmcryshow::hideEvent(QHideEvent* event) {
+    // Closed by the title bar, Esc or the run: a view still being built stops, and the modal
+    // show returns once it has unwound.
+    if (crv) crv->stop();
+    QDialog::hideEvent(event);
 }
 
 void SetViewerReport(runtime::Report* report) {
