@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/Application.h"
+#include "app/RunningCode.h"
 
 namespace ostrivan {
 
@@ -28,6 +29,7 @@ void show(const QString& text, bool isError) {
     if (windows) {
         QMessageBox box(isError ? QMessageBox::Critical : QMessageBox::Information, QString(), text,
                         QMessageBox::Ok);
+        const HostCodeScope host;  // the box's event loop runs the host's code too
         box.exec();
         return;
     }

@@ -252,17 +252,29 @@ bool limitSession(QSqlDatabase& db, qint64 milliseconds, QString* failure) {
     return false;
 }
 
-// ODBC drivers keep the limit on the statement handle (psqlODBC and FreeTDS both honour it); their
-// SQLPrepare only describes the statement, the server's wait comes with SQLExecute.
-void limitStatement(QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
-    if (db.driverName() != u"QODBC" || seconds <= 0) return;
+// The ODBC statement handle of a prepared query, or null.
+SQLHANDLE statementHandle(QSqlDatabase& db, const QSqlQuery& prepared) {
+    if (db.driverName() != u"QODBC") return nullptr;
     const QVariant handle = prepared.result()->handle();
     // Qt hands the statement handle over as a void* (a SQLHANDLE in some versions).
     const bool isHandle =
         qstrcmp(handle.typeName(), "void*") == 0 || qstrcmp(handle.typeName(), "SQLHANDLE") == 0;
-    if (handle.isValid() && isHandle)
-        SQLSetStmtAttr(*static_cast<const SQLHANDLE*>(handle.constData()), SQL_ATTR_QUERY_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+    return handle.isValid() && isHandle ? *static_cast<const SQLHANDLE*>(handle.constData()) : nullptr;
+}
+
+// ODBC drivers keep the limit on the statement handle (psqlODBC and FreeTDS both honour it); their
+// SQLPrepare only describes the statement, the server's wait comes with SQLExecute.
+void limitStatement(QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
+    if (seconds <= 0) return;
+    if (SQLHANDLE statement = statementHandle(db, prepared))
+        SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+}
+
+// psqlODBC keeps what the server's rejection of a statement's Parse left (336 bytes) when the handle
+// is freed (SQLFreeHandle), though it drops it on SQLFreeStmt(SQL_CLOSE): close a failed statement
+// first, as harmless on every ODBC driver.
+void closeFailedStatement(QSqlDatabase& db, const QSqlQuery& prepared) {
+    if (SQLHANDLE statement = statementHandle(db, prepared)) SQLFreeStmt(statement, SQL_CLOSE);
 }
 
 }  // namespace
@@ -324,7 +336,10 @@ void ADOQuery::open() {
             for (int i = 0; ok && i < record.count(); ++i)
                 columns[i].kind = kindOf(record.field(i).metaType(), sqlite, rows, i);
         }
-        if (!ok && failure.isEmpty()) failure = query.lastError().text().trimmed();
+        if (!ok) {
+            if (failure.isEmpty()) failure = query.lastError().text().trimmed();
+            closeFailedStatement(db, query);
+        }
     }
     if (!failure.isEmpty() || (columns.isEmpty() && !rows.isEmpty()))
         throw Error(connection_->scrub(

@@ -11,6 +11,7 @@
 #include "entry/IniFile.h"
 #include "app/IntegerText.h"
 #include "entry/PrintRuns.h"
+#include "entry/QtMessageFilter.h"
 
 namespace ostrivan {
 
@@ -70,6 +71,7 @@ extern "C" OSTRIVAN_EXPORT unsigned char printfixsend2(const char* ReportKind, c
                                                        char* ResultText, const char* DataLinkFile) noexcept {
     using namespace ostrivan;
     lastError.clear();
+    const QtMessageFilter qtMessages;
     try {
         const HostString kind(ReportKind), id(MaintainId), mode(PrintMode), ini(IniFileName),
             dataLink(DataLinkFile);

@@ -1,8 +1,13 @@
 #include "output/PdfDelivery.h"
 
 #include <cups/cups.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -17,21 +22,61 @@ QString millimetres(double value) {
     return QString::number(value, 'g', 6);
 }
 
+// What an existing target is when it is not a plain file; empty for a plain file or none.
+QString specialFileKind(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("文件夹");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("命名管道(FIFO)");
+    if (S_ISCHR(st.st_mode)) return QStringLiteral("字符设备");
+    if (S_ISBLK(st.st_mode)) return QStringLiteral("块设备");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("套接字");
+    return QStringLiteral("特殊文件");
+}
+
+// The cause of a failed write in words a user acts on; Qt's own text for a full disk is "Unknown error".
+QString writeFailure(int error, const QString& qtText) {
+    switch (error) {
+        case ENOSPC:
+            return QStringLiteral("磁盘空间已满(设备上没有剩余空间)");
+        case EDQUOT:
+            return QStringLiteral("磁盘配额已用完");
+        default:
+            return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : qtText;
+    }
+}
+
 void writePdfFile(const QString& path, const QByteArray& pdf) {
     const QFileInfo info(path);
+    // QSaveFile follows links and renames its new file over whatever it finds there: a FIFO or a
+    // device would silently become a plain file (as root, the device node itself).
+    if (const QString kind = specialFileKind(path); !kind.isEmpty()) {
+        if (info.isSymLink())
+            throw Error(QStringLiteral("无法写入 PDF 文件 %1:它是符号链接,指向的 %2 是%3,不是普通文件(没有改动它)")
+                            .arg(path, info.canonicalFilePath(), kind));
+        if (info.isDir()) throw Error(QStringLiteral("无法写入 PDF 文件 %1:这是一个文件夹").arg(path));
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:它是%2,不是普通文件(没有改动它)").arg(path, kind));
+    }
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir())
         throw Error(QStringLiteral("无法写入 PDF 文件 %1:文件夹 %2 不存在").arg(path, folder));
-    if (info.isDir()) throw Error(QStringLiteral("无法写入 PDF 文件 %1:这是一个文件夹").arg(path));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a failed write is seen at the write with its cause, not later as "Unknown error".
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, file.errorString()));
-    if (file.write(pdf) != pdf.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, reason));
+    for (qsizetype at = 0; at < pdf.size();) {
+        errno = 0;
+        const qint64 written = file.write(pdf.constData() + at, pdf.size() - at);
+        if (written <= 0) {
+            const QString reason = writeFailure(errno, file.errorString());
+            file.cancelWriting();
+            throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, reason));
+        }
+        at += written;
     }
-    if (!file.commit()) throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, file.errorString()));
+    errno = 0;
+    if (!file.commit())
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, writeFailure(errno, file.errorString())));
 }
 
 // Options built once per job and freed with it.
@@ -133,6 +178,15 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
         if (reason.isEmpty()) reason = QStringLiteral("队列已被设为拒绝作业(cupsreject)");
         throw Error(QStringLiteral("打印机队列“%1”不接受打印作业(CUPS 服务器 %2):%3")
                         .arg(queueSetting, CupsConnection::serverName(), reason));
+    }
+    // A stopped queue takes the job and holds it until someone starts the queue again: the user
+    // would wait at the printer for paper that does not come.
+    if (dest.option("printer-state") == QString::number(IPP_PSTATE_STOPPED)) {
+        QString reason = printerStateMessage(http, dest.option("printer-uri-supported"));
+        if (reason.isEmpty()) reason = QStringLiteral("队列已被停用(cupsdisable)");
+        throw Error(QStringLiteral("打印机队列“%1”已停止,打印作业不会打印出来(CUPS 服务器 %2):%3。请管理员用"
+                                   "“cupsenable %4”重新启用它")
+                        .arg(queueSetting, CupsConnection::serverName(), reason, QString::fromUtf8(queue)));
     }
 
     JobOptions options;

@@ -15,6 +15,7 @@
 #include "app/Application.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
+#include "app/RunningCode.h"
 #include "output/PreviewPageView.h"
 
 namespace ostrivan::output {
@@ -101,7 +102,10 @@ void PreviewWindow::showAndWait() {
     showNormal();
     raise();
     activateWindow();
-    loop.exec();
+    {
+        const HostCodeScope host;  // the host's windows and timers go on while the user looks
+        loop.exec();
+    }
     // The loop also ends when the application quits; the window must not outlive the wait.
     if (isVisible()) hide();
 }
@@ -173,6 +177,7 @@ void PreviewWindow::triggerPrint() {
     printing_ = true;
     printAction_->setEnabled(false);
     try {
+        const LibraryCodeScope library;
         printHandler_();
     } catch (const Error& e) {
         showErrorMessage(e.message());

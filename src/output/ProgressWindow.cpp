@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/Application.h"
+#include "app/RunningCode.h"
 
 namespace ostrivan::output {
 
@@ -14,6 +15,7 @@ namespace {
 constexpr qint64 kRepaintIntervalMs = 200;
 
 void letWindowPaint() {
+    const HostCodeScope host;  // the host's timers may fire in here
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

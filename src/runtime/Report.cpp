@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSqlDatabase>
@@ -15,6 +14,7 @@
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
 #include "engine/PdfWriter.h"
+#include "engine/ShapedLines.h"
 #include "engine/Report.h"
 #include "output/PdfDelivery.h"
 #include "output/ProgressWindow.h"
@@ -274,13 +274,10 @@ engine::Document Report::generate(const QPaintDevice& device, const engine::Gene
 const engine::Document& Report::pages() {
     if (!pages_) {
         output::ProgressWindow progress(jobTitle());
-        // Measured for the device the pages end up on: the PDF of the print job.
-        QBuffer sink;
-        sink.open(QIODevice::WriteOnly);
-        QPdfWriter metrics(&sink);
         engine::GenerateOptions options;
         options.onPage = [&progress](int page) { progress.setPage(page); };
-        pages_ = std::make_shared<const engine::Document>(generate(metrics, options));
+        // Measured on the device of print and PDF, as the built-in route's pages are.
+        pages_ = std::make_shared<const engine::Document>(generate(engine::measuringDevice(), options));
     }
     return *pages_;
 }

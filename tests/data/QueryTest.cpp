@@ -216,8 +216,8 @@ TEST_P(Query, ParametersAreBoundByTheirType) {
     }
 }
 
-// The built-in route's id is text exactly as passed: the empty id is the text '', which a server
-// compares as text (PostgreSQL refuses it for an integer column, as SQL Server's conversion does).
+// The built-in route's id is text exactly as passed: the empty id is the text '', which the server
+// compares as that text (PostgreSQL refuses it for an integer column; SQLite matches no number).
 TEST_P(Query, TheEmptyIdIsTextNotNull) {
     for (const QString& id : {QString(), QStringLiteral("")}) {
         run(QStringLiteral("SELECT count(*) AS n FROM (SELECT '' AS k UNION ALL SELECT 'x' AS k) AS t"

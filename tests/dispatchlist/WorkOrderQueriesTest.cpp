@@ -265,7 +265,9 @@ TEST_P(FormOn, TheFirstRejectedQueryStopsTheRest) {
          {Case{"prjmaterial", {false, false, false}}, Case{"prjmaintain", {true, false, false}},
           Case{"prjrepairman", {true, true, false}}}) {
         SCOPED_TRACE(c.table);
-        useChangedCopy({QStringLiteral("DROP TABLE %1").arg(QString::fromLatin1(c.table))});
+        // The demo's views read the tables; PostgreSQL drops them along only when told to.
+        useChangedCopy({QStringLiteral("DROP TABLE %1%2")
+                            .arg(QString::fromLatin1(c.table), isPostgres() ? QStringLiteral(" CASCADE") : QString())});
         TFormFixAssignList form;
         try {
             form.OpenWorkOrderQueries(QStringLiteral("1001"));

@@ -21,6 +21,7 @@ CupsTestServer::CupsTestServer()
       otherQueue(serviceSetting("cups", "OTHER_QUEUE")),
       otherOutput(serviceSetting("cups", "OTHER_OUTPUT")),
       rejectingQueue(serviceSetting("cups", "REJECTING_QUEUE")),
+      stoppedQueue(serviceSetting("cups", "STOPPED_QUEUE")),
       securedQueue(serviceSetting("cups", "SECURED_QUEUE")),
       pageLog(serviceSetting("cups", "PAGE_LOG")),
       lock(serviceSetting("cups", "LOCK")),
@@ -66,6 +67,14 @@ QString CupsTestServer::jobTitle(const QString& queue, int jobId) {
     QString title;
     findJob(queue, jobId, nullptr, &title);
     return title;
+}
+
+int CupsTestServer::jobCount(const QString& queue) {
+    cups_job_t* jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(count, jobs);
+    return count;
 }
 
 QueueLock::QueueLock(const QString& lockFile) {

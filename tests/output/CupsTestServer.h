@@ -19,9 +19,11 @@ public:
     // Waits until the job has left the queue; returns its final state (IPP job-state), or 0.
     static int waitForJob(const QString& queue, int jobId);
     static QString jobTitle(const QString& queue, int jobId);
+    // How many jobs the queue has had, finished or not.
+    static int jobCount(const QString& queue);
 
-    QString server, queue, output, otherQueue, otherOutput, rejectingQueue, securedQueue, pageLog, lock,
-        emptyServer;
+    QString server, queue, output, otherQueue, otherOutput, rejectingQueue, stoppedQueue, securedQueue, pageLog,
+        lock, emptyServer;
 };
 
 // Held while a test prints to a queue whose output file other tests read too (the default queue,

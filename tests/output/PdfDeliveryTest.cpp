@@ -1,14 +1,20 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <string>
 
 #include "CupsTestServer.h"
 #include "TestPdf.h"
@@ -91,6 +97,10 @@ TEST_F(PdfDeliveryTest, FailuresNameTheQueueOrServer) {
          cups.server,
          cups.rejectingQueue,
          {cups.rejectingQueue, QStringLiteral("不接受打印作业"), QStringLiteral("rejects every job")}},
+        {"stopped queue",
+         cups.server,
+         cups.stoppedQueue,
+         {cups.stoppedQueue, QStringLiteral("已停止"), QStringLiteral("stopped for maintenance"), cups.server}},
         {"queue that asks for a password",
          cups.server,
          cups.securedQueue,
@@ -116,6 +126,9 @@ TEST_F(PdfDeliveryTest, FailuresNameTheQueueOrServer) {
                 EXPECT_TRUE(e.message().contains(fragment)) << c.what << ": " << e.what();
         }
     }
+    // Nothing was left waiting on the stopped queue.
+    CupsTestServer::useServer(cups.server);
+    EXPECT_EQ(CupsTestServer::jobCount(cups.stoppedQueue), 0);
     // The next print works after all those failures.
     test::QueueLock lock(cups.lock);
     CupsTestServer::useServer(cups.server);
@@ -208,6 +221,107 @@ TEST_F(PdfDeliveryTest, UnwritablePdfPathIsAnErrorAndLeavesNoFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"taken.pdf"});
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("taken.pdf"))).isEmpty());
     EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/ostrivan-test.pdf")));
+}
+
+// What a path is, following links: "fifo", "char 1:7", "file", "" (nothing there).
+std::string kindOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return "";
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    if (S_ISCHR(st.st_mode)) return "char " + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    if (S_ISREG(st.st_mode)) return "file";
+    return "other";
+}
+
+TEST_F(PdfDeliveryTest, TargetThatIsNoPlainFileIsAnErrorAndLeftAsItIs) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
+    const QString device = dir.filePath(QStringLiteral("full.pdf"));  // our own node like /dev/full
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here (needs root)";
+    const QString linkToFifo = dir.filePath(QStringLiteral("to-pipe.pdf"));
+    const QString linkToDevice = dir.filePath(QStringLiteral("to-full.pdf"));
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    ASSERT_TRUE(QFile::link(device, linkToDevice));
+    const struct {
+        QString path;
+        std::string kind;
+        QString expected;
+    } cases[] = {
+        {fifo, "fifo", QStringLiteral("命名管道")},
+        {device, "char 1:7", QStringLiteral("字符设备")},
+        {linkToFifo, "fifo", QStringLiteral("符号链接")},
+        {linkToDevice, "char 1:7", QStringLiteral("符号链接")},
+    };
+    const QByteArray pdf = test::makeTestPdf({QStringLiteral("Page 1")});
+    for (const auto& c : cases) {
+        ScopedEnv env("OSTRIVAN_PRINTER", c.path.toUtf8());
+        try {
+            deliverPdf(resolvePrintDestination(), pdf, kTitle, test::kDispatchPageMm);
+            ADD_FAILURE() << c.path.toStdString() << ": reported as written";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(c.path)) << e.what();
+            EXPECT_TRUE(e.message().contains(c.expected)) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("不是普通文件"))) << e.what();
+        }
+        EXPECT_EQ(kindOf(c.path), c.kind) << c.path.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(linkToFifo).symLinkTarget(), fifo);
+    EXPECT_EQ(QFileInfo(linkToDevice).symLinkTarget(), device);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
+}
+
+TEST_F(PdfDeliveryTest, LinkToAPlainFileWritesThatFileAndStaysALink) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("real.pdf"));
+    const QString link = dir.filePath(QStringLiteral("派工单.pdf"));
+    test::writeFile(target, "old content");
+    ASSERT_TRUE(QFile::link(target, link));
+    const QByteArray pdf = test::makeTestPdf({QStringLiteral("Page 1")});
+    EXPECT_EQ(deliverPdf({PrintDestination::Kind::PdfFile, link, true}, pdf, kTitle, test::kDispatchPageMm), 0);
+    EXPECT_EQ(test::readFile(target), pdf);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+}
+
+// A tmpfs of a few pages, mounted for one test and unmounted afterwards.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder) : folder_(QFile::encodeName(folder)) {
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(PdfDeliveryTest, FullDiskNamesTheCauseAndKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    const SmallDisk disk(dir.path());
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    const QByteArray earlier = test::makeTestPdf({QStringLiteral("Earlier")});
+    test::writeFile(path, earlier);
+    QStringList pages;
+    for (int i = 1; i <= 40; ++i) pages << QStringLiteral("Page %1 ").arg(i).repeated(40);
+    const QByteArray pdf = test::makeTestPdf(pages);
+    ASSERT_GT(pdf.size(), 16 * 1024);
+    try {
+        deliverPdf({PrintDestination::Kind::PdfFile, path, true}, pdf, kTitle, test::kDispatchPageMm);
+        ADD_FAILURE() << "reported as written on a full disk";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("磁盘空间已满"))) << e.what();
+    }
+    EXPECT_EQ(test::readFile(path), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("out.pdf")});
 }
 
 TEST_F(PdfDeliveryTest, EmptyPdfIsNotReportedAsPrinted) {

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Starts a private CUPS server for the tests: unix socket only, its own config and spool, a
-# PDF-to-file queue as the default, a second PDF-to-file queue, a queue that rejects jobs and one
-# that asks every client for a password; and a second server without any printer, standing for a machine where none is set up.
+# PDF-to-file queue as the default, a second PDF-to-file queue, a queue that rejects jobs, one that
+# is stopped (it takes jobs and holds them) and one that asks every client for a password; and a second server without any printer, standing for a machine where none is set up.
 # Writes DIR/cups.env (KEY=VALUE lines) once everything answers.
 # Usage: cups-start.sh DIR   (DIR/cups is wiped). Needs root and cups-daemon, cups-client, cups-filters.
 set -euo pipefail
@@ -12,6 +12,7 @@ QUEUE=ostrivan_pdf
 REJECTING=ostrivan_rejecting
 OTHER=ostrivan_other
 SECURED=ostrivan_secured
+STOPPED=ostrivan_stopped
 
 bash "$HERE/cups-stop.sh" "$OUT"
 [ "$(id -u)" = 0 ] || { echo "cups-start.sh: the private cupsd needs root" >&2; exit 1; }
@@ -87,12 +88,15 @@ lpadmin -p "$QUEUE" -E -v "file://$S/out/$QUEUE.pdf" -P "$HERE/cups-test.ppd" 2>
 lpadmin -p "$OTHER" -E -v "file://$S/out/$OTHER.pdf" -P "$HERE/cups-test.ppd" 2>/dev/null
 lpadmin -p "$REJECTING" -E -v "file:///dev/null" -P "$HERE/cups-test.ppd" 2>/dev/null
 lpadmin -p "$SECURED" -E -v "file:///dev/null" -P "$HERE/cups-test.ppd" 2>/dev/null
+lpadmin -p "$STOPPED" -E -v "file:///dev/null" -P "$HERE/cups-test.ppd" 2>/dev/null
 cupsreject -r "Ostrivan test queue: rejects every job" "$REJECTING"
+cupsdisable -r "Ostrivan test queue: stopped for maintenance" "$STOPPED"
 lpadmin -d "$QUEUE"
 lpstat -d | grep -q "$QUEUE" || { echo "cups-start.sh: $QUEUE is not the default" >&2; exit 1; }
 lpstat -a "$QUEUE" | grep -q "^$QUEUE accepting" || { echo "cups-start.sh: $QUEUE does not accept jobs" >&2; exit 1; }
 lpstat -a "$OTHER" | grep -q "^$OTHER accepting" || { echo "cups-start.sh: $OTHER does not accept jobs" >&2; exit 1; }
 lpstat -a "$REJECTING" | grep -q "not accepting" || { echo "cups-start.sh: $REJECTING still accepts jobs" >&2; exit 1; }
+lpstat -p "$STOPPED" | grep -q "disabled" || { echo "cups-start.sh: $STOPPED is not stopped" >&2; exit 1; }
 
 # Written last, so its presence means the server is ready.
 cat > "$OUT/cups.env.tmp" <<ENV
@@ -103,6 +107,7 @@ OTHER_QUEUE=$OTHER
 OTHER_OUTPUT=$S/out/$OTHER.pdf
 REJECTING_QUEUE=$REJECTING
 SECURED_QUEUE=$SECURED
+STOPPED_QUEUE=$STOPPED
 LOG=$S/log/error_log
 PAGE_LOG=$S/log/page_log
 LOCK=$D/queue.lock
