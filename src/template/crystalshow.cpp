@@ -6,6 +6,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -151,6 +152,8 @@ void Tfrmcryshow::runHandler(void (Tfrmcryshow::*handler)()) {
 
 void Tfrmcryshow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Qt writes the program's name into an empty title bar; a blank keeps the caption empty.
+    if (windowHandle() && windowHandle()->title().isEmpty()) windowHandle()->setTitle(QStringLiteral(" "));
     if (event->spontaneous() || formShowQueued_) return;
     // Just after the window is up, so it is painted while the view is built.
     formShowQueued_ = true;

@@ -3,6 +3,7 @@
 # ostrivan-print calling the export as the host does (template route, mode 1), a screenshot of
 # the whole screen, checks on it, then the window closed through its title bar's close message.
 #   bash tests/viewer/xvfb_screenshot.sh BUILD_DIR [SHOT.png]
+# TEMPLATE=file.rpt takes another template than the demo's demo/report/prjsend.rpt.
 # Needs: xvfb openbox xdotool imagemagick (apt-get install xvfb openbox xdotool imagemagick).
 # Exit 0: the window was maximised, showed the report's first page with the printer set-up
 # button over the viewer's top-left corner, and closing it ended the call; 77: a tool is missing.
@@ -22,11 +23,50 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A few libX11 calls: "pos WID" prints the client area's top-left corner on the screen (xdotool
+# counts a reparenting window manager's frame twice), "close WID" sends WM_DELETE_WINDOW.
+cat >"$WORK/x11.py" <<'PY'
+import ctypes, sys
+from ctypes import c_int, c_long, c_ulong, c_void_p, c_char_p, POINTER, byref
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = c_void_p
+x.XOpenDisplay.argtypes = [c_char_p]
+x.XInternAtom.restype = c_ulong
+x.XInternAtom.argtypes = [c_void_p, c_char_p, c_int]
+x.XDefaultRootWindow.restype = c_ulong
+x.XDefaultRootWindow.argtypes = [c_void_p]
+x.XTranslateCoordinates.argtypes = [c_void_p, c_ulong, c_ulong, c_int, c_int, POINTER(c_int), POINTER(c_int),
+                                    POINTER(c_ulong)]
+x.XFlush.argtypes = [c_void_p]
+x.XCloseDisplay.argtypes = [c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", c_int), ("serial", c_ulong), ("send_event", c_int), ("display", c_void_p),
+                ("window", c_ulong), ("message_type", c_ulong), ("format", c_int), ("data", c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", c_long * 24)]
+x.XSendEvent.argtypes = [c_void_p, c_ulong, c_int, c_long, POINTER(Event)]
+d = x.XOpenDisplay(None)
+wid = int(sys.argv[2])
+if sys.argv[1] == "pos":
+    ax, ay, child = c_int(), c_int(), c_ulong()
+    x.XTranslateCoordinates(d, wid, x.XDefaultRootWindow(d), 0, 0, byref(ax), byref(ay), byref(child))
+    print(ax.value, ay.value)
+else:
+    e = Event()
+    e.xclient.type, e.xclient.window, e.xclient.format = 33, wid, 32
+    e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+    e.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+    x.XSendEvent(d, wid, 0, 0, byref(e))
+    x.XFlush(d)
+x.XCloseDisplay(d)
+PY
+x11() { python3 "$WORK/x11.py" "$@"; }
+
 # The demo database and the host with its template beside it, as the maintenance host has it.
 bash "$SRC/demo/make-demo.sh" "$WORK" >/dev/null
 mkdir -p "$WORK/host/report"
 cp "$BUILD/tools/ostrivan-print" "$WORK/host/"
-cp "$SRC/demo/report/prjsend.rpt" "$WORK/host/report/prjsend.rpt"
+cp "${TEMPLATE:-$SRC/demo/report/prjsend.rpt}" "$WORK/host/report/prjsend.rpt"
 printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF-8 -t GBK > "$WORK/template.ini"
 
 # A display of our own (Xvfb picks a free number) and its window manager.
@@ -58,6 +98,7 @@ done
 sleep 2  # the first view is built and painted
 import -window root "$SHOT"
 eval "$(xdotool getwindowgeometry --shell "$WID")"
+read -r X Y < <(x11 pos "$WID")
 echo "preview window $WID at $X,$Y size ${WIDTH}x${HEIGHT}; screenshot $SHOT"
 
 fail=0
@@ -75,29 +116,7 @@ awk -v m="$page_mean" 'BEGIN { exit !(m > 0.8) }' || { echo "FAIL: no page in th
 awk -v m="$page_min" 'BEGIN { exit !(m < 0.3) }' || { echo "FAIL: the page shows no text"; fail=1; }
 
 # The title bar's close: WM_DELETE_WINDOW, as the window manager sends it.
-python3 - "$WID" <<'PY'
-import ctypes, sys
-from ctypes import c_int, c_long, c_ulong, c_void_p, c_char_p, POINTER, byref
-x = ctypes.cdll.LoadLibrary("libX11.so.6")
-x.XOpenDisplay.restype = c_void_p
-x.XOpenDisplay.argtypes = [c_char_p]
-x.XInternAtom.restype = c_ulong
-x.XInternAtom.argtypes = [c_void_p, c_char_p, c_int]
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", c_int), ("serial", c_ulong), ("send_event", c_int), ("display", c_void_p),
-                ("window", c_ulong), ("message_type", c_ulong), ("format", c_int), ("data", c_long * 5)]
-class Event(ctypes.Union):
-    _fields_ = [("xclient", ClientMessage), ("pad", c_long * 24)]
-x.XSendEvent.argtypes = [c_void_p, c_ulong, c_int, c_long, POINTER(Event)]
-d = x.XOpenDisplay(None)
-e = Event()
-e.xclient.type, e.xclient.window, e.xclient.format = 33, int(sys.argv[1]), 32
-e.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
-e.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent(d, int(sys.argv[1]), 0, 0, byref(e))
-x.XFlush(d)
-x.XCloseDisplay(d)
-PY
+x11 close "$WID"
 rc=""
 for _ in $(seq 100); do
   if ! kill -0 "$HOST" 2>/dev/null; then wait "$HOST" && rc=0 || rc=$?; break; fi

@@ -114,6 +114,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_uni
     b.pageEdit->setValidator(new QIntValidator(1, 999999, b.pageEdit));
     b.pageEdit->setMaximumWidth(60);
     b.pageEdit->setToolTip(QStringLiteral("转到页"));
+    // Keys go to the page, not the page box, when the window opens.
+    b.pageEdit->setFocusPolicy(Qt::ClickFocus);
     connect(b.pageEdit, &QLineEdit::returnPressed, this, [this] { goToPage(bar_->pageEdit->text().toInt()); });
     b.pageEditAction = toolbar_->addWidget(b.pageEdit);
     b.pageLabel = new QLabel(this);
