@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QIntValidator>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -148,6 +149,16 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_uni
     connect(b.search, &QLineEdit::returnPressed, this, [this] { findNext(bar_->search->text()); });
     b.searchAction = toolbar_->addWidget(b.search);
     b.findNext = add("findNext", QStringLiteral("查找下一个"), [this] { findNext(bar_->search->text()); });
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {b.print, QKeySequence::Print},           {b.first, QKeySequence(Qt::CTRL | Qt::Key_Home)},
+        {b.previous, QKeySequence(Qt::Key_PageUp)}, {b.next, QKeySequence(Qt::Key_PageDown)},
+        {b.last, QKeySequence(Qt::CTRL | Qt::Key_End)}, {b.findNext, QKeySequence::FindNext},
+    };
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
     layout->addWidget(toolbar_);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
