@@ -35,7 +35,8 @@ struct LargeOrderDemo {
     QTemporaryDir dir;
     LargeOrderDemo() {
         const QString root = dir.path();
-        if (QProcess::execute(QStringLiteral("bash"), {QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/make-demo.sh"), root}) != 0) {
+        if (QProcess::execute(QStringLiteral("bash"),
+                              {QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/make-demo.sh"), root}) != 0) {
             std::fprintf(stderr, "demo/make-demo.sh failed\n");
             std::exit(1);
         }
@@ -55,7 +56,8 @@ struct LargeOrderDemo {
                 " FROM n JOIN prjrepairman r ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM"
                 " prjrepairman WHERE maintain_id = 1001) + i % 3",
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49)"
-                " INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount)"
+                " INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, "
+                "amount)"
                 " SELECT 99001, m.team, m.material_id || '-' || i, m.material_nm, m.material_nums, m.amount"
                 " FROM n JOIN prjmaterial m ON m.maintain_id = 1001 AND m.rowid = (SELECT min(rowid) FROM"
                 " prjmaterial WHERE maintain_id = 1001) + i % 2",
@@ -141,7 +143,8 @@ void BM_ViewerSteps(benchmark::State& state) {
         {"zoom_width", [&] { viewer.zoomPageWidth(); }},
         {"zoom_whole", [&] { viewer.zoomWholePage(); }},
         // The materials print only on the last pages: a search from page 1 runs through them all.
-        {"search_far", [&] {
+        {"search_far",
+         [&] {
              viewer.firstPage();
              viewer.findNext(QStringLiteral("6205-48"));
          }},
@@ -155,7 +158,8 @@ void BM_ViewerSteps(benchmark::State& state) {
                                     showPage(viewer);
                                 }));
     }
-    for (size_t i = 0; i < std::size(steps); ++i) state.counters[std::string(steps[i].first) + "_max_ms"] = worst[i];
+    for (size_t i = 0; i < std::size(steps); ++i)
+        state.counters[std::string(steps[i].first) + "_max_ms"] = worst[i];
     state.counters["max_step_ms"] = *std::max_element(worst.begin(), worst.end());
     state.counters["pages"] = viewer.mainPane()->pageCount();
     viewer.firstPage();

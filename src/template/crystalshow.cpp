@@ -6,8 +6,8 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <exception>
 
@@ -29,16 +29,27 @@ using Setting = viewer::ReportViewer::Setting;
 
 // The viewer's settings as stored with the window.
 constexpr Setting kStoredOn[] = {
-    Setting::DisplayGroupTree,      Setting::DisplayToolbar,       Setting::EnableGroupTree,
-    Setting::EnableNavigationControls, Setting::EnableStopButton,  Setting::EnablePrintButton,
-    Setting::EnableZoomControl,     Setting::EnableCloseButton,    Setting::EnableProgressControl,
-    Setting::EnableSearchControl,   Setting::EnableDrillDown,      Setting::EnableToolbar,
-    Setting::DisplayBorder,         Setting::DisplayTabs,          Setting::DisplayBackgroundEdge,
-    Setting::EnablePopupMenu,       Setting::LaunchHTTPHyperlinksInNewBrowser,
+    Setting::DisplayGroupTree,
+    Setting::DisplayToolbar,
+    Setting::EnableGroupTree,
+    Setting::EnableNavigationControls,
+    Setting::EnableStopButton,
+    Setting::EnablePrintButton,
+    Setting::EnableZoomControl,
+    Setting::EnableCloseButton,
+    Setting::EnableProgressControl,
+    Setting::EnableSearchControl,
+    Setting::EnableDrillDown,
+    Setting::EnableToolbar,
+    Setting::DisplayBorder,
+    Setting::DisplayTabs,
+    Setting::DisplayBackgroundEdge,
+    Setting::EnablePopupMenu,
+    Setting::LaunchHTTPHyperlinksInNewBrowser,
 };
 constexpr Setting kStoredOff[] = {
-    Setting::EnableRefreshButton,      Setting::EnableAnimationCtrl,      Setting::EnableSelectExpertButton,
-    Setting::EnableExportButton,       Setting::EnableSearchExpertButton, Setting::EnableHelpButton,
+    Setting::EnableRefreshButton, Setting::EnableAnimationCtrl,      Setting::EnableSelectExpertButton,
+    Setting::EnableExportButton,  Setting::EnableSearchExpertButton, Setting::EnableHelpButton,
 };
 
 // Room the viewer's toolbar leaves at its left end for Panel1, so the panel hides none of its

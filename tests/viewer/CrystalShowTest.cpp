@@ -13,8 +13,8 @@
 #include <memory>
 #include <thread>
 
-#include "../output/CupsTestServer.h"
 #include "../dispatchlist/PrintRunSupport.h"
+#include "../output/CupsTestServer.h"
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
 #include "app/Application.h"
@@ -96,7 +96,8 @@ protected:
         runtime::check(table->ConnectionProperties(&properties));
         runtime::check(properties->DeleteAll());
         runtime::check(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))));
-        runtime::check(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(database_.dataLinkFile())));
+        runtime::check(
+            properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(database_.dataLinkFile())));
         runtime::check(table->SetLocation(QStringLiteral("prjrepairman")));
         runtime::check(report->ParameterFields(&fields));
         runtime::check(fields->Item(1, &field));
@@ -178,8 +179,8 @@ TEST_F(CrystalShowTest, OpensMaximisedAndModalWithTheStoredLayout) {
         EXPECT_EQ(window.childAt(corner), window.RzMenuToolbarButton2);
         // The viewer's stored settings.
         using S = viewer::ReportViewer::Setting;
-        for (S off : {S::EnableRefreshButton, S::EnableAnimationCtrl, S::EnableSelectExpertButton, S::EnableExportButton,
-                      S::EnableSearchExpertButton, S::EnableHelpButton})
+        for (S off : {S::EnableRefreshButton, S::EnableAnimationCtrl, S::EnableSelectExpertButton,
+                      S::EnableExportButton, S::EnableSearchExpertButton, S::EnableHelpButton})
             EXPECT_FALSE(window.crv->setting(off)) << viewer::ReportViewer::settingName(off);
         for (S on : {S::DisplayGroupTree, S::DisplayToolbar, S::EnableGroupTree, S::EnableNavigationControls,
                      S::EnableStopButton, S::EnablePrintButton, S::EnableZoomControl, S::EnableCloseButton,
@@ -208,8 +209,8 @@ TEST_F(CrystalShowTest, FormShowSwitchesThePrintButtonOnHandsOverTheReportAndVie
         EXPECT_TRUE(print->isEnabled());
         window.close();
     });
-    const QStringList expected = {QStringLiteral("crv.EnablePrintButton(true)"), QStringLiteral("crv.ReportSource"),
-                                  QStringLiteral("crv.ViewReport")};
+    const QStringList expected = {QStringLiteral("crv.EnablePrintButton(true)"),
+                                  QStringLiteral("crv.ReportSource"), QStringLiteral("crv.ViewReport")};
     QStringList seen;
     for (const QString& call : log.calls)
         if (call.startsWith(QStringLiteral("crv."))) seen << call;
@@ -241,7 +242,8 @@ TEST_F(CrystalShowTest, PrinterSetupOpensTheDialogAndRebuildsTheViewConfirmedOrC
     });
     EXPECT_EQ(dialogs, 2);
     EXPECT_EQ(generationsAfter, (std::vector<int>{2, 3})) << "one rebuilt view after each";
-    EXPECT_EQ(log.calls.count(QStringLiteral("Report.PrinterSetup(0)")), 2) << log.calls.join(u'\n').toStdString();
+    EXPECT_EQ(log.calls.count(QStringLiteral("Report.PrinterSetup(0)")), 2)
+        << log.calls.join(u'\n').toStdString();
     EXPECT_TRUE(captured_.messages.empty());
 }
 

@@ -21,12 +21,14 @@ QString DispatchListSource::title() const {
     return QStringLiteral("维修派工单 %1").arg(id_);
 }
 
-engine::Document DispatchListSource::generate(const QPaintDevice& metrics, const viewer::ViewRequest& request) {
+engine::Document DispatchListSource::generate(const QPaintDevice& metrics,
+                                              const viewer::ViewRequest& request) {
     ++generations;
     if (!failWith.isEmpty()) throw Error(failWith);
     form_.OpenWorkOrderQueries(id_);
     if (request.onRowsRead)
-        request.onRowsRead(form_.ADOQuery1.rowCount() + form_.ADOQuery2.rowCount() + form_.ADOQuery3.rowCount());
+        request.onRowsRead(form_.ADOQuery1.rowCount() + form_.ADOQuery2.rowCount() +
+                           form_.ADOQuery3.rowCount());
     form_.QRSubDetail1->setLinkBand(form_.ChildBand2);
     form_.QRSubDetail1->setHeaderBand(form_.ChildBand2);
 
@@ -52,9 +54,9 @@ engine::Document DispatchListSource::generate(const QPaintDevice& metrics, const
         });
         if (newBlock)
             groups.push_back({0, QStringLiteral("Block"), QStringLiteral("第 %1 组").arg(block + 1), page,
-                                     block * 10, qMin(block * 10 + 9, form_.ADOQuery3.rowCount() - 1)});
-        groups.push_back(
-            {1, QStringLiteral("QRBandRecordAll"), form_.ADOQuery3.fieldValue(nameField).toString(), page, row, row});
+                              block * 10, qMin(block * 10 + 9, form_.ADOQuery3.rowCount() - 1)});
+        groups.push_back({1, QStringLiteral("QRBandRecordAll"),
+                          form_.ADOQuery3.fieldValue(nameField).toString(), page, row, row});
     };
     engine::GenerateOptions options;
     options.onPage = [&](int p) {
@@ -71,7 +73,10 @@ void DispatchListSource::print(int copies, bool collated, int firstPage, int las
     const output::PrintDestination destination = output::resolvePrintDestination();
     engine::Document document = generate(engine::measuringDevice(), {});
     if (firstPage < 1 || lastPage > document.pageCount() || firstPage > lastPage)
-        throw Error(QStringLiteral("页码范围 %1-%2 超出报表的 %3 页").arg(firstPage).arg(lastPage).arg(document.pageCount()));
+        throw Error(QStringLiteral("页码范围 %1-%2 超出报表的 %3 页")
+                        .arg(firstPage)
+                        .arg(lastPage)
+                        .arg(document.pageCount()));
     document.pages.erase(document.pages.begin() + lastPage, document.pages.end());
     document.pages.erase(document.pages.begin(), document.pages.begin() + (firstPage - 1));
     QByteArray pdf;
@@ -79,8 +84,8 @@ void DispatchListSource::print(int copies, bool collated, int firstPage, int las
     out.open(QIODevice::WriteOnly);
     engine::writePdf(document, out, title());
     out.close();
-    const int job = output::deliverPdf(destination, pdf, title(),
-                                       QSizeF(document.page.paperWidth / 10.0, document.page.paperLength / 10.0));
+    const int job = output::deliverPdf(
+        destination, pdf, title(), QSizeF(document.page.paperWidth / 10.0, document.page.paperLength / 10.0));
     printed.push_back({copies, firstPage, lastPage, collated, job});
 }
 

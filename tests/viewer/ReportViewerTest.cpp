@@ -94,7 +94,9 @@ TEST_F(ReportViewerTest, EachSettingShowsOrHidesItsPart) {
         {Setting::EnableToolbar, {"toolbar"}, {}},
         {Setting::DisplayGroupTree, {"groupTree"}, {}},
         {Setting::EnableGroupTree, {"groupTree"}, {"groupTreeToggle"}},
-        {Setting::EnableNavigationControls, {"goToPage", "pageLabel"}, {"firstPage", "previousPage", "nextPage", "lastPage"}},
+        {Setting::EnableNavigationControls,
+         {"goToPage", "pageLabel"},
+         {"firstPage", "previousPage", "nextPage", "lastPage"}},
         {Setting::EnableZoomControl, {"zoom"}, {}},
         {Setting::EnablePrintButton, {}, {"print"}},
         {Setting::EnableStopButton, {}, {"stop"}},
@@ -109,7 +111,8 @@ TEST_F(ReportViewerTest, EachSettingShowsOrHidesItsPart) {
             ASSERT_TRUE(viewer_->setProperty(name, on)) << name;
             EXPECT_EQ(viewer_->property(name).toBool(), on);
             QCoreApplication::processEvents();  // the toolbar lays its widgets out later
-            for (const char* w : c.widgets) EXPECT_EQ(part(w)->isVisibleTo(viewer_.get()), on) << name << " " << w;
+            for (const char* w : c.widgets)
+                EXPECT_EQ(part(w)->isVisibleTo(viewer_.get()), on) << name << " " << w;
             for (const char* a : c.actions) EXPECT_EQ(action(a)->isVisible(), on) << name << " " << a;
         }
     }
@@ -140,7 +143,8 @@ TEST_F(ReportViewerTest, PopUpMenuHoldsTheShownCommandsOnlyWhenOn) {
     view();
     auto rightClick = [&] {
         QWidget* viewport = viewer_->mainPane()->viewport();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), viewport->mapToGlobal(QPoint(50, 50)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50),
+                                viewport->mapToGlobal(QPoint(50, 50)));
         QApplication::sendEvent(viewport, &event);
     };
     QStringList texts;
@@ -183,16 +187,21 @@ TEST_F(ReportViewerTest, NavigatesAndZooms) {
         std::function<void()> step;
         int expected;
     } moves[] = {
-        {[&] { viewer_->nextPage(); }, 2},     {[&] { viewer_->lastPage(); }, 3},
-        {[&] { viewer_->nextPage(); }, 3},     {[&] { viewer_->previousPage(); }, 2},
-        {[&] { viewer_->firstPage(); }, 1},    {[&] { viewer_->previousPage(); }, 1},
-        {[&] { viewer_->goToPage(99); }, 3},   {[&] { viewer_->goToPage(0); }, 1},
+        {[&] { viewer_->nextPage(); }, 2},
+        {[&] { viewer_->lastPage(); }, 3},
+        {[&] { viewer_->nextPage(); }, 3},
+        {[&] { viewer_->previousPage(); }, 2},
+        {[&] { viewer_->firstPage(); }, 1},
+        {[&] { viewer_->previousPage(); }, 1},
+        {[&] { viewer_->goToPage(99); }, 3},
+        {[&] { viewer_->goToPage(0); }, 1},
         {[&] { action("nextPage")->trigger(); }, 2},
         {[&] {
              auto* edit = viewer_->findChild<QLineEdit*>(QStringLiteral("goToPage"));
              edit->setText(QStringLiteral("3"));
              emit edit->returnPressed();
-         }, 3},
+         },
+         3},
     };
     for (const auto& move : moves) {
         move.step();
@@ -213,7 +222,8 @@ TEST_F(ReportViewerTest, NavigatesAndZooms) {
     EXPECT_NEAR(pane->pageView()->sizeHint().width(), pane->viewport()->width(), 40);
     viewer_->zoomPercent(200);
     EXPECT_DOUBLE_EQ(pane->zoom(), 2.0);
-    EXPECT_NEAR(pane->pageView()->pageSizePixels().width(), 210 * 2 * pane->pageView()->screenDpi() / 25.4, 1);
+    EXPECT_NEAR(pane->pageView()->pageSizePixels().width(), 210 * 2 * pane->pageView()->screenDpi() / 25.4,
+                1);
     viewer_->resize(700, 600);
     EXPECT_DOUBLE_EQ(pane->zoom(), 2.0);  // a percentage stays when the window changes
     // The zoom box offers the same choices.
@@ -319,7 +329,8 @@ TEST_F(ReportViewerTest, ProgressIsShownAndTheStopButtonEndsTheBuild) {
     };
     viewer_->setReportSource(source);
     viewer_->ViewReport();
-    EXPECT_TRUE(progress.contains(QStringLiteral("正在排版:第 1 页(已读 29 行)"))) << progress.join(u'|').toStdString();
+    EXPECT_TRUE(progress.contains(QStringLiteral("正在排版:第 1 页(已读 29 行)")))
+        << progress.join(u'|').toStdString();
     EXPECT_EQ(viewer_->mainPane()->pageCount(), 2) << "the pages laid out until the click was seen";
     EXPECT_EQ(viewer_->statusText(), QStringLiteral("已停止:已排 2 页"));
     EXPECT_FALSE(action("stop")->isEnabled());

@@ -49,9 +49,9 @@ struct ZoomChoice {
 };
 const ZoomChoice kZoomChoices[] = {
     {"整页", ViewerPane::ZoomMode::WholePage, 100}, {"页宽", ViewerPane::ZoomMode::PageWidth, 100},
-    {"400%", ViewerPane::ZoomMode::Percent, 400},  {"200%", ViewerPane::ZoomMode::Percent, 200},
-    {"150%", ViewerPane::ZoomMode::Percent, 150},  {"100%", ViewerPane::ZoomMode::Percent, 100},
-    {"75%", ViewerPane::ZoomMode::Percent, 75},    {"50%", ViewerPane::ZoomMode::Percent, 50},
+    {"400%", ViewerPane::ZoomMode::Percent, 400},   {"200%", ViewerPane::ZoomMode::Percent, 200},
+    {"150%", ViewerPane::ZoomMode::Percent, 150},   {"100%", ViewerPane::ZoomMode::Percent, 100},
+    {"75%", ViewerPane::ZoomMode::Percent, 75},     {"50%", ViewerPane::ZoomMode::Percent, 50},
     {"25%", ViewerPane::ZoomMode::Percent, 25},
 };
 
@@ -105,7 +105,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_uni
     b.print = add("print", QStringLiteral("打印"), [this] { runCommand([this] { printReport(); }); });
     b.refresh = add("refresh", QStringLiteral("刷新"), [this] { runCommand([this] { ViewReport(); }); });
     b.closeTab = add("closeTab", QStringLiteral("关闭"), [this] { closeCurrentTab(); });
-    b.groupTree = add("groupTreeToggle", QStringLiteral("分组树"), [this](bool on) { setDisplayGroupTree(on); });
+    b.groupTree =
+        add("groupTreeToggle", QStringLiteral("分组树"), [this](bool on) { setDisplayGroupTree(on); });
     b.groupTree->setCheckable(true);
     toolbar_->addSeparator();
     b.first = add("firstPage", QStringLiteral("首页"), [this] { firstPage(); });
@@ -117,7 +118,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_uni
     b.pageEdit->setToolTip(QStringLiteral("转到页"));
     // Keys go to the page, not the page box, when the window opens.
     b.pageEdit->setFocusPolicy(Qt::ClickFocus);
-    connect(b.pageEdit, &QLineEdit::returnPressed, this, [this] { goToPage(bar_->pageEdit->text().toInt()); });
+    connect(b.pageEdit, &QLineEdit::returnPressed, this,
+            [this] { goToPage(bar_->pageEdit->text().toInt()); });
     b.pageEditAction = toolbar_->addWidget(b.pageEdit);
     b.pageLabel = new QLabel(this);
     b.pageLabel->setObjectName(QStringLiteral("pageLabel"));
@@ -150,9 +152,12 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_uni
     b.searchAction = toolbar_->addWidget(b.search);
     b.findNext = add("findNext", QStringLiteral("查找下一个"), [this] { findNext(bar_->search->text()); });
     const std::pair<QAction*, QKeySequence> keys[] = {
-        {b.print, QKeySequence::Print},           {b.first, QKeySequence(Qt::CTRL | Qt::Key_Home)},
-        {b.previous, QKeySequence(Qt::Key_PageUp)}, {b.next, QKeySequence(Qt::Key_PageDown)},
-        {b.last, QKeySequence(Qt::CTRL | Qt::Key_End)}, {b.findNext, QKeySequence::FindNext},
+        {b.print, QKeySequence::Print},
+        {b.first, QKeySequence(Qt::CTRL | Qt::Key_Home)},
+        {b.previous, QKeySequence(Qt::Key_PageUp)},
+        {b.next, QKeySequence(Qt::Key_PageDown)},
+        {b.last, QKeySequence(Qt::CTRL | Qt::Key_End)},
+        {b.findNext, QKeySequence::FindNext},
     };
     for (const auto& [action, key] : keys) {
         action->setShortcut(key);
@@ -501,7 +506,8 @@ void ReportViewer::applySettings() {
     tabs_->tabBar()->setVisible(DisplayTabs());
     setFrameStyle(DisplayBorder() ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
     for (int i = 0; i < tabs_->count(); ++i)
-        if (auto* pane = qobject_cast<ViewerPane*>(tabs_->widget(i))) pane->setBackgroundEdge(DisplayBackgroundEdge());
+        if (auto* pane = qobject_cast<ViewerPane*>(tabs_->widget(i)))
+            pane->setBackgroundEdge(DisplayBackgroundEdge());
 }
 
 void ReportViewer::updateControls() {
@@ -524,7 +530,8 @@ void ReportViewer::updateControls() {
         int index = 0;
         for (int i = 0; i < int(std::size(kZoomChoices)); ++i)
             if (kZoomChoices[i].mode == pane->zoomMode() &&
-                (pane->zoomMode() != ViewerPane::ZoomMode::Percent || kZoomChoices[i].percent == pane->zoomPercent()))
+                (pane->zoomMode() != ViewerPane::ZoomMode::Percent ||
+                 kZoomChoices[i].percent == pane->zoomPercent()))
                 index = i;
         b.zoom->setCurrentIndex(index);
     }

@@ -50,7 +50,9 @@ void ViewerPane::setPages(std::shared_ptr<const engine::Document> pages) {
         preview_.pageSizeMm = QSizeF(doc->page.paperWidth / 10.0, doc->page.paperLength / 10.0);
         // One painter per view: the header's shaped texts serve every page.
         auto painter = std::make_shared<engine::PagePainter>(*doc);
-        preview_.paintPage = [painter, keep = pages_](QPainter& p, int index) { painter->paint(index + 1, p); };
+        preview_.paintPage = [painter, keep = pages_](QPainter& p, int index) {
+            painter->paint(index + 1, p);
+        };
     }
     view_->setPages(&preview_);
     current_ = qBound(0, current_, qMax(0, pageCount() - 1));
@@ -100,7 +102,8 @@ double ViewerPane::zoom() const {
 void ViewerPane::applyZoom() {
     double zoom = percent_ / 100.0;
     if (mode_ == ZoomMode::PageWidth) {
-        const double fit = view_->zoomToFitWidth(viewport()->width() - verticalScrollBar()->sizeHint().width());
+        const double fit =
+            view_->zoomToFitWidth(viewport()->width() - verticalScrollBar()->sizeHint().width());
         if (fit > 0) zoom = fit;
     } else if (mode_ == ZoomMode::WholePage) {
         const double fit = view_->zoomToFitPage(maximumViewportSize());
@@ -142,7 +145,8 @@ bool ViewerPane::findNext(const QString& text) {
                 const QRectF box = foundBoxMm();
                 view_->setHighlight(box);
                 const QRect mark = view_->highlightRect();
-                ensureVisible(mark.center().x(), mark.center().y(), mark.width() / 2 + 40, mark.height() / 2 + 40);
+                ensureVisible(mark.center().x(), mark.center().y(), mark.width() / 2 + 40,
+                              mark.height() / 2 + 40);
                 return true;
             }
         }

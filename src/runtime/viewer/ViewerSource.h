@@ -17,7 +17,7 @@ using ViewerGroup = engine::GroupEntry;
 struct ViewRequest {
     std::function<bool(int masterRow)> masterRowFilter;  // drill-down: only these master rows
     std::function<void(int rowsRead)> onRowsRead;        // while the data is read
-    std::function<void(int page)> onPage;                 // as each page starts
+    std::function<void(int page)> onPage;                // as each page starts
 };
 
 // What the viewer needs of a report: a new generation over freshly read data, and printing
