@@ -29,14 +29,15 @@ namespace ostrivan::viewer {
 class ViewerPane;
 
 // Every setting of the viewer, each a bool property of the same name.
-#define OSTRIVAN_VIEWER_SETTINGS(X)                                                                    \
-    X(DisplayGroupTree)                                                                                \
-    X(DisplayToolbar) X(EnableGroupTree) X(EnableNavigationControls) X(EnableStopButton)               \
-        X(EnablePrintButton) X(EnableZoomControl) X(EnableCloseButton) X(EnableProgressControl)        \
-            X(EnableSearchControl) X(EnableDrillDown) X(EnableToolbar) X(DisplayBorder) X(DisplayTabs) \
-                X(DisplayBackgroundEdge) X(EnablePopupMenu) X(LaunchHTTPHyperlinksInNewBrowser)        \
-                    X(EnableRefreshButton) X(EnableAnimationCtrl) X(EnableSelectExpertButton)          \
-                        X(EnableExportButton) X(EnableSearchExpertButton) X(EnableHelpButton)
+// clang-format off
+#define OSTRIVAN_VIEWER_SETTINGS(X)                                                                  \
+    X(DisplayGroupTree) X(DisplayToolbar) X(EnableGroupTree) X(EnableNavigationControls)            \
+    X(EnableStopButton) X(EnablePrintButton) X(EnableZoomControl) X(EnableCloseButton)             \
+    X(EnableProgressControl) X(EnableSearchControl) X(EnableDrillDown) X(EnableToolbar)            \
+    X(DisplayBorder) X(DisplayTabs) X(DisplayBackgroundEdge) X(EnablePopupMenu)                    \
+    X(LaunchHTTPHyperlinksInNewBrowser) X(EnableRefreshButton) X(EnableAnimationCtrl)              \
+    X(EnableSelectExpertButton) X(EnableExportButton) X(EnableSearchExpertButton) X(EnableHelpButton)
+// clang-format on
 
 // The report viewer control: shows a report's pages (the engine's Document, drawn by its one
 // painter) with a toolbar, a group tree, drill-down tabs and a pop-up menu, each as its settings
