@@ -14,6 +14,7 @@
 #include "app/Application.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
+#include "app/RunningCode.h"
 #include "runtime/CallLog.h"
 #include "runtime/Report.h"
 #include "runtime/Status.h"
@@ -135,6 +136,7 @@ Tfrmcryshow::~Tfrmcryshow() {
 int Tfrmcryshow::ShowModal() {
     requireWindows(QStringLiteral("报表预览窗口"));
     setWindowState(windowState() | Qt::WindowMaximized);
+    const HostCodeScope host;  // the host's timers go on while the user looks
     return exec();
 }
 
@@ -152,6 +154,7 @@ void Tfrmcryshow::RzMenuToolbarButton2Click() {
 
 void Tfrmcryshow::runHandler(void (Tfrmcryshow::*handler)()) {
     // As the framework does for a window's handlers: the error is shown, the window stays.
+    const LibraryCodeScope library;
     try {
         (this->*handler)();
     } catch (const Error& e) {

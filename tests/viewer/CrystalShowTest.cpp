@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -311,17 +312,29 @@ TEST_F(CrystalShowTest, AnErrorInAHandlerIsShownAndLeavesTheWindowOpen) {
     EXPECT_TRUE(checked);
 }
 
-TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnTheReportsPrinter) {
+TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpChose) {
     test::CupsTestServer cups;
     if (!cups.running()) GTEST_SKIP() << "the private CUPS server is not running";
     test::CupsTestServer::useServer(cups.server);
-    test::ScopedEnv printer("OSTRIVAN_PRINTER", cups.otherQueue.toLocal8Bit());
     test::QueueLock lock(cups.lock);
-    const int newestBefore = test::newestJob(cups.otherQueue);
+    const int otherBefore = test::newestJob(cups.otherQueue), defaultBefore = test::newestJob(cups.queue);
     runtime::CallLog log;
     Tfrmcryshow window;
     SetViewerReport(report_.get());
     showAndRun(window, [&] {
+        // The printer set-up: the second queue, picked in the real dialog.
+        onNextModal(&window, [&](QWidget* dialog) {
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            const int index = printers ? printers->findText(cups.otherQueue) : -1;
+            if (index < 0) {
+                ADD_FAILURE() << "the dialog does not list " << cups.otherQueue.toStdString();
+                return static_cast<QDialog*>(dialog)->reject();
+            }
+            printers->setCurrentIndex(index);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        window.RzMenuToolbarButton2->click();
+        // The viewer's print button: pages 2 to 3.
         onNextModal(&window, [](QWidget* w) {
             auto* dialog = qobject_cast<viewer::ViewerPrintDialog*>(w);
             ASSERT_NE(dialog, nullptr);
@@ -331,10 +344,12 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnTheReportsPrinter) {
         window.crv->findChild<QAction*>(QStringLiteral("print"))->trigger();
         window.close();
     });
-    EXPECT_TRUE(log.calls.filter(QStringLiteral("Report.PrintOut(false, 1, false, 2, 3)")).size() == 1)
+    EXPECT_EQ(log.calls.filter(QStringLiteral("Report.PrintOut")),
+              QStringList{QStringLiteral("Report.PrintOut(false, 1, false, 2, 3)")})
         << log.calls.join(u'\n').toStdString();
     const int job = test::newestJob(cups.otherQueue);
-    ASSERT_GT(job, newestBefore) << "a job reached the queue";
+    ASSERT_GT(job, otherBefore) << "a job reached the queue the set-up chose";
+    EXPECT_EQ(test::newestJob(cups.queue), defaultBefore) << "nothing on the default queue";
     test::CupsTestServer::waitForJob(cups.otherQueue, job);
     EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("2"));
     EXPECT_TRUE(captured_.messages.empty());

@@ -22,6 +22,7 @@
 
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
+#include "app/RunningCode.h"
 #include "engine/GenerationError.h"
 #include "engine/ShapedLines.h"
 #include "runtime/viewer/RuntimeReportSource.h"
@@ -259,6 +260,7 @@ void ReportViewer::build(ViewerPane* pane) {
         pane->showMessage(QStringLiteral("没有报表"));
         throw Error(QStringLiteral("报表查看器没有要显示的报表(ReportSource 没有设置)"));
     }
+    const LibraryCodeScope library;
     building_ = true;
     stopRequested_ = false;
     ++generations_;
@@ -272,6 +274,7 @@ void ReportViewer::build(ViewerPane* pane) {
     auto tick = [&](bool reading) {
         progress(rowsRead, pages, reading);
         if (sinceEvents.elapsed() >= kEventIntervalMs) {
+            const HostCodeScope host;  // the host's timers may fire in here
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
@@ -339,6 +342,7 @@ void ReportViewer::progress(int rowsRead, int pagesLaidOut, bool reading) {
 
 void ReportViewer::runCommand(const std::function<void()>& command) {
     // A command of the user's: its error is shown, the viewer stays as it is.
+    const LibraryCodeScope library;
     try {
         command();
     } catch (const Error& e) {
