@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QTemporaryDir>
@@ -151,6 +152,10 @@ TEST_F(CrystalShowTest, OpensMaximisedAndModalWithTheStoredLayout) {
     QWidget host;  // another top-level window of the host's
     host.show();
     Tfrmcryshow window;
+    // Restored, before it opens maximised.
+    EXPECT_EQ(window.size(), QSize(544, 483));
+    EXPECT_EQ(window.pos(), QPoint(203, 155));
+    EXPECT_FALSE(window.isVisible());
     SetViewerReport(report_.get());
     showAndRun(window, [&] {
         EXPECT_TRUE(window.isModal());
@@ -339,19 +344,21 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
             auto* dialog = qobject_cast<viewer::ViewerPrintDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             dialog->setRange(2, 3);
+            dialog->setCopies(2);
+            dialog->findChild<QCheckBox*>()->setChecked(true);  // collated
             dialog->accept();
         });
         window.crv->findChild<QAction*>(QStringLiteral("print"))->trigger();
         window.close();
     });
     EXPECT_EQ(log.calls.filter(QStringLiteral("Report.PrintOut")),
-              QStringList{QStringLiteral("Report.PrintOut(false, 1, false, 2, 3)")})
+              QStringList{QStringLiteral("Report.PrintOut(false, 2, true, 2, 3)")})
         << log.calls.join(u'\n').toStdString();
     const int job = test::newestJob(cups.otherQueue);
     ASSERT_GT(job, otherBefore) << "a job reached the queue the set-up chose";
     EXPECT_EQ(test::newestJob(cups.queue), defaultBefore) << "nothing on the default queue";
     test::CupsTestServer::waitForJob(cups.otherQueue, job);
-    EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("2"));
+    EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("4")) << "pages 2-3, twice";
     EXPECT_TRUE(captured_.messages.empty());
 }
 

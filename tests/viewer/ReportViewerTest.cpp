@@ -116,6 +116,13 @@ TEST_F(ReportViewerTest, EachSettingShowsOrHidesItsPart) {
             for (const char* a : c.actions) EXPECT_EQ(action(a)->isVisible(), on) << name << " " << a;
         }
     }
+    // The toolbar's group tree button shows and hides the tree.
+    action("groupTreeToggle")->trigger();
+    EXPECT_FALSE(viewer_->DisplayGroupTree());
+    EXPECT_FALSE(part("groupTree")->isVisibleTo(viewer_.get()));
+    action("groupTreeToggle")->trigger();
+    EXPECT_TRUE(viewer_->DisplayGroupTree());
+    EXPECT_TRUE(part("groupTree")->isVisibleTo(viewer_.get()));
     auto* tabs = viewer_->findChild<QTabWidget*>(QStringLiteral("tabs"));
     viewer_->setDisplayTabs(false);
     EXPECT_FALSE(tabs->tabBar()->isVisibleTo(viewer_.get()));
