@@ -194,6 +194,7 @@ std::optional<QVariant> boundValue(const QVariant& v, const QString& driver, QSt
             const QString text = v.toString();
             return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
         }
+        case QMetaType::Bool:  // each driver has its own Boolean
         case QMetaType::Int:
         case QMetaType::LongLong:
         case QMetaType::Double:

@@ -27,9 +27,9 @@ public:
     void setParameter(const QString& value) { parameters_ = {QVariant(value)}; }
     QString parameter() const { return parameters_.isEmpty() ? QString() : parameters_.first().toString(); }
     // One value per "?", in order, each bound by its type: integers and floating-point numbers as
-    // numbers, text as text (empty text stays empty text, never NULL), QDate as a date and QDateTime
-    // as a date and time of day (the wall-clock value, no time-zone shift); an invalid QVariant, an
-    // invalid date and a null QVariant of one of these types are NULL. Other types are refused by open().
+    // numbers, a bool as the driver's Boolean, text as text (the empty text, null or not, is text,
+    // never NULL), a QDate as a date, a QDateTime as its wall-clock date and time (no time-zone
+    // shift); an invalid QVariant and an invalid date are NULL. open() refuses any other type.
     void setParameters(const QVariantList& values) { parameters_ = values; }
     QVariantList parameters() const { return parameters_; }
     // Seconds a server may work on the statement before it is cancelled, as ADO's CommandTimeout:

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QTimeZone>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -164,6 +165,7 @@ TEST_P(Query, ParametersAreBoundByTheirType) {
          "not greater"},
         {"64-bit integer", "SELECT count(*) AS v FROM prjmaintain WHERE id = ?", {qlonglong(1004)}, "1"},
         {"unsigned integer", "SELECT count(*) AS v FROM prjmaintain WHERE id = ?", {1004u}, "1"},
+        {"Boolean", "SELECT CASE WHEN ? THEN 'yes' ELSE 'no' END AS v", {true}, "yes"},
         {"floating point", "SELECT count(*) AS v FROM prjmaterial WHERE amount > ?", {4000.5}, "2"},
         {"text",
          "SELECT count(*) AS v FROM prjconf WHERE para_typ = ? AND para_cd = ?",
@@ -331,7 +333,8 @@ public:
 
 private:
     void holdLock(const QString& database, const QString& table, std::chrono::seconds hold) {
-        const QString name = QStringLiteral("test-lock-%1").arg(table);
+        static std::atomic<int> counter{0};
+        const QString name = QStringLiteral("test-lock-%1-%2").arg(table).arg(++counter);
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
             db.setHostName(ostrivan::test::serviceSetting("postgres", "HOST"));
@@ -358,7 +361,7 @@ private:
 
 // The command timeout holds from the query's first statement: QPSQL's PREPARE already waits for
 // another session's lock, and both drivers give up after the timeout with the server's message
-// instead of waiting for the lock to go.
+// instead of waiting for the lock to go; a shorter lock is waited for.
 TEST(PostgresQuery, CommandTimeoutHoldsWhileAnotherSessionLocksTheTable) {
     const ostrivan::test::PostgresCopy copy;
     for (bool odbc : {false, true}) {
@@ -382,6 +385,13 @@ TEST(PostgresQuery, CommandTimeoutHoldsWhileAnotherSessionLocksTheTable) {
             EXPECT_FALSE(q.active());
         }
         q.open();
+        EXPECT_EQ(q.rowCount(), 2);
+
+        // A lock shorter than the limit: the query waits for it, then runs in the time left.
+        q.setCommandTimeout(8);
+        TableLock brief(copy.name(), QStringLiteral("prjmaterial"), std::chrono::seconds(2));
+        ASSERT_EQ(brief.waitUntilHeld().toStdString(), "");
+        EXPECT_NO_THROW(q.open());
         EXPECT_EQ(q.rowCount(), 2);
     }
 }
