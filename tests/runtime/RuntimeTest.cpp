@@ -223,7 +223,8 @@ TEST_P(Runtime, SqlTextInAParameterValueMatchesNothing) {
               db.number("SELECT COUNT(*) FROM prjrepairman WHERE worker_nm = '张建国'"));
 }
 
-INSTANTIATE_TEST_SUITE_P(On, Runtime, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);
+INSTANTIATE_TEST_SUITE_P(On, Runtime, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
+                         test::backendName);
 
 // ---- the object model without a database ----
 
@@ -306,6 +307,30 @@ TEST_F(ObjectModel, ArgumentsOfTheWrongKindAreFailedStatuses) {
     const runtime::Status badPrint = report->PrintOut(false, Variant(QStringLiteral("1")), false, 1, 1);
     EXPECT_TRUE(badPrint.isFailed());
     EXPECT_TRUE(badPrint.description().contains("PrintOut 的参数")) << badPrint.description().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The complete example of docs/template-format.md reads and prints what it says.
+TEST_F(ObjectModel, TheDocumentedExamplePrints) {
+    const QString doc = QString::fromUtf8(test::readFile(test::sourceDir() + "/docs/template-format.md"));
+    const qsizetype section = doc.indexOf("## Complete example");
+    ASSERT_GE(section, 0);
+    const qsizetype start = doc.indexOf("```json\n", section);
+    const qsizetype end = doc.indexOf("\n```", start + 8);
+    ASSERT_TRUE(start > 0 && end > start);
+    test::TemplateDatabase db(Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready());
+    Ref<runtime::Report> report = open(doc.mid(start + 8, end - start - 8).toUtf8());
+    ASSERT_TRUE(report);
+    prepare(*report, db.dataLinkFile(), Variant(1001));
+    const std::vector<QStringList> pages = pageTexts(*report);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], (QStringList{"维修派工单", "二号厂房 CK6140 数控车床", "机修一班", "张建国", "8.00", "机修一班",
+                                     "李卫东", "6.50", "电气班", "王海涛", "2.25", "深沟球轴承 6205-2RS", "85.6",
+                                     "锂基润滑脂 2# 0.5kg", "32.5"}));
 }
 
 }  // namespace
