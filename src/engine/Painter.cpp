@@ -56,6 +56,14 @@ void PagePainter::paint(int page, QPainter& painter) {
                 if (run.overflows) painter.restore();
                 break;
             }
+            case ItemKind::Picture: {
+                // The generation fitted the box to the picture; scaled smoothly, as printed.
+                const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                painter.drawImage(box, document.pictures[size_t(item.picture)]);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+                break;
+            }
         }
     }
 }

@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include <QDateTime>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPaintDevice>
@@ -144,8 +146,11 @@ public:
             fontNames.append("/F").append(QByteArray::number(qulonglong(f))).append(' ');
             fontNames.append(QByteArray::number(first)).append(" 0 R ");
         }
+        const QByteArray pictureNames = writePictures();
         begin(4);
-        file_.append("<< /Font << ").append(fontNames).append(">> >>");
+        file_.append("<< /Font << ").append(fontNames).append(">>");
+        if (!pictureNames.isEmpty()) file_.append(" /XObject << ").append(pictureNames).append(">>");
+        file_.append(" >>");
         end();
         begin(2);
         file_.append("<< /Type /Pages /Count ").append(QByteArray::number(pages)).append(" /Kids [");
@@ -258,9 +263,65 @@ private:
                     if (run.overflows) c.append("Q\n");
                     break;
                 }
+                case ItemKind::Picture:
+                    picture(c, item.picture, x, top - h, w, h);
+                    break;
             }
         }
         return true;
+    }
+
+    // A picture drawn into its box: the unit square scaled and moved there.
+    void picture(QByteArray& c, int index, double x, double y, double w, double h) {
+        if (index < 0 || size_t(index) >= document_.pictures.size()) return;
+        usedPictures_.insert(index);
+        c.append("q ");
+        num(c, w);
+        c.append(" 0 0 ");
+        num(c, h);
+        c.append(' ');
+        num(c, x);
+        c.append(' ');
+        num(c, y);
+        c.append(" cm /Im").append(QByteArray::number(index)).append(" Do Q\n");
+    }
+
+    // Each picture the pages show, once: an 8-bit RGB image XObject, with its alpha channel as a
+    // soft mask where it has one. Returns the resource names.
+    QByteArray writePictures() {
+        QByteArray names;
+        for (const int index : std::as_const(usedPictures_)) {
+            const QImage& source = document_.pictures[size_t(index)];
+            const bool alpha = source.hasAlphaChannel();
+            const int first = int(offsets_.size());
+            offsets_.resize(offsets_.size() + (alpha ? 2 : 1), 0);
+            const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+            QByteArray pixels;
+            pixels.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
+            for (int y = 0; y < rgb.height(); ++y)
+                pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+            QByteArray extra = " /Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width()) +
+                               " /Height " + QByteArray::number(rgb.height()) +
+                               " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+            if (alpha) extra += " /SMask " + QByteArray::number(first + 1) + " 0 R";
+            stream(first, extra, pixels);
+            if (alpha) {
+                const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
+                QByteArray mask;
+                mask.reserve(qsizetype(argb.width()) * argb.height());
+                for (int y = 0; y < argb.height(); ++y) {
+                    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+                    for (int x = 0; x < argb.width(); ++x) mask.append(char(qAlpha(line[x])));
+                }
+                stream(first + 1,
+                       " /Type /XObject /Subtype /Image /Width " + QByteArray::number(argb.width()) + " /Height " +
+                           QByteArray::number(argb.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                       mask);
+            }
+            names.append("/Im").append(QByteArray::number(index)).append(' ');
+            names.append(QByteArray::number(first)).append(" 0 R ");
+        }
+        return names;
     }
 
     static void rect(QByteArray& c, double x, double y, double w, double h) {
@@ -415,6 +476,7 @@ private:
     QByteArray packed_;
     std::vector<qsizetype> offsets_;
     std::vector<EmbeddedFont> fonts_;
+    std::set<int> usedPictures_;  // pictures the pages draw, written once each
     QHash<QRawFont, int> byRaw_;
     QHash<const FontProgram*, int> byProgram_;
 };
