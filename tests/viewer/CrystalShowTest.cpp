@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -52,6 +54,20 @@ QByteArray workersTemplate() {
               {"name": "Title", "kind": "TQRLabel", "x": 20, "y": 20, "w": 600, "h": 53, "caption": "维修派工单"}]},
            {"name": "Row", "kind": "detail", "height": 200, "controls": [
               {"name": "Who", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45}]})");
+}
+
+// The same workers grouped by their team (a group header per team), a row height that puts the
+// four teams of order 1002 on two pages.
+QByteArray teamsTemplate() {
+    return test::templateJson(
+        R"({"name": "MaintainId", "kind": "number"})",
+        R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}],
+            "orderBy": ["team", "worker_nm"]})",
+        QStringLiteral("prjrepairman"),
+        R"({"name": "Team", "kind": "groupHeader", "groupBy": "team", "height": 80, "controls": [
+              {"name": "TeamCode", "kind": "TQRDBText", "field": "team", "x": 20, "y": 10, "w": 400, "h": 45}]},
+           {"name": "Row", "kind": "detail", "height": 60, "controls": [
+              {"name": "Who", "kind": "TQRDBText", "field": "worker_nm", "x": 200, "y": 10, "w": 400, "h": 45}]})");
 }
 
 // Runs `step` on the next modal window other than `except` (a dialog the window opens).
@@ -360,6 +376,39 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
     test::CupsTestServer::waitForJob(cups.otherQueue, job);
     EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("4")) << "pages 2-3, twice";
     EXPECT_TRUE(captured_.messages.empty());
+}
+
+TEST_F(CrystalShowTest, TheGroupTreeShowsTheTemplatesGroupsAndDrillsDownIntoOne) {
+    test::writeFile(path_, teamsTemplate());
+    Ref<runtime::Report> grouped = openReport(QStringLiteral("1002"));
+    Tfrmcryshow window;
+    SetViewerReport(grouped.get());
+    showAndRun(window, [&] {
+        viewer::ReportViewer& crv = *window.crv;
+        auto* tree = crv.findChild<QTreeWidget*>(QStringLiteral("groupTree"));
+        ASSERT_EQ(tree->topLevelItemCount(), 4);
+        QStringList teams;
+        for (int i = 0; i < 4; ++i) teams << tree->topLevelItem(i)->text(0);
+        EXPECT_EQ(teams, (QStringList{"T01", "T02", "T03", "T04"}));
+        ASSERT_GE(crv.mainPane()->pageCount(), 2);
+        // The last team starts on a later page than the first; a click shows it.
+        const auto& groups = crv.mainPane()->pages()->groups;
+        EXPECT_GT(groups[3].page, groups[0].page);
+        emit tree->itemClicked(tree->topLevelItem(3), 0);
+        EXPECT_EQ(crv.mainPane()->currentPage(), groups[3].page);
+        // T02 alone in a tab: its workers, no other team's.
+        emit tree->itemDoubleClicked(tree->topLevelItem(1), 0);
+        ASSERT_EQ(crv.tabCount(), 2);
+        EXPECT_EQ(crv.findChild<QTabWidget*>(QStringLiteral("tabs"))->tabText(1), QStringLiteral("T02"));
+        EXPECT_TRUE(crv.findNext(QStringLiteral("李卫东")));
+        EXPECT_FALSE(crv.findNext(QStringLiteral("张建国"))) << "a worker of T01";
+        EXPECT_FALSE(crv.findNext(QStringLiteral("T03")));
+        EXPECT_EQ(tree->topLevelItemCount(), 1);
+        crv.findChild<QAction*>(QStringLiteral("closeTab"))->trigger();
+        EXPECT_EQ(crv.tabCount(), 1);
+        window.close();
+    });
+    EXPECT_TRUE(captured_.messages.empty()) << captured_.messages[0].first.toStdString();
 }
 
 TEST_F(CrystalShowTest, WithoutADisplayOrFromAnotherThreadThePreviewIsAClearError) {
