@@ -1,5 +1,6 @@
 // The report viewer on the 1,005-page order: how long until the first page shows, and the
-// longest single step of paging, zooming and searching once it is up (offscreen platform).
+// longest single step of paging, zooming and searching once it is up (offscreen platform). Both
+// the built-in layout over the form's queries and the demo template over the runtime.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -20,7 +21,17 @@
 #include "dispatchlist/TFormFixAssignList.h"
 #include "engine/Generation.h"
 #include "output/PreviewPageView.h"
+#include "runtime/Application.h"
+#include "runtime/ConnectionProperties.h"
+#include "runtime/Database.h"
+#include "runtime/DatabaseTable.h"
+#include "runtime/DatabaseTables.h"
+#include "runtime/ParameterFieldDefinition.h"
+#include "runtime/ParameterFieldDefinitions.h"
+#include "runtime/Report.h"
+#include "runtime/TemplateFile.h"
 #include "runtime/viewer/ReportViewer.h"
+#include "runtime/viewer/RuntimeReportSource.h"
 #include "runtime/viewer/ViewerPane.h"
 
 using namespace ostrivan;
@@ -33,6 +44,7 @@ constexpr const char* LargeOrder = "99001";
 // private drive C:.
 struct LargeOrderDemo {
     QTemporaryDir dir;
+    QString dataLink;
     LargeOrderDemo() {
         const QString root = dir.path();
         if (QProcess::execute(QStringLiteral("bash"),
@@ -70,8 +82,48 @@ struct LargeOrderDemo {
         }
         QSqlDatabase::removeDatabase(QStringLiteral("bench"));
         qputenv("OSTRIVAN_DRIVE_C", (root + QStringLiteral("/drive_c")).toLocal8Bit());
+        dataLink = root + QStringLiteral("/drive_c/valmo/orbeck.UDL");
     }
 };
+
+LargeOrderDemo& demo() {
+    static LargeOrderDemo d;
+    return d;
+}
+
+// The demo template opened and prepared as the template run does, for the large order.
+runtime::Ref<runtime::Report> templateReport() {
+    using runtime::check;
+    using runtime::Ref;
+    using runtime::Variant;
+    static Ref<runtime::Application> app = runtime::Application::runningOrNew();
+    Ref<runtime::Report> report;
+    check(app->OpenReport(QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/report/prjsend.rpt"), &report));
+    Ref<runtime::Database> database;
+    Ref<runtime::DatabaseTables> tables;
+    check(report->Database(&database));
+    check(database->Tables(&tables));
+    int count = 0;
+    check(tables->Count(&count));
+    for (int i = 1; i <= count; ++i) {
+        Ref<runtime::DatabaseTable> table;
+        Ref<runtime::ConnectionProperties> properties;
+        check(tables->Item(i, &table));
+        check(table->ConnectionProperties(&properties));
+        check(properties->DeleteAll());
+        check(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))));
+        check(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(demo().dataLink)));
+        QString name;
+        check(table->Name(&name));
+        if (!runtime::isCommandTableName(name)) check(table->SetLocation(name));
+    }
+    Ref<runtime::ParameterFieldDefinitions> fields;
+    Ref<runtime::ParameterFieldDefinition> field;
+    check(report->ParameterFields(&fields));
+    check(fields->Item(1, &field));
+    check(field->SetCurrentValue(Variant(QString::fromLatin1(LargeOrder).toInt()), Variant(7)));
+    return report;
+}
 
 // The dispatch list form as the viewer's report: each view reads the order afresh.
 class FormSource : public viewer::ViewerSource {
@@ -92,6 +144,12 @@ private:
     dispatchlist::TFormFixAssignList form_;
 };
 
+// Route 0: the built-in layout; 1: the demo template through the runtime.
+std::shared_ptr<viewer::ViewerSource> source(int route) {
+    if (route == 0) return std::make_shared<FormSource>();
+    return std::make_shared<viewer::RuntimeReportSource>(templateReport().get());
+}
+
 double msOf(const std::function<void()>& step) {
     QElapsedTimer timer;
     timer.start();
@@ -106,14 +164,14 @@ void showPage(viewer::ReportViewer& viewer) {
 
 void BM_ViewerOpensLargeOrder(benchmark::State& state) {
     ensureApplication();
-    static LargeOrderDemo demo;
+    demo();
     double total = 0;
     int pages = 0;
     for (auto _ : state) {
         viewer::ReportViewer viewer;
         viewer.resize(1280, 900);
         viewer.show();
-        viewer.setReportSource(std::make_shared<FormSource>());
+        viewer.setReportSource(source(int(state.range(0))));
         total += msOf([&] {
             viewer.ViewReport();
             showPage(viewer);
@@ -123,15 +181,15 @@ void BM_ViewerOpensLargeOrder(benchmark::State& state) {
     state.counters["pages"] = pages;
     state.counters["first_page_ms"] = total / double(state.iterations());
 }
-BENCHMARK(BM_ViewerOpensLargeOrder)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ViewerOpensLargeOrder)->ArgName("template")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_ViewerSteps(benchmark::State& state) {
     ensureApplication();
-    static LargeOrderDemo demo;
+    demo();
     viewer::ReportViewer viewer;
     viewer.resize(1280, 900);
     viewer.show();
-    viewer.setReportSource(std::make_shared<FormSource>());
+    viewer.setReportSource(source(int(state.range(0))));
     viewer.ViewReport();
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"next", [&] { viewer.nextPage(); }},
@@ -166,7 +224,7 @@ void BM_ViewerSteps(benchmark::State& state) {
     viewer.findNext(QStringLiteral("6205-48"));
     state.counters["search_far_found_on"] = viewer.mainPane()->currentPage();
 }
-BENCHMARK(BM_ViewerSteps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ViewerSteps)->ArgName("template")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
