@@ -32,6 +32,7 @@
 #include "runtime/ParameterFieldDefinition.h"
 #include "runtime/ParameterFieldDefinitions.h"
 #include "runtime/Report.h"
+#include "output/PreviewPageView.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "runtime/viewer/ViewerPane.h"
 #include "runtime/viewer/ViewerPrintDialog.h"
@@ -292,6 +293,29 @@ TEST_F(CrystalShowTest, ClosingReleasesTheWindowsReferenceWhileTheReportLivesOn)
     EXPECT_THROW(SetViewerReport(report_.get()), Error) << "no window to hand it to";
 }
 
+TEST_F(CrystalShowTest, ClosingTheWindowWhileTheViewIsBuiltStopsItAndReturns) {
+    Tfrmcryshow window;
+    SetViewerReport(report_.get());
+    bool closed = false;
+    QObject::connect(window.crv, &viewer::ReportViewer::progressed, &window, [&](int, int page) {
+        // The user closes the window as page 2 is laid out.
+        if (page == 2 && !closed) {
+            closed = true;
+            window.close();
+        }
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &window, [&] { window.done(0); });
+    guard.start(20000);
+    window.ShowModal();
+    EXPECT_TRUE(guard.isActive()) << "the modal show returned by itself";
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(window.crv->isBuilding());
+    EXPECT_EQ(window.crv->statusText(), QStringLiteral("已停止:已排 1 页"));
+    EXPECT_TRUE(captured_.messages.empty()) << "a stop is no error";
+}
+
 TEST_F(CrystalShowTest, AnErrorInAHandlerIsShownAndLeavesTheWindowOpen) {
     // A data link file that is gone: the view cannot be built.
     Ref<runtime::Report> broken = openReport(QStringLiteral("1002"));
@@ -319,6 +343,8 @@ TEST_F(CrystalShowTest, AnErrorInAHandlerIsShownAndLeavesTheWindowOpen) {
         EXPECT_TRUE(captured_.messages[0].first.contains(QStringLiteral("missing.udl")))
             << captured_.messages[0].first.toStdString();
         EXPECT_TRUE(window.crv->mainPane()->message().contains(QStringLiteral("missing.udl")));
+        EXPECT_EQ(window.crv->mainPane()->pageView()->emptyText(), window.crv->mainPane()->message())
+            << "the view says why in place of the pages";
         // The set-up button's handler: PrinterSetup fails (no display now), ViewReport is skipped.
         const int generations = window.crv->generations();
         overrideWindowsAvailable(0);

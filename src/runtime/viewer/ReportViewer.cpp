@@ -338,6 +338,7 @@ void ReportViewer::progress(int rowsRead, int pagesLaidOut, bool reading) {
     status_ = reading ? QStringLiteral("正在读取数据:已读 %1 行").arg(rowsRead)
                       : QStringLiteral("正在排版:第 %1 页(已读 %2 行)").arg(pagesLaidOut).arg(rowsRead);
     bar_->progress->setText(status_);
+    emit progressed(rowsRead, reading ? 0 : pagesLaidOut);
 }
 
 void ReportViewer::runCommand(const std::function<void()>& command) {

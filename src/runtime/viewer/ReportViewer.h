@@ -148,6 +148,8 @@ signals:
     void settingChanged(const QString& name, bool on);
     void reportSourceChanged();
     void viewStarted();
+    // While a view is built: the rows read so far and the page being laid out (0 while reading).
+    void progressed(int rowsRead, int pagesLaidOut);
     void viewFinished();
 
 private:

@@ -41,6 +41,7 @@ ViewerPane::~ViewerPane() = default;
 void ViewerPane::setPages(std::shared_ptr<const engine::Document> pages) {
     pages_ = std::move(pages);
     message_.clear();
+    view_->setEmptyText(QStringLiteral("没有页面"));
     match_ = {};
     view_->setHighlight({});
     const engine::Document* doc = pages_.get();
@@ -64,7 +65,7 @@ void ViewerPane::setPages(std::shared_ptr<const engine::Document> pages) {
 void ViewerPane::showMessage(const QString& text) {
     setPages(nullptr);
     message_ = text;
-    view_->setToolTip(text);
+    view_->setEmptyText(text);
 }
 
 int ViewerPane::pageCount() const {
