@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QLocale>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/PlainFile.h"
 #include "engine/FieldText.h"
@@ -392,7 +393,7 @@ std::unique_ptr<Report> readLayout(const QByteArray& json, const QString& source
 std::unique_ptr<Report> readLayoutFile(const QString& path) {
     QString why;
     const std::optional<QByteArray> bytes = readPlainFile(path, &why);
-    if (!bytes) throw Error(QStringLiteral("报表布局文件“%1”无法打开:%2").arg(path, why));
+    if (!bytes) throw Error(QStringLiteral("报表布局文件“%1”无法打开:%2").arg(bounded(path), why));
     return readLayout(*bytes, path, QFileInfo(path).absolutePath());
 }
 

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for SECONDS each (default 30) over its seed corpus fuzz/corpus/<target>,
+# under AddressSanitizer and UndefinedBehaviorSanitizer. Needs the sanitized build
+# (bash scripts/sanitize.sh, or only its build step). A crash, a hang (over 10 s for one input) or a
+# leak stops the target and fails the run; the input is left in build-sanitize/fuzz/artifacts/.
+# New inputs the fuzzer finds go to build-sanitize/fuzz/corpus/<target>, not into the sources.
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+BUILD=${OSTRIVAN_SANITIZE_BUILD:-build-sanitize}
+SECONDS_EACH=${1:-30}
+shift || true
+TARGETS=("$@")
+if [ ${#TARGETS[@]} -eq 0 ]; then
+  TARGETS=()
+  for f in fuzz/fuzz_*.cpp; do TARGETS+=("$(basename "$f" .cpp)"); done
+fi
+cmake --build "$BUILD" -j"$(nproc)" --target "${TARGETS[@]}"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+failed=0
+for t in "${TARGETS[@]}"; do
+  work=$BUILD/fuzz/corpus/$t
+  artifacts=$BUILD/fuzz/artifacts/$t/
+  mkdir -p "$work" "$artifacts"
+  dict=()
+  [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
+  log=$BUILD/fuzz/$t.log
+  echo "== $t: $SECONDS_EACH s"
+  if "$BUILD/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$artifacts" "${dict[@]}" "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
+    grep -E '^stat::number_of_executed_units|^Done' "$log" | tr '\n' ' '; echo
+  else
+    failed=1
+    tail -60 "$log"
+    echo "== $t FAILED (log: $log, input in $artifacts)"
+  fi
+done
+exit $failed
