@@ -15,6 +15,7 @@
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
+#include "output/NativeWindowWatch.h"
 #include "runtime/CallLog.h"
 #include "runtime/Report.h"
 #include "runtime/Status.h"
@@ -136,6 +137,9 @@ Tfrmcryshow::~Tfrmcryshow() {
 int Tfrmcryshow::ShowModal() {
     requireWindows(QStringLiteral("报表预览窗口"));
     setWindowState(windowState() | Qt::WindowMaximized);
+    winId();  // the native window exists from here, so it can be watched
+    // A window destroyed from outside sends no close event: it counts as closed.
+    output::NativeWindowWatch watch(*this, [this] { done(QDialog::Rejected); });
     const HostCodeScope host;  // the host's timers go on while the user looks
     return exec();
 }

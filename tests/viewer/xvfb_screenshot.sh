@@ -6,7 +6,8 @@
 # TEMPLATE=file.rpt takes another template than the demo's demo/report/prjsend.rpt.
 # Needs: xvfb openbox xdotool imagemagick (apt-get install xvfb openbox xdotool imagemagick).
 # Exit 0: the window was maximised, showed the report's first page with the printer set-up
-# button over the viewer's top-left corner, and closing it ended the call; 77: a tool is missing.
+# button over the viewer's top-left corner, and closing it ended the call, as did destroying the
+# window of a second call from outside (xdotool windowclose); 77: a tool is missing.
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=$(cd "${1:?usage: $0 BUILD_DIR [SHOT.png]}" && pwd)
@@ -123,5 +124,24 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ "$rc" = 0 ] || { echo "FAIL: the call did not end with success after the window closed (rc=${rc:-still running})"; cat "$WORK/host.log"; fail=1; }
-[ "$fail" = 0 ] && echo "OK: maximised preview with the first page and the printer set-up button; closing ended the call"
+
+# Once more, the window destroyed from outside (no close event comes): the call ends all the same.
+"$WORK/host/ostrivan-print" --kind 0 --id 1002 --mode 1 --ini "$WORK/template.ini" \
+  --udl "$WORK/drive_c/valmo/orbeck.UDL" >"$WORK/host2.log" 2>&1 &
+HOST=$!
+PIDS+=($HOST)
+WID=$(timeout 20 xdotool search --sync --onlyvisible --pid "$HOST" 2>/dev/null | head -n1 || true)
+if [ -z "$WID" ]; then
+  echo "FAIL: the second preview did not appear"; fail=1
+else
+  sleep 1
+  xdotool windowclose "$WID" 2>/dev/null || true
+  rc=""
+  for _ in $(seq 100); do
+    if ! kill -0 "$HOST" 2>/dev/null; then wait "$HOST" && rc=0 || rc=$?; break; fi
+    sleep 0.1
+  done
+  [ "$rc" = 0 ] || { echo "FAIL: a preview destroyed from outside did not end the call (rc=${rc:-still running})"; cat "$WORK/host2.log"; fail=1; }
+fi
+[ "$fail" = 0 ] && echo "OK: maximised preview with the first page and the printer set-up button; closing it, or destroying it from outside, ended the call"
 exit "$fail"
