@@ -41,7 +41,9 @@ struct Order {
     std::unique_ptr<engine::Report> report = dispatchlist::loadDispatchListLayout();
     int printedWorkerRows = 0;
 
-    Order(int workerRows, int materialRows) {
+    // `cffSite`: the site names a character only a face with PostScript outlines has (〚 〛,
+    // Nimbus Roman), so the file embeds a CFF subset too.
+    Order(int workerRows, int materialRows, bool cffSite = false) {
         const QStringList teams{"机修一班", "机修二班", "电工班", "管道班",
                                 "仪表班",   "焊工班",   "起重班", "综合班"};
         const QStringList trades{"钳工", "电工", "焊工", "管工", "仪表工", "起重工"};
@@ -65,7 +67,7 @@ struct Order {
         rows->setLinkBand(child);
         rows->setHeaderBand(child);
         report->beforePrint = [this] { printedWorkerRows = 0; };
-        report->band(QStringLiteral("QRBand1"))->beforePrint = [this](engine::Band&, bool&) {
+        report->band(QStringLiteral("QRBand1"))->beforePrint = [this, cffSite](engine::Band&, bool&) {
             auto set = [this](const char* name, const QString& text) {
                 report->control(QLatin1String(name))->setText(text);
             };
@@ -75,7 +77,7 @@ struct Order {
             set("QRLabelMaintain_level", QStringLiteral("紧急"));
             set("QRLabelBegin_dt", QStringLiteral("2026-12-18"));
             set("QRLabelPlan_dt", QStringLiteral("2026-12-20"));
-            set("QRLabelSite", QStringLiteral("二号厂房空压机房"));
+            set("QRLabelSite", cffSite ? QStringLiteral("二号厂房〚空压机房〛") : QStringLiteral("二号厂房空压机房"));
             set("QRLabelApply_oper", QStringLiteral("李工"));
             set("QRLabelApply_dept", QStringLiteral("生产部"));
             set("QRLabelCharge", QString());
@@ -137,7 +139,7 @@ void prepare() {
 // One run of the whole chain on the 12,000-worker order, with every figure the goals name.
 void BM_DispatchList(benchmark::State& state) {
     prepare();
-    Order order(int(state.range(0)), int(state.range(1)));
+    Order order(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
     using clock = std::chrono::steady_clock;
     double gen = 0, paint = 0, bare = 0, pages = 0, bytes = 0;
     for (auto _ : state) {
@@ -169,12 +171,14 @@ void BM_DispatchList(benchmark::State& state) {
     state.counters["pdf_MB"] = bytes / 1048576;
     state.counters["peak_MB"] = peakMegabytes();
 }
-// 118 workers: 10 pages; 11,998 workers: 1,000 pages; 12,000 workers and 50 materials: 1,005 pages.
+// 118 workers: 10 pages; 11,998 workers: 1,000 pages; 12,000 workers and 50 materials: 1,005 pages,
+// also with a CFF face in the header.
 BENCHMARK(BM_DispatchList)
-    ->Args({118, 0})
-    ->Args({11998, 0})
-    ->Args({12000, 50})
-    ->ArgNames({"workers", "materials"})
+    ->Args({118, 0, 0})
+    ->Args({11998, 0, 0})
+    ->Args({12000, 50, 0})
+    ->Args({12000, 50, 1})
+    ->ArgNames({"workers", "materials", "cff"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

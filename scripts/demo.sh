@@ -4,15 +4,20 @@
 #   bash scripts/demo.sh              print order 1001 to build/demo/维修派工单-1001.pdf
 #   bash scripts/demo.sh --preview    open the preview window of the same order (needs a display)
 #   bash scripts/demo.sh --id 1002    another demo order (see docs/data.md)
+#   bash scripts/demo.sh --template   the same order through the report template report/prjsend.rpt
+#                                     beside the host (the INI switch at YES), into
+#                                     build/demo/维修派工单-模板-1001.pdf
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=0
 ID=1001
+ROUTE=builtin
 while [ $# -gt 0 ]; do
   case "$1" in
     --preview) MODE=1 ;;
     --id) ID=$2; shift ;;
-    *) echo "usage: $0 [--preview] [--id ID]" >&2; exit 2 ;;
+    --template) ROUTE=template ;;
+    *) echo "usage: $0 [--template] [--preview] [--id ID]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -25,11 +30,16 @@ bash demo/make-demo.sh "$DEMO" >/dev/null
 printf '[工程部]\r\n维修派工单使用水晶报表=NO\r\n' | iconv -f UTF-8 -t GBK > "$DEMO/builtin.ini"
 printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF-8 -t GBK > "$DEMO/template.ini"
 export OSTRIVAN_DRIVE_C=$DEMO/drive_c
+# The template route hands the host's data link file to every table of the template; here the
+# demo's, named as the host names it (a Windows path on drive C:).
+UDL='c:\valmo\orbeck.UDL'
+SUFFIX=
+[ "$ROUTE" = template ] && SUFFIX=-模板
 if [ "$MODE" = 0 ]; then
-  PDF=$DEMO/维修派工单-$ID.pdf
+  PDF=$DEMO/维修派工单$SUFFIX-$ID.pdf
   rm -f "$PDF"
-  OSTRIVAN_PRINTER=$PDF "$BUILD/tools/ostrivan-print" --kind 0 --id "$ID" --mode 0 --ini "$DEMO/builtin.ini"
+  OSTRIVAN_PRINTER=$PDF "$BUILD/tools/ostrivan-print" --kind 0 --id "$ID" --mode 0 --ini "$DEMO/$ROUTE.ini" --udl "$UDL"
   echo "派工单已打印到 PDF: $PDF"
 else
-  "$BUILD/tools/ostrivan-print" --kind 0 --id "$ID" --mode 1 --ini "$DEMO/builtin.ini"
+  "$BUILD/tools/ostrivan-print" --kind 0 --id "$ID" --mode 1 --ini "$DEMO/$ROUTE.ini" --udl "$UDL"
 fi

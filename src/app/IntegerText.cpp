@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 
 namespace ostrivan {
@@ -10,7 +11,7 @@ namespace ostrivan {
 namespace {
 
 [[noreturn]] void notAnInteger(const QString& text) {
-    throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw Error(QStringLiteral("'%1' is not a valid integer value").arg(bounded(text)));
 }
 
 int hexDigit(char16_t c) {

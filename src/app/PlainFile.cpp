@@ -5,7 +5,7 @@
 
 namespace ostrivan {
 
-std::optional<QByteArray> readPlainFile(const QString& path, QString* why) {
+std::optional<QByteArray> readPlainFile(const QString& path, QString* why, qint64 maxBytes) {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
         if (why)
@@ -17,7 +17,11 @@ std::optional<QByteArray> readPlainFile(const QString& path, QString* why) {
         if (why) *why = file.errorString();
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = maxBytes >= 0 ? file.read(maxBytes + 1) : file.readAll();
+    if (maxBytes >= 0 && bytes.size() > maxBytes) {
+        if (why) *why = QStringLiteral("文件大于 %1 字节").arg(maxBytes);
+        return std::nullopt;
+    }
     if (file.error() != QFileDevice::NoError) {
         if (why) *why = file.errorString();
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 
 namespace ostrivan {
@@ -35,8 +36,9 @@ QString matchComponent(const QString& dir, const QString& name) {
 QString toLocalPath(const QString& path) {
     if (!isDrivePath(path)) return QString(path).replace(u'\\', u'/');
     if (path[0].toUpper() != u'C')
-        throw Error(QStringLiteral("路径 %1 的驱动器 %2: 在本机没有对应的文件夹(只映射 C: 盘,见 OSTRIVAN_DRIVE_C)")
-                        .arg(path, path.left(1).toUpper()));
+        throw Error(
+            QStringLiteral("路径 %1 的驱动器 %2: 在本机没有对应的文件夹(只映射 C: 盘,见 OSTRIVAN_DRIVE_C)")
+                .arg(bounded(path), path.left(1).toUpper()));
     QString local = driveCFolder();
     while (local.size() > 1 && local.endsWith(u'/')) local.chop(1);
     const qsizetype rootLength = local.size();
@@ -59,7 +61,7 @@ QString windowsFolderFile(const QString& fileName) { return toLocalPath(QStringL
 QString resolveExistingFile(const QString& path, const QString& whatFile) {
     const QString local = toLocalPath(path);
     if (!QFileInfo(local).isFile())
-        throw Error(QStringLiteral("%1 %2 不存在(本地路径 %3)").arg(whatFile, path, local));
+        throw Error(QStringLiteral("%1 %2 不存在(本地路径 %3)").arg(whatFile, bounded(path), bounded(local)));
     return local;
 }
 

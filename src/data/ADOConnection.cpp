@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/WindowsPath.h"
 #include "data/DataLinkFile.h"
@@ -36,7 +37,7 @@ ConnectionSettings ADOConnection::settings() const {
     try {
         init = InitString::parse(initString);
     } catch (const Error& e) {
-        throw Error(QStringLiteral("数据链接文件 %1: %2").arg(fileName, e.message()));
+        throw Error(QStringLiteral("数据链接文件 %1: %2").arg(bounded(fileName), e.message()));
     }
     // Keys written beside FILE NAME complete or override the file's.
     for (const QString& key : given.keywords())
@@ -76,7 +77,8 @@ void ADOConnection::open() {
             db.setConnectOptions(s.connectOptions);
             if (!db.open())
                 failure =
-                    QStringLiteral("无法连接数据库(%1): %2").arg(s.target, db.lastError().text().trimmed());
+                    QStringLiteral("无法连接数据库(%1): %2")
+                        .arg(s.target, bounded(withoutSecret(db.lastError().text().trimmed(), s.password)));
         }
     }
     if (!failure.isEmpty()) {

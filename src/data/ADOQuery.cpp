@@ -15,6 +15,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "data/ADOConnection.h"
 #include "data/DateTimeValue.h"
@@ -341,6 +342,8 @@ void ADOQuery::open() {
             if (failure.isEmpty()) failure = query.lastError().text().trimmed();
             closeFailedStatement(db, query);
         }
+        // The server's text may echo a value whole (the id); cut only after the password is out of it.
+        failure = bounded(connection_->scrub(failure));
     }
     if (!failure.isEmpty() || (columns.isEmpty() && !rows.isEmpty()))
         throw Error(connection_->scrub(
@@ -395,7 +398,7 @@ double ADOQuery::fieldAsDateTime(const QString& name) const {
             break;
     }
     if (const auto parsed = parseTimestampText(v.toString())) return toDays(*parsed);
-    throw Error(QStringLiteral("字段 %1 的值 %2 不是日期时间").arg(name, v.toString()));
+    throw Error(QStringLiteral("字段 %1 的值 %2 不是日期时间").arg(name, bounded(v.toString())));
 }
 
 }  // namespace ostrivan::data

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/WindowsPath.h"
 
@@ -35,7 +36,7 @@ int connectTimeout(const InitString& init) {
     bool ok = false;
     const int seconds = text.toInt(&ok);
     if (!ok || seconds < 0)
-        throw Error(QStringLiteral("连接字符串的 Connect Timeout 应是秒数,不是 %1").arg(text));
+        throw Error(QStringLiteral("连接字符串的 Connect Timeout 应是秒数,不是 %1").arg(bounded(text)));
     // 0 would let a silent server hold the caller for good.
     return seconds == 0 ? ConnectionSettings::DefaultConnectTimeout : seconds;
 }
@@ -44,7 +45,8 @@ int portNumber(const QString& text, const QString& dataSource) {
     bool ok = false;
     const int port = text.trimmed().toInt(&ok);
     if (!ok || port < 1 || port > 65535)
-        throw Error(QStringLiteral("服务器地址 %1 的端口号 %2 不对").arg(dataSource, text.trimmed()));
+        throw Error(QStringLiteral("服务器地址 %1 的端口号 %2 不对")
+                        .arg(bounded(dataSource), bounded(text.trimmed())));
     return port;
 }
 
@@ -79,7 +81,7 @@ void mapSqlServer(const InitString& init, ConnectionSettings& s) {
                  .hasMatch())
         throw Error(
             QStringLiteral("服务器地址 %1: 只能通过 TCP 连接 SQL Server,命名管道和共享内存在本机不可用")
-                .arg(dataSource));
+                .arg(bounded(dataSource)));
     int port = -1;
     const qsizetype comma = rest.indexOf(u',');
     if (comma >= 0) {
@@ -94,7 +96,7 @@ void mapSqlServer(const InitString& init, ConnectionSettings& s) {
     }
     if (host == u"." || host.compare(QStringLiteral("(local)"), Qt::CaseInsensitive) == 0)
         host = QStringLiteral("localhost");
-    if (host.isEmpty()) throw Error(QStringLiteral("服务器地址 %1 没有主机名").arg(dataSource));
+    if (host.isEmpty()) throw Error(QStringLiteral("服务器地址 %1 没有主机名").arg(bounded(dataSource)));
 
     const int timeout = connectTimeout(init);
     const QString catalog = init.valueOfAny(kCatalog);
@@ -123,8 +125,8 @@ void mapSqlServer(const InitString& init, ConnectionSettings& s) {
     s.driver = QStringLiteral("QODBC");
     s.databaseName = parts.join(u';');
     s.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(timeout);
-    s.target = QStringLiteral("SQL Server %1").arg(dataSource) +
-               (catalog.isEmpty() ? QString() : QStringLiteral(" 数据库 %1").arg(catalog));
+    s.target = QStringLiteral("SQL Server %1").arg(bounded(dataSource)) +
+               (catalog.isEmpty() ? QString() : QStringLiteral(" 数据库 %1").arg(bounded(catalog)));
 }
 
 // The PWD of an ODBC connection string, so that it can be kept out of messages.
@@ -172,9 +174,10 @@ void mapOdbc(const InitString& init, ConnectionSettings& s) {
     s.databaseName = odbc;
     s.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(connectTimeout(init));
     const QString dsn = odbcAttribute(odbc, QStringLiteral("DSN"));
-    s.target = dsn.isEmpty()
-                   ? QStringLiteral("ODBC 驱动 %1").arg(odbcAttribute(odbc, QStringLiteral("DRIVER")))
-                   : QStringLiteral("ODBC 数据源 %1").arg(dsn);
+    s.target =
+        dsn.isEmpty()
+            ? QStringLiteral("ODBC 驱动 %1").arg(bounded(odbcAttribute(odbc, QStringLiteral("DRIVER"))))
+            : QStringLiteral("ODBC 数据源 %1").arg(bounded(dsn));
 }
 
 void mapSqlite(const InitString& init, const QString& folder, ConnectionSettings& s) {
@@ -185,11 +188,12 @@ void mapSqlite(const InitString& init, const QString& folder, ConnectionSettings
     local = QDir::cleanPath(local);
     // Opening a missing file would create an empty database and report tables missing instead.
     if (!QFileInfo(local).isFile())
-        throw Error(QStringLiteral("SQLite 数据库文件 %1 不存在(本地路径 %2)").arg(written, local));
+        throw Error(
+            QStringLiteral("SQLite 数据库文件 %1 不存在(本地路径 %2)").arg(bounded(written), bounded(local)));
     s.driver = QStringLiteral("QSQLITE");
     s.databaseName = local;
     s.connectOptions = QStringLiteral("QSQLITE_OPEN_READONLY");
-    s.target = QStringLiteral("SQLite 数据库 %1").arg(local);
+    s.target = QStringLiteral("SQLite 数据库 %1").arg(bounded(local));
 }
 
 void mapPostgres(const InitString& init, ConnectionSettings& s) {
@@ -211,8 +215,9 @@ void mapPostgres(const InitString& init, ConnectionSettings& s) {
     s.password = init.valueOfAny(kPassword);
     s.connectOptions = QStringLiteral("connect_timeout=%1").arg(connectTimeout(init));
     s.target =
-        QStringLiteral("PostgreSQL %1").arg(dataSource.isEmpty() ? QStringLiteral("(本机)") : dataSource) +
-        (s.databaseName.isEmpty() ? QString() : QStringLiteral(" 数据库 %1").arg(s.databaseName));
+        QStringLiteral("PostgreSQL %1")
+            .arg(dataSource.isEmpty() ? QStringLiteral("(本机)") : bounded(dataSource)) +
+        (s.databaseName.isEmpty() ? QString() : QStringLiteral(" 数据库 %1").arg(bounded(s.databaseName)));
 }
 
 ConnectionSettings mapInitString(const InitString& init, const QString& dataLinkFolder) {
@@ -231,7 +236,7 @@ ConnectionSettings mapInitString(const InitString& init, const QString& dataLink
         throw Error(
             QStringLiteral("数据库提供程序 %1 在本机不可用(可用: SQLOLEDB、SQLNCLI、MSOLEDBSQL、MSDASQL、"
                            "SQLite、PostgreSQL)")
-                .arg(s.provider));
+                .arg(bounded(s.provider)));
     return s;
 }
 

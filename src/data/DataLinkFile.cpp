@@ -3,6 +3,7 @@
 #include <QStringConverter>
 #include <QStringList>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/GbkText.h"
 #include "app/PlainFile.h"
@@ -48,15 +49,15 @@ QString DataLinkFile::initStringOf(const QByteArray& bytes, const QString& shown
         if (line.compare(QStringLiteral("[oledb]"), Qt::CaseInsensitive) == 0) continue;
         return line;
     }
-    throw Error(QStringLiteral("数据链接文件 %1 里没有连接字符串").arg(shownPath));
+    throw Error(QStringLiteral("数据链接文件 %1 里没有连接字符串").arg(bounded(shownPath)));
 }
 
 QString DataLinkFile::read(const QString& localPath, const QString& shownPath) {
     QString why;
     const std::optional<QByteArray> bytes = readPlainFile(localPath, &why);
     if (!bytes)
-        throw Error(
-            QStringLiteral("无法读取数据链接文件 %1(本地路径 %2): %3").arg(shownPath, localPath, why));
+        throw Error(QStringLiteral("无法读取数据链接文件 %1(本地路径 %2): %3")
+                        .arg(bounded(shownPath), bounded(localPath), why));
     return initStringOf(*bytes, shownPath);
 }
 

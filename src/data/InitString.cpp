@@ -1,5 +1,6 @@
 #include "data/InitString.h"
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 
 namespace ostrivan::data {
@@ -45,8 +46,9 @@ InitString InitString::parse(const QString& text) {
         }
         keyword = keyword.trimmed();
         if (!haveEquals)
-            throw formatError(keyword.isEmpty() ? QStringLiteral("有一处缺少关键字和等号")
-                                                : QStringLiteral("关键字 %1 后面缺少等号").arg(keyword));
+            throw formatError(keyword.isEmpty()
+                                  ? QStringLiteral("有一处缺少关键字和等号")
+                                  : QStringLiteral("关键字 %1 后面缺少等号").arg(bounded(keyword)));
         if (keyword.isEmpty()) throw formatError(QStringLiteral("有一个等号前面没有关键字"));
 
         while (i < n && isBlank(text[i])) ++i;
@@ -67,10 +69,12 @@ InitString InitString::parse(const QString& text) {
                 }
                 value += text[i++];
             }
-            if (!closed) throw formatError(QStringLiteral("关键字 %1 的值缺少结尾的引号").arg(keyword));
+            if (!closed)
+                throw formatError(QStringLiteral("关键字 %1 的值缺少结尾的引号").arg(bounded(keyword)));
             while (i < n && isBlank(text[i])) ++i;
             if (i < n && text[i] != u';')
-                throw formatError(QStringLiteral("关键字 %1 的值在结尾的引号后面还有文字").arg(keyword));
+                throw formatError(
+                    QStringLiteral("关键字 %1 的值在结尾的引号后面还有文字").arg(bounded(keyword)));
         } else {
             const qsizetype end = text.indexOf(u';', i);
             value = text.mid(i, end < 0 ? -1 : end - i).trimmed();

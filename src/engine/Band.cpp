@@ -57,6 +57,8 @@ QString bandKindName(BandKind kind) {
             return QStringLiteral("groupHeader");
         case BandKind::SubDetail:
             return QStringLiteral("subDetail");
+        case BandKind::Summary:
+            return QStringLiteral("summary");
     }
     return {};
 }

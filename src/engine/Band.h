@@ -9,12 +9,16 @@
 
 #include "engine/Control.h"
 #include "engine/Fonts.h"
+#include "engine/PrintCondition.h"
 
 namespace ostrivan::engine {
 
 class Report;
 
-enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail };
+enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail, Summary };
+
+// When a sub-detail runs: after every master row, or once after the last one.
+enum class SubDetailRuns { EveryRow, AfterLastRow };
 
 // A horizontal strip of the report, as wide as the printable area; height in tenths of a mm.
 class Band {
@@ -50,6 +54,15 @@ public:
     QString dataSetName;
     QString masterName;
     bool printIfEmpty = false;
+    SubDetailRuns runs = SubDetailRuns::EveryRow;
+    // Sub-detail linked to its master: only its rows whose `linkField` equals the master row's
+    // `masterField` print after that row.
+    QString linkField, masterField;
+    // Group header: prints before the first master row and whenever this field of the master
+    // changes (or an outer group's does).
+    QString groupBy;
+    // The band is suppressed where any of these holds (as if its before-print handler cancelled it).
+    std::vector<PrintCondition> suppressIf;
     // Makes `band` this sub-detail's header: it turns into a group-header band and no longer
     // prints as its former parent's child.
     void setHeaderBand(Band* band);

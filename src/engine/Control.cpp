@@ -21,6 +21,10 @@ QString controlKindName(ControlKind kind) {
             return QStringLiteral("TQRRichText");
         case ControlKind::TQRShape:
             return QStringLiteral("TQRShape");
+        case ControlKind::TQRText:
+            return QStringLiteral("TQRText");
+        case ControlKind::TQRImage:
+            return QStringLiteral("TQRImage");
     }
     return {};
 }

@@ -1,19 +1,23 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include "engine/Fonts.h"
+#include "engine/TextTemplate.h"
 
 namespace ostrivan::engine {
 
 class Band;
 
 // The kinds of control a layout holds, by the names the layouts use.
-enum class ControlKind { TQRLabel, TQRDBText, TQRRichText, TQRShape };
-enum class ShapeKind { qrsHorLine };
+enum class ControlKind { TQRLabel, TQRDBText, TQRRichText, TQRShape, TQRText, TQRImage };
+enum class ShapeKind { qrsHorLine, qrsVertLine, qrsRectangle };
+enum class PictureFit { Proportional, Stretch };
 enum class Alignment { Left, Center, Right };
 
 // Sides of a frame; a band's or control's frame is an OR of these.
@@ -54,8 +58,17 @@ public:
     void addLine(const QString& line) { lines_.append(line); }
     void setLines(const QStringList& lines) { lines_ = lines; }
 
-    // TQRShape
+    // TQRShape: a line through the box's middle or a rectangle inside its edges. Pen width in
+    // points; 0 is a hairline (one device pixel), which only a horizontal line can be.
     ShapeKind shape = ShapeKind::qrsHorLine;
+    double penWidth = 0;
+
+    // TQRText: literal text with values put in ({DataSet.field}, {?Param}, {@PageNumber}, ...).
+    std::vector<TextPart> textParts;
+
+    // TQRImage: the picture, drawn into the box stretched or in proportion (centred).
+    QImage picture;
+    PictureFit fit = PictureFit::Proportional;
 
 private:
     Band* band_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -40,7 +41,7 @@ struct TextRun {
     bool overflows = false;  // some line runs past the box: paint it clipped
 };
 
-enum class ItemKind : unsigned char { Fill, Text, Rule };
+enum class ItemKind : unsigned char { Fill, Text, Rule, Picture };
 
 // A positioned item of a page; positions are page-absolute, in tenths of a millimetre from the
 // paper's top-left corner (margins included).
@@ -49,7 +50,8 @@ struct Item {
     bool black = false;                // fills: black (frame lines) or white (opaque boxes)
     float x = 0, y = 0, w = 0, h = 0;  // box; a Rule runs through its vertical middle
     std::shared_ptr<const TextRun> text;
-    QString source;  // the control or band that made the item
+    QString source;    // the control or band that made the item
+    int picture = -1;  // Picture: index into Document::pictures, drawn into the box
 };
 
 // Where a band landed, so a run's output can be checked band by band.
@@ -82,6 +84,7 @@ struct Document {
     QList<QFont> fonts;
     std::vector<Page> pages;
     std::vector<GroupEntry> groups;  // in the order the headers printed
+    std::vector<QImage> pictures;    // each picture once, however many items show it
     int pageCount() const { return static_cast<int>(pages.size()); }
 };
 

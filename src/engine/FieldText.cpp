@@ -69,12 +69,13 @@ QString doubleText(double value) {
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
-// A date-time mask in the layouts' notation (yyyy mm dd hh nn ss) as a Qt format.
+}  // namespace
+
 QString dateTimeFormat(const QString& mask) {
     QString qt = mask;
     qt.replace(QStringLiteral("nn"), QStringLiteral("mm"));
-    // "mm" right after an hour means minutes in the layouts' notation too
-    qsizetype h = qt.indexOf(QStringLiteral("hh"));
+    // "mm" after an hour (h, hh, HH) means minutes in the layouts' notation too
+    const qsizetype h = qt.indexOf(u'h', 0, Qt::CaseInsensitive);
     QString result;
     for (qsizetype i = 0; i < qt.size();) {
         if (qt.mid(i, 2) == u"mm" && !(h >= 0 && i > h)) {
@@ -87,8 +88,6 @@ QString dateTimeFormat(const QString& mask) {
     }
     return result;
 }
-
-}  // namespace
 
 QString formatDecimal(const QString& decimalText, const QString& mask) {
     Decimal d;
@@ -151,8 +150,33 @@ QString plainDecimal(const QString& decimalText) {
 QString fieldText(const data::DataSet* dataSet, int fieldIndex, const QString& mask,
                   QHash<std::pair<QString, QString>, QString>* formatted) {
     if (!dataSet || fieldIndex < 0) return {};
-    const data::FieldKind kind = dataSet->fieldKind(fieldIndex);
-    const QVariant value = dataSet->fieldValue(fieldIndex);
+    return valueText(dataSet->fieldValue(fieldIndex), dataSet->fieldKind(fieldIndex), mask, formatted);
+}
+
+data::FieldKind valueKind(const QVariant& value) {
+    switch (value.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return data::FieldKind::Integer;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return data::FieldKind::Floating;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            return data::FieldKind::DateTime;
+        case QMetaType::QString:
+            return data::FieldKind::Text;
+        default:
+            return data::FieldKind::Other;
+    }
+}
+
+QString valueText(const QVariant& value, data::FieldKind kind, const QString& mask,
+                  QHash<std::pair<QString, QString>, QString>* formatted) {
     const bool numeric = kind == data::FieldKind::Integer || kind == data::FieldKind::Decimal ||
                          kind == data::FieldKind::Floating;
     if (numeric) {

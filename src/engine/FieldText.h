@@ -14,6 +14,17 @@ namespace ostrivan::engine {
 QString fieldText(const data::DataSet* dataSet, int fieldIndex, const QString& mask,
                   QHash<std::pair<QString, QString>, QString>* formatted = nullptr);
 
+// The same for a value of the given kind (a parameter's, or a field's already read).
+QString valueText(const QVariant& value, data::FieldKind kind, const QString& mask,
+                  QHash<std::pair<QString, QString>, QString>* formatted = nullptr);
+
+// The kind of a value by its type: numbers, date-times (QDate too), text; anything else Other.
+data::FieldKind valueKind(const QVariant& value);
+
+// A date-time mask in the layouts' notation ("yyyy-mm-dd hh:nn"; "mm" after an hour and "nn" are
+// minutes, "MM" is always the month) as a Qt date-time format.
+QString dateTimeFormat(const QString& mask);
+
 // A decimal number (exact text such as "-12.345") formatted with a numeric mask, rounding half
 // away from zero on the digits themselves; empty when the text is not a number.
 QString formatDecimal(const QString& decimalText, const QString& mask);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <hb-subset.h>
+
 namespace ostrivan::engine {
 
 namespace {
@@ -100,7 +102,84 @@ bool forEachComponent(const QByteArray& glyph, Part part) {
     }
 }
 
+// True when a CFF table's first font is CID-keyed (its Top DICT starts with the ROS operator);
+// such a font selects glyphs by CID through its charset, which these files do not map.
+bool cidKeyed(const QByteArray& cff) {
+    if (cff.size() < 4) return false;
+    qsizetype at = quint8(cff[2]);  // header size
+    auto skipIndex = [&](qsizetype& data, qsizetype& firstLength) -> bool {
+        if (at + 2 > cff.size()) return false;
+        const int count = u16(cff, at);
+        if (count == 0) {
+            at += 2;
+            data = at;
+            firstLength = 0;
+            return true;
+        }
+        if (at + 3 > cff.size()) return false;
+        const int offSize = quint8(cff[at + 2]);
+        if (offSize < 1 || offSize > 4) return false;
+        const qsizetype offsets = at + 3;
+        auto offset = [&](int i) {
+            quint32 v = 0;
+            for (int k = 0; k < offSize; ++k) v = (v << 8) | quint8(cff[offsets + qsizetype(i) * offSize + k]);
+            return qsizetype(v);
+        };
+        if (offsets + qsizetype(count + 1) * offSize > cff.size()) return false;
+        const qsizetype base = offsets + qsizetype(count + 1) * offSize - 1;
+        data = base + offset(0);
+        firstLength = offset(1) - offset(0);
+        at = base + offset(count);
+        return at <= cff.size();
+    };
+    qsizetype data = 0, length = 0;
+    if (!skipIndex(data, length) || !skipIndex(data, length) || data + length > cff.size()) return false;
+    // The first operator of the Top DICT, past its operands.
+    for (qsizetype i = data; i < data + length;) {
+        const int b = quint8(cff[i]);
+        if (b == 12) return i + 1 < data + length && quint8(cff[i + 1]) == 30;
+        if (b <= 21) return false;
+        if (b == 28) i += 3;
+        else if (b == 29) i += 5;
+        else if (b == 30) {
+            ++i;
+            while (i < data + length && (quint8(cff[i]) & 0x0F) != 0x0F && (quint8(cff[i]) & 0xF0) != 0xF0) ++i;
+            ++i;
+        } else if (b >= 247 && b <= 254) i += 2;
+        else i += 1;
+    }
+    return false;
+}
+
+template <typename T, void (*Destroy)(T*)>
+struct HbDeleter {
+    void operator()(T* p) const { Destroy(p); }
+};
+using SubsetInput = std::unique_ptr<hb_subset_input_t, HbDeleter<hb_subset_input_t, hb_subset_input_destroy>>;
+using Face = std::unique_ptr<hb_face_t, HbDeleter<hb_face_t, hb_face_destroy>>;
+using Blob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
+
 }  // namespace
+
+// HarfBuzz reads a CFF face's tables through the QRawFont, each once.
+struct FaceTables {
+    static hb_blob_t* table(hb_face_t*, hb_tag_t tag, void* user) {
+        const FontProgram& program = *static_cast<const FontProgram*>(user);
+        if (tag == 0) return hb_blob_get_empty();
+        auto found = program.tables_.constFind(tag);
+        if (found == program.tables_.constEnd()) {
+            const char name[5] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0};
+            found = program.tables_.insert(tag, program.raw_.fontTable(name));
+        }
+        if (found->isEmpty()) return hb_blob_get_empty();
+        return hb_blob_create(found->constData(), unsigned(found->size()), HB_MEMORY_MODE_READONLY, nullptr,
+                              nullptr);
+    }
+};
+
+FontProgram::~FontProgram() {
+    if (face_) hb_face_destroy(face_);
+}
 
 std::shared_ptr<FontProgram> FontProgram::of(const QRawFont& font) {
     static QHash<QByteArray, std::shared_ptr<FontProgram>> programs;
@@ -124,8 +203,14 @@ bool FontProgram::read(const QRawFont& font) {
     cvt_ = table(font, "cvt ");
     fpgm_ = table(font, "fpgm");
     prep_ = table(font, "prep");
-    if (head_.size() < 54 || hhea_.size() < 36 || maxp_.size() < 6 || loca_.isEmpty() || glyf_.isEmpty())
-        return false;
+    if (head_.size() < 54 || hhea_.size() < 36 || maxp_.size() < 6) return false;
+    if (loca_.isEmpty() || glyf_.isEmpty()) {
+        const QByteArray cff = table(font, "CFF ");
+        if (cff.isEmpty() || cidKeyed(cff)) return false;
+        outlines_ = Outlines::Cff;
+        raw_ = font;
+        tables_.insert(HB_TAG('C', 'F', 'F', ' '), cff);
+    }
     unitsPerEm_ = u16(head_, 18);
     for (int i = 0; i < 4; ++i) box_[i] = s16(head_, 36 + 2 * i);
     const quint16 macStyle = u16(head_, 44);
@@ -144,8 +229,14 @@ bool FontProgram::read(const QRawFont& font) {
     if (unitsPerEm_ < 16 || glyphCount_ < 1 || metricsCount_ < 1 || metricsCount_ > glyphCount_ ||
         (locaFormat_ != 0 && locaFormat_ != 1))
         return false;
-    if (loca_.size() < qsizetype(glyphCount_ + 1) * (locaFormat_ ? 4 : 2)) return false;
+    if (outlines_ == Outlines::TrueType && loca_.size() < qsizetype(glyphCount_ + 1) * (locaFormat_ ? 4 : 2))
+        return false;
     if (hmtx_.size() < qsizetype(metricsCount_) * 4) return false;
+    if (outlines_ == Outlines::Cff) {
+        face_ = hb_face_create_for_tables(&FaceTables::table, this, nullptr);
+        hb_face_set_upem(face_, unsigned(unitsPerEm_));
+        hb_face_set_glyph_count(face_, unsigned(glyphCount_));
+    }
     postScriptName_ = pdfSafe(nameRecord6(table(font, "name")));
     if (postScriptName_ == QStringLiteral("Font")) postScriptName_ = pdfSafe(font.familyName());
     return true;
@@ -172,31 +263,30 @@ bool FontProgram::glyphRange(quint32 glyph, quint32& offset, quint32& length) co
     return true;
 }
 
-void FontProgram::learn(const QRawFont& font, const QString& text) {
-    const QList<uint> codes = text.toUcs4();
-    for (const uint unit : codes) {
-        const char32_t code = unit;
-        if (learnt_.contains(code)) continue;
-        learnt_.insert(code, true);
-        const QList<quint32> glyphs = font.glyphIndexesForString(QString::fromUcs4(&code, 1));
-        if (glyphs.size() == 1 && glyphs[0] != 0 && !characters_.contains(glyphs[0]))
-            characters_.insert(glyphs[0], code);
-    }
+quint32 FontProgram::glyphFor(const QRawFont& font, char32_t code) {
+    auto found = glyphs_.constFind(code);
+    if (found != glyphs_.constEnd()) return found.value();
+    const QList<quint32> glyphs = font.glyphIndexesForString(QString::fromUcs4(&code, 1));
+    const quint32 glyph = glyphs.size() == 1 ? glyphs[0] : 0;
+    glyphs_.insert(code, glyph);
+    return glyph;
 }
 
-void FontProgram::learnAll(const QRawFont& font) {
-    if (mappedAll_) return;
-    mappedAll_ = true;
-    QString all;
-    all.reserve(0xF800);
-    for (char16_t c = 1; c < 0xD800; ++c) all.append(QChar(c));
-    for (char16_t c = 0xE000; c != 0; ++c) all.append(QChar(c));
-    QList<quint32> glyphs(all.size());
-    int count = int(glyphs.size());
-    if (!font.glyphIndexesForChars(all.constData(), int(all.size()), glyphs.data(), &count)) return;
-    for (int i = 0; i < count && i < all.size(); ++i)
-        if (glyphs[i] != 0 && !characters_.contains(glyphs[i]))
-            characters_.insert(glyphs[i], all[i].unicode());
+char32_t FontProgram::characterOf(const QRawFont& font, quint32 glyph) {
+    if (!mappedAll_) {
+        mappedAll_ = true;
+        QString all;
+        all.reserve(0xF800);
+        for (char16_t c = 1; c < 0xD800; ++c) all.append(QChar(c));
+        for (char16_t c = 0xE000; c != 0; ++c) all.append(QChar(c));
+        QList<quint32> glyphs(all.size());
+        int count = int(glyphs.size());
+        if (font.glyphIndexesForChars(all.constData(), int(all.size()), glyphs.data(), &count))
+            for (int i = 0; i < count && i < all.size(); ++i)
+                if (glyphs[i] != 0 && !characters_.contains(glyphs[i]))
+                    characters_.insert(glyphs[i], all[i].unicode());
+    }
+    return characters_.value(glyph, 0);
 }
 
 QByteArray FontProgram::subset(std::vector<quint32>& glyphs) const {
@@ -204,10 +294,15 @@ QByteArray FontProgram::subset(std::vector<quint32>& glyphs) const {
     QHash<quint32, quint16> renumbered;
     for (size_t i = 0; i < glyphs.size(); ++i) renumbered.insert(glyphs[i], quint16(i));
     std::vector<QByteArray> data;
+    int boxLsb = -1;  // the drawn missing glyph's left side bearing
     for (size_t i = 0; i < glyphs.size(); ++i) {
         quint32 offset = 0, length = 0;
         if (!glyphRange(glyphs[i], offset, length)) return {};
         QByteArray glyph = glyf_.mid(offset, length);
+        if (i == 0 && glyph.isEmpty()) {
+            glyph = missingGlyphBox();
+            boxLsb = glyph.isEmpty() ? 0 : s16(glyph, 2);
+        }
         if (glyph.size() >= 10 && s16(glyph, 0) < 0) {
             bool ok = true;
             const bool complete = forEachComponent(glyph, [&](qsizetype at) {
@@ -238,10 +333,12 @@ QByteArray FontProgram::subset(std::vector<quint32>& glyphs) const {
         pad4(glyf);
     }
     append32(loca, quint32(glyf.size()));
-    for (quint32 g : glyphs) {
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        const quint32 g = glyphs[i];
         append16(hmtx, quint16(advance(g)));
         const qint16 lsb =
-            g < quint32(metricsCount_)
+            i == 0 && boxLsb >= 0 ? qint16(boxLsb)
+            : g < quint32(metricsCount_)
                 ? s16(hmtx_, qsizetype(g) * 4 + 2)
                 : (hmtx_.size() >= qsizetype(metricsCount_) * 4 + qsizetype(g - metricsCount_) * 2 + 2
                        ? s16(hmtx_, qsizetype(metricsCount_) * 4 + qsizetype(g - metricsCount_) * 2)
@@ -301,6 +398,55 @@ QByteArray FontProgram::subset(std::vector<quint32>& glyphs) const {
     for (const Table& t : tables) file.append(t.data);
     put32(file, headAt + 8, 0xB1B0AFBAu - checksum(file));
     return file;
+}
+
+QByteArray FontProgram::missingGlyphBox() const {
+    // A hollow box in the missing glyph's advance, from the baseline to about the cap height,
+    // as faces commonly draw it: outer contour clockwise, inner one counter-clockwise.
+    const int advance = this->advance(0);
+    const int stroke = std::max(1, unitsPerEm_ / 20);
+    const int x0 = advance / 10, x1 = advance - advance / 10;
+    const int y0 = 0, y1 = std::max(capHeight_ > 0 ? capHeight_ : ascent_ * 7 / 10, 3 * stroke);
+    if (x1 - x0 <= 2 * stroke) return {};
+    const int points[8][2] = {{x0, y0},
+                              {x0, y1},
+                              {x1, y1},
+                              {x1, y0},
+                              {x0 + stroke, y0 + stroke},
+                              {x1 - stroke, y0 + stroke},
+                              {x1 - stroke, y1 - stroke},
+                              {x0 + stroke, y1 - stroke}};
+    QByteArray glyph;
+    for (int v : {2, x0, y0, x1, y1, 3, 7, 0}) append16(glyph, quint16(qint16(v)));  // header, ends, no code
+    for (int k = 0; k < 8; ++k) glyph.append(char(0x01));                             // on-curve, long deltas
+    for (int axis = 0; axis < 2; ++axis) {
+        int last = 0;
+        for (const auto& point : points) {
+            append16(glyph, quint16(qint16(point[axis] - last)));
+            last = point[axis];
+        }
+    }
+    return glyph;
+}
+
+QByteArray FontProgram::cffSubset(const std::vector<quint32>& glyphs) const {
+    if (!face_) return {};
+    const SubsetInput input(hb_subset_input_create_or_fail());
+    if (!input) return {};
+    hb_set_t* wanted = hb_subset_input_glyph_set(input.get());
+    for (quint32 g : glyphs) hb_set_add(wanted, g);
+    // Codes in the PDF are the face's own glyph numbers, so they stay; only the CFF table is kept.
+    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    hb_set_t* dropped = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "kern", "name", "post", "cmap",
+                            "OS/2", "VORG", "vhea", "vmtx", "DSIG", "meta"})
+        hb_set_add(dropped, HB_TAG(tag[0], tag[1], tag[2], tag[3]));
+    const Face result(hb_subset_or_fail(face_, input.get()));
+    if (!result) return {};
+    const Blob cff(hb_face_reference_table(result.get(), HB_TAG('C', 'F', 'F', ' ')));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(cff.get(), &length);
+    return length ? QByteArray(data, qsizetype(length)) : QByteArray();
 }
 
 }  // namespace ostrivan::engine

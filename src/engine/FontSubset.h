@@ -8,16 +8,26 @@
 #include <memory>
 #include <vector>
 
+struct hb_face_t;
+
 namespace ostrivan::engine {
 
-// The TrueType outlines of one face, read once per process: every PDF embeds a subset of them,
-// so a repeated print pays only for the glyphs it shows.
+// The outlines of one face, read once per process: every PDF embeds a subset of them, so a
+// repeated print pays only for the glyphs it shows.
 class FontProgram {
 public:
-    // The face behind `font`; nullptr when it has no TrueType outlines (glyf and loca tables,
-    // e.g. a CFF-based OpenType face) or its tables do not hold together.
+    enum class Outlines { TrueType, Cff };
+
+    // The face behind `font`; nullptr when it has neither TrueType outlines (glyf and loca) nor
+    // name-keyed PostScript ones (a CFF table), or its tables do not hold together.
     static std::shared_ptr<FontProgram> of(const QRawFont& font);
 
+    FontProgram() = default;
+    ~FontProgram();
+    FontProgram(const FontProgram&) = delete;
+    FontProgram& operator=(const FontProgram&) = delete;
+
+    Outlines outlines() const { return outlines_; }
     const QString& postScriptName() const { return postScriptName_; }
     int unitsPerEm() const { return unitsPerEm_; }
     int glyphCount() const { return glyphCount_; }
@@ -29,28 +39,39 @@ public:
     const int* box() const { return box_; }  // xMin, yMin, xMax, yMax in font units
     int advance(quint32 glyph) const;
 
-    // The character a glyph shows, learnt from the texts drawn with it; 0 when unknown.
-    char32_t character(quint32 glyph) const { return characters_.value(glyph, 0); }
-    // Learns the glyphs of `text`'s characters in `font` (this face), once per character.
-    void learn(const QRawFont& font, const QString& text);
-    // Last resort for a shaped glyph no character of its line maps to: the face's whole map.
-    void learnAll(const QRawFont& font);
+    // The glyph the face's own map gives `code`, 0 when it has none; kept per character.
+    quint32 glyphFor(const QRawFont& font, char32_t code);
+    // The lowest character the face's own map gives `glyph`, 0 when none: for a shaped glyph
+    // no character of its line maps to. The whole map is read once, on first need.
+    char32_t characterOf(const QRawFont& font, quint32 glyph);
 
-    // A font file with the glyphs `glyphs` (glyph 0 first) renumbered in that order; the parts
-    // of composite glyphs are appended to `glyphs`. Empty when the face's data is inconsistent.
+    // TrueType: a font file with the glyphs `glyphs` (glyph 0 first) renumbered in that order;
+    // the parts of composite glyphs are appended to `glyphs`. A face whose missing glyph is
+    // blank gets a box there, so a character no face has shows as one. Empty when the face's
+    // data is inconsistent.
     QByteArray subset(std::vector<quint32>& glyphs) const;
+    // CFF: the bare CFF font program with the glyphs `glyphs` at their own glyph numbers (the
+    // others left empty), made by HarfBuzz's subsetter. Empty when it fails.
+    QByteArray cffSubset(const std::vector<quint32>& glyphs) const;
 
 private:
     bool read(const QRawFont& font);
     bool glyphRange(quint32 glyph, quint32& offset, quint32& length) const;
+    QByteArray missingGlyphBox() const;
 
+    Outlines outlines_ = Outlines::TrueType;
     QByteArray head_, hhea_, maxp_, hmtx_, loca_, glyf_, cvt_, fpgm_, prep_;
     QString postScriptName_;
     int unitsPerEm_ = 1000, glyphCount_ = 0, metricsCount_ = 0, locaFormat_ = 0;
     int ascent_ = 0, descent_ = 0, capHeight_ = 0, box_[4] = {0, 0, 0, 0};
     bool bold_ = false, italic_ = false, mappedAll_ = false;
-    QHash<quint32, char32_t> characters_;
-    QHash<char32_t, bool> learnt_;
+    QHash<char32_t, quint32> glyphs_;      // character -> glyph, as asked
+    QHash<quint32, char32_t> characters_;  // glyph -> lowest character, once mapped whole
+    // CFF faces: the face's tables as HarfBuzz asks for them.
+    QRawFont raw_;
+    mutable QHash<quint32, QByteArray> tables_;
+    hb_face_t* face_ = nullptr;
+    friend struct FaceTables;
 };
 
 }  // namespace ostrivan::engine

@@ -1,5 +1,6 @@
 #include "engine/Generation.h"
 
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
@@ -48,11 +49,19 @@ public:
 private:
     // A data field's set and column are resolved once; the last few texts are kept, as the
     // header and many rows repeat them.
+    // A value a text control or a print condition reads: a field of a data set's current row.
+    struct FieldRef {
+        data::DataSet* rows = nullptr;
+        int field = -1;
+    };
     struct Prepared {
         const Control* control = nullptr;
         int font = 0;
         data::DataSet* rows = nullptr;
         int field = -1;
+        std::vector<FieldRef> parts;  // TQRText: one per text part
+        bool pageCount = false;       // TQRText showing {@PageCount}: finished at the end
+        int picture = -1;             // TQRImage: index into the Document's pictures
         // The control's last few measured texts: rows cycle through a handful of teams, trades
         // and hours, found here without hashing the text.
         struct Measured {
@@ -75,25 +84,68 @@ private:
         return qHashMulti(seed, key.font, key.width, key.height, key.flags, key.text);
     }
 
+    // A sub-detail linked to the master: the link field's text of each of its rows, read once.
+    struct Linked {
+        int masterField = -1;
+        std::vector<QString> keys;
+    };
+    // A group level: its header band, the master field it groups by, the open entry of
+    // Document::groups and the value that entry holds.
+    struct Group {
+        Band* band = nullptr;
+        int field = -1;
+        int entry = -1;
+        QString value;
+    };
+    // A text showing the page count, placed with a stand-in and finished once the count is known.
+    struct PendingCount {
+        size_t page = 0, firstItem = 0, items = 0;
+        Prepared* prepared = nullptr;
+        QStringList pieces;  // the text around each {@PageCount}
+        float y = 0;
+        bool cover = false;
+    };
+    // A control's text laid out in its box.
+    struct Placed {
+        float x = 0, y = 0, w = 0, h = 0;
+        std::shared_ptr<const TextRun> run;
+    };
+
     void startPage();
     void detailPass();
+    void afterLastRow();
+    void printGroupHeaders();
     void runSubDetail(Band& subDetail);
-    void printBand(Band& band, int depth = 0);
-    void ensureRoom(const Band& band);
+    void printBand(Band& band, int depth = 0, int keepWith = 0);
+    bool suppressed(const Band& band) const;
+    void ensureRoom(const Band& band, int keepWith);
     void place(Band& band);
     void placeControl(Prepared& prepared, const Band& band, int bandTop);
+    void placeShape(const Control& control, float x, float y, float w, float h);
+    void placePicture(const Prepared& prepared, float x, float y, float w, float h);
+    Placed layoutText(Prepared& prepared, const QString& text, float y);
+    void textItems(const Control& control, const Placed& placed, bool cover, std::vector<Item>& out) const;
+    void finishPageCounts();
     void add(Item item);
     bool coversPainted(const QRectF& rect) const;
-    QString controlText(const Prepared& prepared) const;
+    QString controlText(const Prepared& prepared, QStringList* pieces = nullptr) const;
     data::DataSet* bandDataSet(const Band& band) const;
+    FieldRef fieldRef(const Band& band, const QString& dataSet, const QString& field, const QString& user) const;
     int fontId(const FontSpec& layoutFont);
     std::shared_ptr<const TextRun> measure(int font, const QString& text, int width, int height, int flags);
 
-    // Paint order and font of each band's controls, taken once at the start of a generation.
+    // Paint order and font of each band's controls, taken once at the start of a generation,
+    // with the fields their texts, conditions and groups read.
     void prepareBands();
 
     Report& report_;
     std::unordered_map<const Band*, std::vector<Prepared>> prepared_;
+    std::unordered_map<const Band*, std::vector<FieldRef>> conditions_;  // one per suppressIf entry
+    std::unordered_map<const Band*, Linked> linked_;
+    std::vector<Group> groups_;
+    std::vector<PendingCount> pendingCounts_;
+    QDateTime printTime_;  // {@PrintDate} and {@PrintTime}: one moment for the whole generation
+    int row_ = -1;         // the master row being printed (0-based), -1 for none
     const QPaintDevice& device_;
     const GenerateOptions& options_;
     Document doc_;
@@ -125,6 +177,7 @@ Document Generation::run() {
     doc_.title = report_.title;
     try {
         ensureFonts();
+        printTime_ = QDateTime::currentDateTime();
         if (report_.beforePrint) report_.beforePrint();
         if (!report_.masterDataSetName.isEmpty()) {
             master_ = report_.dataSet(report_.masterDataSetName);
@@ -151,20 +204,35 @@ Document Generation::run() {
             // Rows the filter left out must not show in the one pass over no row.
             while (master_ && !master_->eof()) master_->next();
             detailPass();
+            afterLastRow();
         } else {
             size_t next = 0;
+            const int count = master_->rowCount();
+            bool finished = false;
             for (int row = 0; !master_->eof(); ++row, master_->next()) {
                 if (filtered) {
                     if (next == accepted.size()) break;
                     if (accepted[next] != row) continue;
                     ++next;
                 }
+                row_ = row;
+                if (!groups_.empty()) printGroupHeaders();
                 detailPass();
+                // What follows the last row prints while the master still stands on it.
+                if (filtered ? next == accepted.size() : row + 1 == count) {
+                    afterLastRow();
+                    finished = true;
+                    break;
+                }
             }
+            if (!finished) afterLastRow();
         }
+        finishPageCounts();
     } catch (const GenerationError&) {
+        finishPageCounts();
         throw;
     } catch (const std::exception& e) {
+        finishPageCounts();
         throw GenerationError(QString::fromUtf8(e.what()), std::move(doc_));
     }
     return std::move(doc_);
@@ -181,10 +249,49 @@ void Generation::prepareBands() {
                 p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
                                                         : report_.dataSet(control->dataSetName);
                 if (p.rows) p.field = p.rows->fieldIndex(control->field);
+            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText) {
+                for (const TextPart& part : control->textParts) {
+                    p.parts.push_back(part.kind == TextPart::Field
+                                          ? fieldRef(*band, part.dataSet, part.text, control->name())
+                                          : FieldRef{});
+                    p.pageCount |= part.kind == TextPart::PageCount;
+                }
+            } else if (control->kind() == ControlKind::TQRImage && !control->picture.isNull()) {
+                p.picture = int(doc_.pictures.size());
+                doc_.pictures.push_back(control->picture);
             }
             controls.push_back(std::move(p));
         }
+        std::vector<FieldRef>& conditions = conditions_[band.get()];
+        for (const PrintCondition& c : band->suppressIf)
+            conditions.push_back(c.field.isEmpty() ? FieldRef{} : fieldRef(*band, c.dataSet, c.field, band->name()));
+        if (band->kind() == BandKind::GroupHeader && !band->groupBy.isEmpty()) {
+            if (!master_)
+                throw Error(QStringLiteral("报表 %1 的分组带 %2 需要主数据集").arg(report_.name(), band->name()));
+            Group group;
+            group.band = band.get();
+            group.field = master_->fieldIndex(band->groupBy);
+            if (group.field < 0)
+                throw Error(QStringLiteral("报表 %1 的分组带 %2 的字段 %3 不在主数据集 %4 中")
+                                .arg(report_.name(), band->name(), band->groupBy, report_.masterDataSetName));
+            groups_.push_back(group);
+        }
     }
+}
+
+Generation::FieldRef Generation::fieldRef(const Band& band, const QString& dataSet, const QString& field,
+                                          const QString& user) const {
+    FieldRef ref;
+    if (dataSet.isEmpty()) {
+        ref.rows = bandDataSet(band);
+    } else {
+        ref.rows = report_.dataSet(dataSet);
+        if (!ref.rows)
+            throw Error(QStringLiteral("报表 %1 的 %2 读取的数据集 %3 没有连接到数据").arg(report_.name(), user, dataSet));
+    }
+    // A field the data set lacks prints nothing, as a data field does.
+    if (ref.rows) ref.field = ref.rows->fieldIndex(field);
+    return ref;
 }
 
 void Generation::startPage() {
@@ -205,9 +312,47 @@ void Generation::detailPass() {
     for (const auto& band : report_.bands())
         if (band->kind() == BandKind::Detail) printBand(*band);
     for (const auto& band : report_.bands())
-        if (band->kind() == BandKind::SubDetail &&
+        if (band->kind() == BandKind::SubDetail && band->runs == SubDetailRuns::EveryRow &&
             (band->masterName.isEmpty() || band->masterName == report_.name()))
             runSubDetail(*band);
+}
+
+// Once, after the last master row's pass: the sub-details that run only there, then the summary.
+void Generation::afterLastRow() {
+    for (const auto& band : report_.bands())
+        if (band->kind() == BandKind::SubDetail && band->runs == SubDetailRuns::AfterLastRow &&
+            (band->masterName.isEmpty() || band->masterName == report_.name()))
+            runSubDetail(*band);
+    for (const auto& band : report_.bands())
+        if (band->kind() == BandKind::Summary) printBand(*band);
+    for (const Group& group : groups_)
+        if (group.entry >= 0) doc_.groups[size_t(group.entry)].lastRow = std::max(row_, 0);
+}
+
+// Before a master row: the headers of the groups whose value changes here, from the outermost
+// that changes inwards; each is kept on the page with the headers and the detail that follow.
+void Generation::printGroupHeaders() {
+    size_t changed = groups_.size();
+    std::vector<QString> values(groups_.size());
+    for (size_t level = 0; level < groups_.size(); ++level) {
+        values[level] = fieldText(master_, groups_[level].field, {});
+        if (changed == groups_.size() && (groups_[level].entry < 0 || values[level] != groups_[level].value))
+            changed = level;
+    }
+    int detailHeight = 0;
+    for (const auto& band : report_.bands())
+        if (band->kind() == BandKind::Detail && band->enabled) detailHeight += band->height;
+    for (size_t level = changed; level < groups_.size(); ++level) {
+        Group& group = groups_[level];
+        group.value = values[level];
+        int keepWith = detailHeight;
+        for (size_t inner = level + 1; inner < groups_.size(); ++inner)
+            if (groups_[inner].band->enabled) keepWith += groups_[inner].band->height;
+        printBand(*group.band, 0, keepWith);
+        group.entry = int(doc_.groups.size());
+        doc_.groups.push_back({int(level), group.band->name(), group.value, doc_.pageCount(), row_, row_});
+    }
+    for (const Group& group : groups_) doc_.groups[size_t(group.entry)].lastRow = row_;
 }
 
 void Generation::runSubDetail(Band& subDetail) {
@@ -218,6 +363,30 @@ void Generation::runSubDetail(Band& subDetail) {
     }
     data::DataSet* rows = bandDataSet(subDetail);
     if (rows) rows->first();
+    if (!subDetail.linkField.isEmpty() && rows) {
+        auto [it, fresh] = linked_.try_emplace(&subDetail);
+        Linked& linked = it->second;
+        if (fresh) {
+            const int field = rows->fieldIndex(subDetail.linkField);
+            linked.masterField = master_ ? master_->fieldIndex(subDetail.masterField) : -1;
+            if (field < 0 || linked.masterField < 0)
+                throw Error(QStringLiteral("报表 %1 的子明细带 %2 的连接字段 %3 / %4 不在数据集中")
+                                .arg(report_.name(), subDetail.name(), subDetail.linkField, subDetail.masterField));
+            for (; !rows->eof(); rows->next()) linked.keys.push_back(fieldText(rows, field, {}));
+            rows->first();
+        }
+        // An empty key links to nothing; without a master row there is none either.
+        const QString key = row_ < 0 ? QString() : fieldText(master_, linked.masterField, {});
+        bool any = false;
+        for (const QString& k : linked.keys) any |= !key.isEmpty() && k == key;
+        if (!any && !subDetail.printIfEmpty) return;
+        if (Band* header = subDetail.headerBand()) printBand(*header);
+        for (size_t i = 0; !rows->eof(); ++i, rows->next())
+            if (any && i < linked.keys.size() && linked.keys[i] == key) printBand(subDetail);
+        // The one empty row stands on no row, so its fields print nothing.
+        if (!any) printBand(subDetail);
+        return;
+    }
     const bool empty = !rows || rows->eof();
     if (empty && !subDetail.printIfEmpty) return;
     if (Band* header = subDetail.headerBand()) printBand(*header);
@@ -231,16 +400,17 @@ void Generation::runSubDetail(Band& subDetail) {
     }
 }
 
-void Generation::printBand(Band& band, int depth) {
+void Generation::printBand(Band& band, int depth, int keepWith) {
     if (depth > kMaxBandDepth)
         throw Error(QStringLiteral("报表 %1 的子带链过长或成环(在 %2 处)").arg(report_.name(), band.name()));
     if (!band.enabled) {
         if (band.afterPrint) band.afterPrint(band, false);
     } else {
-        bool print = true;
-        if (band.beforePrint) band.beforePrint(band, print);
+        // A suppressed band is treated as one its before-print handler cancelled.
+        bool print = band.suppressIf.empty() || !suppressed(band);
+        if (print && band.beforePrint) band.beforePrint(band, print);
         if (print) {
-            if (band.kind() != BandKind::PageHeader) ensureRoom(band);
+            if (band.kind() != BandKind::PageHeader) ensureRoom(band, keepWith);
             place(band);
         }
         if (band.afterPrint) band.afterPrint(band, print);
@@ -248,9 +418,27 @@ void Generation::printBand(Band& band, int depth) {
     if (Band* child = band.childBand()) printBand(*child, depth + 1);
 }
 
-void Generation::ensureRoom(const Band& band) {
+bool Generation::suppressed(const Band& band) const {
+    const std::vector<FieldRef>& refs = conditions_.at(&band);
+    for (size_t i = 0; i < band.suppressIf.size(); ++i) {
+        const PrintCondition& c = band.suppressIf[i];
+        if (c.field.isEmpty()) {
+            const QVariant value = report_.parameters.value(c.parameter);
+            if (c.holds(value, valueKind(value))) return true;
+        } else {
+            const FieldRef& ref = refs[i];
+            const bool known = ref.rows && ref.field >= 0;
+            if (c.holds(known ? ref.rows->fieldValue(ref.field) : QVariant(),
+                        known ? ref.rows->fieldKind(ref.field) : data::FieldKind::Other))
+                return true;
+        }
+    }
+    return false;
+}
+
+void Generation::ensureRoom(const Band& band, int keepWith) {
     const int printable = report_.page.printableHeight();
-    int needed = band.height;
+    int needed = band.height + keepWith;
     int steps = 0;
     for (const Band* link = band.linkBand(); link && link != &band && steps < kMaxBandDepth;
          link = link->linkBand(), ++steps)
@@ -323,16 +511,50 @@ data::DataSet* Generation::bandDataSet(const Band& band) const {
     return master_;
 }
 
-QString Generation::controlText(const Prepared& prepared) const {
+QString Generation::controlText(const Prepared& prepared, QStringList* pieces) const {
     const Control& control = *prepared.control;
     switch (control.kind()) {
         case ControlKind::TQRLabel:
             return control.caption();
-        case ControlKind::TQRRichText:
-            return control.lines().join(u'\n');
         case ControlKind::TQRDBText:
             return fieldText(prepared.rows, prepared.field, control.mask, &formatted_);
+        case ControlKind::TQRRichText:
+            if (control.textParts.empty()) return control.lines().join(u'\n');
+            [[fallthrough]];
+        case ControlKind::TQRText: {
+            QString text;
+            for (size_t i = 0; i < control.textParts.size(); ++i) {
+                const TextPart& part = control.textParts[i];
+                switch (part.kind) {
+                    case TextPart::Literal:
+                        text += part.text;
+                        break;
+                    case TextPart::Field:
+                        text += fieldText(prepared.parts[i].rows, prepared.parts[i].field, part.format, &formatted_);
+                        break;
+                    case TextPart::Parameter: {
+                        const QVariant value = report_.parameters.value(part.text);
+                        text += valueText(value, valueKind(value), part.format, &formatted_);
+                        break;
+                    }
+                    case TextPart::PrintDate:
+                    case TextPart::PrintTime:
+                        text += printTime_.toString(dateTimeFormat(part.format));
+                        break;
+                    case TextPart::PageNumber:
+                        text += QString::number(doc_.pageCount());
+                        break;
+                    case TextPart::PageCount:
+                        if (pieces) pieces->append(text);
+                        text.clear();
+                        break;
+                }
+            }
+            if (pieces) pieces->append(text);
+            return text;
+        }
         case ControlKind::TQRShape:
+        case ControlKind::TQRImage:
             break;
     }
     return {};
@@ -340,17 +562,55 @@ QString Generation::controlText(const Prepared& prepared) const {
 
 void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
     const Control& control = *prepared.control;
-    const int font = prepared.font;
-    float x = float(report_.page.leftMargin + control.x);
     const float y = float(bandTop + control.y);
-    float w = float(control.width);
-    float h = float(control.height);
-    if (control.kind() == ControlKind::TQRShape) {
-        add({ItemKind::Rule, true, x, y, w, h, {}, control.name()});
+    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) {
+        const float x = float(report_.page.leftMargin + control.x);
+        const float w = float(control.width), h = float(control.height);
+        if (control.kind() == ControlKind::TQRShape)
+            placeShape(control, x, y, w, h);
+        else
+            placePicture(prepared, x, y, w, h);
         return;
     }
+    if (prepared.pageCount) {
+        // Placed with a stand-in as wide as any count, finished when the count is known.
+        PendingCount pending;
+        controlText(prepared, &pending.pieces);
+        const Placed placed = layoutText(prepared, pending.pieces.join(QStringLiteral("0000000")), y);
+        const float x0 = float(report_.page.leftMargin + control.x);
+        pending.cover = coversPainted(QRectF(placed.x, placed.y, placed.w, placed.h)) ||
+                        coversPainted(QRectF(x0, y, float(control.width), placed.h));
+        pending.page = doc_.pages.size() - 1;
+        pending.firstItem = doc_.pages.back().items.size();
+        pending.prepared = &prepared;
+        pending.y = y;
+        std::vector<Item> items;
+        textItems(control, placed, pending.cover, items);
+        pending.items = items.size();
+        for (Item& item : items) add(std::move(item));
+        pendingCounts_.push_back(std::move(pending));
+        return;
+    }
+    const Placed placed = layoutText(prepared, controlText(prepared), y);
+    const float x = placed.x, w = placed.w, h = placed.h;
+    const QString& name = control.name();
+    if (coversPainted(QRectF(x, y, w, h))) add({ItemKind::Fill, false, x, y, w, h, {}, name});
+    if (placed.run && !placed.run->lines.empty()) add({ItemKind::Text, false, x, y, w, h, placed.run, name});
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, {}, name});
+}
+
+Generation::Placed Generation::layoutText(Prepared& prepared, const QString& text, float y) {
+    const Control& control = *prepared.control;
+    const int font = prepared.font;
+    Placed placed;
+    placed.x = float(report_.page.leftMargin + control.x);
+    placed.y = y;
+    placed.w = float(control.width);
+    placed.h = float(control.height);
     const int flags = textFlags(control);
-    const QString text = controlText(prepared);
     const Prepared::Measured* found = nullptr;
     for (const Prepared::Measured& m : prepared.recent)
         if (m.flags == flags && m.width == control.width && m.height == control.height && m.text == text) {
@@ -366,26 +626,94 @@ void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
         slot.height = control.height;
         found = &slot;
     }
-    const std::shared_ptr<const TextRun> run = found->run;
+    placed.run = found->run;
     if (flags & AutoSize) {
-        const float natural = run ? run->width : 0.0f;
+        const float natural = placed.run ? placed.run->width : 0.0f;
         if (control.alignment == Alignment::Center)
-            x += (w - natural) / 2;
+            placed.x += (placed.w - natural) / 2;
         else if (control.alignment == Alignment::Right)
-            x += w - natural;
-        w = natural;
+            placed.x += placed.w - natural;
+        placed.w = natural;
     }
     // A box is never lower than one line of its font.
-    if (!(flags & Rich)) h = std::max(h, float(metrics_[font]->height() / toPxY_));
-    const QRectF box(x, y, w, h);
-    if (coversPainted(box)) add({ItemKind::Fill, false, x, y, w, h, {}, control.name()});
-    if (run && !run->lines.empty()) add({ItemKind::Text, false, x, y, w, h, run, control.name()});
-    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, {}, control.name()});
+    if (!(flags & Rich)) placed.h = std::max(placed.h, float(metrics_[font]->height() / toPxY_));
+    return placed;
+}
+
+// The items of a text control, in paint order: its white box where it covers something, its
+// text, its frame.
+void Generation::textItems(const Control& control, const Placed& p, bool cover, std::vector<Item>& out) const {
+    const QString& name = control.name();
+    if (cover) out.push_back({ItemKind::Fill, false, p.x, p.y, p.w, p.h, {}, name});
+    if (p.run && !p.run->lines.empty()) out.push_back({ItemKind::Text, false, p.x, p.y, p.w, p.h, p.run, name});
+    if (control.frame & FrameTop) out.push_back({ItemKind::Fill, true, p.x, p.y, p.w, kFrameWidth, {}, name});
     if (control.frame & FrameBottom)
-        add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, {}, control.name()});
-    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, {}, control.name()});
+        out.push_back({ItemKind::Fill, true, p.x, p.y + p.h - kFrameWidth, p.w, kFrameWidth, {}, name});
+    if (control.frame & FrameLeft) out.push_back({ItemKind::Fill, true, p.x, p.y, kFrameWidth, p.h, {}, name});
     if (control.frame & FrameRight)
-        add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, {}, control.name()});
+        out.push_back({ItemKind::Fill, true, p.x + p.w - kFrameWidth, p.y, kFrameWidth, p.h, {}, name});
+}
+
+// Every text that shows the page count gets the real count, measured and aligned afresh.
+void Generation::finishPageCounts() {
+    const QString count = QString::number(doc_.pageCount());
+    for (auto it = pendingCounts_.rbegin(); it != pendingCounts_.rend(); ++it) {
+        const PendingCount& pending = *it;
+        if (pending.page >= doc_.pages.size()) continue;
+        std::vector<Item> items;
+        textItems(*pending.prepared->control, layoutText(*pending.prepared, pending.pieces.join(count), pending.y),
+                  pending.cover, items);
+        std::vector<Item>& page = doc_.pages[pending.page].items;
+        const auto first = page.begin() + std::ptrdiff_t(pending.firstItem);
+        page.erase(first, first + std::ptrdiff_t(pending.items));
+        page.insert(page.begin() + std::ptrdiff_t(pending.firstItem), items.begin(), items.end());
+    }
+    pendingCounts_.clear();
+}
+
+void Generation::placeShape(const Control& control, float x, float y, float w, float h) {
+    const QString& name = control.name();
+    const float pen = float(control.penWidth * 254.0 / 72.0);
+    switch (control.shape) {
+        case ShapeKind::qrsHorLine:
+            if (pen <= 0)
+                add({ItemKind::Rule, true, x, y, w, h, {}, name});
+            else
+                add({ItemKind::Fill, true, x, y + (h - pen) / 2, w, pen, {}, name});
+            break;
+        case ShapeKind::qrsVertLine:
+            add({ItemKind::Fill, true, x + (w - pen) / 2, y, pen, h, {}, name});
+            break;
+        case ShapeKind::qrsRectangle:
+            add({ItemKind::Fill, true, x, y, w, pen, {}, name});
+            add({ItemKind::Fill, true, x, y + h - pen, w, pen, {}, name});
+            add({ItemKind::Fill, true, x, y, pen, h, {}, name});
+            add({ItemKind::Fill, true, x + w - pen, y, pen, h, {}, name});
+            break;
+    }
+}
+
+void Generation::placePicture(const Prepared& prepared, float x, float y, float w, float h) {
+    const Control& control = *prepared.control;
+    if (prepared.picture >= 0) {
+        const QImage& image = doc_.pictures[size_t(prepared.picture)];
+        float dx = x, dy = y, dw = w, dh = h;
+        if (control.fit == PictureFit::Proportional && image.width() > 0 && image.height() > 0) {
+            const float scale = std::min(w / float(image.width()), h / float(image.height()));
+            dw = float(image.width()) * scale;
+            dh = float(image.height()) * scale;
+            dx = x + (w - dw) / 2;
+            dy = y + (h - dh) / 2;
+        }
+        Item item{ItemKind::Picture, false, dx, dy, dw, dh, {}, control.name()};
+        item.picture = prepared.picture;
+        add(std::move(item));
+    }
+    const QString& name = control.name();
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, {}, name});
 }
 
 int Generation::fontId(const FontSpec& layoutFont) {

@@ -5,12 +5,14 @@
 
 #include <cmath>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 
 namespace ostrivan::engine {
 
 void JsonReader::fail(const QString& path, const QString& what) const {
-    throw Error(QStringLiteral("%1 %2 无效:%3 %4").arg(kind_, source_, path, what));
+    throw Error(
+        QStringLiteral("%1 %2 无效:%3 %4").arg(kind_, bounded(source_), bounded(path), bounded(what)));
 }
 
 QJsonObject JsonReader::parse(const QByteArray& json) const {
@@ -18,7 +20,7 @@ QJsonObject JsonReader::parse(const QByteArray& json) const {
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
         throw Error(QStringLiteral("%1 %2 不是有效的 JSON(第 %3 字节:%4)")
-                        .arg(kind_, source_)
+                        .arg(kind_, bounded(source_))
                         .arg(error.offset)
                         .arg(error.errorString()));
     if (!doc.isObject()) fail(QStringLiteral("$"), QStringLiteral("应为对象"));

@@ -1,7 +1,11 @@
 #include "engine/Painter.h"
 
+#include <algorithm>
+
 #include <QGlyphRun>
 #include <QPageLayout>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
@@ -9,6 +13,34 @@
 #include "app/Error.h"
 
 namespace ostrivan::engine {
+
+namespace {
+
+// Where a face's own missing glyph is blank, the box the PDF embeds in its place, so a character
+// no face has shows as one on every device.
+void drawMissingGlyphBoxes(QPainter& painter, const QPointF& at, const QGlyphRun& run) {
+    const QList<quint32> glyphs = run.glyphIndexes();
+    if (!glyphs.contains(0)) return;
+    const QRawFont face = run.rawFont();
+    if (!face.pathForGlyph(0).isEmpty()) return;
+    const double advance = face.advancesForGlyphIndexes(QList<quint32>{0}).value(0).x();
+    const double stroke = face.pixelSize() / 20;
+    const double height = std::max(face.capHeight() > 0 ? face.capHeight() : face.ascent() * 0.7, 3 * stroke);
+    if (advance * 0.8 <= 2 * stroke) return;
+    const QList<QPointF> positions = run.positions();
+    QPainterPath boxes;
+    boxes.setFillRule(Qt::OddEvenFill);
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        if (glyphs[i] != 0) continue;
+        const QRectF outer(at.x() + positions[i].x() + advance / 10, at.y() + positions[i].y() - height,
+                           advance * 0.8, height);
+        boxes.addRect(outer);
+        boxes.addRect(outer.adjusted(stroke, stroke, -stroke, -stroke));
+    }
+    painter.fillPath(boxes, Qt::black);
+}
+
+}  // namespace
 
 void paintPage(const Document& document, int page, QPainter& painter) {
     PagePainter(document).paint(page, painter);
@@ -51,9 +83,20 @@ void PagePainter::paint(int page, QPainter& painter) {
                 for (size_t i = 0; i < run.lines.size(); ++i) {
                     const QPointF at(box.left() + run.lines[i].x * sx,
                                      box.top() + run.lines[i].baseline * sy);
-                    for (const QGlyphRun& glyphs : shaped[i]) painter.drawGlyphRun(at, glyphs);
+                    for (const QGlyphRun& glyphs : shaped[i]) {
+                        painter.drawGlyphRun(at, glyphs);
+                        drawMissingGlyphBoxes(painter, at, glyphs);
+                    }
                 }
                 if (run.overflows) painter.restore();
+                break;
+            }
+            case ItemKind::Picture: {
+                // The generation fitted the box to the picture; scaled smoothly, as printed.
+                const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                painter.drawImage(box, document.pictures[size_t(item.picture)]);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
                 break;
             }
         }

@@ -3,10 +3,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <set>
+#include <unordered_map>
 
 #include <QDateTime>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QIODevice>
 #include <QPageLayout>
 #include <QPaintDevice>
@@ -92,22 +96,50 @@ private:
     bool ready_ = false;
 };
 
-// One embedded font: the face and the glyphs this file shows, numbered in order of use.
+// One embedded font: a face and what this file shows of it.
 struct EmbeddedFont {
     std::shared_ptr<FontProgram> program;
+    QRawFont raw;  // one size of the face, for its character map
+    bool cff = false;  // codes are the face's own glyph numbers (its CFF program keeps them)
+    // TrueType: the glyph and the character of each code, code 0 the missing glyph; a glyph
+    // that shows two characters in this file gets a code for each, so both extract.
     std::vector<quint32> glyphs{0};
-    QHash<quint32, quint16> numbers;
-    quint16 number(quint32 glyph) {
-        auto found = numbers.constFind(glyph);
+    std::vector<char32_t> characters{0};
+    QHash<quint64, quint16> numbers;
+    // CFF: each glyph shown, with the first character this file shows it for.
+    std::map<quint32, char32_t> shown;
+
+    // The code of `glyph` showing `character` (0: not known); -1 when the codes run out.
+    int code(quint32 glyph, char32_t character) {
+        if (glyph == 0) return 0;
+        if (cff) {
+            if (glyph > 0xFFFF) return -1;
+            auto [at, added] = shown.try_emplace(glyph, character);
+            if (!added && at->second == 0) at->second = character;
+            return int(glyph);
+        }
+        const quint64 key = (quint64(glyph) << 32) | character;
+        auto found = numbers.constFind(key);
         if (found != numbers.constEnd()) return found.value();
+        if (glyphs.size() >= 0xFFFF) return -1;
         const auto n = quint16(glyphs.size());
         glyphs.push_back(glyph);
-        numbers.insert(glyph, n);
+        characters.push_back(character);
+        numbers.insert(key, n);
         return n;
     }
-    int width(quint16 n) const {
-        return int(std::lround(program->advance(glyphs[n]) * 1000.0 / program->unitsPerEm()));
+    quint32 glyphOf(int code) const { return cff ? quint32(code) : glyphs[size_t(code)]; }
+    // Advance in thousandths of the font size.
+    int width(int code) const {
+        return int(std::lround(program->advance(glyphOf(code)) * 1000.0 / program->unitsPerEm()));
     }
+};
+
+// One glyph run of a line in codes of its embedded font, made once per run and file.
+struct EncodedRun {
+    int font = -1;
+    std::vector<quint16> codes;
+    std::vector<char32_t> missing;  // the character each code 0 stands for, in order (0: none)
 };
 
 class PdfFile {
@@ -144,8 +176,11 @@ public:
             fontNames.append("/F").append(QByteArray::number(qulonglong(f))).append(' ');
             fontNames.append(QByteArray::number(first)).append(" 0 R ");
         }
+        const QByteArray pictureNames = writePictures();
         begin(4);
-        file_.append("<< /Font << ").append(fontNames).append(">> >>");
+        file_.append("<< /Font << ").append(fontNames).append(">>");
+        if (!pictureNames.isEmpty()) file_.append(" /XObject << ").append(pictureNames).append(">>");
+        file_.append(" >>");
         end();
         begin(2);
         file_.append("<< /Type /Pages /Count ").append(QByteArray::number(pages)).append(" /Kids [");
@@ -208,7 +243,11 @@ private:
                 index = same.value();
             } else {
                 index = int(fonts_.size());
-                fonts_.push_back({program, {0}, {}});
+                EmbeddedFont font;
+                font.program = program;
+                font.raw = raw;
+                font.cff = program->outlines() == FontProgram::Outlines::Cff;
+                fonts_.push_back(std::move(font));
                 byProgram_.insert(program.get(), index);
             }
         }
@@ -220,7 +259,6 @@ private:
         c.reserve(8 * 1024);
         num(c, pointsPerPixel_);  // rules one pixel of the measuring device wide
         c.append(" w\n");
-        const double sx = device_.logicalDpiX() / 254.0;
         for (const Item& item : page.items) {
             const double x = item.x * PointsPerTenthMm, w = item.w * PointsPerTenthMm;
             const double top = pageHeight_ - item.y * PointsPerTenthMm, h = item.h * PointsPerTenthMm;
@@ -240,27 +278,68 @@ private:
                     num(c, top - h / 2);
                     c.append(" l S\n");
                     break;
-                case ItemKind::Text: {
-                    const TextRun& run = *item.text;
-                    const QFont& font = document_.fonts[run.font];
-                    const auto& shaped = shaped_.of(run, font, device_);
-                    if (run.overflows) {
-                        c.append("q ");
-                        rect(c, x, top - h, w, h);
-                        c.append(" re W n\n");
-                    }
-                    for (size_t i = 0; i < run.lines.size(); ++i) {
-                        const double atX = (item.x + run.lines[i].x) * sx;
-                        const double atY = (item.y + run.lines[i].baseline) * sx;
-                        for (const QGlyphRun& glyphs : shaped[i])
-                            if (!text(c, glyphs, atX, atY, font, run.lines[i].text)) return false;
-                    }
-                    if (run.overflows) c.append("Q\n");
+                case ItemKind::Text:
+                    if (!textItem(c, item)) return false;
                     break;
-                }
+                case ItemKind::Picture:
+                    picture(c, item.picture, x, top - h, w, h);
+                    break;
             }
         }
         return true;
+    }
+
+    // A picture drawn into its box: the unit square scaled and moved there.
+    void picture(QByteArray& c, int index, double x, double y, double w, double h) {
+        if (index < 0 || size_t(index) >= document_.pictures.size()) return;
+        usedPictures_.insert(index);
+        c.append("q ");
+        num(c, w);
+        c.append(" 0 0 ");
+        num(c, h);
+        c.append(' ');
+        num(c, x);
+        c.append(' ');
+        num(c, y);
+        c.append(" cm /Im").append(QByteArray::number(index)).append(" Do Q\n");
+    }
+
+    // Each picture the pages show, once: an 8-bit RGB image XObject, with its alpha channel as a
+    // soft mask where it has one. Returns the resource names.
+    QByteArray writePictures() {
+        QByteArray names;
+        for (const int index : std::as_const(usedPictures_)) {
+            const QImage& source = document_.pictures[size_t(index)];
+            const bool alpha = source.hasAlphaChannel();
+            const int first = int(offsets_.size());
+            offsets_.resize(offsets_.size() + (alpha ? 2 : 1), 0);
+            const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+            QByteArray pixels;
+            pixels.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
+            for (int y = 0; y < rgb.height(); ++y)
+                pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+            QByteArray extra = " /Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width()) +
+                               " /Height " + QByteArray::number(rgb.height()) +
+                               " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+            if (alpha) extra += " /SMask " + QByteArray::number(first + 1) + " 0 R";
+            stream(first, extra, pixels);
+            if (alpha) {
+                const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
+                QByteArray mask;
+                mask.reserve(qsizetype(argb.width()) * argb.height());
+                for (int y = 0; y < argb.height(); ++y) {
+                    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+                    for (int x = 0; x < argb.width(); ++x) mask.append(char(qAlpha(line[x])));
+                }
+                stream(first + 1,
+                       " /Type /XObject /Subtype /Image /Width " + QByteArray::number(argb.width()) + " /Height " +
+                           QByteArray::number(argb.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                       mask);
+            }
+            names.append("/Im").append(QByteArray::number(index)).append(' ');
+            names.append(QByteArray::number(first)).append(" 0 R ");
+        }
+        return names;
     }
 
     static void rect(QByteArray& c, double x, double y, double w, double h) {
@@ -273,24 +352,114 @@ private:
         num(c, h);
     }
 
-    bool text(QByteArray& c, const QGlyphRun& run, double atX, double atY, const QFont& requested,
-              const QString& line) {
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        if (glyphs.isEmpty()) return true;
-        const QRawFont raw = run.rawFont();
-        const int f = fontOf(raw);
-        if (f < 0) return false;
-        EmbeddedFont& font = fonts_[size_t(f)];
-        FontProgram& program = *font.program;
-        bool unknown = false;
-        for (quint32 g : glyphs) unknown |= g != 0 && program.character(g) == 0;
-        if (unknown) {
-            program.learn(raw, line);
-            for (quint32 g : glyphs)
-                if (g != 0 && program.character(g) == 0) program.learnAll(raw);
+    bool textItem(QByteArray& c, const Item& item) {
+        const TextRun& run = *item.text;
+        const QFont& font = document_.fonts[run.font];
+        const auto& shaped = shaped_.of(run, font, device_);
+        auto [at, added] = encoded_.try_emplace(&run);
+        if (added) {
+            at->second.resize(run.lines.size());
+            for (size_t i = 0; i < run.lines.size(); ++i)
+                if (!encode(run.lines[i].text, shaped[i], at->second[i])) return false;
         }
-        const double size = raw.pixelSize() * pointsPerPixel_;
+        const auto& encoded = at->second;
+        const double x = item.x * PointsPerTenthMm, w = item.w * PointsPerTenthMm;
+        const double top = pageHeight_ - item.y * PointsPerTenthMm, h = item.h * PointsPerTenthMm;
+        if (run.overflows) {
+            c.append("q ");
+            rect(c, x, top - h, w, h);
+            c.append(" re W n\n");
+        }
+        const double sx = device_.logicalDpiX() / 254.0;
+        for (size_t i = 0; i < run.lines.size(); ++i) {
+            const double atX = (item.x + run.lines[i].x) * sx;
+            const double atY = (item.y + run.lines[i].baseline) * sx;
+            for (qsizetype k = 0; k < shaped[i].size(); ++k)
+                text(c, shaped[i][k], encoded[i][size_t(k)], atX, atY, font);
+        }
+        if (run.overflows) c.append("Q\n");
+        return true;
+    }
+
+    // The codes of a line's glyph runs, each glyph with the character of `line` it shows: the
+    // next one in reading order that the face maps to it, so the text layer holds what this
+    // file shows whatever the process printed before. A missing glyph stands for the next
+    // character no face of the line has. False when a face cannot be embedded.
+    bool encode(const QString& line, const QList<QGlyphRun>& runs, std::vector<EncodedRun>& out) {
+        const QList<uint> text = line.toUcs4();
+        out.resize(size_t(runs.size()));
+        std::vector<char32_t> missing;
+        size_t nextMissing = 0;
+        bool missingKnown = false;
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            const QList<quint32> glyphs = runs[r].glyphIndexes();
+            EncodedRun& encoded = out[size_t(r)];
+            encoded.codes.reserve(size_t(glyphs.size()));
+            if (glyphs.isEmpty()) continue;
+            const QRawFont raw = runs[r].rawFont();
+            encoded.font = fontOf(raw);
+            if (encoded.font < 0) return false;
+            EmbeddedFont& font = fonts_[size_t(encoded.font)];
+            FontProgram& program = *font.program;
+            qsizetype cursor = 0;
+            for (const quint32 g : glyphs) {
+                if (g == 0) {
+                    if (!missingKnown) {
+                        missingKnown = true;
+                        if (!missingCharacters(text, runs, missing)) return false;
+                    }
+                    encoded.codes.push_back(0);
+                    encoded.missing.push_back(nextMissing < missing.size() ? missing[nextMissing++] : 0);
+                    continue;
+                }
+                char32_t character = 0;
+                for (qsizetype j = cursor; j < text.size() && !character; ++j)
+                    if (program.glyphFor(raw, text[j]) == g) {
+                        character = text[j];
+                        cursor = j + 1;
+                    }
+                for (qsizetype j = 0; j < cursor && !character; ++j)
+                    if (program.glyphFor(raw, text[j]) == g) character = text[j];
+                const int code = font.code(g, character);
+                if (code < 0) return false;
+                encoded.codes.push_back(quint16(code));
+            }
+        }
+        return true;
+    }
+
+    // The printable characters of a line that none of its faces has, in reading order.
+    bool missingCharacters(const QList<uint>& text, const QList<QGlyphRun>& runs, std::vector<char32_t>& out) {
+        for (const uint code : text) {
+            const char32_t ch = code;
+            // Spaces, controls and the characters the shaper hides (formats, variation selectors)
+            // show no glyph of their own.
+            const QChar::Category category = QChar::category(ch);
+            const bool selector = (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF) ||
+                                  (ch >= 0x180B && ch <= 0x180F) || ch == 0x034F;
+            if (QChar::isSpace(ch) || category == QChar::Other_Control || category == QChar::Other_Format || selector)
+                continue;
+            bool somewhere = false;
+            for (const QGlyphRun& run : runs) {
+                if (run.glyphIndexes().isEmpty()) continue;
+                const QRawFont raw = run.rawFont();
+                const int f = fontOf(raw);
+                if (f < 0) return false;
+                somewhere |= fonts_[size_t(f)].program->glyphFor(raw, ch) != 0;
+            }
+            if (!somewhere) out.push_back(ch);
+        }
+        return true;
+    }
+
+    void text(QByteArray& c, const QGlyphRun& run, const EncodedRun& encoded, double atX, double atY,
+              const QFont& requested) {
+        const QList<QPointF> positions = run.positions();
+        if (encoded.codes.empty()) return;
+        const int f = encoded.font;
+        const EmbeddedFont& font = fonts_[size_t(f)];
+        const FontProgram& program = *font.program;
+        const double size = run.rawFont().pixelSize() * pointsPerPixel_;
         // Faces without a bold or italic cut are emboldened by stroking and slanted, as on screen.
         const bool bold = requested.weight() >= QFont::DemiBold && !program.boldFace();
         const bool italic = requested.style() != QFont::StyleNormal && !program.italicFace();
@@ -302,43 +471,71 @@ private:
         c.append("BT /F").append(QByteArray::number(f)).append(' ');
         num(c, size);
         c.append(" Tf\n");
-        qsizetype i = 0;
-        while (i < glyphs.size()) {
-            const double y = positions[i].y();
+        const size_t count = encoded.codes.size();
+        size_t i = 0, missing = 0;
+        while (i < count) {
+            const double y = positions[qsizetype(i)].y();
             c.append(italic ? "1 0 0.2 1 " : "1 0 0 1 ");
-            num(c, (atX + positions[i].x()) * pointsPerPixel_);
+            num(c, (atX + positions[qsizetype(i)].x()) * pointsPerPixel_);
             c.append(' ');
             num(c, pageHeight_ - (atY + y) * pointsPerPixel_);
-            c.append(" Tm [<");
+            c.append(" Tm [");
+            bool hex = false;
             for (;;) {
-                const quint16 n = font.number(glyphs[i]);
-                hex16(c, n);
-                ++i;
-                if (i == glyphs.size() || std::abs(positions[i].y() - y) > 1e-3) break;
-                // The shaped advance against the font's own width, in thousandths of the size.
-                const double moved = (positions[i].x() - positions[i - 1].x()) * pointsPerPixel_;
-                const double adjust = font.width(n) - moved * 1000 / size;
-                if (std::abs(adjust) >= 0.01) {
-                    c.append("> ");
-                    num(c, adjust);
-                    c.append(" <");
+                const quint16 code = encoded.codes[i];
+                // The missing glyph keeps the character it stands for as the text it shows.
+                const char32_t actual = code == 0 && missing < encoded.missing.size() ? encoded.missing[missing++] : 0;
+                if (actual) {
+                    if (hex) c.append('>');
+                    c.append("] TJ /Span << /ActualText ").append(textString(QString::fromUcs4(&actual, 1)));
+                    c.append(" >> BDC [<");
+                } else if (!hex) {
+                    c.append('<');
                 }
+                hex = true;
+                hex16(c, code);
+                ++i;
+                const bool lineEnds = i == count || std::abs(positions[qsizetype(i)].y() - y) > 1e-3;
+                if (!lineEnds) {
+                    // The shaped advance against the font's own width, in thousandths of the size.
+                    const double moved =
+                        (positions[qsizetype(i)].x() - positions[qsizetype(i) - 1].x()) * pointsPerPixel_;
+                    const double adjust = font.width(code) - moved * 1000 / size;
+                    if (std::abs(adjust) >= 0.01) {
+                        c.append("> ");
+                        num(c, adjust);
+                        c.append(' ');
+                        hex = false;
+                    }
+                }
+                if (actual) {
+                    if (hex) c.append('>');
+                    c.append("] TJ EMC [");
+                    hex = false;
+                }
+                if (lineEnds) break;
             }
-            c.append(">] TJ\n");
+            if (hex) c.append('>');
+            c.append("] TJ\n");
         }
         c.append("ET");
         c.append(bold ? " Q\n" : "\n");
-        return true;
     }
 
     void writeFont(EmbeddedFont& font, int first) {
         const FontProgram& program = *font.program;
-        const QByteArray face = font.program->subset(font.glyphs);
+        std::vector<quint32> cffGlyphs;
+        if (font.cff) {
+            cffGlyphs.push_back(0);
+            for (const auto& [glyph, character] : font.shown) cffGlyphs.push_back(glyph);
+        }
+        const QByteArray face = font.cff ? program.cffSubset(cffGlyphs) : program.subset(font.glyphs);
         if (face.isEmpty())
             throw Error(
                 QStringLiteral("字体“%1”的字形数据不完整,无法嵌入 PDF").arg(program.postScriptName()));
         // Subset tag: six letters from the glyph set, so two different subsets never share a name.
-        size_t h = qHashRange(font.glyphs.begin(), font.glyphs.end(), size_t(program.glyphCount()));
+        const std::vector<quint32>& used = font.cff ? cffGlyphs : font.glyphs;
+        size_t h = qHashRange(used.begin(), used.end(), size_t(program.glyphCount()));
         QByteArray name;
         for (int k = 0; k < 6; ++k, h /= 26) name.append(char('A' + h % 26));
         name.append('+').append(program.postScriptName().toLatin1());
@@ -347,17 +544,38 @@ private:
 
         begin(first);
         file_.append("<< /Type /Font /Subtype /Type0 /BaseFont /").append(name);
+        if (font.cff) file_.append("-Identity-H");
         file_.append(" /Encoding /Identity-H /DescendantFonts [").append(QByteArray::number(first + 1));
         file_.append(" 0 R] /ToUnicode ").append(QByteArray::number(first + 4)).append(" 0 R >>");
         end();
         begin(first + 1);
-        file_.append("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /").append(name);
+        file_.append("<< /Type /Font /Subtype ").append(font.cff ? "/CIDFontType0" : "/CIDFontType2");
+        file_.append(" /BaseFont /").append(name);
         file_.append(" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>");
         file_.append(" /FontDescriptor ").append(QByteArray::number(first + 2)).append(" 0 R");
-        file_.append(" /CIDToGIDMap /Identity /W [0 [");
-        for (size_t n = 0; n < font.glyphs.size(); ++n)
-            file_.append(QByteArray::number(font.width(quint16(n)))).append(' ');
-        file_.append("]] >>");
+        if (!font.cff) file_.append(" /CIDToGIDMap /Identity");
+        file_.append(" /W [");
+        if (font.cff) {
+            // The glyphs shown, by their own numbers: runs of consecutive numbers share one list.
+            quint32 next = 0;
+            bool open = false;
+            for (const quint32 g : cffGlyphs) {
+                if (!open || g != next) {
+                    if (open) file_.append("] ");
+                    file_.append(QByteArray::number(g)).append(" [");
+                    open = true;
+                }
+                file_.append(QByteArray::number(font.width(int(g)))).append(' ');
+                next = g + 1;
+            }
+            if (open) file_.append(']');
+        } else {
+            file_.append("0 [");
+            for (size_t n = 0; n < font.glyphs.size(); ++n)
+                file_.append(QByteArray::number(font.width(int(n)))).append(' ');
+            file_.append(']');
+        }
+        file_.append("] >>");
         end();
         begin(first + 2);
         const int* box = program.box();
@@ -367,22 +585,35 @@ private:
         file_.append("] /ItalicAngle 0 /Ascent ").append(scaled(program.ascent()));
         file_.append(" /Descent ").append(scaled(program.descent()));
         file_.append(" /CapHeight ").append(scaled(program.capHeight()));
-        file_.append(" /StemV 80 /FontFile2 ").append(QByteArray::number(first + 3)).append(" 0 R >>");
+        file_.append(" /StemV 80 ").append(font.cff ? "/FontFile3 " : "/FontFile2 ");
+        file_.append(QByteArray::number(first + 3)).append(" 0 R >>");
         end();
-        stream(first + 3, " /Length1 " + QByteArray::number(face.size()), face);
+        if (font.cff)
+            stream(first + 3, " /Subtype /CIDFontType0C", face);
+        else
+            stream(first + 3, " /Length1 " + QByteArray::number(face.size()), face);
         stream(first + 4, "", toUnicode(font));
     }
 
-    static QByteArray toUnicode(const EmbeddedFont& font) {
+    // Each code's character as this file shows it; a glyph no text of the file explains (a
+    // shaped form) takes the lowest character the face maps to it.
+    static QByteArray toUnicode(EmbeddedFont& font) {
         QByteArray map(
             "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
             "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
             "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
             "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
         std::vector<std::pair<quint16, char32_t>> entries;
-        for (size_t n = 1; n < font.glyphs.size(); ++n)
-            if (const char32_t ch = font.program->character(font.glyphs[n]))
-                entries.emplace_back(quint16(n), ch);
+        FontProgram& program = *font.program;
+        auto add = [&](quint16 code, quint32 glyph, char32_t ch) {
+            if (!ch) ch = program.characterOf(font.raw, glyph);
+            if (ch) entries.emplace_back(code, ch);
+        };
+        if (font.cff) {
+            for (const auto& [glyph, character] : font.shown) add(quint16(glyph), glyph, character);
+        } else {
+            for (size_t n = 1; n < font.glyphs.size(); ++n) add(quint16(n), font.glyphs[n], font.characters[n]);
+        }
         for (size_t start = 0; start < entries.size(); start += 100) {
             const size_t stop = std::min(entries.size(), start + 100);
             map.append(QByteArray::number(qulonglong(stop - start))).append(" beginbfchar\n");
@@ -415,8 +646,10 @@ private:
     QByteArray packed_;
     std::vector<qsizetype> offsets_;
     std::vector<EmbeddedFont> fonts_;
+    std::set<int> usedPictures_;  // pictures the pages draw, written once each
     QHash<QRawFont, int> byRaw_;
     QHash<const FontProgram*, int> byProgram_;
+    std::unordered_map<const TextRun*, std::vector<std::vector<EncodedRun>>> encoded_;
 };
 
 }  // namespace

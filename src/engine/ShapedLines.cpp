@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontDatabase>
+#include <QHash>
 #include <QImage>
 #include <QPaintDevice>
+#include <QRawFont>
 #include <QTextLayout>
 
 namespace ostrivan::engine {
@@ -12,6 +15,80 @@ namespace ostrivan::engine {
 namespace {
 
 constexpr int MeasuringDpi = 1200;
+
+// True when the face has OpenType tables and outlines a PDF can embed (glyf or CFF); asked once
+// per face, since Qt copies a table out on every call.
+bool hasTables(const QRawFont& face) {
+    static QHash<QRawFont, bool> known;
+    auto found = known.constFind(face);
+    if (found != known.constEnd()) return *found;
+    const bool tables = !face.fontTable("head").isEmpty() &&
+                        (!face.fontTable("loca").isEmpty() || !face.fontTable("CFF ").isEmpty());
+    known.insert(face, tables);
+    return tables;
+}
+
+// The same family and style from another foundry, with OpenType tables, for a face Qt took from
+// a Type 1 file (fonts-urw-base35 installs each face both ways): a PDF can embed a subset of the
+// one and not of the other. Invalid when there is none.
+QRawFont openTypeSibling(const QRawFont& face) {
+    static QHash<QString, QRawFont> siblings;
+    const QString key = face.familyName() + u'\n' + face.styleName();
+    auto known = siblings.constFind(key);
+    if (known != siblings.constEnd()) return *known;
+    QString family = face.familyName();
+    if (family.endsWith(u']') && family.contains(QStringLiteral(" ["))) family.truncate(family.lastIndexOf(QStringLiteral(" [")));
+    QRawFont found;
+    for (const QString& candidate : QFontDatabase::families()) {
+        if (candidate == face.familyName() || !candidate.startsWith(family + QStringLiteral(" [")) ||
+            !candidate.endsWith(u']'))
+            continue;
+        QFont font(candidate);
+        font.setStyleName(face.styleName());
+        font.setWeight(QFont::Weight(face.weight()));
+        font.setStyle(face.style());
+        font.setPixelSize(100);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        QRawFont raw = QRawFont::fromFont(font);
+        if (raw.isValid() && raw.styleName() == face.styleName() && hasTables(raw)) {
+            found = raw;
+            break;
+        }
+    }
+    siblings.insert(key, found);
+    return found;
+}
+
+// A glyph run in a face without OpenType tables moves to its sibling, glyph for glyph by the
+// characters of `line` they show, at the positions the line was measured with.
+void toSibling(QGlyphRun& run, const QString& line) {
+    const QRawFont face = run.rawFont();
+    if (!face.isValid() || hasTables(face)) return;
+    QRawFont sibling = openTypeSibling(face);
+    if (!sibling.isValid()) return;
+    sibling.setPixelSize(face.pixelSize());
+    const QList<uint> text = line.toUcs4();
+    QList<quint32> glyphs = run.glyphIndexes();
+    qsizetype cursor = 0;
+    for (quint32& g : glyphs) {
+        if (g == 0) continue;
+        bool moved = false;
+        for (qsizetype j = cursor; j < text.size() && !moved; ++j) {
+            const char32_t ch = text[j];
+            const QString one = QString::fromUcs4(&ch, 1);
+            const QList<quint32> own = face.glyphIndexesForString(one);
+            if (own.size() != 1 || own[0] != g) continue;
+            const QList<quint32> other = sibling.glyphIndexesForString(one);
+            if (other.size() != 1 || other[0] == 0) return;  // the sibling lacks it: keep the face
+            g = other[0];
+            cursor = j + 1;
+            moved = true;
+        }
+        if (!moved) return;  // a shaped form no character explains: keep the face
+    }
+    run.setRawFont(sibling);
+    run.setGlyphIndexes(glyphs);
+}
 
 }  // namespace
 
@@ -39,16 +116,22 @@ const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const Q
     shaped.reserve(run.lines.size());
     // QTextLayout wants a non-const device; it only reads its metrics.
     QPaintDevice* metrics = const_cast<QPaintDevice*>(&device);
+    // One unwrapped line each: a tab moves on to the next tab stop, as when the line was measured.
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);  // a right-to-left line starts at 0 too
     for (const TextLine& line : run.lines) {
         QTextLayout layout(line.text, font, metrics);
+        layout.setTextOption(option);
         layout.beginLayout();
         QTextLine l = layout.createLine();
-        l.setNumColumns(int(line.text.size()));
+        l.setLineWidth(1e6);  // wider than any paper, so the line is never cut
         l.setPosition(QPointF(0, -l.ascent()));
         layout.endLayout();
         // Qt hands back one run per font in no fixed order; drawn left to right, a line mixing
         // fonts stays one word for text extraction.
         QList<QGlyphRun> glyphs = layout.glyphRuns();
+        for (QGlyphRun& glyphRun : glyphs) toSibling(glyphRun, line.text);
         std::sort(glyphs.begin(), glyphs.end(), [](const QGlyphRun& a, const QGlyphRun& b) {
             const qreal ax = a.positions().isEmpty() ? 0 : a.positions().first().x();
             const qreal bx = b.positions().isEmpty() ? 0 : b.positions().first().x();

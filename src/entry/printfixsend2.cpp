@@ -5,11 +5,12 @@
 #include <exception>
 #include <string>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/GbkText.h"
+#include "app/IntegerText.h"
 #include "entry/HostString.h"
 #include "entry/IniFile.h"
-#include "app/IntegerText.h"
 #include "entry/PrintRuns.h"
 #include "entry/QtMessageFilter.h"
 
@@ -51,7 +52,8 @@ void runCall(const HostString& ReportKind, const HostString& MaintainId, const H
 
 void keepError(const QString& message) noexcept {
     try {
-        const QByteArray gbk = toGbk(message);
+        // Whatever a message quotes, the host gets a text of bounded size.
+        const QByteArray gbk = toGbk(bounded(message, kErrorTextLength));
         lastError.assign(gbk.constData(), static_cast<size_t>(gbk.size()));
     } catch (...) {
         lastError.clear();
@@ -81,7 +83,8 @@ extern "C" OSTRIVAN_EXPORT unsigned char printfixsend2(const char* ReportKind, c
         keepError(e.message());
     } catch (const std::exception& e) {
         // Not one of ours (the runtime, Qt): say what happened in the system's words.
-        keepError(QStringLiteral("打印维修派工单时发生内部错误:%1").arg(QString::fromLocal8Bit(e.what())));
+        keepError(
+            QStringLiteral("打印维修派工单时发生内部错误:%1").arg(bounded(QString::fromLocal8Bit(e.what()))));
     } catch (...) {
         keepError(QStringLiteral("打印维修派工单时发生未知的内部错误"));
     }

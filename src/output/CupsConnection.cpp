@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 
 namespace ostrivan::output {
@@ -70,13 +71,13 @@ double CupsConnection::answerTimeout() {
 }
 
 QString CupsConnection::serverName() {
-    const QString host = QString::fromLocal8Bit(cupsServer());
+    const QString host = bounded(QString::fromLocal8Bit(cupsServer()));
     if (host.startsWith(u'/')) return host;
     return QStringLiteral("%1:%2").arg(host).arg(ippPort());
 }
 
 QString CupsConnection::lastErrorText() {
-    return QString::fromUtf8(cupsLastErrorString());
+    return bounded(QString::fromUtf8(cupsLastErrorString()));
 }
 
 bool CupsConnection::lastErrorIsUnreachable() {

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "output/CupsConnection.h"
 
@@ -48,35 +49,38 @@ QString writeFailure(int error, const QString& qtText) {
 
 void writePdfFile(const QString& path, const QByteArray& pdf) {
     const QFileInfo info(path);
+    const QString shown = bounded(path);
     // QSaveFile follows links and renames its new file over whatever it finds there: a FIFO or a
     // device would silently become a plain file (as root, the device node itself).
     if (const QString kind = specialFileKind(path); !kind.isEmpty()) {
         if (info.isSymLink())
-            throw Error(QStringLiteral("无法写入 PDF 文件 %1:它是符号链接,指向的 %2 是%3,不是普通文件(没有改动它)")
-                            .arg(path, info.canonicalFilePath(), kind));
-        if (info.isDir()) throw Error(QStringLiteral("无法写入 PDF 文件 %1:这是一个文件夹").arg(path));
-        throw Error(QStringLiteral("无法写入 PDF 文件 %1:它是%2,不是普通文件(没有改动它)").arg(path, kind));
+            throw Error(
+                QStringLiteral("无法写入 PDF 文件 %1:它是符号链接,指向的 %2 是%3,不是普通文件(没有改动它)")
+                    .arg(shown, bounded(info.canonicalFilePath()), kind));
+        if (info.isDir()) throw Error(QStringLiteral("无法写入 PDF 文件 %1:这是一个文件夹").arg(shown));
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:它是%2,不是普通文件(没有改动它)").arg(shown, kind));
     }
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir())
-        throw Error(QStringLiteral("无法写入 PDF 文件 %1:文件夹 %2 不存在").arg(path, folder));
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:文件夹 %2 不存在").arg(shown, bounded(folder)));
     QSaveFile file(path);
     // Unbuffered, so a failed write is seen at the write with its cause, not later as "Unknown error".
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, file.errorString()));
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(shown, file.errorString()));
     for (qsizetype at = 0; at < pdf.size();) {
         errno = 0;
         const qint64 written = file.write(pdf.constData() + at, pdf.size() - at);
         if (written <= 0) {
             const QString reason = writeFailure(errno, file.errorString());
             file.cancelWriting();
-            throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, reason));
+            throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(shown, reason));
         }
         at += written;
     }
     errno = 0;
     if (!file.commit())
-        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(path, writeFailure(errno, file.errorString())));
+        throw Error(
+            QStringLiteral("无法写入 PDF 文件 %1:%2").arg(shown, writeFailure(errno, file.errorString())));
 }
 
 // Options built once per job and freed with it.
@@ -124,14 +128,14 @@ QString printerStateMessage(http_t* http, const QString& printerUri) {
     ipp_t* response = cupsDoRequest(http, request, "/");  // frees the request
     QString message;
     if (ipp_attribute_t* attr = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-        message = QString::fromUtf8(ippGetString(attr, 0, nullptr));
+        message = bounded(QString::fromUtf8(ippGetString(attr, 0, nullptr)));
     ippDelete(response);
     return message;
 }
 
 QString queueError(const QString& queue, const QString& what) {
     return QStringLiteral("打印机队列“%1”%2(CUPS 服务器 %3):%4")
-        .arg(queue, what, CupsConnection::serverName(), CupsConnection::lastErrorText());
+        .arg(bounded(queue), what, CupsConnection::serverName(), CupsConnection::lastErrorText());
 }
 
 // Raises the clearest error for a failed request: a lost server, a rejecting or unknown queue and a
@@ -156,7 +160,7 @@ QString queueError(const QString& queue, const QString& what) {
         default:
             break;
     }
-    throw Error(queueError(queue, QStringLiteral("拒绝了打印作业“%1”").arg(title)));
+    throw Error(queueError(queue, QStringLiteral("拒绝了打印作业“%1”").arg(bounded(title, kTitleLength))));
 }
 
 int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QString& title,
@@ -177,7 +181,7 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
         QString reason = printerStateMessage(http, dest.option("printer-uri-supported"));
         if (reason.isEmpty()) reason = QStringLiteral("队列已被设为拒绝作业(cupsreject)");
         throw Error(QStringLiteral("打印机队列“%1”不接受打印作业(CUPS 服务器 %2):%3")
-                        .arg(queueSetting, CupsConnection::serverName(), reason));
+                        .arg(bounded(queueSetting), CupsConnection::serverName(), reason));
     }
     // A stopped queue takes the job and holds it until someone starts the queue again: the user
     // would wait at the printer for paper that does not come.
@@ -186,7 +190,8 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
         if (reason.isEmpty()) reason = QStringLiteral("队列已被停用(cupsdisable)");
         throw Error(QStringLiteral("打印机队列“%1”已停止,打印作业不会打印出来(CUPS 服务器 %2):%3。请管理员用"
                                    "“cupsenable %4”重新启用它")
-                        .arg(queueSetting, CupsConnection::serverName(), reason, QString::fromUtf8(queue)));
+                        .arg(bounded(queueSetting), CupsConnection::serverName(), reason,
+                             bounded(QString::fromUtf8(queue))));
     }
 
     JobOptions options;
@@ -194,12 +199,14 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
     options.add("media", customMediaName(pageSizeMm));
     options.add("PageSize", customPageSizeName(pageSizeMm));
 
-    const QByteArray titleBytes = title.toUtf8();
+    // IPP allows a job name 255 bytes; the PDF's title is bounded the same way.
+    const QString jobName = bounded(title, kTitleLength);
+    const QByteArray titleBytes = jobName.toUtf8();
     const int job =
         cupsCreateJob(http, queue.constData(), titleBytes.constData(), options.count(), options.options());
     if (job <= 0) {
         cups.throwIfSilent();
-        throwJobError(queueSetting, title);
+        throwJobError(queueSetting, jobName);
     }
 
     const bool started = cupsStartDocument(http, queue.constData(), job, titleBytes.constData(),
@@ -221,7 +228,7 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
         if (failure == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
             throw Error(CupsConnection::unreachableMessage(text));
         throw Error(QStringLiteral("打印机队列“%1”没有接收打印作业“%2”(CUPS 服务器 %3):%4")
-                        .arg(queueSetting, title, CupsConnection::serverName(), text));
+                        .arg(bounded(queueSetting), jobName, CupsConnection::serverName(), text));
     }
     return job;
 }

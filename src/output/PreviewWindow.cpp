@@ -16,6 +16,7 @@
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
+#include "output/NativeWindowWatch.h"
 #include "output/PreviewPageView.h"
 
 namespace ostrivan::output {
@@ -102,6 +103,8 @@ void PreviewWindow::showAndWait() {
     showNormal();
     raise();
     activateWindow();
+    // A window destroyed from outside sends no close event: it counts as closed.
+    NativeWindowWatch watch(*this, [this] { emit closed(); });
     {
         const HostCodeScope host;  // the host's windows and timers go on while the user looks
         loop.exec();

@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "output/CupsConnection.h"
 
@@ -34,9 +35,9 @@ PrintDestination resolvePrintDestination() {
 
 QString describeDestination(const PrintDestination& destination) {
     if (destination.kind == PrintDestination::Kind::PdfFile)
-        return QStringLiteral("PDF 文件 %1").arg(destination.name);
+        return QStringLiteral("PDF 文件 %1").arg(bounded(destination.name));
     return QStringLiteral("打印机队列“%1”(CUPS 服务器 %2)")
-        .arg(destination.name, CupsConnection::serverName());
+        .arg(bounded(destination.name), CupsConnection::serverName());
 }
 
 }  // namespace ostrivan::output

@@ -7,13 +7,14 @@
 #include <memory>
 
 #include "app/Application.h"
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/Painter.h"
 #include "engine/PdfWriter.h"
-#include "engine/ShapedLines.h"
 #include "engine/Report.h"
+#include "engine/ShapedLines.h"
 #include "output/PdfDelivery.h"
 #include "output/PreviewWindow.h"
 #include "output/PrintDestination.h"
@@ -43,7 +44,9 @@ void send(const PrintDestination& destination, const engine::Document& document,
 
 }  // namespace
 
-void printReport(engine::Report& report, const QString& jobTitle) {
+void printReport(engine::Report& report, const QString& title) {
+    // The title quotes the host's id, which may be of any length.
+    const QString jobTitle = bounded(title, kTitleLength);
     ensureApplication();
     // Where the pages go is settled first: no printer means no work and a clear error.
     const PrintDestination destination = resolvePrintDestination();
@@ -73,8 +76,9 @@ void printReport(engine::Report& report, const QString& jobTitle) {
     send(destination, document, jobTitle);
 }
 
-void previewReport(engine::Report& report, const QString& jobTitle,
+void previewReport(engine::Report& report, const QString& title,
                    const std::function<void(PreviewWindow&)>& onPreviewOpen) {
+    const QString jobTitle = bounded(title, kTitleLength);
     ensureApplication();
     requireWindows(QStringLiteral("打印预览"));
     auto document = std::make_shared<engine::Document>(generateForPdf(report, {}));

@@ -10,7 +10,8 @@ class Report;
 namespace ostrivan::output {
 
 // Print: one generation of `report`, laid out with the metrics of the PDF the printer gets, sent
-// to the printer (OSTRIVAN_PRINTER or the CUPS default) as one job titled `jobTitle`. With a
+// to the printer (OSTRIVAN_PRINTER or the CUPS default) as one job titled `jobTitle` (its first 80
+// characters, the cut marked, in the job name, the PDF's title and the windows' titles). With a
 // display, a progress window shows the pages as they go. A generation ended by an error still
 // sends the pages laid out so far, then the error passes on.
 void printReport(engine::Report& report, const QString& jobTitle);

@@ -10,6 +10,7 @@
 
 #include "app/Application.h"
 #include "app/Error.h"
+#include "app/RunningCode.h"
 #include "app/WindowsPath.h"
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
@@ -372,7 +373,13 @@ Status Report::PrinterSetup(qintptr windowHandle) {
         QWidget* owner = windowHandle ? QWidget::find(WId(windowHandle)) : nullptr;
         QPrintDialog dialog(&printer, owner);
         dialog.setWindowTitle(QStringLiteral("打印机设置"));
-        if (dialog.exec() != QDialog::Accepted) return Status::ok();
+        int answer = QDialog::Rejected;
+        {
+            // The host's code may run while the dialog waits for the user.
+            HostCodeScope waiting;
+            answer = dialog.exec();
+        }
+        if (answer != QDialog::Accepted) return Status::ok();
         setupAccepted_ = true;
         if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
             chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile, printer.outputFileName(), false};

@@ -98,3 +98,21 @@ const IntegerCase integerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, IntegerTextTest, ::testing::ValuesIn(integerCases));
 
 }  // namespace
+
+namespace {
+
+TEST(IntegerText, AMegabyteOfTextIsQuotedByItsStart) {
+    const QString text = QStringLiteral("9x") + QString(1 << 20, u'9');
+    try {
+        ostrivan::strToInt(text);
+        ADD_FAILURE() << "accepted";
+    } catch (const ostrivan::Error& e) {
+        EXPECT_LT(e.message().size(), 400);
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("'9x999"))) << e.what();
+        EXPECT_TRUE(
+            e.message().endsWith(QStringLiteral("…(共 1048578 个字符)' is not a valid integer value")))
+            << e.what();
+    }
+}
+
+}  // namespace

@@ -311,6 +311,44 @@ TEST_F(ExportToCups, PdfFileSettingWritesThePdfInstead) {
               (QStringList{QStringLiteral("route.ini"), QStringLiteral("派工单 1001.pdf")}));
 }
 
+TEST_F(ExportToCups, AMegabyteIdIsCutInTheJobNameThePdfTitleAndTheErrors) {
+    const QString id(1 << 20, u'1');  // matches no order
+    const QString shownTitle =
+        QStringLiteral("维修派工单 ") + QString(58, u'1') + QStringLiteral("…(共 1048582 个字符)");
+    {
+        test::QueueLock lock(cups.lock);
+        const int before = test::newestJob(cups.queue);
+        ASSERT_TRUE(callExport(id, QStringLiteral("0"))) << lastError().left(300).toStdString();
+        const int job = test::newestJob(cups.queue);
+        ASSERT_GT(job, before);
+        EXPECT_EQ(CupsTestServer::waitForJob(cups.queue, job), IPP_JSTATE_COMPLETED);
+        EXPECT_EQ(CupsTestServer::jobTitle(cups.queue, job), shownTitle);
+        EXPECT_LE(shownTitle.toUtf8().size(), 255);  // what IPP allows a job name
+    }
+    const QString file = outFile(QStringLiteral("long.pdf"));
+    {
+        ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
+        ASSERT_TRUE(callExport(id, QStringLiteral("0"))) << lastError().left(300).toStdString();
+    }
+    EXPECT_EQ(test::pdfInfo(file, QStringLiteral("Title")), shownTitle);
+    // Errors quote outside values by their start: a queue name, a file name.
+    const struct {
+        QByteArray printer;
+        QString start;
+    } errors[] = {
+        {QByteArray(1 << 20, 'q'), QStringLiteral("“qqqq")},
+        {QFile::encodeName(outFile(QString(1 << 16, u'd') + QStringLiteral("/x.pdf"))),
+         outFile(QStringLiteral("ddd"))},
+    };
+    for (const auto& e : errors) {
+        ScopedEnv printer("OSTRIVAN_PRINTER", e.printer);
+        EXPECT_FALSE(callExport(QStringLiteral("1001"), QStringLiteral("0")));
+        EXPECT_LT(lastError().size(), 1000) << lastError().left(300).toStdString();
+        EXPECT_TRUE(lastError().contains(e.start)) << lastError().toStdString();
+        EXPECT_TRUE(lastError().contains(QStringLiteral("个字符)"))) << lastError().toStdString();
+    }
+}
+
 // ---- The cases of the run, printed to PDF files ----
 
 struct BodyCase {

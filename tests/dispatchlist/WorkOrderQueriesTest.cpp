@@ -254,6 +254,16 @@ TEST_P(FormOn, AnIdTheServerCannotCompare) {
         EXPECT_FALSE(e.message().contains(pg("PASSWORD"))) << e.what();
     }
     EXPECT_EQ(active(form), (std::vector<bool>{false, false, false}));
+    // The server echoes a megabyte id whole; the error quotes its start.
+    try {
+        form.OpenWorkOrderQueries(QStringLiteral("1001a") + QString(1 << 20, u'x'));
+        FAIL() << "the server accepted the long id";
+    } catch (const Error& e) {
+        EXPECT_LT(e.message().size(), 1000) << e.message().left(400).toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"1001axxx")))
+            << e.message().left(400).toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("个字符)"))) << e.message().left(400).toStdString();
+    }
 }
 
 TEST_P(FormOn, TheFirstRejectedQueryStopsTheRest) {

@@ -23,6 +23,16 @@ public:
 // does not finish or exits with an error.
 QString toolOutput(const QString& program, const QStringList& args);
 
+// A word of a PDF as poppler reads it (pdftotext -bbox): its text and box in points from the
+// page's top-left corner.
+struct PdfWord {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+std::vector<PdfWord> pdfWords(const QString& pdf);
+// The first word with this text, nullptr if none.
+const PdfWord* find(const std::vector<PdfWord>& all, const QString& text);
+
 // "1:QRBand1@50 QRBand2@735 | 2:QRBand1@50": bands per page with their page-absolute y.
 QString bandSequence(const engine::Document& document);
 

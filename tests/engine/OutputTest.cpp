@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTextLayout>
 
+#include <fontconfig/fontconfig.h>
+
 #include "EngineTestSupport.h"
 #include "TestSupport.h"
 #include "app/Application.h"
@@ -99,6 +101,71 @@ TEST(Fonts, LineWidthsAreTheShapersFigure) {
     }
 }
 
+// The family list fontconfig makes of a request for `family` under `config` (nullptr: the
+// process's own), comma-separated.
+QStringList fontconfigFamilyList(FcConfig* config, const QString& family) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    QStringList families;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        families << QString::fromUtf8(reinterpret_cast<const char*>(name));
+    FcPatternDestroy(pattern);
+    return families;
+}
+
+// The same as one text, less `without`.
+std::string fontconfigFamilies(FcConfig* config, const QString& family, const QString& without = {}) {
+    QStringList families = fontconfigFamilyList(config, family);
+    if (!without.isEmpty()) families.removeAll(without);
+    return families.join(u',').toStdString();
+}
+
+// The family of the face fontconfig picks for `family` in the process.
+QString fontconfigMatch(const QString& family) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.toUtf8().constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    QString found;
+    FcChar8* name = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch)
+        found = QString::fromUtf8(reinterpret_cast<const char*>(name));
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+// The rules the library adds to the process's fontconfig: the Song names lead to the Song face
+// with UMing behind it; the Song face asked for by name stays first, UMing only after it; every
+// other family gets the system's own answer.
+TEST(Fonts, FontconfigRulesAddFallbacksAfterAndChangeNoOtherFamily) {
+    engine::ensureFonts();
+    const QString sungti = QStringLiteral("AR PL SungtiL GB"), uming = QStringLiteral("AR PL UMing CN");
+    EXPECT_EQ(fontconfigMatch(sungti), sungti);
+    FcConfig* system = FcInitLoadConfig();  // the system's rules alone, no fonts needed
+    ASSERT_TRUE(system);
+    const QStringList asked = fontconfigFamilyList(nullptr, sungti);
+    EXPECT_EQ(asked.mid(0, 2).join(u',').toStdString(), "AR PL SungtiL GB,AR PL UMing CN");
+    EXPECT_EQ(fontconfigFamilies(nullptr, sungti, uming), fontconfigFamilies(system, sungti, uming))
+        << "nothing but the fallback added";
+    for (const char* song : {"宋体", "SimSun"}) {
+        const QStringList families = fontconfigFamilyList(nullptr, QString::fromUtf8(song));
+        EXPECT_EQ(families.mid(0, 2).join(u',').toStdString(), "AR PL SungtiL GB,AR PL UMing CN") << song;
+        EXPECT_EQ(fontconfigMatch(QString::fromUtf8(song)), sungti) << song;
+    }
+    for (const char* other : {"AR PL UMing CN", "DejaVu Sans", "Nimbus Roman", "serif", "sans-serif", "monospace",
+                              "Arial", "Microsoft YaHei"})
+        EXPECT_EQ(fontconfigFamilies(nullptr, QString::fromUtf8(other)),
+                  fontconfigFamilies(system, QString::fromUtf8(other)))
+            << other;
+    FcConfigDestroy(system);
+}
+
 // Run in a child process: a host that used Qt's fonts before the library is first called.
 TEST(FontsInHost, AliasTakesHoldAfterQtUsedItsFonts) {
     if (qEnvironmentVariableIsEmpty("OSTRIVAN_FONTS_HOST_CHILD")) {
@@ -123,29 +190,11 @@ TEST(FontsInHost, AliasTakesHoldAfterQtUsedItsFonts) {
         << "before: " << before.toStdString();
 }
 
-struct PdfWord {
-    QString text;
-    double xMin, yMin, xMax, yMax;
-};
+using test::find;
+using test::PdfWord;
 
 std::vector<PdfWord> words(const QString& pdf) {
-    const QString html =
-        test::toolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    std::vector<PdfWord> found;
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        found.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
-                         m.captured(3).toDouble(), m.captured(4).toDouble()});
-    }
-    return found;
-}
-
-const PdfWord* find(const std::vector<PdfWord>& all, const QString& text) {
-    for (const PdfWord& w : all)
-        if (w.text == text) return &w;
-    return nullptr;
+    return test::pdfWords(pdf);
 }
 
 double pt(double mm) {

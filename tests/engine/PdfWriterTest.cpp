@@ -1,9 +1,13 @@
-// The PDF the library writes itself: TrueType subsets read back by poppler and Ghostscript,
+// The PDF the library writes itself: TrueType and CFF subsets read back by poppler and Ghostscript,
 // against Qt's own PDF of the same pages, and the faces it leaves to Qt.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+
+#include <cmath>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
 #include <QRawFont>
@@ -16,7 +20,9 @@
 #include "app/Error.h"
 #include "engine/FontSubset.h"
 #include "engine/Fonts.h"
+#include "engine/Painter.h"
 #include "engine/PdfWriter.h"
+#include "engine/ShapedLines.h"
 
 using namespace ostrivan;
 
@@ -101,6 +107,10 @@ Gray readPgm(const QString& path) {
 
 constexpr int Dpi = 300;
 
+double pt(double mm) {
+    return mm * 72 / 25.4;
+}
+
 Gray renderWithPoppler(const QString& pdf) {
     test::toolOutput(QStringLiteral("pdftoppm"),
                      {QStringLiteral("-r"), QString::number(Dpi), QStringLiteral("-gray"),
@@ -115,6 +125,47 @@ Gray renderWithGhostscript(const QString& pdf) {
          QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=pgmraw"), QStringLiteral("-r%1").arg(Dpi),
          QStringLiteral("-sOutputFile=%1.gs.pgm").arg(pdf), pdf});
     return readPgm(pdf + QStringLiteral(".gs.pgm"));
+}
+
+// The file holds together for qpdf (cross-reference table, streams, objects) and Ghostscript
+// reads it without a complaint.
+void checkStructure(const QString& pdf) {
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString()
+                                  << qpdf.readAllStandardError().toStdString();
+    QProcess gs;
+    gs.start(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                                    QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=nullpage"), pdf});
+    ASSERT_TRUE(gs.waitForFinished(60000));
+    EXPECT_EQ(gs.exitCode(), 0);
+    EXPECT_EQ((gs.readAllStandardOutput() + gs.readAllStandardError()).toStdString(), "");
+}
+
+// The page contents of a PDF, uncompressed (qpdf's QDF form).
+QString uncompressed(const QString& pdf) {
+    const QString qdf = pdf + QStringLiteral(".qdf");
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, qdf});
+    EXPECT_TRUE(qpdf.waitForFinished(60000));
+    QFile f(qdf);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return QString::fromLatin1(f.readAll());
+}
+
+// Ghostscript's own reading of the text (its txtwrite device).
+QString ghostscriptText(const QString& pdf) {
+    return test::toolOutput(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
+                                                   QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER"),
+                                                   QStringLiteral("-sDEVICE=txtwrite"),
+                                                   QStringLiteral("-sOutputFile=-"), pdf});
+}
+
+QString extracted(const QString& pdf) {
+    QString text = test::toolOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.remove(u'\f');
+    return text.split(u'\n', Qt::SkipEmptyParts).join(u'\n');
 }
 
 engine::FontSpec song(bool bold = false, bool italic = false, double size = 10) {
@@ -260,26 +311,53 @@ TEST(TrueTypePdf, SubsetGlyphsHaveTheFacesOutlines) {
     }
 }
 
-// A face with PostScript outlines (CFF) is not subset here: Qt's PDF engine writes that file.
-TEST(TrueTypePdf, FacesWithoutTrueTypeOutlinesGoThroughQt) {
+// Faces with PostScript outlines are subset too (HarfBuzz), so one such character no longer
+// sends the whole file through Qt's writer: 〚 〛 come from Nimbus Roman (fonts-urw-base35,
+// whose Type 1 copy Qt may pick is swapped for the OpenType one), Nimbus Sans is asked for by name.
+TEST(OwnPdf, FacesWithPostScriptOutlinesAreSubsetToo) {
     engine::ensureFonts();
     engine::FontSpec nimbus;
     nimbus.family = QStringLiteral("Nimbus Sans");
-    const QRawFont raw = QRawFont::fromFont(engine::reportFont(nimbus));
-    ASSERT_EQ(raw.familyName(), QStringLiteral("Nimbus Sans"));
-    ASSERT_TRUE(raw.fontTable("glyf").isEmpty()) << "fixture: an OpenType face with CFF outlines";
-    EXPECT_FALSE(engine::FontProgram::of(raw));
+    const std::vector<Line> lines = {{QStringLiteral("〚维修派工单〛"), song(), 100},
+                                     {QStringLiteral("验收签字〚1〛派工日期"), song(true), 250},
+                                     {QStringLiteral("Work order 1001"), nimbus, 400},
+                                     {QStringLiteral("〚斜体〛"), song(false, true), 550}};
+    const engine::Document doc = textPage(lines);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("cff.pdf"));
-    test::writeFile(path, pdfOf(textPage({{QStringLiteral("Work order 1001"), nimbus, 100},
-                                          {QStringLiteral("维修派工单"), song(), 300}})));
-    const QString text = test::toolOutput(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    EXPECT_TRUE(text.contains(QStringLiteral("Work order 1001"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("维修派工单"))) << text.toStdString();
-    const QString fonts = test::toolOutput(QStringLiteral("pdffonts"), {path});
-    EXPECT_TRUE(fonts.contains(QStringLiteral("NimbusSans"))) << fonts.toStdString();
-    EXPECT_TRUE(
-        test::toolOutput(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("Producer:        Qt")));
+    const QString ours = dir.filePath(QStringLiteral("cff.pdf")), qts = dir.filePath(QStringLiteral("qt.pdf"));
+    test::writeFile(ours, pdfOf(doc));
+    test::writeFile(qts, pdfOf(doc, true));
+    EXPECT_TRUE(test::toolOutput(QStringLiteral("pdfinfo"), {ours})
+                    .contains(QRegularExpression(QStringLiteral("Producer:\\s+Ostrivan"))));
+    QString text = test::toolOutput(QStringLiteral("pdftotext"), {ours, QStringLiteral("-")});
+    text.remove(u'\f');
+    QString expected;
+    for (const Line& line : lines) expected += line.text + u'\n';
+    EXPECT_EQ(text.split(u'\n', Qt::SkipEmptyParts).join(u'\n') + u'\n', expected);
+    const QString fonts = test::toolOutput(QStringLiteral("pdffonts"), {ours});
+    for (const char* face : {"NimbusRoman-Regular", "NimbusSans-Regular"})
+        EXPECT_TRUE(fonts.contains(QRegularExpression(
+            QStringLiteral("[A-Z]{6}\\+%1-Identity-H\\s+CID Type 0C\\s+Identity-H\\s+yes\\s+yes\\s+yes\\b")
+                .arg(QLatin1String(face)))))
+            << face << "\n" << fonts.toStdString();
+    EXPECT_LT(QFile(ours).size(), 40 * 1024);
+    checkStructure(ours);
+    // Drawn as Qt's own file draws in poppler, and in Ghostscript as in poppler, bold lines
+    // emboldened all through.
+    const Gray qtInPoppler = renderWithPoppler(qts);
+    const Gray inPoppler = renderWithPoppler(ours);
+    const Gray inGhostscript = renderWithGhostscript(ours);
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.text.toStdString());
+        const int reference = qtInPoppler.darkIn(line.y, line.y + 100, Dpi);
+        EXPECT_GT(reference, 500);
+        EXPECT_NEAR(inPoppler.darkIn(line.y, line.y + 100, Dpi), reference, reference * 0.1);
+        const int poppler = inPoppler.darkIn(line.y, line.y + 100, Dpi);
+        EXPECT_NEAR(inGhostscript.darkIn(line.y, line.y + 100, Dpi), poppler, poppler * 0.35);
+    }
+    // The brackets themselves are drawn: the first 〚 of the first line, in both readers.
+    for (const Gray* image : {&inPoppler, &inGhostscript})
+        EXPECT_GT(image->darkIn(100, 100, 130, 200, Dpi), 100);
 }
 
 TEST(TrueTypePdf, AnOutputThatRefusesTheFileIsAnError) {
@@ -294,6 +372,110 @@ TEST(TrueTypePdf, AnOutputThatRefusesTheFileIsAnError) {
     }
     // The next document is written as usual.
     EXPECT_TRUE(pdfOf(doc).startsWith("%PDF-1.4"));
+}
+
+}  // namespace
+
+namespace {
+
+// A tab moves the text on to the next tab stop (80 pixels of 96 dpi: 21.17 mm from the line's
+// start, as Qt measures it): nothing after it is lost, on paper or in the text, and a
+// right-aligned line measured with its tabs still ends at its box's edge.
+TEST(OwnPdf, TabsMoveTheTextToTheNextStop) {
+    engine::Document doc = textPage({{QStringLiteral("工号\t1001\t王堃"), song(), 100},
+                                     {QStringLiteral("A\tB"), song(), 300}});
+    engine::TextWidths widths(doc.fonts[1], &engine::measuringDevice());
+    auto right = std::make_shared<engine::TextRun>(*doc.pages[0].items[1].text);
+    right->lines[0].width = float(widths.advance(QStringLiteral("A\tB")) * 254 / 1200);
+    right->lines[0].x = 1500 - right->lines[0].width;
+    doc.pages[0].items[1].text = right;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tabs.pdf"));
+    test::writeFile(path, pdfOf(doc));
+    const auto all = test::pdfWords(path);
+    const test::PdfWord* id = test::find(all, QStringLiteral("1001"));
+    const test::PdfWord* name = test::find(all, QStringLiteral("王堃"));
+    ASSERT_TRUE(id && name) << extracted(path).toStdString();
+    EXPECT_NEAR(id->xMin, pt(10 + 21.17), 0.5);
+    EXPECT_NEAR(name->xMin, pt(10 + 2 * 21.17), 0.5);
+    const test::PdfWord* b = test::find(all, QStringLiteral("B"));
+    ASSERT_TRUE(b);
+    EXPECT_NEAR(b->xMax, pt(10 + 150), 0.5);
+    EXPECT_TRUE(ghostscriptText(path).contains(QStringLiteral("王堃")));
+    // On an image as in the PDF: the text after the tabs is drawn.
+    QImage image(794, 605, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    engine::PagePainter(doc).paint(1, painter);
+    painter.end();
+    int dark = 0;
+    for (int y = int(10 * 96 / 25.4); y < int(17 * 96 / 25.4); ++y)
+        for (int x = int((10 + 2 * 21.17) * 96 / 25.4); x < int((10 + 2 * 21.17 + 8) * 96 / 25.4); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20);
+}
+
+// Two characters the Song face draws with one glyph (space and no-break space): each file's
+// text holds what that file shows, whatever the process printed before, also both in one file
+// (the glyph gets a code for each).
+TEST(OwnPdf, TextOfAGlyphIsWhatThisFileShows) {
+    QTemporaryDir dir;
+    const QString nbsp = QStringLiteral("维修\u00A0派工");
+    const QString space = QStringLiteral("维修 派工");
+    const struct {
+        const char* name;
+        std::vector<QString> lines;
+    } files[] = {{"nbsp", {nbsp}}, {"space", {space}}, {"both", {space, nbsp}}, {"again", {nbsp}}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        std::vector<Line> lines;
+        for (size_t i = 0; i < file.lines.size(); ++i) lines.push_back({file.lines[i], song(), float(100 + 200 * i)});
+        const QString path = dir.filePath(QString::fromLatin1(file.name) + QStringLiteral(".pdf"));
+        test::writeFile(path, pdfOf(textPage(lines)));
+        // Ghostscript, as poppler does not, gives a no-break space back as one.
+        QStringList got;
+        for (const QString& text : ghostscriptText(path).split(u'\n', Qt::SkipEmptyParts))
+            if (!text.trimmed().isEmpty()) got << text.trimmed();
+        EXPECT_EQ(got, QStringList(file.lines.begin(), file.lines.end()));
+    }
+}
+
+// A character no face has (U+10FFFD) prints as the missing-glyph box, keeps code 0, and stays
+// in the text layer as what it is, in poppler and Ghostscript.
+TEST(OwnPdf, ACharacterNoFaceHasPrintsAsABoxAndKeepsItsText) {
+    const QString missing = QString::fromUcs4(U"\U0010FFFD");
+    const QString line = QStringLiteral("维修") + missing + QStringLiteral("派工") + missing;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing.pdf"));
+    test::writeFile(path, pdfOf(textPage({{line, song(), 100}})));
+    EXPECT_EQ(extracted(path), line);
+    EXPECT_TRUE(ghostscriptText(path).contains(QStringLiteral("派工")));
+    checkStructure(path);
+    const QString content = uncompressed(path);
+    EXPECT_EQ(content.count(QStringLiteral("/ActualText")), 2) << content.toStdString();
+    EXPECT_TRUE(content.contains(QStringLiteral("<0000>"))) << "the missing glyph is code 0";
+    // Song's own missing glyph is blank: the embedded one is a box, 10 pt wide after 维修.
+    const double boxLeft = 100 + 2 * 35.3, boxRight = boxLeft + 35.3;
+    Gray painted;  // the same page painted on a 300-dpi image, as on screen
+    {
+        QImage image(2480, 1890, QImage::Format_Grayscale8);
+        image.setDotsPerMeterX(int(std::lround(Dpi / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(Dpi / 0.0254)));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        engine::PagePainter(textPage({{line, song(), 100}})).paint(1, painter);
+        painter.end();
+        painted.width = image.width();
+        painted.height = image.height();
+        for (int y = 0; y < image.height(); ++y)
+            painted.pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width());
+    }
+    for (const Gray& image : {renderWithPoppler(path), renderWithGhostscript(path), painted}) {
+        EXPECT_GT(image.darkIn(boxLeft, 100, boxRight, 160, Dpi), 100);
+        EXPECT_GT(image.darkIn(boxRight, 100, boxRight + 70, 160, Dpi), 300);  // 派工 after it
+    }
 }
 
 }  // namespace

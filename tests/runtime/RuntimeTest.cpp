@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include "../dispatchlist/PrintRunSupport.h"
 #include "TemplateDatabase.h"
 #include "TestSupport.h"
 #include "app/Application.h"
@@ -218,12 +220,28 @@ TEST_P(Runtime, SqlTextInAParameterValueMatchesNothing) {
         EXPECT_EQ(report->engineReport().dataSet("prjrepairman")->rowCount(), 0);
     }
     EXPECT_EQ(db.number("SELECT COUNT(*) FROM prjrepairman"), workers);
+
+    // A location a caller sets is a name, checked before it reaches the statement.
+    Ref<runtime::Database> database;
+    Ref<runtime::DatabaseTables> tables;
+    Ref<runtime::DatabaseTable> table;
+    ASSERT_TRUE(report->Database(&database).succeeded());
+    ASSERT_TRUE(database->Tables(&tables).succeeded());
+    ASSERT_TRUE(tables->Item(2, &table).succeeded());
+    ASSERT_TRUE(table->SetLocation(QStringLiteral("prjrepairman; DROP TABLE prjconf")).succeeded());
+    int pages = 0;
+    const runtime::Status refused = pageCount(*report, &pages);
+    EXPECT_TRUE(refused.isFailed());
+    EXPECT_TRUE(refused.description().contains("不是合法的表名或视图名")) << refused.description().toStdString();
+    EXPECT_GT(db.number("SELECT COUNT(*) FROM prjconf"), 0);
+    ASSERT_TRUE(table->SetLocation(QStringLiteral("prjrepairman")).succeeded());
     prepare(*report, db.dataLinkFile(), Variant(QStringLiteral("张建国")), 12);
     EXPECT_EQ(pageTexts(*report)[0].count("张建国"),
               db.number("SELECT COUNT(*) FROM prjrepairman WHERE worker_nm = '张建国'"));
 }
 
-INSTANTIATE_TEST_SUITE_P(On, Runtime, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);
+INSTANTIATE_TEST_SUITE_P(On, Runtime, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
+                         test::backendName);
 
 // ---- the object model without a database ----
 
@@ -306,6 +324,65 @@ TEST_F(ObjectModel, ArgumentsOfTheWrongKindAreFailedStatuses) {
     const runtime::Status badPrint = report->PrintOut(false, Variant(QStringLiteral("1")), false, 1, 1);
     EXPECT_TRUE(badPrint.isFailed());
     EXPECT_TRUE(badPrint.description().contains("PrintOut 的参数")) << badPrint.description().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The complete example of docs/template-format.md reads and prints what it says.
+TEST_F(ObjectModel, TheDocumentedExamplePrints) {
+    const QString doc = QString::fromUtf8(test::readFile(test::sourceDir() + "/docs/template-format.md"));
+    const qsizetype section = doc.indexOf("## Complete example");
+    ASSERT_GE(section, 0);
+    const qsizetype start = doc.indexOf("```json\n", section);
+    const qsizetype end = doc.indexOf("\n```", start + 8);
+    ASSERT_TRUE(start > 0 && end > start);
+    test::TemplateDatabase db(Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready());
+    Ref<runtime::Report> report = open(doc.mid(start + 8, end - start - 8).toUtf8());
+    ASSERT_TRUE(report);
+    prepare(*report, db.dataLinkFile(), Variant(1001));
+    const std::vector<QStringList> pages = pageTexts(*report);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], (QStringList{"维修派工单", "二号厂房 CK6140 数控车床", "机修一班", "张建国", "8.00", "机修一班",
+                                     "李卫东", "6.50", "电气班", "王海涛", "2.25", "深沟球轴承 6205-2RS", "85.6",
+                                     "锂基润滑脂 2# 0.5kg", "32.5"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Pages first..last, copies times: collated as whole runs, else each page repeated.
+TEST_F(ObjectModel, PrintOutTakesThePagesAndCopiesAsked) {
+    test::TemplateDatabase db(Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready());
+    // Ten rows of 15 mm a page: order 1002's 25 workers take three pages.
+    Ref<runtime::Report> report = open(test::templateJson(
+        kNumberParameter, R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+        "prjrepairman", R"({"name": "Row", "kind": "detail", "height": 150, "controls": [
+          {"name": "W", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45}]})"));
+    prepare(*report, db.dataLinkFile(), Variant(1002));
+    const QString pdf = dir.filePath("printed.pdf");
+    auto printed = [&](int copies, bool collated, int first, int last) {
+        QFile::remove(pdf);
+        const runtime::Status s = report->PrintOut(false, copies, collated, first, last);
+        EXPECT_TRUE(s.succeeded()) << s.description().toStdString();
+        QStringList firstWords;
+        for (const test::PdfPage& page : test::readPdfPages(pdf)) firstWords << (page.words.empty() ? QString() : page.words[0].text);
+        return firstWords;
+    };
+    const QStringList all = printed(1, false, 1, 3);
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(printed(2, true, 2, 3), (QStringList{all[1], all[2], all[1], all[2]}));
+    EXPECT_EQ(printed(2, false, 2, 3), (QStringList{all[1], all[1], all[2], all[2]}));
+    EXPECT_EQ(printed(1, false, 3, 3), QStringList{all[2]});
+    for (const auto& [first, last] : {std::pair{0, 1}, {2, 1}, {1, 4}}) {
+        const runtime::Status s = report->PrintOut(false, 1, false, first, last);
+        EXPECT_TRUE(s.isFailed());
+        EXPECT_TRUE(s.description().contains("不在报表的第 1 到 3 页之内")) << s.description().toStdString();
+    }
 }
 
 }  // namespace

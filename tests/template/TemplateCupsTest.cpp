@@ -2,13 +2,21 @@
 
 #include <cups/cups.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include "../dispatchlist/PrintRunSupport.h"
 #include "../output/CupsTestServer.h"
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
+#include "app/Application.h"
+#include "runtime/Application.h"
 #include "runtime/CallLog.h"
+#include "runtime/Report.h"
 #include "template/kccrpinvoice.h"
 
 using namespace ostrivan;
@@ -39,7 +47,7 @@ TEST(TemplateRunOnCups, ThreePagesAsOnePrintOut) {
         templ::PrintReportTemplate("1002", "threepages", true, db.dataLinkFile());
         EXPECT_EQ(log.calls.filter("Report.PrintOut").join(u','), "Report.PrintOut(false, 1, false, 1, 3)");
         const int job = test::newestJob(cups.queue);
-        ASSERT_EQ(job, before + 1) << "not one job on the default queue";
+        ASSERT_GT(job, before) << "no job on the default queue";  // ids count over all queues
         EXPECT_EQ(test::CupsTestServer::waitForJob(cups.queue, job), IPP_JSTATE_COMPLETED);
         EXPECT_EQ(test::CupsTestServer::jobTitle(cups.queue, job), "threepages 1002");
         EXPECT_EQ(test::pdfInfo(cups.output, "Pages"), "3");
@@ -47,6 +55,61 @@ TEST(TemplateRunOnCups, ThreePagesAsOnePrintOut) {
     qunsetenv("CUPS_SERVER");
     cupsSetServer(nullptr);
     QFile::remove(templ::templatePath("threepages"));
+}
+
+// The printer dialog's choice is the report's printer for its later PrintOut; cancelling keeps it.
+TEST(TemplateRunOnCups, PrinterSetupChoosesTheReportsPrinter) {
+    test::CupsTestServer cups;
+    ASSERT_TRUE(cups.running()) << "private CUPS server not running (fixture cups)";
+    test::TemplateDatabase db(Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready());
+    test::CupsTestServer::useServer(cups.server);
+    ensureApplication();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("setup.rpt");
+    test::writeFile(path, test::templateJson("", "", "", R"({"name": "T", "kind": "title", "height": 100, "controls": [
+        {"name": "L", "kind": "TQRLabel", "x": 20, "y": 20, "w": 600, "h": 45, "caption": "打印机设置"}]})"));
+    runtime::Ref<runtime::Application> app = runtime::Application::runningOrNew();
+    runtime::Ref<runtime::Report> report;
+    ASSERT_TRUE(app->OpenReport(path, &report).succeeded());
+
+    // Answers the dialog once it is up: picks `queue` (empty: cancels).
+    auto answer = [](const QString& queue) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, queue] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll->stop();
+            poll->deleteLater();
+            if (queue.isEmpty()) return dialog->reject();
+            auto* printers = dialog->findChild<QComboBox*>("printers");
+            const int index = printers ? printers->findText(queue) : -1;
+            if (index < 0) {
+                ADD_FAILURE() << "the dialog does not list " << queue.toStdString();
+                return dialog->reject();
+            }
+            printers->setCurrentIndex(index);
+            dialog->accept();
+        });
+        poll->start(20);
+    };
+    answer(cups.otherQueue);
+    const runtime::Status chosen = report->PrinterSetup(0);
+    ASSERT_TRUE(chosen.succeeded()) << chosen.description().toStdString();
+    ASSERT_TRUE(report->chosenPrinter().has_value());
+    EXPECT_EQ(report->chosenPrinter()->name, cups.otherQueue);
+    answer({});
+    ASSERT_TRUE(report->PrinterSetup(0).succeeded());
+    EXPECT_EQ(report->chosenPrinter()->name, cups.otherQueue);  // cancelled: still the choice
+
+    test::QueueLock lock(cups.lock);
+    const int other = test::newestJob(cups.otherQueue), standard = test::newestJob(cups.queue);
+    const runtime::Status printed = report->PrintOut(false, 1, false, 1, 1);
+    ASSERT_TRUE(printed.succeeded()) << printed.description().toStdString();
+    EXPECT_GT(test::newestJob(cups.otherQueue), other);  // job ids count over all queues
+    EXPECT_EQ(test::newestJob(cups.queue), standard);
+    qunsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
 }
 
 }  // namespace

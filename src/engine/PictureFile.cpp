@@ -1,0 +1,67 @@
+#include "engine/PictureFile.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+
+#include "app/PlainFile.h"
+
+namespace ostrivan::engine {
+
+QImage readPictureFile(const QString& baseDir, const QString& relativePath, QString* why) {
+    const QStringList parts = relativePath.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    const bool absolute = relativePath.startsWith(u'/') || relativePath.startsWith(u'\\') ||
+                          (relativePath.size() >= 2 && relativePath[1] == u':');
+    if (relativePath.isEmpty() || absolute || parts.contains(QStringLiteral("..")) ||
+        parts.contains(QString())) {
+        *why = QStringLiteral("图片路径“%1”应为布局文件所在文件夹下的相对路径(不含“..”)").arg(relativePath);
+        return {};
+    }
+    if (baseDir.isEmpty()) {
+        *why = QStringLiteral("图片“%1”无处可找:布局没有所在的文件夹").arg(relativePath);
+        return {};
+    }
+    const QString path = QDir(baseDir).filePath(parts.join(u'/'));
+    // A link inside the folder must not lead out of it.
+    const QString folder = QFileInfo(baseDir).canonicalFilePath();
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (!target.isEmpty() && !folder.isEmpty() && !target.startsWith(folder + u'/')) {
+        *why = QStringLiteral("图片文件“%1”位于布局文件所在文件夹之外").arg(path);
+        return {};
+    }
+    QString reason;
+    const std::optional<QByteArray> bytes = readPlainFile(path, &reason, kMaxPictureBytes);
+    if (!bytes) {
+        *why = QStringLiteral("图片文件“%1”无法读取:%2").arg(path, reason);
+        return {};
+    }
+    QByteArray format;
+    if (bytes->startsWith("\x89PNG\r\n\x1a\n"))
+        format = "png";
+    else if (bytes->startsWith("\xff\xd8\xff"))
+        format = "jpeg";
+    if (format.isEmpty()) {
+        *why = QStringLiteral("图片文件“%1”不是 PNG 或 JPEG 图片").arg(path);
+        return {};
+    }
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
+        *why = QStringLiteral("图片文件“%1”过大:%2 x %3 像素").arg(path).arg(size.width()).arg(size.height());
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        *why = QStringLiteral("图片文件“%1”无法解码:%2").arg(path, reader.errorString());
+        return {};
+    }
+    return image;
+}
+
+}  // namespace ostrivan::engine

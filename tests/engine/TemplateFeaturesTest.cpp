@@ -1,0 +1,775 @@
+// What a report without handlers says in the layout format: bands bound to data, groups, linked
+// and closing sub-details, summary, print conditions, texts with values, pictures and shapes.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <array>
+#include <functional>
+
+#include "EngineTestSupport.h"
+#include "app/Error.h"
+#include "data/MemoryDataSet.h"
+#include "dispatchlist/layout/DispatchListLayout.h"
+#include "engine/Generation.h"
+#include "engine/LayoutFile.h"
+#include "engine/PdfWriter.h"
+#include "engine/Report.h"
+
+using namespace ostrivan;
+using data::FieldKind;
+
+namespace {
+
+// A layout of `bands` on a page 100 high (y 10 to 110), master M: dept, team, id, n, note;
+// rows S: order_id, m. Written into a folder of its own, as a template would lie.
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<engine::Report> report;
+    data::MemoryDataSet master{{{QStringLiteral("dept"), FieldKind::Text},
+                                {QStringLiteral("team"), FieldKind::Text},
+                                {QStringLiteral("id"), FieldKind::Integer},
+                                {QStringLiteral("n"), FieldKind::Decimal},
+                                {QStringLiteral("note"), FieldKind::Text}},
+                               {}};
+    data::MemoryDataSet rows{{{QStringLiteral("order_id"), FieldKind::Integer}, {QStringLiteral("m"), FieldKind::Text}},
+                             {}};
+
+    static QByteArray document(const QString& bands, int length, const QString& reportExtra) {
+        return QStringLiteral(R"({"format": "ostrivan-report-layout", "version": 1,
+            "report": {"name": "R", "dataSet": "M", "paper": {"width": 1000, "length": %1},
+                       "margins": {"top": 10, "bottom": 10, "left": 0, "right": 0}%2},
+            "bands": [%3]})")
+            .arg(length)
+            .arg(reportExtra, bands)
+            .toUtf8();
+    }
+    void load(const QString& bands, int length = 120, const QString& reportExtra = {}) {
+        const QString path = dir.filePath(QStringLiteral("t.layout"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(document(bands, length, reportExtra));
+        file.close();
+        report = engine::readLayoutFile(path);
+        report->setDataSet(QStringLiteral("M"), &master);
+        report->setDataSet(QStringLiteral("S"), &rows);
+    }
+    // Master rows as "dept/team/id/n/note", "" parts being NULL for numbers.
+    void masterRows(const QStringList& list) {
+        for (const QString& r : list) {
+            const QStringList f = r.split(u'/');
+            master.appendRow({f.value(0), f.value(1), f.value(2).isEmpty() ? QVariant() : QVariant(f.value(2).toLongLong()),
+                              f.value(3).isEmpty() ? QVariant() : QVariant(f.value(3)), f.value(4)});
+        }
+    }
+    void subRows(const QList<int>& orderIds) {
+        int i = 0;
+        for (int id : orderIds) rows.appendRow({id, QStringLiteral("m%1").arg(++i)});
+    }
+    engine::Document generate(const engine::GenerateOptions& options = {}) {
+        test::MetricsDevice device;
+        return engine::generate(*report, device.device(), options);
+    }
+};
+
+struct OrderCase {
+    const char* name;
+    const char* bands;
+    QStringList master;
+    QList<int> sub;
+    std::function<void(Fixture&)> setup;
+    const char* expected;
+};
+
+class TemplateBandOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(TemplateBandOrder, PagesHoldTheBandsInOrder) {
+    const OrderCase& c = GetParam();
+    Fixture f;
+    f.masterRows(c.master);
+    f.subRows(c.sub);
+    f.load(QString::fromUtf8(c.bands));
+    if (c.setup) c.setup(f);
+    EXPECT_EQ(test::bandSequence(f.generate()).toStdString(), c.expected);
+}
+
+const char* kDetail = R"({"name": "D", "kind": "detail", "dataSet": "M", "height": 10})";
+
+QString with(const char* a, const char* b = "", const char* c = "", const char* d = "") {
+    QStringList parts;
+    for (const char* p : {a, b, c, d})
+        if (*p) parts << QString::fromUtf8(p);
+    return parts.join(u',');
+}
+
+const std::string groups = with(R"({"name": "G", "kind": "groupHeader", "groupBy": "team", "height": 10})", kDetail)
+                               .toStdString();
+const std::string nested = with(R"({"name": "G1", "kind": "groupHeader", "groupBy": "dept", "height": 10})",
+                                R"({"name": "G2", "kind": "groupHeader", "groupBy": "team", "height": 5})", kDetail)
+                               .toStdString();
+const std::string linked =
+    with(kDetail, R"({"name": "S", "kind": "subDetail", "dataSet": "S", "linkField": "order_id",
+                      "masterField": "id", "height": 5})")
+        .toStdString();
+const std::string linkedEmpty =
+    with(kDetail, R"({"name": "H", "kind": "groupHeader", "height": 5})",
+         R"({"name": "S", "kind": "subDetail", "dataSet": "S", "linkField": "order_id", "masterField": "id",
+             "header": "H", "printIfEmpty": true, "height": 5})")
+        .toStdString();
+const std::string closing =
+    with(kDetail, R"({"name": "C", "kind": "child", "parent": "D", "height": 7})",
+         R"({"name": "S", "kind": "subDetail", "dataSet": "S", "header": "C", "link": "C",
+             "runs": "afterLastRow", "height": 10})",
+         R"({"name": "Z", "kind": "summary", "height": 10})")
+        .toStdString();
+const std::string suppressEmpty =
+    with(R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "note", "empty": true}})",
+         R"({"name": "C", "kind": "child", "parent": "D", "height": 5})")
+        .toStdString();
+const std::string suppressAny =
+    with(R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": [{"field": "M.n", "equals": 2},
+             {"field": "team", "equals": "B"}]})")
+        .toStdString();
+const std::string suppressNot =
+    with(R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "M.n", "notEquals": 2}})")
+        .toStdString();
+const std::string suppressParameter = with(R"({"name": "T", "kind": "title", "height": 10,
+    "suppressIf": {"parameter": "HideTitle", "equals": true}})",
+                                           kDetail)
+                                          .toStdString();
+
+const OrderCase kOrderCases[] = {
+    {"GroupHeaderWhenTheValueChanges", groups.c_str(), {"X/A/1", "X/A/2", "X/B/3"}, {}, nullptr,
+     "1:G@10 D@20 D@30 G@40 D@50"},
+    // An outer change restarts the inner group even where its value stays (B, B).
+    {"NestedGroupsByOrder", nested.c_str(), {"X/A/1", "X/A/2", "X/B/3", "Y/B/4"}, {}, nullptr,
+     "1:G1@10 G2@20 D@25 D@35 G2@45 D@50 G1@60 G2@70 D@75"},
+    // Eight rows end at 100: the next group's header would fit, its first row not.
+    {"GroupHeaderKeptWithItsFirstRow", groups.c_str(),
+     {"X/A/1", "X/A/2", "X/A/3", "X/A/4", "X/A/5", "X/A/6", "X/A/7", "X/A/8", "X/B/9", "X/B/10"}, {}, nullptr,
+     "1:G@10 D@20 D@30 D@40 D@50 D@60 D@70 D@80 D@90 | 2:G@10 D@20 D@30"},
+    {"LinkedRowsAfterTheirMasterRow", linked.c_str(), {"X/A/1", "X/A/2", "X/A/3"}, {1, 3, 1}, nullptr,
+     "1:D@10 S@20 S@25 D@30 D@40 S@50"},
+    {"LinkedWithoutRowsPrintsHeaderAndOneEmptyRow", linkedEmpty.c_str(), {"X/A/1", "X/A/2"}, {1}, nullptr,
+     "1:D@10 H@20 S@25 D@30 H@40 S@45"},
+    {"NullMasterKeyLinksNothing", linked.c_str(), {"X/A/", "X/A/1"}, {1}, nullptr, "1:D@10 D@20 S@30"},
+    {"ClosingBlockOnceAfterTheLastRow", closing.c_str(), {"X/A/1", "X/A/2", "X/A/3"}, {7, 8}, nullptr,
+     "1:D@10 D@20 D@30 C@40 S@47 S@57 Z@67"},
+    {"ClosingBlockWithoutRowsPrintsNothing", closing.c_str(), {"X/A/1", "X/A/2"}, {}, nullptr,
+     "1:D@10 D@20 Z@30"},
+    // The closing rows keep their header's room: S alone would fit in the 13 left, with C not.
+    {"ClosingBlockKeepsItsHeaderInTheRoomTest", closing.c_str(), {"X/A/1", "X/A/2", "X/A/3", "X/A/4", "X/A/5",
+                                                                  "X/A/6", "X/A/7", "X/A/8"},
+     {7}, nullptr, "1:D@10 D@20 D@30 D@40 D@50 D@60 D@70 D@80 C@90 | 2:S@10 Z@20"},
+    {"SummaryAfterAnEmptyMaster", closing.c_str(), {}, {7},
+     [](Fixture& f) { f.report->printIfEmpty = true; }, "1:D@10 C@20 S@27 Z@37"},
+    // A suppressed band takes no room; its child still follows, as after a cancelled band.
+    {"SuppressWhenAFieldIsEmpty", suppressEmpty.c_str(), {"X/A/1/1/a", "X/A/2/2/", "X/A/3/3/c"}, {}, nullptr,
+     "1:D@10 C@20 C@25 D@30 C@40"},
+    {"SuppressWhenAnyHolds", suppressAny.c_str(), {"X/A/1/1.0", "X/A/2/2.00", "X/B/3/3", "X/C/4/4"}, {}, nullptr,
+     "1:D@10 D@20"},
+    {"SuppressUnlessEqual", suppressNot.c_str(), {"X/A/1/1", "X/A/2/2", "X/A/3/"}, {}, nullptr, "1:D@10"},
+    {"ParameterSuppresses", suppressParameter.c_str(), {"X/A/1"}, {},
+     [](Fixture& f) { f.report->parameters.insert(QStringLiteral("HideTitle"), true); }, "1:D@10"},
+    {"ParameterLeavesTheBand", suppressParameter.c_str(), {"X/A/1"}, {},
+     [](Fixture& f) { f.report->parameters.insert(QStringLiteral("HideTitle"), false); }, "1:T@10 D@20"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemplateBandOrder, ::testing::ValuesIn(kOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+QString groupList(const engine::Document& doc) {
+    QStringList out;
+    for (const engine::GroupEntry& g : doc.groups)
+        out << QStringLiteral("%1:%2=%3 p%4 r%5-%6").arg(g.level).arg(g.band, g.value).arg(g.page).arg(g.firstRow).arg(g.lastRow);
+    return out.join(u' ');
+}
+
+TEST(TemplateGroups, TheDocumentListsEachGroupWithItsPageAndRows) {
+    Fixture f;
+    f.masterRows({"X/A/1", "X/A/2", "X/B/3", "Y/B/4", "Y/B/5", "Y/B/6", "Y/C/7"});
+    f.load(QString::fromStdString(nested));
+    const engine::Document doc = f.generate();
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(groupList(doc).toStdString(),
+              "0:G1=X p1 r0-2 1:G2=A p1 r0-1 1:G2=B p1 r2-2 0:G1=Y p1 r3-6 1:G2=B p1 r3-5 1:G2=C p2 r6-6");
+}
+
+// Drill-down: one group alone, found by the rows its entry covers.
+TEST(TemplateGroups, AFilteredGenerationShowsOneGroupAlone) {
+    Fixture f;
+    f.masterRows({"X/A/1", "X/A/2", "X/B/3", "Y/B/4", "Y/C/5"});
+    f.load(QString::fromStdString(nested));
+    const engine::Document all = f.generate();
+    const engine::GroupEntry y = all.groups[3];
+    ASSERT_EQ(y.value, QStringLiteral("Y"));
+    const engine::Document one =
+        f.generate({{}, [&](int row) { return row >= y.firstRow && row <= y.lastRow; }});
+    EXPECT_EQ(test::bandSequence(one).toStdString(), "1:G1@10 G2@20 D@25 G2@35 D@40");
+    EXPECT_EQ(groupList(one).toStdString(), "0:G1=Y p1 r3-4 1:G2=B p1 r3-3 1:G2=C p1 r4-4");
+}
+
+// The text of a control on page `page` (1-based), its lines joined.
+QString shownText(const engine::Document& doc, int page, const char* control) {
+    const auto items = test::itemsOf(doc.pages[size_t(page - 1)], QString::fromLatin1(control), engine::ItemKind::Text);
+    if (items.empty()) return QStringLiteral("<none>");
+    QStringList lines;
+    for (const engine::TextLine& l : items.front()->text->lines) lines << l.text;
+    return lines.join(u'|');
+}
+
+// A text as a JSON string, quotes and all.
+QString jsonText(const QString& text) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+struct TextCase {
+    const char* name;
+    const char* text;
+    const char* expected;
+};
+
+class TemplateText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TemplateText, PutsInTheValues) {
+    const TextCase& c = GetParam();
+    Fixture f;
+    f.masterRows({"研发/机修班/12/1234.5/备注"});
+    f.subRows({12});
+    const QString control = QStringLiteral(R"({"name": "T", "kind": "TQRText", "x": 0, "y": 0, "w": 1000, "h": 40,
+        "wordWrap": false, "text": %1})")
+                                .arg(jsonText(QString::fromUtf8(c.text)));
+    f.load(QStringLiteral(R"({"name": "D", "kind": "detail", "height": 50, "controls": [%1]})").arg(control));
+    f.report->parameters.insert(QStringLiteral("Id"), 12);
+    f.report->parameters.insert(QStringLiteral("Day"), QDate(2026, 12, 18));
+    f.report->parameters.insert(QStringLiteral("Rate"), 0.125);
+    QString expected = QString::fromUtf8(c.expected);
+    expected.replace(QStringLiteral("<today>"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(shownText(f.generate(), 1, "T"), expected);
+}
+
+const TextCase kTextCases[] = {
+    {"Literal", "维修派工单", "维修派工单"},
+    {"FieldOfTheBandsDataSet", "班组:{team}", "班组:机修班"},
+    {"FieldOfANamedDataSet", "{M.dept}-{S.m}", "研发-m1"},
+    {"FieldWithMask", "{M.n:0.00} / {n}", "1234.50 / 1234.5"},
+    {"FieldWithThousands", "{n:#,##0.00}", "1,234.50"},
+    {"MissingFieldPrintsNothing", "[{M.nosuch}]", "[]"},
+    {"Parameter", "单号 {?Id}", "单号 12"},
+    {"ParameterDateFormat", "{?Day:yyyy年mm月dd日}", "2026年12月18日"},
+    {"ParameterNumberMask", "{?Rate:0.0}", "0.1"},
+    {"UnknownParameterIsEmpty", "<{?Nope}>", "<>"},
+    {"PrintDate", "{@PrintDate}", "<today>"},
+    {"PrintDateFormat", "{@PrintDate:yyyy-mm-dd}", "<today>"},
+    {"EscapedBraces", "{{team}} {{{team}}}", "{team} {机修班}"},
+    {"PageNumber", "第 {@PageNumber} 页", "第 1 页"},
+    {"PageCount", "{@PageNumber}/{@PageCount}", "1/1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemplateText, ::testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TemplateText, PrintTimeIsTheGenerationsClock) {
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    f.load(R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "T", "kind": "TQRText",
+        "x": 0, "y": 0, "w": 1000, "h": 40, "text": "{@PrintDate:yyyy-MM-dd} {@PrintTime:hh:nn:ss}"}]})");
+    const QDateTime before = QDateTime::currentDateTime();
+    const engine::Document doc = f.generate();
+    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime shown = QDateTime::fromString(shownText(doc, 1, "T"), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    ASSERT_TRUE(shown.isValid()) << shownText(doc, 1, "T").toStdString();
+    EXPECT_GE(shown, before.addMSecs(-before.time().msec()));
+    EXPECT_LE(shown, after);
+}
+
+// The page count is known only at the end: every page shows it, aligned as if known from the start.
+TEST(TemplateText, PageCountIsRightOnEveryPageAndStaysAligned) {
+    Fixture f;
+    QStringList rows;
+    for (int i = 0; i < 28 * 11 + 1; ++i) rows << QStringLiteral("X/A/%1").arg(i);
+    f.masterRows(rows);
+    f.load(QStringLiteral(R"({"name": "P", "kind": "pageHeader", "height": 50, "controls": [
+        {"name": "R", "kind": "TQRText", "x": 100, "y": 0, "w": 800, "h": 40, "alignment": "right",
+         "text": "第 {@PageNumber} 页 共 {@PageCount} 页"},
+        {"name": "A", "kind": "TQRText", "x": 100, "y": 0, "w": 800, "h": 40, "alignment": "right", "autoSize": true,
+         "frame": "all", "text": "{@PageNumber}/{@PageCount}"}]}, {"name": "D", "kind": "detail", "height": 5})"),
+           210);
+    const engine::Document doc = f.generate();
+    ASSERT_EQ(doc.pageCount(), 12);
+    for (int p = 1; p <= 12; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(shownText(doc, p, "R"), QStringLiteral("第 %1 页 共 12 页").arg(p));
+        EXPECT_EQ(shownText(doc, p, "A"), QStringLiteral("%1/12").arg(p));
+        const engine::Item& right = test::textOf(doc.pages[size_t(p - 1)], QStringLiteral("R"));
+        const engine::TextLine& line = right.text->lines[0];
+        EXPECT_NEAR(right.x + line.x + line.width, 900, 0.01);
+        // An auto-sized box keeps its right edge, its frame drawn around the final width.
+        const engine::Item& sized = test::textOf(doc.pages[size_t(p - 1)], QStringLiteral("A"));
+        EXPECT_NEAR(sized.x + sized.w, 900, 0.01);
+        EXPECT_NEAR(sized.w, sized.text->lines[0].width, 0.01);
+        // Its white box (it lies over R) and its frame, all on the final box.
+        const auto frame = test::itemsOf(doc.pages[size_t(p - 1)], QStringLiteral("A"), engine::ItemKind::Fill);
+        ASSERT_EQ(frame.size(), 5u);
+        EXPECT_FALSE(frame[0]->black);
+        EXPECT_NEAR(frame[0]->x, sized.x, 0.01);
+        EXPECT_NEAR(frame[0]->w, sized.w, 0.01);
+        EXPECT_TRUE(frame[1]->black);
+        EXPECT_NEAR(frame[1]->x, sized.x, 0.01);
+        EXPECT_NEAR(frame[1]->w, sized.w, 0.01);
+    }
+    // Two digits are wider than one: the auto-sized box of page 10 starts further left.
+    EXPECT_LT(test::textOf(doc.pages[9], QStringLiteral("A")).x, test::textOf(doc.pages[0], QStringLiteral("A")).x);
+}
+
+}  // namespace
+
+namespace {
+
+// The dispatch list twice: the built-in layout with the run's handlers (header fill, materials
+// switch), and the same list said purely in the format (tests/engine/layouts/dispatchlist.json):
+// values embedded in texts, the materials block as a sub-detail that runs after the last row.
+struct TwoLists {
+    data::MemoryDataSet header{{{QStringLiteral("id"), FieldKind::Integer},
+                                {QStringLiteral("maintain_typNm"), FieldKind::Text},
+                                {QStringLiteral("maintain_levelNm"), FieldKind::Text},
+                                {QStringLiteral("begin_dt"), FieldKind::DateTime},
+                                {QStringLiteral("site"), FieldKind::Text},
+                                {QStringLiteral("plan_dt"), FieldKind::DateTime},
+                                {QStringLiteral("apply_item"), FieldKind::Text},
+                                {QStringLiteral("notice1"), FieldKind::Text},
+                                {QStringLiteral("assign_dt"), FieldKind::DateTime},
+                                {QStringLiteral("apply_oper"), FieldKind::Text},
+                                {QStringLiteral("apply_deptNm"), FieldKind::Text}},
+                               {}};
+    data::MemoryDataSet workers{{{QStringLiteral("TeamNm"), FieldKind::Text},
+                                 {QStringLiteral("WorktypeNm"), FieldKind::Text},
+                                 {QStringLiteral("worker_nm"), FieldKind::Text},
+                                 {QStringLiteral("manhour"), FieldKind::Decimal}},
+                                {}};
+    data::MemoryDataSet materials{{{QStringLiteral("material_id"), FieldKind::Text},
+                                   {QStringLiteral("material_nm"), FieldKind::Text},
+                                   {QStringLiteral("material_nums"), FieldKind::Decimal},
+                                   {QStringLiteral("amount"), FieldKind::Decimal}},
+                                  {}};
+    std::unique_ptr<engine::Report> builtIn = dispatchlist::loadDispatchListLayout();
+    std::unique_ptr<engine::Report> format = engine::readLayoutFile(
+        QStringLiteral(OSTRIVAN_SOURCE_DIR "/tests/engine/layouts/dispatchlist.json"));
+    int PrintedWorkerRows = 0;
+
+    TwoLists(int workerRows, int materialRows) {
+        header.appendRow({20001, QStringLiteral("故障维修"), QStringLiteral("紧急"), QDateTime(QDate(2026, 12, 18), QTime(8, 0)),
+                          QStringLiteral("二号厂房空压机房"), QDateTime(QDate(2026, 12, 20), QTime(0, 0)),
+                          QStringLiteral("空压机异响,检查轴承并更换"), QStringLiteral("带齐工具"),
+                          QDateTime(QDate(2026, 12, 18), QTime(9, 15)), QStringLiteral("李工"), QStringLiteral("生产部")});
+        for (int i = 0; i < workerRows; ++i)
+            workers.appendRow({QStringLiteral("机修班"), QStringLiteral("钳工"), QStringLiteral("工人%1").arg(i + 1),
+                               QString::number(4 + i % 5)});
+        for (int i = 0; i < materialRows; ++i)
+            materials.appendRow({QStringLiteral("WZ%1").arg(100 + i), QStringLiteral("轴承"), QStringLiteral("2"),
+                                 QStringLiteral("35.5")});
+        for (engine::Report* r : {builtIn.get(), format.get()}) {
+            r->setDataSet(QStringLiteral("ADOQuery1"), &materials);
+            r->setDataSet(QStringLiteral("ADOQuery2"), &header);
+            r->setDataSet(QStringLiteral("ADOQuery3"), &workers);
+        }
+        engine::Band* child = builtIn->band(QStringLiteral("ChildBand2"));
+        engine::Band* rows = builtIn->band(QStringLiteral("QRSubDetail1"));
+        rows->setLinkBand(child);
+        rows->setHeaderBand(child);
+        builtIn->beforePrint = [this] { PrintedWorkerRows = 0; };
+        builtIn->band(QStringLiteral("QRBand1"))->beforePrint = [this](engine::Band&, bool&) {
+            auto set = [this](const char* name, const QString& text) { builtIn->control(QLatin1String(name))->setText(text); };
+            auto text = [this](const char* field) { return header.fieldValue(header.fieldIndex(QLatin1String(field))).toString(); };
+            auto date = [this](const char* field, const char* pattern) {
+                return header.fieldValue(header.fieldIndex(QLatin1String(field))).toDateTime().toString(QLatin1String(pattern));
+            };
+            set("QRLabelPrintTime", QStringLiteral("打印:") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+            set("QRLabelId", text("id"));
+            set("QRLabelMaintain_typ", text("maintain_typNm"));
+            set("QRLabelMaintain_level", text("maintain_levelNm"));
+            set("QRLabelBegin_dt", date("begin_dt", "yyyy-MM-dd"));
+            set("QRLabelSite", text("site"));
+            set("QRLabelPlan_dt", date("plan_dt", "yyyy-MM-dd"));
+            for (const char* rich : {"QRRichTextApply_item", "QRRichTextNotice1"}) builtIn->control(QLatin1String(rich))->clearLines();
+            builtIn->control(QStringLiteral("QRRichTextApply_item"))->addLine(text("apply_item"));
+            builtIn->control(QStringLiteral("QRRichTextNotice1"))->addLine(text("notice1"));
+            set("QRLabelAssign_dt", date("assign_dt", "yyyy-MM-dd hh:mm"));
+            set("QRLabelApply_oper", text("apply_oper"));
+            set("QRLabelApply_dept", text("apply_deptNm"));
+        };
+        builtIn->band(QStringLiteral("QRBandRecordAll"))->afterPrint = [this, child, rows](engine::Band&, bool) {
+            ++PrintedWorkerRows;
+            const bool on = PrintedWorkerRows >= workers.rowCount() && materials.rowCount() > 0;
+            child->enabled = on;
+            rows->enabled = on;
+        };
+    }
+};
+
+// "QRBand1 QRBand2 QRBandRecordAll*10 | ...": band names per page, runs counted.
+QString bandRuns(const engine::Document& doc) {
+    QStringList pages;
+    for (const engine::Page& page : doc.pages) {
+        QStringList names;
+        for (size_t i = 0; i < page.bands.size();) {
+            size_t j = i;
+            while (j < page.bands.size() && page.bands[j].name == page.bands[i].name) ++j;
+            names << (j - i > 1 ? QStringLiteral("%1*%2").arg(page.bands[i].name).arg(j - i) : page.bands[i].name);
+            i = j;
+        }
+        pages << names.join(u' ');
+    }
+    return pages.join(QStringLiteral(" | "));
+}
+
+struct ListCase {
+    const char* name;
+    int workers, materials;
+    const char* expected;
+};
+
+class DispatchListInTheFormat : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(DispatchListInTheFormat, LaysOutWhatTheBuiltInRunDoes) {
+    const ListCase& c = GetParam();
+    TwoLists lists(c.workers, c.materials);
+    test::MetricsDevice device;
+    const engine::Document expected = engine::generate(*lists.builtIn, device.device());
+    const engine::Document doc = engine::generate(*lists.format, device.device());
+    EXPECT_EQ(bandRuns(doc).toStdString(), c.expected);
+    EXPECT_EQ(test::bandSequence(doc), test::bandSequence(expected));
+    ASSERT_EQ(doc.pageCount(), expected.pageCount());
+    // Item by item the same page, but for the minute of the print time.
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        const auto& mine = doc.pages[size_t(p)].items;
+        const auto& theirs = expected.pages[size_t(p)].items;
+        ASSERT_EQ(mine.size(), theirs.size()) << "page " << p + 1;
+        for (size_t i = 0; i < mine.size(); ++i) {
+            const engine::Item& a = mine[i];
+            const engine::Item& b = theirs[i];
+            SCOPED_TRACE(QStringLiteral("page %1 item %2 %3").arg(p + 1).arg(i).arg(b.source).toStdString());
+            EXPECT_EQ(a.source, b.source);
+            EXPECT_EQ(a.kind, b.kind);
+            EXPECT_EQ(a.black, b.black);
+            EXPECT_NEAR(a.x, b.x, 0.01);
+            EXPECT_NEAR(a.y, b.y, 0.01);
+            EXPECT_NEAR(a.w, b.w, 0.01);
+            EXPECT_NEAR(a.h, b.h, 0.01);
+            if (a.kind != engine::ItemKind::Text || a.source == u"QRLabelPrintTime") continue;
+            ASSERT_EQ(a.text->lines.size(), b.text->lines.size());
+            for (size_t l = 0; l < a.text->lines.size(); ++l) EXPECT_EQ(a.text->lines[l].text, b.text->lines[l].text);
+        }
+    }
+}
+
+const ListCase kListCases[] = {
+    {"ThreeWorkersTwoMaterials", 3, 2, "QRBand1 QRBand2 QRBandRecordAll*3 ChildBand2 QRSubDetail1*2"},
+    {"OneWorkerTwoMaterials", 1, 2, "QRBand1 QRBand2 QRBandRecordAll ChildBand2 QRSubDetail1*2"},
+    {"ThreeWorkersNoMaterial", 3, 0, "QRBand1 QRBand2 QRBandRecordAll*3"},
+    {"NoWorkersTwoMaterials", 0, 2, "QRBand1 QRBand2 QRBandRecordAll ChildBand2 QRSubDetail1*2"},
+    {"NoWorkersNoMaterials", 0, 0, "QRBand1 QRBand2 QRBandRecordAll"},
+    // Ten worker rows on page 1, twelve on each page after, the header on every page.
+    {"ThreePagesOfWorkers", 34, 3,
+     "QRBand1 QRBand2 QRBandRecordAll*10 | QRBand1 QRBandRecordAll*12 | QRBand1 QRBandRecordAll*12 | "
+     "QRBand1 ChildBand2 QRSubDetail1*3"},
+    // A material row needs room for its headings too (the link): the headings stay behind alone.
+    {"MaterialsRunOver", 20, 6,
+     "QRBand1 QRBand2 QRBandRecordAll*10 | QRBand1 QRBandRecordAll*10 ChildBand2 | QRBand1 QRSubDetail1*6"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, DispatchListInTheFormat, ::testing::ValuesIn(kListCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A picture file beside the layout: left half red, right half blue; optionally a transparent band.
+void writePicture(const QString& path, const char* format, bool transparentTop = false) {
+    QImage image(200, 100, transparentTop ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            image.setPixel(x, y, transparentTop && y < 20 ? qRgba(0, 0, 0, 0) : x < 100 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    ASSERT_TRUE(image.save(path, format));
+}
+
+QString pictureBand(const QString& picture, const char* fit, int w = 1000, int h = 1000) {
+    return QStringLiteral(R"({"name": "D", "kind": "detail", "height": 1000, "controls": [
+        {"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": %1, "h": %2, "picture": %3%4}]})")
+        .arg(w)
+        .arg(h)
+        .arg(jsonText(picture), *fit ? QStringLiteral(", \"fit\": \"%1\"").arg(QString::fromLatin1(fit)) : QString());
+}
+
+struct FitCase {
+    const char* name;
+    const char* file;
+    const char* fit;
+    int w, h;
+    float x, y, dw, dh;  // drawn box, page-absolute
+};
+
+class TemplatePicture : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(TemplatePicture, IsFittedIntoItsBox) {
+    const FitCase& c = GetParam();
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG");
+    writePicture(f.dir.filePath(QStringLiteral("photo.jpg")), "JPEG");
+    f.load(pictureBand(QString::fromLatin1(c.file), c.fit, c.w, c.h), 1200);
+    const engine::Document doc = f.generate();
+    const auto pictures = test::itemsOf(doc.pages[0], QStringLiteral("P"), engine::ItemKind::Picture);
+    ASSERT_EQ(pictures.size(), 1u);
+    const engine::Item& p = *pictures[0];
+    EXPECT_NEAR(p.x, c.x, 0.01);
+    EXPECT_NEAR(p.y, c.y, 0.01);
+    EXPECT_NEAR(p.w, c.dw, 0.01);
+    EXPECT_NEAR(p.h, c.dh, 0.01);
+    ASSERT_EQ(doc.pictures.size(), 1u);
+    EXPECT_EQ(doc.pictures[size_t(p.picture)].size(), QSize(200, 100));
+}
+
+const FitCase kFitCases[] = {
+    {"ProportionalInASquare", "logo.png", "", 1000, 1000, 0, 260, 1000, 500},
+    {"ProportionalInATallBox", "logo.png", "proportional", 400, 1000, 0, 410, 400, 200},
+    {"ProportionalInAWideBox", "photo.jpg", "", 1000, 100, 400, 10, 200, 100},
+    {"Stretched", "logo.png", "stretch", 1000, 300, 0, 10, 1000, 300},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemplatePicture, ::testing::ValuesIn(kFitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Our PDF holds the picture as an image XObject (its alpha as a soft mask), drawn where the
+// Document put it: poppler lists it and renders its colours there.
+TEST(TemplatePicture, OurPdfEmbedsAndDrawsIt) {
+    Fixture f;
+    f.masterRows({"X/A/1", "X/A/2"});
+    writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG", true);
+    f.load(QStringLiteral(R"({"name": "D", "kind": "detail", "height": 500, "controls": [
+        {"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": 1000, "h": 500, "picture": "logo.png"}]})"),
+           1200);
+    const engine::Document doc = f.generate();
+    ASSERT_EQ(doc.pageCount(), 1);
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    {
+        QFile out(pdf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        engine::writePdf(doc, out, QStringLiteral("picture"));
+    }
+    const QStringList list = test::toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                 .split(u'\n', Qt::SkipEmptyParts);
+    // Header, rule, then one image and its soft mask: written once though drawn twice.
+    ASSERT_EQ(list.size(), 2 + 4) << list.join(u'\n').toStdString();
+    EXPECT_TRUE(list[2].contains(QStringLiteral("image"))) << list[2].toStdString();
+    EXPECT_TRUE(list[2].contains(QStringLiteral(" 200 ")) && list[2].contains(QStringLiteral(" 100 ")));
+    EXPECT_TRUE(list[3].contains(QStringLiteral("smask"))) << list[3].toStdString();
+    EXPECT_EQ(list[4].section(u' ', 0, 0, QString::SectionSkipEmpty), QStringLiteral("1"));
+    test::toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-png"),
+                                                  QStringLiteral("-singlefile"), pdf, pdf});
+    const QImage page(pdf + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    // 254 dpi: one pixel per tenth of a millimetre. The first picture's box is y 10..510.
+    EXPECT_EQ(page.pixelColor(250, 300).name(), QStringLiteral("#ff0000"));
+    EXPECT_EQ(page.pixelColor(750, 300).name(), QStringLiteral("#0000ff"));
+    EXPECT_EQ(page.pixelColor(250, 40).name(), QStringLiteral("#ffffff"));  // transparent top
+    EXPECT_EQ(page.pixelColor(750, 800).name(), QStringLiteral("#0000ff"));  // the second row's
+}
+
+struct ShapeCase {
+    const char* name;
+    const char* shape;  // the keys after kind
+    std::vector<std::array<float, 4>> fills;  // x, y, w, h of the black fills
+    bool rule;
+};
+
+class TemplateShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(TemplateShape, DrawsItsLines) {
+    const ShapeCase& c = GetParam();
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    f.load(QStringLiteral(R"({"name": "D", "kind": "detail", "height": 100, "controls": [
+        {"name": "S", "kind": "TQRShape", "x": 100, "y": 20, "w": 400, "h": 60%1}]})")
+               .arg(QString::fromUtf8(c.shape)),
+           200);
+    const engine::Page page = f.generate().pages[0];
+    const auto fills = test::itemsOf(page, QStringLiteral("S"), engine::ItemKind::Fill);
+    ASSERT_EQ(fills.size(), c.fills.size());
+    for (size_t i = 0; i < fills.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fills[i]->black);
+        EXPECT_NEAR(fills[i]->x, c.fills[i][0], 0.01);
+        EXPECT_NEAR(fills[i]->y, c.fills[i][1], 0.01);
+        EXPECT_NEAR(fills[i]->w, c.fills[i][2], 0.01);
+        EXPECT_NEAR(fills[i]->h, c.fills[i][3], 0.01);
+    }
+    EXPECT_EQ(test::itemsOf(page, QStringLiteral("S"), engine::ItemKind::Rule).size(), c.rule ? 1u : 0u);
+}
+
+constexpr float kPt = 254.0f / 72.0f;
+const ShapeCase kShapeCases[] = {
+    {"HorizontalHairline", "", {}, true},
+    {"HorizontalWithPen", R"(, "shape": "qrsHorLine", "penWidth": 2)", {{100, 60 - kPt, 400, 2 * kPt}}, false},
+    {"VerticalOnePoint", R"(, "shape": "qrsVertLine")", {{300 - kPt / 2, 30, kPt, 60}}, false},
+    {"RectangleInsideItsBox", R"(, "shape": "qrsRectangle", "penWidth": 0.5)",
+     {{100, 30, 400, kPt / 2}, {100, 90 - kPt / 2, 400, kPt / 2}, {100, 30, kPt / 2, 60}, {500 - kPt / 2, 30, kPt / 2, 60}},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemplateShape, ::testing::ValuesIn(kShapeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct BadCase {
+    const char* name;
+    const char* bands;
+    const char* mentions;  // the JSON path and what is wrong
+};
+
+class TemplateLayoutErrors : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(TemplateLayoutErrors, NameTheFileAndTheEntry) {
+    const BadCase& c = GetParam();
+    Fixture f;
+    writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG");
+    QFile text(f.dir.filePath(QStringLiteral("fake.png")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    QFile big(f.dir.filePath(QStringLiteral("big.png")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("\x89PNG\r\n\x1a\n");
+    ASSERT_TRUE(big.resize(17 * 1024 * 1024));  // sparse: quick to make
+    big.close();
+    QTemporaryDir outside;
+    writePicture(outside.filePath(QStringLiteral("secret.png")), "PNG");
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.png")), f.dir.filePath(QStringLiteral("link.png"))));
+    try {
+        f.load(QString::fromUtf8(c.bands));
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("报表布局 ") + f.dir.filePath(QStringLiteral("t.layout")) +
+                                           QStringLiteral(" 无效:")))
+            << e.what();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << e.what();
+    }
+}
+
+#define PICTURE(file) R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": 10, "h": 10, "picture": ")" file R"("}]})"
+#define TEXT(text) R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "T", "kind": "TQRText", "x": 0, "y": 0, "w": 10, "h": 10, "text": ")" text R"("}]})"
+
+const BadCase kBadCases[] = {
+    {"PictureMissing", PICTURE("none.png"), "$.bands[0].controls[0].picture 图片文件"},
+    {"PictureNotAnImage", PICTURE("fake.png"), "fake.png”不是 PNG 或 JPEG 图片"},
+    {"PictureTooLarge", PICTURE("big.png"), "文件大于 16777216 字节"},
+    {"PictureAbsolute", PICTURE("/etc/passwd"), "$.bands[0].controls[0].picture 图片路径“/etc/passwd”应为"},
+    {"PictureUpwards", PICTURE("../logo.png"), "应为布局文件所在文件夹下的相对路径"},
+    {"PictureWindowsUpwards", PICTURE("img\\\\..\\\\..\\\\logo.png"), "相对路径"},
+    {"PictureDrive", PICTURE("c:/logo.png"), "相对路径"},
+    {"PictureThroughALinkOutside", PICTURE("link.png"), "位于布局文件所在文件夹之外"},
+    {"PictureFitUnknown",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": 10, "h": 10, "picture": "logo.png", "fit": "zoom"}]})",
+     "$.bands[0].controls[0].fit 的值“zoom”应为 proportional、stretch 之一"},
+    {"PictureOnALabel",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 10, "h": 10, "picture": "logo.png"}]})",
+     "$.bands[0].controls[0].picture 只用于 TQRImage 控件"},
+    {"TextUnclosed", TEXT("{M.team"), "$.bands[0].controls[0].text 第 1 个字符的“{”没有配对的“}”"},
+    {"TextLoneClose", TEXT("a}b"), "第 2 个字符的“}”没有配对"},
+    {"TextNested", TEXT("{a{b}}"), "没有配对的“}”"},
+    {"TextUnknownSpecial", TEXT("{@Today}"), "“{@Today}”未知"},
+    {"TextPageCountFormat", TEXT("{@PageCount:000}"), "不带格式"},
+    {"TextEmptyPlaceholder", TEXT("{}"), "“{}”应为"},
+    {"TextNoParameterName", TEXT("{?}"), "缺少参数名"},
+    {"TextOnADataField",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "F", "kind": "TQRDBText", "field": "a", "x": 0, "y": 0, "w": 10, "h": 10, "text": "{a}"}]})",
+     "$.bands[0].controls[0].text 只用于 TQRText 或 TQRRichText 控件"},
+    {"PenOnALabel",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 10, "h": 10, "penWidth": 1}]})",
+     "penWidth 只用于 TQRShape 控件"},
+    {"PenTooWide",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "S", "kind": "TQRShape", "shape": "qrsRectangle", "x": 0, "y": 0, "w": 10, "h": 10, "penWidth": 50}]})",
+     "$.bands[0].controls[0].penWidth 应为 0.1 到 20 之间的磅数"},
+    {"ShapeUnknown",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "S", "kind": "TQRShape", "shape": "qrsCircle", "x": 0, "y": 0, "w": 10, "h": 10}]})",
+     "“qrsCircle”不受支持"},
+    {"GroupByOnADetail", R"({"name": "D", "kind": "detail", "height": 10, "groupBy": "team"})",
+     "$.bands[0].groupBy 只用于 groupHeader 类型的带"},
+    {"GroupHeaderWithoutField", R"({"name": "G", "kind": "groupHeader", "height": 10})", "$.bands[0].groupBy 缺少"},
+    {"GroupedBandAsHeader",
+     R"({"name": "G", "kind": "groupHeader", "groupBy": "team", "height": 10}, {"name": "S", "kind": "subDetail", "dataSet": "S", "header": "G", "height": 10})",
+     "$.bands[1].header “G”按字段分组"},
+    {"LinkFieldAlone", R"({"name": "S", "kind": "subDetail", "dataSet": "S", "linkField": "order_id", "height": 10})",
+     "$.bands[0].masterField 缺少"},
+    {"LinkFieldOnADetail", R"({"name": "D", "kind": "detail", "height": 10, "linkField": "a", "masterField": "b"})",
+     "$.bands[0].linkField 只用于 subDetail 类型的带"},
+    {"LinkedClosingBlock",
+     R"({"name": "S", "kind": "subDetail", "dataSet": "S", "linkField": "order_id", "masterField": "id", "runs": "afterLastRow", "height": 10})",
+     "$.bands[0].linkField 不能用于 runs 为 afterLastRow 的带"},
+    {"RunsUnknown", R"({"name": "S", "kind": "subDetail", "dataSet": "S", "runs": "sometimes", "height": 10})",
+     "$.bands[0].runs 的值“sometimes”应为 everyRow、afterLastRow 之一"},
+    {"DetailOfAnotherDataSet", R"({"name": "D", "kind": "detail", "dataSet": "Other", "height": 10})",
+     "$.bands[0].dataSet “Other”与报表的主数据集“M”不同"},
+    {"ConditionBothSubjects",
+     R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "a", "parameter": "b", "empty": true}})",
+     "$.bands[0].suppressIf 应有 field 或 parameter 之一"},
+    {"ConditionNoTest", R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "a"}})",
+     "$.bands[0].suppressIf 应有 empty、equals 或 notEquals 之一"},
+    {"ConditionTwoTests",
+     R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "a", "empty": true, "equals": 1}})",
+     "应有 empty、equals 或 notEquals 之一"},
+    {"ConditionObjectValue",
+     R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": [{"field": "a", "empty": false}, {"parameter": "p", "equals": {}}]})",
+     "$.bands[0].suppressIf[1].equals 应为文本、数或 true / false"},
+    {"ConditionUnknownKey",
+     R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "a", "matches": "x.*"}})",
+     "$.bands[0].suppressIf.matches 是未知的项"},
+    {"ConditionBadField", R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "M.", "empty": true}})",
+     "$.bands[0].suppressIf.field 应为"},
+    {"ConditionEmptyNotBoolean", R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": {"field": "a", "empty": 1}})",
+     "$.bands[0].suppressIf.empty 应为 true 或 false"},
+    {"SummaryUnknownKind", R"({"name": "Z", "kind": "footer", "height": 10})", "的带类型“footer”未知"},
+};
+
+#undef PICTURE
+#undef TEXT
+
+INSTANTIATE_TEST_SUITE_P(Engine, TemplateLayoutErrors, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A named data set that is not bound is an error of the generation, not silence.
+TEST(TemplateLayoutErrors, UnboundDataSetOfATextIsNamed) {
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    f.load(R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "T", "kind": "TQRText",
+        "x": 0, "y": 0, "w": 100, "h": 40, "text": "{Header.site}"}]})");
+    try {
+        f.generate();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("T 读取的数据集 Header 没有连接到数据"))) << e.what();
+    }
+}
+
+TEST(TemplateLayoutErrors, GroupFieldMissingFromTheMasterIsNamed) {
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    f.load(R"({"name": "G", "kind": "groupHeader", "groupBy": "region", "height": 10}, {"name": "D", "kind": "detail", "height": 10})");
+    try {
+        f.generate();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("字段 region 不在主数据集 M 中"))) << e.what();
+    }
+}
+
+}  // namespace
