@@ -612,7 +612,8 @@ private:
         if (font.cff) {
             for (const auto& [glyph, character] : font.shown) add(quint16(glyph), glyph, character);
         } else {
-            for (size_t n = 1; n < font.glyphs.size(); ++n) add(quint16(n), font.glyphs[n], font.characters[n]);
+            // Only the codes the text uses: the subset appends composite glyphs' parts after them.
+            for (size_t n = 1; n < font.characters.size(); ++n) add(quint16(n), font.glyphs[n], font.characters[n]);
         }
         for (size_t start = 0; start < entries.size(); start += 100) {
             const size_t stop = std::min(entries.size(), start + 100);
