@@ -154,7 +154,7 @@ private:
     Document doc_;
     data::DataSet* master_ = nullptr;
     int y_ = 0;
-    bool pageHasBody_ = false;  // anything but the page header placed on this page
+    int pageTop_ = 0;           // where the body of this page starts, below its page headers
     double toPxX_ = 1, toPxY_ = 1;
     std::vector<FontSpec> fontSpecs_;
     std::vector<std::unique_ptr<TextWidths>> metrics_;
@@ -304,12 +304,15 @@ void Generation::startPage() {
                                                           : 64);
     y_ = report_.page.topMargin;
     pageSpill_.clear();
-    pageHasBody_ = false;
     const int number = doc_.pageCount();
     if (options_.onPage) options_.onPage(number);
-    if (number == 1 && !report_.firstPageHeader) return;
+    if (number == 1 && !report_.firstPageHeader) {
+        pageTop_ = y_;
+        return;
+    }
     for (const auto& band : report_.bands())
         if (band->kind() == BandKind::PageHeader) printBand(*band);
+    pageTop_ = y_;
 }
 
 void Generation::detailPass() {
@@ -457,28 +460,36 @@ void Generation::finishPage() {
 
 void Generation::ensureRoom(const Band& band, int keepWith) {
     const int footers = footers_.empty() ? 0 : footerHeight();
-    const int printable = report_.page.printableHeight() - footers;
     int needed = band.height + keepWith;
     int steps = 0;
     for (const Band* link = band.linkBand(); link && link != &band && steps < kMaxBandDepth;
          link = link->linkBand(), ++steps)
         if (link->enabled) needed += link->height;
-    // A chain taller than a page cannot be kept together: the band alone decides.
-    if (needed > printable) needed = band.height;
     const int bottom = report_.page.paperLength - report_.page.bottomMargin - footers;
+    // A chain that cannot fit below the page headers cannot be kept together: the band alone decides.
+    const int room = bottom - pageTop_;
+    if (needed > room) needed = band.height;
     if (bottom - y_ >= needed) return;
-    // A band taller than a page cannot fit anywhere: it gets a page of its own, right below
-    // the page header, and runs past the bottom there instead of piling up off the paper.
-    if (needed > printable && !pageHasBody_) return;
+    // A band that does not fit on a fresh page never will: it would be cut at the bottom (or print
+    // off the paper) on every page it tried.
+    auto nowhere = [&](int left) {
+        return Error(QStringLiteral("报表 %1 的带 %2 高 %3(0.1 毫米),页眉和页脚之间只有 %4:该带无处可放")
+                         .arg(report_.name(), band.name())
+                         .arg(band.height)
+                         .arg(std::max(left, 0)));
+    };
+    if (band.height > room) throw nowhere(room);
     finishPage();
     startPage();
+    // The new page's headers may be taller (a handler can switch them).
+    const int left = report_.page.paperLength - report_.page.bottomMargin - footerHeight() - y_;
+    if (band.height > left) throw nowhere(left);
 }
 
 void Generation::place(Band& band) {
     Page& page = doc_.pages.back();
     const int top = y_;
     page.bands.push_back({band.name(), top, band.height});
-    if (band.kind() != BandKind::PageHeader && band.kind() != BandKind::PageFooter) pageHasBody_ = true;
     bandPainted_.clear();
     bandBottom_ = float(top + band.height);
     const float left = float(report_.page.leftMargin);
