@@ -9,6 +9,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <functional>
 
@@ -663,6 +666,30 @@ TEST_P(TemplateLayoutErrors, NameTheFileAndTheEntry) {
     big.write("\x89PNG\r\n\x1a\n");
     ASSERT_TRUE(big.resize(17 * 1024 * 1024));  // sparse: quick to make
     big.close();
+    // A PNG cut short, and one with a byte changed inside a chunk.
+    QFile whole(f.dir.filePath(QStringLiteral("logo.png")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray png = whole.readAll();
+    whole.close();
+    QFile cut(f.dir.filePath(QStringLiteral("cut.png")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(png.left(60));
+    cut.close();
+    QByteArray changed = png;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x55);
+    QFile damaged(f.dir.filePath(QStringLiteral("damaged.png")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(changed);
+    damaged.close();
+    writePicture(f.dir.filePath(QStringLiteral("photo.jpg")), "JPEG");
+    QFile jpeg(f.dir.filePath(QStringLiteral("photo.jpg")));
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    const QByteArray jpg = jpeg.readAll();
+    jpeg.close();
+    QFile cutJpeg(f.dir.filePath(QStringLiteral("cut.jpg")));
+    ASSERT_TRUE(cutJpeg.open(QIODevice::WriteOnly));
+    cutJpeg.write(jpg.left(jpg.size() - 40));
+    cutJpeg.close();
     QTemporaryDir outside;
     writePicture(outside.filePath(QStringLiteral("secret.png")), "PNG");
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.png")), f.dir.filePath(QStringLiteral("link.png"))));
@@ -684,6 +711,9 @@ const BadCase kBadCases[] = {
     {"PictureMissing", PICTURE("none.png"), "$.bands[0].controls[0].picture 图片文件"},
     {"PictureNotAnImage", PICTURE("fake.png"), "fake.png”不是 PNG 或 JPEG 图片"},
     {"PictureTooLarge", PICTURE("big.png"), "文件大于 16777216 字节"},
+    {"PictureCutShort", PICTURE("cut.png"), "cut.png”是损坏或不完整的 PNG 图片"},
+    {"PictureDamaged", PICTURE("damaged.png"), "damaged.png”是损坏或不完整的 PNG 图片"},
+    {"JpegCutShort", PICTURE("cut.jpg"), "cut.jpg”是损坏或不完整的 JPEG 图片"},
     {"PictureAbsolute", PICTURE("/etc/passwd"), "$.bands[0].controls[0].picture 图片路径“/etc/passwd”应为"},
     {"PictureUpwards", PICTURE("../logo.png"), "应为布局文件所在文件夹下的相对路径"},
     {"PictureWindowsUpwards", PICTURE("img\\\\..\\\\..\\\\logo.png"), "相对路径"},
@@ -852,6 +882,45 @@ TEST(LayoutFormatExample, ReadsAndPrints) {
         EXPECT_EQ(page.bands.back().y, 2970 - 100 - 60);
     }
     EXPECT_EQ(shownText(doc, 1, "Amount"), QStringLiteral("1,234.50"));
+}
+
+}  // namespace
+
+namespace {
+
+// libpng writes its own complaints to the process's stderr, where the host's console gets them;
+// a damaged picture is refused before it reaches libpng.
+TEST(TemplatePicture, ADamagedPngIsRefusedWithoutWordsOnStderr) {
+    Fixture f;
+    writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG");
+    QFile whole(f.dir.filePath(QStringLiteral("logo.png")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray png = whole.readAll();
+    whole.close();
+    QFile cut(f.dir.filePath(QStringLiteral("cut.png")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(png.left(60));
+    cut.close();
+    const QString errPath = f.dir.filePath(QStringLiteral("stderr.txt"));
+    fflush(stderr);
+    const int saved = dup(2);
+    const int file = ::open(errPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    bool refused = false;
+    try {
+        f.load(pictureBand(QStringLiteral("cut.png"), ""));
+    } catch (const Error&) {
+        refused = true;
+    }
+    fflush(stderr);
+    dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    EXPECT_TRUE(refused);
+    QFile err(errPath);
+    ASSERT_TRUE(err.open(QIODevice::ReadOnly));
+    EXPECT_EQ(err.readAll(), QByteArray());
 }
 
 }  // namespace
