@@ -15,6 +15,7 @@
 #include "app/WindowsPath.h"
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
+#include "engine/GenerationError.h"
 #include "engine/PdfWriter.h"
 #include "engine/Report.h"
 #include "engine/ShapedLines.h"
@@ -274,6 +275,9 @@ engine::Document Report::generate(const QPaintDevice& device, const engine::Gene
         for (int i = 0; i < parameterCount(); ++i)
             definition_.report->parameters.insert(parameter(i).name, parameterValues_[size_t(i)]);
         return engine::generate(*definition_.report, device, options);
+    } catch (const engine::GenerationError& e) {
+        // The pages laid out until the error (or a viewer's stop) go with it.
+        throw engine::GenerationError(failure(e.message()), e.document());
     } catch (const Error& e) {
         throw Error(failure(e.message()));
     }
