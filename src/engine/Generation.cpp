@@ -221,10 +221,9 @@ Document Generation::run() {
                 if (!groups_.empty()) printGroupHeaders();
                 detailPass();
                 // What follows the last row prints while the master still stands on it.
-                if (filtered ? next == accepted.size() : row + 1 == count) {
+                if (!finished && (filtered ? next == accepted.size() : row + 1 == count)) {
                     afterLastRow();
                     finished = true;
-                    break;
                 }
             }
             if (!finished) afterLastRow();
