@@ -331,8 +331,6 @@ void Generation::afterLastRow() {
             runSubDetail(*band);
     for (const auto& band : report_.bands())
         if (band->kind() == BandKind::Summary) printBand(*band);
-    for (const Group& group : groups_)
-        if (group.entry >= 0) doc_.groups[size_t(group.entry)].lastRow = std::max(row_, 0);
 }
 
 // Before a master row: the headers of the groups whose value changes here, from the outermost
