@@ -578,6 +578,7 @@ TEST(TemplatePicture, OurPdfEmbedsAndDrawsIt) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         engine::writePdf(doc, out, QStringLiteral("picture"));
     }
+    test::checkPdfStructure(pdf);
     const QStringList list = test::toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
                                  .split(u'\n', Qt::SkipEmptyParts);
     // Header, rule, then one image and its soft mask: written once though drawn twice.
