@@ -414,6 +414,43 @@ TEST(PostgresQuery, NoCommandTimeoutAfterOneWithATimeout) {
     }
 }
 
+// The layer only reads: a statement that would change data is refused by the server, also one
+// hidden behind a query in the same text, and the rows stay as they were.
+TEST(PostgresQuery, SessionsOnlyRead) {
+    const ostrivan::test::PostgresCopy copy;
+    for (bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
+        ADOConnection c;
+        c.setConnectionString(ostrivan::test::postgresInitString(copy.name(), odbc));
+        ADOQuery q(&c);
+        auto materials = [&] {
+            q.setSQL(QStringLiteral("SELECT * FROM prjmaterial WHERE maintain_id = ?"));
+            q.setParameters({1001});
+            q.open();
+            return q.rowCount();
+        };
+        ASSERT_EQ(materials(), 2);
+        for (const char* sql : {"DELETE FROM prjmaterial WHERE maintain_id = ?",
+                                "SELECT 1 AS n WHERE 1 = ?; DELETE FROM prjmaterial WHERE maintain_id = 1001",
+                                "UPDATE prjmaterial SET amount = 0 WHERE maintain_id = ?"}) {
+            SCOPED_TRACE(sql);
+            q.setSQL(QString::fromUtf8(sql));
+            q.setParameters({1001});
+            try {
+                q.open();
+                ADD_FAILURE() << "the statement ran";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("read-only"))) << e.what();
+            }
+        }
+        EXPECT_EQ(materials(), 2);
+        q.setSQL(QStringLiteral("SELECT SUM(amount) AS s FROM prjmaterial WHERE maintain_id = ?"));
+        q.setParameters({1001});
+        q.open();
+        EXPECT_EQ(q.fieldAsString(QStringLiteral("s")), QStringLiteral("118.1"));
+    }
+}
+
 TEST(PostgresConnection, WrongPasswordIsRefusedWithoutShowingIt) {
     ASSERT_FALSE(ostrivan::test::postgresInitString(QStringLiteral("maint"), false).isEmpty());
     for (bool odbc : {false, true}) {
