@@ -4,7 +4,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QTimeZone>
+
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -449,6 +454,29 @@ TEST(PostgresQuery, SessionsOnlyRead) {
         q.open();
         EXPECT_EQ(q.fieldAsString(QStringLiteral("s")), QStringLiteral("118.1"));
     }
+}
+
+// The server's notices and warnings are not the host's business: libpq would print them on the
+// host's standard error. A stray COMMIT after the query draws a WARNING from the server.
+TEST(PostgresQuery, ServerWarningsStayOffTheHostsStandardError) {
+    ADOConnection c;
+    c.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), false));
+    ADOQuery q(&c);
+    q.setSQL(QStringLiteral("SELECT 1 AS n WHERE 1 = ?; COMMIT"));
+    q.setParameters({1});
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(captured.handle(), 2);
+    EXPECT_NO_THROW(q.open());
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    captured.seek(0);
+    const QByteArray written = captured.readAll();
+    EXPECT_FALSE(written.contains("WARNING")) << written.constData();
+    EXPECT_EQ(q.rowCount(), 1);
 }
 
 TEST(PostgresConnection, WrongPasswordIsRefusedWithoutShowingIt) {
