@@ -233,6 +233,8 @@ TEST_F(ReportViewerTest, NavigatesAndZooms) {
                 1);
     viewer_->resize(700, 600);
     EXPECT_DOUBLE_EQ(pane->zoom(), 2.0);  // a percentage stays when the window changes
+    viewer_->zoomPercent(800);
+    EXPECT_DOUBLE_EQ(pane->zoom(), 4.0) << "no more than the zoom box offers";
     // The zoom box offers the same choices.
     auto* zoom = viewer_->findChild<QComboBox*>(QStringLiteral("zoom"));
     const int fifty = zoom->findText(QStringLiteral("50%"));
