@@ -102,7 +102,8 @@ TEST_P(Routes, TheTemplatePrintsTheBuiltInDispatchList) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(On, Routes, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+INSTANTIATE_TEST_SUITE_P(On, Routes,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
                          test::backendName);
 
 }  // namespace

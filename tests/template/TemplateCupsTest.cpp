@@ -111,6 +111,15 @@ TEST(TemplateRunOnCups, PrinterSetupChoosesTheReportsPrinter) {
     ASSERT_TRUE(printed.succeeded()) << printed.description().toStdString();
     EXPECT_GT(test::newestJob(cups.otherQueue), other);  // job ids count over all queues
     EXPECT_EQ(test::newestJob(cups.queue), standard);
+
+    // PrintOut with the prompt asks first: cancelled, nothing is printed.
+    const int before = test::newestJob(cups.otherQueue);
+    answer({});
+    ASSERT_TRUE(report->PrintOut(true, 1, false, 1, 1).succeeded());
+    EXPECT_EQ(test::newestJob(cups.otherQueue), before);
+    answer(cups.otherQueue);
+    ASSERT_TRUE(report->PrintOut(true, 1, false, 1, 1).succeeded());
+    EXPECT_GT(test::newestJob(cups.otherQueue), before);
     qunsetenv("CUPS_SERVER");
     cupsSetServer(nullptr);
 }

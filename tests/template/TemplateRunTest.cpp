@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 #include "../dispatchlist/PrintRunSupport.h"
@@ -12,6 +13,8 @@
 #include "TestSupport.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
+#include "app/GbkText.h"
+#include "ostrivan.h"
 #include "runtime/Application.h"
 #include "runtime/CallLog.h"
 #include "template/kccrpinvoice.h"
@@ -274,6 +277,34 @@ TEST_P(Run, BadTemplatesAreClearErrorsAndTheNextCallPrints) {
         writeTemplate("bad", good);
         EXPECT_EQ(words(run("bad", "1001")), (QStringList{"张建国", "李卫东", "王海涛"}));
     }
+}
+
+// Through the export as the host calls it: the switch at YES, the data link file a GBK path with
+// Chinese and ';' in it, handed on unchanged to every table.
+TEST_P(Run, TheExportPrintsThroughTheTemplateWithTheHostsDataLinkFile) {
+    const QString link = out.filePath(QStringLiteral("维修;数据/链接.udl"));
+    test::writeFile(link, test::readFile(db->dataLinkFile()));
+    const QString ini = out.filePath("host.ini");
+    test::writeFile(ini, toGbk(QStringLiteral("[工程部]\r\n维修派工单使用水晶报表=YES\r\n")));
+    // The export prints the template named prjsend: the shipped one, written beside and renamed, as
+    // the other test programs may be reading it.
+    const QString target = templ::templatePath("prjsend");
+    test::writeFile(target + ".new", test::readFile(test::sourceDir() + "/demo/report/prjsend.rpt"));
+    ASSERT_EQ(std::rename(QFile::encodeName(target + ".new"), QFile::encodeName(target)), 0);
+    char* kind = ostrivan_string_new("0");
+    char* id = ostrivan_string_new("1001");
+    char* mode = ostrivan_string_new("0");
+    char* iniArg = ostrivan_string_new(toGbk(ini).constData());
+    char* udl = ostrivan_string_new(toGbk(link).constData());
+    char result[8] = {};
+    QFile::remove(pdf());
+    const bool ok = printfixsend2(kind, id, mode, iniArg, result, udl);
+    for (char* arg : {kind, id, mode, iniArg, udl}) ostrivan_string_free(arg);
+    EXPECT_TRUE(ok) << fromGbk(ostrivan_last_error()).toStdString();
+    EXPECT_STREQ(result, "OK");
+    const QStringList printed = words(test::readPdfPages(pdf()));
+    for (const char* word : {"维修派工单", "二号厂房", "张建国", "李卫东", "王海涛", "深沟球轴承"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(word))) << word;
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Run, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);
