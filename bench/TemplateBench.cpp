@@ -40,7 +40,8 @@ struct Demo {
 
     Demo() {
         const QString root = dir.path();
-        if (QProcess::execute(QStringLiteral("bash"), {QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/make-demo.sh"), root}) != 0)
+        if (QProcess::execute(QStringLiteral("bash"),
+                              {QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/make-demo.sh"), root}) != 0)
             fail("demo/make-demo.sh failed");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
@@ -58,7 +59,8 @@ struct Demo {
                 " FROM n JOIN prjrepairman r ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM"
                 " prjrepairman WHERE maintain_id = 1001) + i % 3",
                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49)"
-                " INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount)"
+                " INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, "
+                "amount)"
                 " SELECT 99001, m.team, m.material_id || '-' || i, m.material_nm, m.material_nums, m.amount"
                 " FROM n JOIN prjmaterial m ON m.maintain_id = 1001 AND m.rowid = (SELECT min(rowid) FROM"
                 " prjmaterial WHERE maintain_id = 1001) + i % 2",
@@ -86,8 +88,10 @@ struct Demo {
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         // "[工程部]" and "维修派工单使用水晶报表" in GBK.
-        f.write(QByteArray("[\xb9\xa4\xb3\xcc\xb2\xbf]\r\n\xce\xac\xd0\xde\xc5\xc9\xb9\xa4\xb5\xa5\xca\xb9\xd3\xc3"
-                           "\xcb\xae\xbe\xa7\xb1\xa8\xb1\xed=") + value + "\r\n");
+        f.write(QByteArray(
+                    "[\xb9\xa4\xb3\xcc\xb2\xbf]\r\n\xce\xac\xd0\xde\xc5\xc9\xb9\xa4\xb5\xa5\xca\xb9\xd3\xc3"
+                    "\xcb\xae\xbe\xa7\xb1\xa8\xb1\xed=") +
+                value + "\r\n");
     }
     [[noreturn]] static void fail(const char* what) {
         std::fprintf(stderr, "%s\n", what);
@@ -108,8 +112,8 @@ struct HostRun {
 // of that process alone.
 HostRun runHost(const QString& ini) {
     const QByteArray program = OSTRIVAN_PRINT, iniPath = ini.toLocal8Bit();
-    const char* argv[] = {program.constData(), "--id", LargeOrder, "--mode", "0", "--ini", iniPath.constData(),
-                          "--udl", DataLink, nullptr};
+    const char* argv[] = {program.constData(), "--id",  LargeOrder, "--mode", "0", "--ini",
+                          iniPath.constData(), "--udl", DataLink,   nullptr};
     QElapsedTimer timer;
     timer.start();
     pid_t pid = 0;
@@ -166,7 +170,8 @@ void BM_RepeatedCall(benchmark::State& state) {
     char* kind = ostrivan_string_new("0");
     char* id = ostrivan_string_new("1001");
     char* mode = ostrivan_string_new("0");
-    char* ini = ostrivan_string_new((useTemplate ? demo().templateIni : demo().builtinIni).toLocal8Bit().constData());
+    char* ini =
+        ostrivan_string_new((useTemplate ? demo().templateIni : demo().builtinIni).toLocal8Bit().constData());
     char* udl = ostrivan_string_new(DataLink);
     char result[8];
     auto call = [&] {

@@ -7,6 +7,10 @@
 #   bash scripts/demo.sh --template   the same order through the report template report/prjsend.rpt
 #                                     beside the host (the INI switch at YES), into
 #                                     build/demo/维修派工单-模板-1001.pdf
+#   bash scripts/demo.sh --template --preview
+#                                     the template's preview window (maximised, modal; needs a
+#                                     display): the viewer with its print button and the
+#                                     printer set-up button; the call returns when it is closed
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=0

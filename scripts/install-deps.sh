@@ -11,7 +11,7 @@ PACKAGES=(
   poppler-utils ghostscript qpdf fonts-urw-base35 sqlite3 postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
-  xvfb openbox xdotool
+  xvfb openbox xdotool imagemagick
 )
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo

@@ -1,5 +1,6 @@
 #include "app/ErrorDisplay.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -26,7 +27,8 @@ void show(const QString& text, bool isError) {
         windows = windowsAvailable();
     } catch (...) {
     }
-    if (windows) {
+    // Nobody can see or click a box on the offscreen platform: it would hold the call for ever.
+    if (windows && QGuiApplication::platformName() != u"offscreen") {
         QMessageBox box(isError ? QMessageBox::Critical : QMessageBox::Information, QString(), text,
                         QMessageBox::Ok);
         const HostCodeScope host;  // the box's event loop runs the host's code too

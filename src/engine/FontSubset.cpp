@@ -122,7 +122,8 @@ bool cidKeyed(const QByteArray& cff) {
         const qsizetype offsets = at + 3;
         auto offset = [&](int i) {
             quint32 v = 0;
-            for (int k = 0; k < offSize; ++k) v = (v << 8) | quint8(cff[offsets + qsizetype(i) * offSize + k]);
+            for (int k = 0; k < offSize; ++k)
+                v = (v << 8) | quint8(cff[offsets + qsizetype(i) * offSize + k]);
             return qsizetype(v);
         };
         if (offsets + qsizetype(count + 1) * offSize > cff.size()) return false;
@@ -139,14 +140,19 @@ bool cidKeyed(const QByteArray& cff) {
         const int b = quint8(cff[i]);
         if (b == 12) return i + 1 < data + length && quint8(cff[i + 1]) == 30;
         if (b <= 21) return false;
-        if (b == 28) i += 3;
-        else if (b == 29) i += 5;
+        if (b == 28)
+            i += 3;
+        else if (b == 29)
+            i += 5;
         else if (b == 30) {
             ++i;
-            while (i < data + length && (quint8(cff[i]) & 0x0F) != 0x0F && (quint8(cff[i]) & 0xF0) != 0xF0) ++i;
+            while (i < data + length && (quint8(cff[i]) & 0x0F) != 0x0F && (quint8(cff[i]) & 0xF0) != 0xF0)
+                ++i;
             ++i;
-        } else if (b >= 247 && b <= 254) i += 2;
-        else i += 1;
+        } else if (b >= 247 && b <= 254)
+            i += 2;
+        else
+            i += 1;
     }
     return false;
 }
@@ -182,7 +188,9 @@ FontProgram::~FontProgram() {
 }
 
 std::shared_ptr<FontProgram> FontProgram::of(const QRawFont& font) {
-    static QHash<QByteArray, std::shared_ptr<FontProgram>> programs;
+    // Never destroyed: a CFF face's program holds its QRawFont, which must not be released after
+    // the application object at exit.
+    static auto& programs = *new QHash<QByteArray, std::shared_ptr<FontProgram>>;
     const QByteArray key =
         (font.familyName() + u'\n' + font.styleName() + u'\n').toUtf8() + table(font, "head");
     auto found = programs.constFind(key);
@@ -418,7 +426,7 @@ QByteArray FontProgram::missingGlyphBox() const {
                               {x0 + stroke, y1 - stroke}};
     QByteArray glyph;
     for (int v : {2, x0, y0, x1, y1, 3, 7, 0}) append16(glyph, quint16(qint16(v)));  // header, ends, no code
-    for (int k = 0; k < 8; ++k) glyph.append(char(0x01));                             // on-curve, long deltas
+    for (int k = 0; k < 8; ++k) glyph.append(char(0x01));                            // on-curve, long deltas
     for (int axis = 0; axis < 2; ++axis) {
         int last = 0;
         for (const auto& point : points) {

@@ -4,11 +4,11 @@
 
 #include <QGlyphRun>
 #include <QPageLayout>
-#include <QPainterPath>
-#include <QRawFont>
 #include <QPageSize>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
 
 #include "app/Error.h"
 

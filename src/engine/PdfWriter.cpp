@@ -99,7 +99,7 @@ private:
 // One embedded font: a face and what this file shows of it.
 struct EmbeddedFont {
     std::shared_ptr<FontProgram> program;
-    QRawFont raw;  // one size of the face, for its character map
+    QRawFont raw;      // one size of the face, for its character map
     bool cff = false;  // codes are the face's own glyph numbers (its CFF program keeps them)
     // TrueType: the glyph and the character of each code, code 0 the missing glyph; a glyph
     // that shows two characters in this file gets a code for each, so both extract.
@@ -429,7 +429,8 @@ private:
     }
 
     // The printable characters of a line that none of its faces has, in reading order.
-    bool missingCharacters(const QList<uint>& text, const QList<QGlyphRun>& runs, std::vector<char32_t>& out) {
+    bool missingCharacters(const QList<uint>& text, const QList<QGlyphRun>& runs,
+                           std::vector<char32_t>& out) {
         for (const uint code : text) {
             const char32_t ch = code;
             // Spaces, controls and the characters the shaper hides (formats, variation selectors)
@@ -437,7 +438,8 @@ private:
             const QChar::Category category = QChar::category(ch);
             const bool selector = (ch >= 0xFE00 && ch <= 0xFE0F) || (ch >= 0xE0100 && ch <= 0xE01EF) ||
                                   (ch >= 0x180B && ch <= 0x180F) || ch == 0x034F;
-            if (QChar::isSpace(ch) || category == QChar::Other_Control || category == QChar::Other_Format || selector)
+            if (QChar::isSpace(ch) || category == QChar::Other_Control || category == QChar::Other_Format ||
+                selector)
                 continue;
             bool somewhere = false;
             for (const QGlyphRun& run : runs) {
@@ -484,7 +486,8 @@ private:
             for (;;) {
                 const quint16 code = encoded.codes[i];
                 // The missing glyph keeps the character it stands for as the text it shows.
-                const char32_t actual = code == 0 && missing < encoded.missing.size() ? encoded.missing[missing++] : 0;
+                const char32_t actual =
+                    code == 0 && missing < encoded.missing.size() ? encoded.missing[missing++] : 0;
                 if (actual) {
                     if (hex) c.append('>');
                     c.append("] TJ /Span << /ActualText ").append(textString(QString::fromUcs4(&actual, 1)));
@@ -612,8 +615,9 @@ private:
         if (font.cff) {
             for (const auto& [glyph, character] : font.shown) add(quint16(glyph), glyph, character);
         } else {
-            // Only the codes the text uses: the subset appends composite glyphs' parts after them.
-            for (size_t n = 1; n < font.characters.size(); ++n) add(quint16(n), font.glyphs[n], font.characters[n]);
+            // Codes only: the parts of composite glyphs the subset appended are never shown alone.
+            for (size_t n = 1; n < font.characters.size(); ++n)
+                add(quint16(n), font.glyphs[n], font.characters[n]);
         }
         for (size_t start = 0; start < entries.size(); start += 100) {
             const size_t stop = std::min(entries.size(), start + 100);

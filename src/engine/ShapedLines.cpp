@@ -19,7 +19,8 @@ constexpr int MeasuringDpi = 1200;
 // True when the face has OpenType tables and outlines a PDF can embed (glyf or CFF); asked once
 // per face, since Qt copies a table out on every call.
 bool hasTables(const QRawFont& face) {
-    static QHash<QRawFont, bool> known;
+    // Never destroyed: faces must not be released after the application object at exit.
+    static auto& known = *new QHash<QRawFont, bool>;
     auto found = known.constFind(face);
     if (found != known.constEnd()) return *found;
     const bool tables = !face.fontTable("head").isEmpty() &&
@@ -32,12 +33,13 @@ bool hasTables(const QRawFont& face) {
 // a Type 1 file (fonts-urw-base35 installs each face both ways): a PDF can embed a subset of the
 // one and not of the other. Invalid when there is none.
 QRawFont openTypeSibling(const QRawFont& face) {
-    static QHash<QString, QRawFont> siblings;
+    static auto& siblings = *new QHash<QString, QRawFont>;  // never destroyed, as above
     const QString key = face.familyName() + u'\n' + face.styleName();
     auto known = siblings.constFind(key);
     if (known != siblings.constEnd()) return *known;
     QString family = face.familyName();
-    if (family.endsWith(u']') && family.contains(QStringLiteral(" ["))) family.truncate(family.lastIndexOf(QStringLiteral(" [")));
+    if (family.endsWith(u']') && family.contains(QStringLiteral(" [")))
+        family.truncate(family.lastIndexOf(QStringLiteral(" [")));
     QRawFont found;
     for (const QString& candidate : QFontDatabase::families()) {
         if (candidate == face.familyName() || !candidate.startsWith(family + QStringLiteral(" [")) ||

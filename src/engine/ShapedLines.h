@@ -24,7 +24,8 @@ const QPaintDevice& measuringDevice();
 class ShapedLines {
 public:
     // Glyph runs of each line of `run` in `font` on `device`, left to right.
-    const std::vector<QList<QGlyphRun>>& of(const TextRun& run, const QFont& font, const QPaintDevice& device);
+    const std::vector<QList<QGlyphRun>>& of(const TextRun& run, const QFont& font,
+                                            const QPaintDevice& device);
 
 private:
     int dpiX_ = 0, dpiY_ = 0;

@@ -14,7 +14,7 @@ constexpr double kMmPerInch = 25.4;
 
 }  // namespace
 
-PreviewPageView::PreviewPageView(QWidget* parent) : QWidget(parent) {
+PreviewPageView::PreviewPageView(QWidget* parent) : QWidget(parent), emptyText_(QStringLiteral("没有页面")) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -74,6 +74,11 @@ void PreviewPageView::setDeskMargin(int margin) {
     update();
 }
 
+void PreviewPageView::setEmptyText(const QString& text) {
+    emptyText_ = text;
+    update();
+}
+
 void PreviewPageView::setHighlight(const QRectF& boxMm) {
     if (boxMm == highlightMm_) return;
     highlightMm_ = boxMm;
@@ -90,7 +95,7 @@ QRect PreviewPageView::highlightRect() const {
 
 QSize PreviewPageView::sizeHint() const {
     const QSize page = pageSizePixels();
-    return page.isEmpty() ? QSize(200, 100) : page + QSize(2 * deskMargin_, 2 * deskMargin_);
+    return page.isEmpty() ? QSize(480, 160) : page + QSize(2 * deskMargin_, 2 * deskMargin_);
 }
 
 void PreviewPageView::render() {
@@ -133,7 +138,7 @@ void PreviewPageView::paintEvent(QPaintEvent*) {
     const QSize size = pageSizePixels();
     if (!pages_ || pages_->pageCount <= 0 || size.isEmpty()) {
         painter.setPen(Qt::white);
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("没有页面"));
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
         return;
     }
     if (!imageValid_) render();

@@ -35,6 +35,9 @@ public:
     void setHighlight(const QRectF& boxMm);
     QRectF highlight() const { return highlightMm_; }
     QRect highlightRect() const;
+    // What shows in place of a page when there is none ("没有页面" unless set).
+    void setEmptyText(const QString& text);
+    QString emptyText() const { return emptyText_; }
     // What the last render showed instead of the page when painting failed; empty otherwise.
     QString renderError() const { return renderError_; }
     void invalidate();
@@ -57,6 +60,7 @@ private:
     QString renderError_;
     int deskMargin_ = kDefaultDeskMargin;
     QRectF highlightMm_;
+    QString emptyText_;
 };
 
 }  // namespace ostrivan::output

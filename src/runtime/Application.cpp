@@ -10,13 +10,17 @@ namespace {
 Application* g_running = nullptr;
 }  // namespace
 
-Application::Application() { g_running = this; }
+Application::Application() {
+    g_running = this;
+}
 
 Application::~Application() {
     if (g_running == this) g_running = nullptr;
 }
 
-Application* Application::running() { return g_running; }
+Application* Application::running() {
+    return g_running;
+}
 
 Ref<Application> Application::runningOrNew() {
     if (g_running) {

@@ -13,8 +13,8 @@ Status ConnectionProperties::DeleteAll() {
 Status ConnectionProperties::Add(const QString& name, const Variant& value) {
     CallLog::record(QStringLiteral("ConnectionProperties.Add(%1, %2)").arg(name, value.shown()));
     if (name.trimmed().isEmpty())
-        return Status::failed(report_->failure(
-            QStringLiteral("表“%1”的连接属性没有名称").arg(report_->table(table_).name)));
+        return Status::failed(
+            report_->failure(QStringLiteral("表“%1”的连接属性没有名称").arg(report_->table(table_).name)));
     report_->addTableProperty(table_, name, value);
     return Status::ok();
 }
@@ -30,8 +30,8 @@ Status ConnectionProperties::Item(const QString& name, Variant* value) {
             *value = p.value;
             return Status::ok();
         }
-    return Status::failed(report_->failure(
-        QStringLiteral("表“%1”没有连接属性“%2”").arg(report_->table(table_).name, name)));
+    return Status::failed(
+        report_->failure(QStringLiteral("表“%1”没有连接属性“%2”").arg(report_->table(table_).name, name)));
 }
 
 }  // namespace ostrivan::runtime

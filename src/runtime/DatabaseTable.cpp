@@ -28,7 +28,8 @@ Status DatabaseTable::SetLocation(const QString& location) {
 
 Status DatabaseTable::ConnectionProperties(Ref<runtime::ConnectionProperties>* properties) {
     CallLog::record(QStringLiteral("Table.ConnectionProperties"));
-    *properties = Ref<runtime::ConnectionProperties>(new runtime::ConnectionProperties(report_.get(), index_));
+    *properties =
+        Ref<runtime::ConnectionProperties>(new runtime::ConnectionProperties(report_.get(), index_));
     return Status::ok();
 }
 

@@ -10,7 +10,8 @@ Status ParameterFieldDefinition::Name(QString* name) {
 }
 
 Status ParameterFieldDefinition::SetCurrentValue(const Variant& value, const Variant& valueType) {
-    CallLog::record(QStringLiteral("ParameterField.SetCurrentValue(%1, %2)").arg(value.shown(), valueType.shown()));
+    CallLog::record(
+        QStringLiteral("ParameterField.SetCurrentValue(%1, %2)").arg(value.shown(), valueType.shown()));
     return report_->setParameterValue(index_, value, valueType);
 }
 

@@ -14,8 +14,9 @@ Status ParameterFieldDefinitions::Count(int* count) {
 Status ParameterFieldDefinitions::Item(int position, Ref<ParameterFieldDefinition>* field) {
     CallLog::record(QStringLiteral("ParameterFields.Item(%1)").arg(position));
     if (position < 1 || position > report_->parameterCount())
-        return Status::failed(report_->failure(
-            QStringLiteral("没有第 %1 个参数字段(模板有 %2 个参数字段)").arg(position).arg(report_->parameterCount())));
+        return Status::failed(report_->failure(QStringLiteral("没有第 %1 个参数字段(模板有 %2 个参数字段)")
+                                                   .arg(position)
+                                                   .arg(report_->parameterCount())));
     *field = Ref<ParameterFieldDefinition>(new ParameterFieldDefinition(report_.get(), position - 1));
     return Status::ok();
 }

@@ -9,14 +9,16 @@
 #include <QWidget>
 
 #include "app/Application.h"
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/RunningCode.h"
 #include "app/WindowsPath.h"
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
+#include "engine/GenerationError.h"
 #include "engine/PdfWriter.h"
-#include "engine/ShapedLines.h"
 #include "engine/Report.h"
+#include "engine/ShapedLines.h"
 #include "output/PdfDelivery.h"
 #include "output/ProgressWindow.h"
 #include "runtime/Application.h"
@@ -65,7 +67,8 @@ QString quotedName(const QString& name, const QSqlDatabase& db) {
 bool databaseHas(const QSqlDatabase& db, const QString& name) {
     const QString last = name.section(u'.', -1);
     for (const QString& table : db.tables(QSql::AllTables))
-        if (table.compare(name, Qt::CaseInsensitive) == 0 || table.section(u'.', -1).compare(last, Qt::CaseInsensitive) == 0)
+        if (table.compare(name, Qt::CaseInsensitive) == 0 ||
+            table.section(u'.', -1).compare(last, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -95,8 +98,8 @@ Status Report::open(const QString& path, Application* application, Ref<Report>* 
 }
 
 QString Report::failure(const QString& what) const {
-    if (what.startsWith(QStringLiteral("报表模板 ") + definition_.path)) return what;
-    return QStringLiteral("报表模板 %1:%2").arg(definition_.path, what);
+    if (what.startsWith(QStringLiteral("报表模板 ") + bounded(definition_.path))) return what;
+    return QStringLiteral("报表模板 %1:%2").arg(bounded(definition_.path), what);
 }
 
 Status Report::Database(Ref<runtime::Database>* database) {
@@ -144,7 +147,8 @@ Status Report::setParameterValue(int index, const Variant& value, const Variant&
     const TemplateParameter& p = parameter(index);
     const QString which = QStringLiteral("参数“%1”(第 %2 个)").arg(p.name).arg(index + 1);
     if (valueType.type() != Variant::Type::Int32)
-        return Status::failed(failure(QStringLiteral("%1的值类型应是整数,不是 %2").arg(which, valueType.shown())));
+        return Status::failed(
+            failure(QStringLiteral("%1的值类型应是整数,不是 %2").arg(which, valueType.shown())));
     if (valueType.toInt() != valueTypeOf(p.kind))
         return Status::failed(failure(QStringLiteral("%1是%2参数(值类型 %3),不能按值类型 %4 设置")
                                           .arg(which, kindName(p.kind))
@@ -179,9 +183,11 @@ data::ADOConnection& Report::connectionFor(int index) {
     for (const Property& p : tables_[size_t(index)].properties)
         if (p.name.compare(kDataLinkProperty, Qt::CaseInsensitive) == 0) link = &p;
     if (!link)
-        throw Error(QStringLiteral("表“%1”没有连接属性“%2”,不知道从哪个数据库读取").arg(t.name, kDataLinkProperty));
+        throw Error(
+            QStringLiteral("表“%1”没有连接属性“%2”,不知道从哪个数据库读取").arg(t.name, kDataLinkProperty));
     if (link->value.type() != Variant::Type::Text)
-        throw Error(QStringLiteral("表“%1”的连接属性“%2”应是文本,不是 %3").arg(t.name, kDataLinkProperty, link->value.shown()));
+        throw Error(QStringLiteral("表“%1”的连接属性“%2”应是文本,不是 %3")
+                        .arg(t.name, kDataLinkProperty, link->value.shown()));
     const QString path = link->value.toText().trimmed();
     if (path.isEmpty())
         throw Error(QStringLiteral("表“%1”的数据链接文件(连接属性“%2”)为空").arg(t.name, kDataLinkProperty));
@@ -190,7 +196,8 @@ data::ADOConnection& Report::connectionFor(int index) {
     auto connection = std::make_unique<data::ADOConnection>();
     connection->setLoginPrompt(false);
     // Quoted, so a path with ';' stays one value.
-    connection->setConnectionString(QStringLiteral("FILE NAME=\"%1\"").arg(QString(path).replace(u'"', QStringLiteral("\"\""))));
+    connection->setConnectionString(
+        QStringLiteral("FILE NAME=\"%1\"").arg(QString(path).replace(u'"', QStringLiteral("\"\""))));
     try {
         connection->open();
     } catch (const Error& e) {
@@ -216,7 +223,7 @@ QString Report::statementFor(int index, data::ADOConnection& connection, QVarian
     const QString location = tables_[size_t(index)].location;
     if (!isPlainIdentifier(location))
         throw Error(QStringLiteral("表“%1”的位置“%2”不是合法的表名或视图名(只能用字母、数字、下划线和“.”)")
-                        .arg(t.name, location));
+                        .arg(t.name, bounded(location)));
     const QSqlDatabase db = connection.database();
     QString sql = QStringLiteral("SELECT * FROM ") + quotedName(location, db);
     QStringList conditions;
@@ -247,14 +254,15 @@ void Report::readTables(const std::function<void(int)>& onRowsRead) {
             const QString location = tables_[size_t(i)].location;
             if (!t.isCommand() && !databaseHas(connection.database(), location))
                 throw Error(QStringLiteral("表“%1”要读的表或视图“%2”在数据库里不存在(%3)")
-                                .arg(t.name, location, connection.target()));
+                                .arg(t.name, bounded(location), connection.target()));
             throw Error(QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
         }
         rows += query->rowCount();
         if (onRowsRead) onRowsRead(rows);
         queries.push_back(std::move(query));
     }
-    for (int i = 0; i < tableCount(); ++i) definition_.report->setDataSet(table(i).name, queries[size_t(i)].get());
+    for (int i = 0; i < tableCount(); ++i)
+        definition_.report->setDataSet(table(i).name, queries[size_t(i)].get());
     queries_ = std::move(queries);
 }
 
@@ -267,6 +275,9 @@ engine::Document Report::generate(const QPaintDevice& device, const engine::Gene
         for (int i = 0; i < parameterCount(); ++i)
             definition_.report->parameters.insert(parameter(i).name, parameterValues_[size_t(i)]);
         return engine::generate(*definition_.report, device, options);
+    } catch (const engine::GenerationError& e) {
+        // The pages laid out until the error (or a viewer's stop) go with it.
+        throw engine::GenerationError(failure(e.message()), e.document());
     } catch (const Error& e) {
         throw Error(failure(e.message()));
     }
@@ -296,21 +307,23 @@ Status Report::pageCount(int* count) {
 QString Report::jobTitle() const {
     QString title = definition_.report->title;
     if (title.isEmpty()) title = QFileInfo(definition_.path).completeBaseName();
-    if (!parameterValues_.empty() && parameterValues_[0].isValid()) title += u' ' + parameterValues_[0].toString();
+    if (!parameterValues_.empty() && parameterValues_[0].isValid())
+        title += u' ' + parameterValues_[0].toString();
     return title;
 }
 
 Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Variant& collated,
                         const Variant& firstPage, const Variant& lastPage) {
-    CallLog::record(QStringLiteral("Report.PrintOut(%1, %2, %3, %4, %5)")
-                        .arg(prompt.shown(), copies.shown(), collated.shown(), firstPage.shown(), lastPage.shown()));
+    CallLog::record(
+        QStringLiteral("Report.PrintOut(%1, %2, %3, %4, %5)")
+            .arg(prompt.shown(), copies.shown(), collated.shown(), firstPage.shown(), lastPage.shown()));
     const bool typesOk = prompt.type() == Variant::Type::Boolean && copies.type() == Variant::Type::Int32 &&
-                         collated.type() == Variant::Type::Boolean && firstPage.type() == Variant::Type::Int32 &&
-                         lastPage.type() == Variant::Type::Int32;
+                         collated.type() == Variant::Type::Boolean &&
+                         firstPage.type() == Variant::Type::Int32 && lastPage.type() == Variant::Type::Int32;
     if (!typesOk)
-        return Status::failed(failure(QStringLiteral("PrintOut 的参数应是 布尔、整数、布尔、整数、整数,收到 %1, %2, %3, %4, %5")
-                                          .arg(prompt.shown(), copies.shown(), collated.shown(), firstPage.shown(),
-                                               lastPage.shown())));
+        return Status::failed(failure(
+            QStringLiteral("PrintOut 的参数应是 布尔、整数、布尔、整数、整数,收到 %1, %2, %3, %4, %5")
+                .arg(prompt.shown(), copies.shown(), collated.shown(), firstPage.shown(), lastPage.shown())));
     if (copies.toInt() < 1 || copies.toInt() > 999)
         return Status::failed(failure(QStringLiteral("份数 %1 应在 1 到 999 之间").arg(copies.toInt())));
     try {
@@ -325,7 +338,10 @@ Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Vari
         const int first = firstPage.toInt(), last = lastPage.toInt(), count = all.pageCount();
         if (count == 0) throw Error(QStringLiteral("报表没有可打印的页"));
         if (first < 1 || last < first || last > count)
-            throw Error(QStringLiteral("要打印的第 %1 到 %2 页不在报表的第 1 到 %3 页之内").arg(first).arg(last).arg(count));
+            throw Error(QStringLiteral("要打印的第 %1 到 %2 页不在报表的第 1 到 %3 页之内")
+                            .arg(first)
+                            .arg(last)
+                            .arg(count));
         const engine::Document* out = &all;
         engine::Document selected;
         if (first != 1 || last != count || copies.toInt() != 1) {
@@ -349,7 +365,8 @@ Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Vari
         const QString title = jobTitle();
         engine::writePdf(*out, buffer, title);
         buffer.close();
-        output::deliverPdf(destination, pdf, title, QSizeF(all.page.paperWidth / 10.0, all.page.paperLength / 10.0));
+        output::deliverPdf(destination, pdf, title,
+                           QSizeF(all.page.paperWidth / 10.0, all.page.paperLength / 10.0));
         return Status::ok();
     } catch (const Error& e) {
         return Status::failed(failure(e.message()));
@@ -382,9 +399,11 @@ Status Report::PrinterSetup(qintptr windowHandle) {
         if (answer != QDialog::Accepted) return Status::ok();
         setupAccepted_ = true;
         if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-            chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile, printer.outputFileName(), false};
+            chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile,
+                                               printer.outputFileName(), false};
         else
-            chosen_ = output::PrintDestination{output::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
+            chosen_ = output::PrintDestination{output::PrintDestination::Kind::CupsQueue,
+                                               printer.printerName(), false};
         return Status::ok();
     } catch (const Error& e) {
         return Status::failed(failure(e.message()));

@@ -76,7 +76,9 @@ public:
     const TemplateTable& table(int index) const { return definition_.tables[size_t(index)]; }
     QString tableLocation(int index) const { return tables_[size_t(index)].location; }
     void setTableLocation(int index, const QString& location);
-    const std::vector<Property>& tableProperties(int index) const { return tables_[size_t(index)].properties; }
+    const std::vector<Property>& tableProperties(int index) const {
+        return tables_[size_t(index)].properties;
+    }
     void deleteTableProperties(int index);
     void addTableProperty(int index, const QString& name, const Variant& value);
     int parameterCount() const { return int(definition_.parameters.size()); }

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/PlainFile.h"
 #include "engine/JsonReader.h"
@@ -61,14 +62,15 @@ private:
     QString identifier(const QJsonValue& v, const QString& path) const {
         const QString name = string(v, path);
         if (!isPlainIdentifier(name))
-            fail(path, QStringLiteral("“%1”不是合法的表名或字段名(只能用字母、数字和下划线)").arg(name));
+            fail(path,
+                 QStringLiteral("“%1”不是合法的表名或字段名(只能用字母、数字和下划线)").arg(bounded(name)));
         return name;
     }
     int parameter(const QJsonValue& v, const QString& path, const TemplateDefinition& t) const {
         const QString name = string(v, path);
         for (size_t i = 0; i < t.parameters.size(); ++i)
             if (t.parameters[i].name == name) return int(i);
-        fail(path, QStringLiteral("指向模板里没有的参数“%1”").arg(name));
+        fail(path, QStringLiteral("指向模板里没有的参数“%1”").arg(bounded(name)));
     }
     void readParameters(const QJsonObject& root, TemplateDefinition& t) const;
     void readTables(const QJsonObject& root, TemplateDefinition& t) const;
@@ -88,7 +90,8 @@ void TemplateReader::readParameters(const QJsonObject& root, TemplateDefinition&
         parameter.name = string(p, "name", path, true);
         if (parameter.name.isEmpty()) fail(path + ".name", QStringLiteral("不能为空"));
         for (const TemplateParameter& other : t.parameters)
-            if (other.name == parameter.name) fail(path + ".name", QStringLiteral("“%1”重复").arg(parameter.name));
+            if (other.name == parameter.name)
+                fail(path + ".name", QStringLiteral("“%1”重复").arg(parameter.name));
         const QString kind = string(p, "kind", path, true);
         if (kind == u"number")
             parameter.kind = TemplateParameter::Kind::Number;
@@ -116,22 +119,27 @@ void TemplateReader::readTables(const QJsonObject& root, TemplateDefinition& t) 
         if (table.isCommand()) {
             for (const char* key : {"location", "where", "orderBy"})
                 if (o.contains(key))
-                    fail(path + u'.' + key, QStringLiteral("只用于普通表;命令表“%1”用 sql 选出它的行").arg(table.name));
+                    fail(path + u'.' + key,
+                         QStringLiteral("只用于普通表;命令表“%1”用 sql 选出它的行").arg(table.name));
             table.sql = string(o, "sql", path, true);
             if (table.sql.trimmed().isEmpty()) fail(path + ".sql", QStringLiteral("不能为空"));
             const QJsonArray params = array(o, "parameters", path);
             for (qsizetype j = 0; j < params.size(); ++j)
-                table.sqlParameters.push_back(parameter(params[j], QStringLiteral("%1.parameters[%2]").arg(path).arg(j), t));
+                table.sqlParameters.push_back(
+                    parameter(params[j], QStringLiteral("%1.parameters[%2]").arg(path).arg(j), t));
             const int marks = placeholders(table.sql);
             if (marks != int(table.sqlParameters.size()))
-                fail(path + ".parameters",
-                     QStringLiteral("有 %1 项,而 sql 里有 %2 个“?”").arg(table.sqlParameters.size()).arg(marks));
+                fail(path + ".parameters", QStringLiteral("有 %1 项,而 sql 里有 %2 个“?”")
+                                               .arg(table.sqlParameters.size())
+                                               .arg(marks));
         } else {
             for (const char* key : {"sql", "parameters"})
                 if (o.contains(key))
                     fail(path + u'.' + key,
-                         QStringLiteral("只用于命令表(名称以“命令”开头或就是“Command”);“%1”是普通表").arg(table.name));
-            table.location = o.contains("location") ? identifier(o.value("location"), path + ".location") : table.name;
+                         QStringLiteral("只用于命令表(名称以“命令”开头或就是“Command”);“%1”是普通表")
+                             .arg(table.name));
+            table.location =
+                o.contains("location") ? identifier(o.value("location"), path + ".location") : table.name;
             const QJsonArray where = array(o, "where", path);
             for (qsizetype j = 0; j < where.size(); ++j) {
                 const QString wpath = QStringLiteral("%1.where[%2]").arg(path).arg(j);
@@ -139,8 +147,8 @@ void TemplateReader::readTables(const QJsonObject& root, TemplateDefinition& t) 
                 allowOnly(w, wpath, {"field", "parameter"});
                 if (!w.contains("field")) fail(wpath + ".field", QStringLiteral("缺少"));
                 if (!w.contains("parameter")) fail(wpath + ".parameter", QStringLiteral("缺少"));
-                table.where.push_back(
-                    {identifier(w.value("field"), wpath + ".field"), parameter(w.value("parameter"), wpath + ".parameter", t)});
+                table.where.push_back({identifier(w.value("field"), wpath + ".field"),
+                                       parameter(w.value("parameter"), wpath + ".parameter", t)});
             }
             const QJsonArray order = array(o, "orderBy", path);
             for (qsizetype j = 0; j < order.size(); ++j)
@@ -169,7 +177,8 @@ void TemplateReader::checkDataSets(const QJsonObject& layout, const TemplateDefi
         require(b.value("dataSet"), path + ".dataSet");
         const QJsonArray controls = b.value("controls").toArray();
         for (qsizetype j = 0; j < controls.size(); ++j)
-            require(controls[j].toObject().value("dataSet"), QStringLiteral("%1.controls[%2].dataSet").arg(path).arg(j));
+            require(controls[j].toObject().value("dataSet"),
+                    QStringLiteral("%1.controls[%2].dataSet").arg(path).arg(j));
     }
 }
 
@@ -178,7 +187,8 @@ TemplateDefinition TemplateReader::read(const QByteArray& json) {
     allowOnly(root, "$", {"format", "version", "parameters", "tables", "layout"});
     if (string(root, "format", "$", true) != u"ostrivan-report-template")
         fail("$.format", QStringLiteral("应为“ostrivan-report-template”"));
-    if (json_.integer(root, "version", "$", true, 0, 0, 1000) != 1) fail("$.version", QStringLiteral("应为 1"));
+    if (json_.integer(root, "version", "$", true, 0, 0, 1000) != 1)
+        fail("$.version", QStringLiteral("应为 1"));
 
     TemplateDefinition t;
     t.path = json_.source();
@@ -187,14 +197,17 @@ TemplateDefinition TemplateReader::read(const QByteArray& json) {
     if (!root.contains("layout")) fail("$.layout", QStringLiteral("缺少"));
     const QJsonObject layout = object(root.value("layout"), "$.layout");
     t.report = engine::readLayout(
-        layout, engine::LayoutSource{json_.source(), QStringLiteral("$.layout"), baseDir_, QStringLiteral("报表模板"), {}});
+        layout, engine::LayoutSource{
+                    json_.source(), QStringLiteral("$.layout"), baseDir_, QStringLiteral("报表模板"), {}});
     checkDataSets(layout, t);
     return t;
 }
 
 }  // namespace
 
-bool TemplateTable::isCommand() const { return isCommandTableName(name); }
+bool TemplateTable::isCommand() const {
+    return isCommandTableName(name);
+}
 
 bool isCommandTableName(const QString& name) {
     return name.startsWith(QStringLiteral("命令")) || name == u"Command";
@@ -216,7 +229,7 @@ TemplateDefinition readTemplate(const QByteArray& json, const QString& source, c
 TemplateDefinition readTemplateFile(const QString& path) {
     QString why;
     const std::optional<QByteArray> bytes = readPlainFile(path, &why);
-    if (!bytes) throw Error(QStringLiteral("报表模板 %1 无法打开:%2").arg(path, why));
+    if (!bytes) throw Error(QStringLiteral("报表模板 %1 无法打开:%2").arg(bounded(path), why));
     return readTemplate(*bytes, path, QFileInfo(path).absolutePath());
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "app/BoundedText.h"
+
 #include <cstdint>
 
 namespace ostrivan::runtime {
@@ -39,7 +41,7 @@ inline QString Variant::shown() const {
         case Type::Int32:
             return QString::number(int_);
         case Type::Text:
-            return QStringLiteral("“%1”").arg(text_);
+            return QStringLiteral("“%1”").arg(bounded(text_));
         case Type::Empty:
             break;
     }

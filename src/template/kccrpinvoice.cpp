@@ -17,6 +17,7 @@
 #include "runtime/ParameterFieldDefinitions.h"
 #include "runtime/PrintingStatus.h"
 #include "runtime/Report.h"
+#include "template/crystalshow.h"
 
 namespace ostrivan::templ {
 
@@ -31,8 +32,11 @@ namespace {
 // Step 9 without DirectPrint: the preview window Tfrmcryshow (crystalshow), shown modally with
 // the report handed over by SetViewerReport, released once the user has closed it.
 void showPreview(runtime::Report& report) {
-    throw Error(QStringLiteral("报表模板 %1 不能预览:这个版本还没有模板预览窗口,请用直接打印(打印方式 0)")
-                    .arg(report.templatePath()));
+    // No display, or not the application object's thread: a clear error before any window.
+    requireWindows(QStringLiteral("报表预览窗口"));
+    Tfrmcryshow window;
+    SetViewerReport(&report);
+    window.ShowModal();
 }
 
 }  // namespace

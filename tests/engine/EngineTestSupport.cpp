@@ -47,6 +47,21 @@ const PdfWord* find(const std::vector<PdfWord>& all, const QString& text) {
     return nullptr;
 }
 
+void checkPdfStructure(const QString& pdf) {
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString()
+                                  << qpdf.readAllStandardError().toStdString();
+    QProcess gs;
+    gs.start(QStringLiteral("gs"),
+             {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+              QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=nullpage"), pdf});
+    ASSERT_TRUE(gs.waitForFinished(60000));
+    EXPECT_EQ(gs.exitCode(), 0);
+    EXPECT_EQ((gs.readAllStandardOutput() + gs.readAllStandardError()).toStdString(), "");
+}
+
 QString bandSequence(const engine::Document& document) {
     QStringList pages;
     for (int p = 0; p < document.pageCount(); ++p) {

@@ -33,6 +33,10 @@ std::vector<PdfWord> pdfWords(const QString& pdf);
 // The first word with this text, nullptr if none.
 const PdfWord* find(const std::vector<PdfWord>& all, const QString& text);
 
+// The PDF holds together for qpdf --check (cross-reference table, streams, objects) and
+// Ghostscript reads it without a complaint; test failures otherwise.
+void checkPdfStructure(const QString& pdf);
+
 // "1:QRBand1@50 QRBand2@735 | 2:QRBand1@50": bands per page with their page-absolute y.
 QString bandSequence(const engine::Document& document);
 

@@ -158,8 +158,8 @@ TEST(Fonts, FontconfigRulesAddFallbacksAfterAndChangeNoOtherFamily) {
         EXPECT_EQ(families.mid(0, 2).join(u',').toStdString(), "AR PL SungtiL GB,AR PL UMing CN") << song;
         EXPECT_EQ(fontconfigMatch(QString::fromUtf8(song)), sungti) << song;
     }
-    for (const char* other : {"AR PL UMing CN", "DejaVu Sans", "Nimbus Roman", "serif", "sans-serif", "monospace",
-                              "Arial", "Microsoft YaHei"})
+    for (const char* other : {"AR PL UMing CN", "DejaVu Sans", "Nimbus Roman", "serif", "sans-serif",
+                              "monospace", "Arial", "Microsoft YaHei"})
         EXPECT_EQ(fontconfigFamilies(nullptr, QString::fromUtf8(other)),
                   fontconfigFamilies(system, QString::fromUtf8(other)))
             << other;
@@ -255,6 +255,10 @@ TEST_F(PdfOutput, PagesAreTheCustomPaper) {
         << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("维修派工单 20001"))) << info.toStdString();
+}
+
+TEST_F(PdfOutput, FileIsValidForQpdfAndGhostscript) {
+    test::checkPdfStructure(path_);
 }
 
 TEST_F(PdfOutput, FontsAreEmbeddedSubsets) {

@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 
-#include <cmath>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <cmath>
 
 #include "EngineTestSupport.h"
 #include "TestSupport.h"
@@ -127,27 +127,12 @@ Gray renderWithGhostscript(const QString& pdf) {
     return readPgm(pdf + QStringLiteral(".gs.pgm"));
 }
 
-// The file holds together for qpdf (cross-reference table, streams, objects) and Ghostscript
-// reads it without a complaint.
-void checkStructure(const QString& pdf) {
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
-    ASSERT_TRUE(qpdf.waitForFinished(60000));
-    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString()
-                                  << qpdf.readAllStandardError().toStdString();
-    QProcess gs;
-    gs.start(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-                                    QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=nullpage"), pdf});
-    ASSERT_TRUE(gs.waitForFinished(60000));
-    EXPECT_EQ(gs.exitCode(), 0);
-    EXPECT_EQ((gs.readAllStandardOutput() + gs.readAllStandardError()).toStdString(), "");
-}
-
 // The page contents of a PDF, uncompressed (qpdf's QDF form).
 QString uncompressed(const QString& pdf) {
     const QString qdf = pdf + QStringLiteral(".qdf");
     QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, qdf});
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), pdf, qdf});
     EXPECT_TRUE(qpdf.waitForFinished(60000));
     QFile f(qdf);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -156,10 +141,10 @@ QString uncompressed(const QString& pdf) {
 
 // Ghostscript's own reading of the text (its txtwrite device).
 QString ghostscriptText(const QString& pdf) {
-    return test::toolOutput(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
-                                                   QStringLiteral("-dBATCH"), QStringLiteral("-dSAFER"),
-                                                   QStringLiteral("-sDEVICE=txtwrite"),
-                                                   QStringLiteral("-sOutputFile=-"), pdf});
+    return test::toolOutput(QStringLiteral("gs"),
+                            {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                             QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
+                             QStringLiteral("-sOutputFile=-"), pdf});
 }
 
 QString extracted(const QString& pdf) {
@@ -260,6 +245,7 @@ TEST(TrueTypePdf, TextExtractsAndFontsAreSubsetsCallAfterCall) {
         check.start(QStringLiteral("pdftotext"), {path, QStringLiteral("/dev/null")});
         ASSERT_TRUE(check.waitForFinished(60000));
         EXPECT_EQ(QString::fromUtf8(check.readAllStandardError()).toStdString(), "");
+        test::checkPdfStructure(path);
         EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("[A-Z]{6}\\+UMingCN"))))
             << fonts.toStdString();
         EXPECT_LT(QFile(path).size(), 40 * 1024);
@@ -321,10 +307,12 @@ TEST(OwnPdf, FacesWithPostScriptOutlinesAreSubsetToo) {
     const std::vector<Line> lines = {{QStringLiteral("〚维修派工单〛"), song(), 100},
                                      {QStringLiteral("验收签字〚1〛派工日期"), song(true), 250},
                                      {QStringLiteral("Work order 1001"), nimbus, 400},
-                                     {QStringLiteral("〚斜体〛"), song(false, true), 550}};
+                                     {QStringLiteral("〚斜体〛"), song(false, true), 550},
+                                     {QStringLiteral("验收签字〚1〛派工日期"), song(), 700}};
     const engine::Document doc = textPage(lines);
     QTemporaryDir dir;
-    const QString ours = dir.filePath(QStringLiteral("cff.pdf")), qts = dir.filePath(QStringLiteral("qt.pdf"));
+    const QString ours = dir.filePath(QStringLiteral("cff.pdf")),
+                  qts = dir.filePath(QStringLiteral("qt.pdf"));
     test::writeFile(ours, pdfOf(doc));
     test::writeFile(qts, pdfOf(doc, true));
     EXPECT_TRUE(test::toolOutput(QStringLiteral("pdfinfo"), {ours})
@@ -339,9 +327,10 @@ TEST(OwnPdf, FacesWithPostScriptOutlinesAreSubsetToo) {
         EXPECT_TRUE(fonts.contains(QRegularExpression(
             QStringLiteral("[A-Z]{6}\\+%1-Identity-H\\s+CID Type 0C\\s+Identity-H\\s+yes\\s+yes\\s+yes\\b")
                 .arg(QLatin1String(face)))))
-            << face << "\n" << fonts.toStdString();
+            << face << "\n"
+            << fonts.toStdString();
     EXPECT_LT(QFile(ours).size(), 40 * 1024);
-    checkStructure(ours);
+    test::checkPdfStructure(ours);
     // Drawn as Qt's own file draws in poppler, and in Ghostscript as in poppler, bold lines
     // emboldened all through.
     const Gray qtInPoppler = renderWithPoppler(qts);
@@ -355,6 +344,8 @@ TEST(OwnPdf, FacesWithPostScriptOutlinesAreSubsetToo) {
         const int poppler = inPoppler.darkIn(line.y, line.y + 100, Dpi);
         EXPECT_NEAR(inGhostscript.darkIn(line.y, line.y + 100, Dpi), poppler, poppler * 0.35);
     }
+    // Bold stays bold in Ghostscript: the emboldened line is clearly darker than the same text regular.
+    EXPECT_GT(inGhostscript.darkIn(250, 350, Dpi), 1.15 * inGhostscript.darkIn(700, 800, Dpi));
     // The brackets themselves are drawn: the first 〚 of the first line, in both readers.
     for (const Gray* image : {&inPoppler, &inGhostscript})
         EXPECT_GT(image->darkIn(100, 100, 130, 200, Dpi), 100);
@@ -382,8 +373,8 @@ namespace {
 // start, as Qt measures it): nothing after it is lost, on paper or in the text, and a
 // right-aligned line measured with its tabs still ends at its box's edge.
 TEST(OwnPdf, TabsMoveTheTextToTheNextStop) {
-    engine::Document doc = textPage({{QStringLiteral("工号\t1001\t王堃"), song(), 100},
-                                     {QStringLiteral("A\tB"), song(), 300}});
+    engine::Document doc =
+        textPage({{QStringLiteral("工号\t1001\t王堃"), song(), 100}, {QStringLiteral("A\tB"), song(), 300}});
     engine::TextWidths widths(doc.fonts[1], &engine::measuringDevice());
     auto right = std::make_shared<engine::TextRun>(*doc.pages[0].items[1].text);
     right->lines[0].width = float(widths.advance(QStringLiteral("A\tB")) * 254 / 1200);
@@ -431,7 +422,8 @@ TEST(OwnPdf, TextOfAGlyphIsWhatThisFileShows) {
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         std::vector<Line> lines;
-        for (size_t i = 0; i < file.lines.size(); ++i) lines.push_back({file.lines[i], song(), float(100 + 200 * i)});
+        for (size_t i = 0; i < file.lines.size(); ++i)
+            lines.push_back({file.lines[i], song(), float(100 + 200 * i)});
         const QString path = dir.filePath(QString::fromLatin1(file.name) + QStringLiteral(".pdf"));
         test::writeFile(path, pdfOf(textPage(lines)));
         // Ghostscript, as poppler does not, gives a no-break space back as one.
@@ -452,7 +444,7 @@ TEST(OwnPdf, ACharacterNoFaceHasPrintsAsABoxAndKeepsItsText) {
     test::writeFile(path, pdfOf(textPage({{line, song(), 100}})));
     EXPECT_EQ(extracted(path), line);
     EXPECT_TRUE(ghostscriptText(path).contains(QStringLiteral("派工")));
-    checkStructure(path);
+    test::checkPdfStructure(path);
     const QString content = uncompressed(path);
     EXPECT_EQ(content.count(QStringLiteral("/ActualText")), 2) << content.toStdString();
     EXPECT_TRUE(content.contains(QStringLiteral("<0000>"))) << "the missing glyph is code 0";

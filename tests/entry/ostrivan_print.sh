@@ -37,5 +37,15 @@ expect 2 "" "ostrivan-print: 选项 --id 缺少取值" -- --id
 # Characters GBK cannot hold are refused before the call.
 expect 2 "" "ostrivan-print: 选项 --id 的取值 \"😀\" 无法转换为 GBK 编码" -- --kind 1 --id 😀
 
+# On the offscreen platform nobody can click a message box: the form's error goes to standard
+# error and the call ends (it used to wait for a click for ever).
+QT_QPA_PLATFORM=offscreen timeout 60 "$tool" --kind 0 --id 1001 --mode 0 --ini "$dir/missing.ini" \
+    >/dev/null 2>"$dir/err"
+rc=$?
+if [ $rc != 1 ] || [ "$(head -n 1 "$dir/err")" != "数据链接文件 c:\\valmo\\orbeck.UDL 不存在(本地路径 $dir/drive_c/valmo/orbeck.UDL)" ]; then
+    echo "offscreen, no data link file: exit $rc (want 1), err '$(head -n 1 "$dir/err")'"
+    failures=$((failures + 1))
+fi
+
 [ $failures = 0 ] && echo "ostrivan-print: all checks passed"
 exit $failures

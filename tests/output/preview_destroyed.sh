@@ -25,6 +25,8 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
 [ -s "$dir/display" ] || { echo "Xvfb did not start: $(cat "$dir/xvfb.log")"; exit 1; }
 export DISPLAY=:$(cat "$dir/display") OSTRIVAN_DRIVE_C="$dir/drive_c" LC_ALL=C.UTF-8
+# No session bus: Qt's xcb platform would otherwise have libdbus start one for this display.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 failures=0

@@ -78,8 +78,10 @@ protected:
         app = runtime::Application::runningOrNew();
         Ref<runtime::Report> report;
         const runtime::Status s = app->OpenReport(path, &report);
-        if (status) *status = s;
-        else EXPECT_TRUE(s.succeeded()) << s.description().toStdString();
+        if (status)
+            *status = s;
+        else
+            EXPECT_TRUE(s.succeeded()) << s.description().toStdString();
         return report;
     }
 
@@ -97,8 +99,10 @@ protected:
             ASSERT_TRUE(tables->Item(i, &table).succeeded());
             ASSERT_TRUE(table->ConnectionProperties(&properties).succeeded());
             ASSERT_TRUE(properties->DeleteAll().succeeded());
-            ASSERT_TRUE(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))).succeeded());
-            ASSERT_TRUE(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(dataLink)).succeeded());
+            ASSERT_TRUE(
+                properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))).succeeded());
+            ASSERT_TRUE(
+                properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(dataLink)).succeeded());
         }
         Ref<runtime::ParameterFieldDefinitions> fields;
         Ref<runtime::ParameterFieldDefinition> field;
@@ -167,12 +171,21 @@ TEST_P(Runtime, FailuresNameTheTemplateAndWhatIsWrong) {
         QString dataLink;
         QStringList expected;
     } cases[] = {
-        {"missing view", R"({"name": "v_nosuch", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
-         db.dataLinkFile(), {"表“v_nosuch”", "“v_nosuch”在数据库里不存在"}},
-        {"statement the server rejects", R"({"name": "命令", "sql": "SELECT nosuch FROM prjmaintain WHERE id = ?", "parameters": ["MaintainId"]})",
-         db.dataLinkFile(), {"表“命令”", "数据库拒绝了查询", serverSaysNoColumn}},
-        {"empty data link file", R"({"name": "prjmaintain"})", "", {"表“prjmaintain”", "数据链接文件", "为空"}},
-        {"missing data link file", R"({"name": "prjmaintain"})", dir.filePath("nosuch.udl"),
+        {"missing view",
+         R"({"name": "v_nosuch", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+         db.dataLinkFile(),
+         {"表“v_nosuch”", "“v_nosuch”在数据库里不存在"}},
+        {"statement the server rejects",
+         R"({"name": "命令", "sql": "SELECT nosuch FROM prjmaintain WHERE id = ?", "parameters": ["MaintainId"]})",
+         db.dataLinkFile(),
+         {"表“命令”", "数据库拒绝了查询", serverSaysNoColumn}},
+        {"empty data link file",
+         R"({"name": "prjmaintain"})",
+         "",
+         {"表“prjmaintain”", "数据链接文件", "为空"}},
+        {"missing data link file",
+         R"({"name": "prjmaintain"})",
+         dir.filePath("nosuch.udl"),
          {"表“prjmaintain”", "nosuch.udl"}},
     };
     for (const auto& c : cases) {
@@ -186,7 +199,8 @@ TEST_P(Runtime, FailuresNameTheTemplateAndWhatIsWrong) {
         EXPECT_TRUE(s.description().startsWith(QStringLiteral("报表模板 ") + report->templatePath()))
             << s.description().toStdString();
         for (const QString& part : c.expected)
-            EXPECT_TRUE(s.description().contains(part)) << s.description().toStdString() << " lacks " << part.toStdString();
+            EXPECT_TRUE(s.description().contains(part))
+                << s.description().toStdString() << " lacks " << part.toStdString();
         const runtime::Status printed = report->PrintOut(false, 1, false, 1, 1);
         EXPECT_TRUE(printed.isFailed());
         // Printing fails the same way (a server's message may differ in its statement's name).
@@ -210,8 +224,9 @@ TEST_P(Runtime, SqlTextInAParameterValueMatchesNothing) {
            {"name": "prjrepairman", "where": [{"field": "worker_nm", "parameter": "Who"}]})",
         "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
            {"name": "W", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45}]})"));
-    for (const QString& attack : {QStringLiteral("x' OR '1'='1"), QStringLiteral("张建国'; DROP TABLE prjrepairman; --"),
-                                  QStringLiteral("1) OR (1=1")}) {
+    for (const QString& attack :
+         {QStringLiteral("x' OR '1'='1"), QStringLiteral("张建国'; DROP TABLE prjrepairman; --"),
+          QStringLiteral("1) OR (1=1")}) {
         SCOPED_TRACE(attack.toStdString());
         prepare(*report, db.dataLinkFile(), Variant(attack), 12);
         const std::vector<QStringList> pages = pageTexts(*report);
@@ -232,7 +247,8 @@ TEST_P(Runtime, SqlTextInAParameterValueMatchesNothing) {
     int pages = 0;
     const runtime::Status refused = pageCount(*report, &pages);
     EXPECT_TRUE(refused.isFailed());
-    EXPECT_TRUE(refused.description().contains("不是合法的表名或视图名")) << refused.description().toStdString();
+    EXPECT_TRUE(refused.description().contains("不是合法的表名或视图名"))
+        << refused.description().toStdString();
     EXPECT_GT(db.number("SELECT COUNT(*) FROM prjconf"), 0);
     ASSERT_TRUE(table->SetLocation(QStringLiteral("prjrepairman")).succeeded());
     prepare(*report, db.dataLinkFile(), Variant(QStringLiteral("张建国")), 12);
@@ -240,14 +256,16 @@ TEST_P(Runtime, SqlTextInAParameterValueMatchesNothing) {
               db.number("SELECT COUNT(*) FROM prjrepairman WHERE worker_nm = '张建国'"));
 }
 
-INSTANTIATE_TEST_SUITE_P(On, Runtime, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
+INSTANTIATE_TEST_SUITE_P(On, Runtime,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
                          test::backendName);
 
 // ---- the object model without a database ----
 
 TEST_F(ObjectModel, TheReportLivesWhileAnyOfItsObjectsIsHeld) {
     runtime::CallLog log;
-    Ref<runtime::Report> report = open(test::templateJson(kNumberParameter, R"({"name": "prjmaintain"})", "", ""));
+    Ref<runtime::Report> report =
+        open(test::templateJson(kNumberParameter, R"({"name": "prjmaintain"})", "", ""));
     ASSERT_TRUE(report);
     EXPECT_EQ(report->refCount(), 1);
     Ref<runtime::Database> database;
@@ -316,7 +334,8 @@ TEST_F(ObjectModel, ArgumentsOfTheWrongKindAreFailedStatuses) {
             EXPECT_TRUE(s.succeeded()) << s.description().toStdString();
         } else {
             EXPECT_TRUE(s.isFailed());
-            EXPECT_TRUE(s.description().contains(QString::fromUtf8(c.expected))) << s.description().toStdString();
+            EXPECT_TRUE(s.description().contains(QString::fromUtf8(c.expected)))
+                << s.description().toStdString();
         }
     }
     EXPECT_EQ(report->parameterValue(0), QVariant(qlonglong(12)));
@@ -345,9 +364,9 @@ TEST_F(ObjectModel, TheDocumentedExamplePrints) {
     prepare(*report, db.dataLinkFile(), Variant(1001));
     const std::vector<QStringList> pages = pageTexts(*report);
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0], (QStringList{"维修派工单", "二号厂房 CK6140 数控车床", "机修一班", "张建国", "8.00", "机修一班",
-                                     "李卫东", "6.50", "电气班", "王海涛", "2.25", "深沟球轴承 6205-2RS", "85.6",
-                                     "锂基润滑脂 2# 0.5kg", "32.5"}));
+    EXPECT_EQ(pages[0], (QStringList{"维修派工单", "二号厂房 CK6140 数控车床", "机修一班", "张建国", "8.00",
+                                     "机修一班", "李卫东", "6.50", "电气班", "王海涛", "2.25",
+                                     "深沟球轴承 6205-2RS", "85.6", "锂基润滑脂 2# 0.5kg", "32.5"}));
 }
 
 }  // namespace
@@ -360,7 +379,8 @@ TEST_F(ObjectModel, PrintOutTakesThePagesAndCopiesAsked) {
     ASSERT_TRUE(db.ready());
     // Ten rows of 15 mm a page: order 1002's 25 workers take three pages.
     Ref<runtime::Report> report = open(test::templateJson(
-        kNumberParameter, R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+        kNumberParameter,
+        R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
         "prjrepairman", R"({"name": "Row", "kind": "detail", "height": 150, "controls": [
           {"name": "W", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45}]})"));
     prepare(*report, db.dataLinkFile(), Variant(1002));
@@ -370,7 +390,8 @@ TEST_F(ObjectModel, PrintOutTakesThePagesAndCopiesAsked) {
         const runtime::Status s = report->PrintOut(false, copies, collated, first, last);
         EXPECT_TRUE(s.succeeded()) << s.description().toStdString();
         QStringList firstWords;
-        for (const test::PdfPage& page : test::readPdfPages(pdf)) firstWords << (page.words.empty() ? QString() : page.words[0].text);
+        for (const test::PdfPage& page : test::readPdfPages(pdf))
+            firstWords << (page.words.empty() ? QString() : page.words[0].text);
         return firstWords;
     };
     const QStringList all = printed(1, false, 1, 3);

@@ -12,7 +12,9 @@ namespace ostrivan::test {
 
 namespace {
 
-QString pg(const char* key) { return serviceSetting(QStringLiteral("postgres"), QString::fromLatin1(key)); }
+QString pg(const char* key) {
+    return serviceSetting(QStringLiteral("postgres"), QString::fromLatin1(key));
+}
 
 // One connection of the test's own (QSQLITE or QPSQL) for each use, removed afterwards.
 template <class F>
@@ -52,7 +54,8 @@ QString runOn(QSqlDatabase& db, const QStringList& statements) {
 TemplateDatabase::TemplateDatabase(Backend backend, const QStringList& statements) : backend_(backend) {
     if (backend == Backend::Sqlite) {
         database_ = dir_.filePath(QStringLiteral("maint.db"));
-        if (!QFile::copy(demoDatabase(), database_)) failure_ = QStringLiteral("copy of the demo database failed");
+        if (!QFile::copy(demoDatabase(), database_))
+            failure_ = QStringLiteral("copy of the demo database failed");
         writeDataLink(dataLinkFile(), QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(database_));
     } else {
         if (pg("PORT").isEmpty()) {
@@ -62,7 +65,8 @@ TemplateDatabase::TemplateDatabase(Backend backend, const QStringList& statement
         static int copies = 0;
         database_ = QStringLiteral("rt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++copies);
         failure_ = withDatabase(backend, QStringLiteral("maint"), [&](QSqlDatabase& db) {
-            return runOn(db, {QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database_, pg("TEMPLATE"))});
+            return runOn(db,
+                         {QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database_, pg("TEMPLATE"))});
         });
         writeDataLink(dataLinkFile(), postgresInitString(database_, backend == Backend::PostgresOdbc));
     }

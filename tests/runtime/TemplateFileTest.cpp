@@ -22,13 +22,14 @@ QString errorOf(const QByteArray& json) {
 
 TEST(TemplateFile, ReadsTablesParametersAndTheLayout) {
     const runtime::TemplateDefinition t = runtime::readTemplate(
-        test::templateJson(R"({"name": "MaintainId", "kind": "number"}, {"name": "Site", "kind": "text"},
+        test::templateJson(
+            R"({"name": "MaintainId", "kind": "number"}, {"name": "Site", "kind": "text"},
                               {"name": "Day", "kind": "date"})",
-                           R"({"name": "命令1", "sql": "SELECT * FROM prjmaintain WHERE id = ? AND site <> '?'", "parameters": ["MaintainId"]},
+            R"({"name": "命令1", "sql": "SELECT * FROM prjmaintain WHERE id = ? AND site <> '?'", "parameters": ["MaintainId"]},
                               {"name": "workers", "location": "dbo.v_workers", "where": [{"field": "maintain_id", "parameter": "MaintainId"}],
                                "orderBy": ["worker_nm"]},
                               {"name": "Command_1"})",
-                           "workers", kRow),
+            "workers", kRow),
         "t.rpt", "/tmp");
     ASSERT_EQ(t.parameters.size(), 3u);
     EXPECT_EQ(t.parameters[2].kind, runtime::TemplateParameter::Kind::Date);
@@ -44,7 +45,8 @@ TEST(TemplateFile, ReadsTablesParametersAndTheLayout) {
 }
 
 TEST(TemplateFile, CommandTablesByTheirName) {
-    for (const char* name : {"命令", "命令1", "命令_1", "Command"}) EXPECT_TRUE(runtime::isCommandTableName(QString::fromUtf8(name))) << name;
+    for (const char* name : {"命令", "命令1", "命令_1", "Command"})
+        EXPECT_TRUE(runtime::isCommandTableName(QString::fromUtf8(name))) << name;
     for (const char* name : {"Command_1", "command", "COMMAND", "我的命令", " 命令", ""})
         EXPECT_FALSE(runtime::isCommandTableName(QString::fromUtf8(name))) << name;
 }
@@ -52,7 +54,8 @@ TEST(TemplateFile, CommandTablesByTheirName) {
 TEST(TemplateFile, IdentifiersAreCheckedBeforeTheyReachSql) {
     for (const char* name : {"prjmaintain", "dbo.v_workers", "maint.dbo.v_x", "_x1", "派工_视图"})
         EXPECT_TRUE(runtime::isPlainIdentifier(QString::fromUtf8(name))) << name;
-    for (const char* name : {"", "1abc", "a b", "a;DROP TABLE x", "x\"y", "[x]", "a..b", "a.b.c.d", "x--", "t'"})
+    for (const char* name :
+         {"", "1abc", "a b", "a;DROP TABLE x", "x\"y", "[x]", "a..b", "a.b.c.d", "x--", "t'"})
         EXPECT_FALSE(runtime::isPlainIdentifier(QString::fromUtf8(name))) << name;
 }
 
@@ -68,11 +71,13 @@ TEST(TemplateFile, MalformedTemplatesAreClearErrors) {
         {"truncated", good.left(good.size() / 2), "不是有效的 JSON"},
         {"empty file", "", "不是有效的 JSON"},
         {"array at the top", "[]", "$ 应为对象"},
-        {"unknown key at the top", test::templateJson(kParameter, "", "", kRow).replace("\"version\"", "\"colour\": 1, \"version\""),
+        {"unknown key at the top",
+         test::templateJson(kParameter, "", "", kRow).replace("\"version\"", "\"colour\": 1, \"version\""),
          "$.colour 是未知的项"},
         {"wrong format", QByteArray(good).replace("ostrivan-report-template", "crystal"), "$.format 应为"},
         {"no layout", R"({"format": "ostrivan-report-template", "version": 1})", "$.layout 缺少"},
-        {"unknown key of a table", test::templateJson(kParameter, R"({"name": "t", "filter": "x"})", "", kRow),
+        {"unknown key of a table",
+         test::templateJson(kParameter, R"({"name": "t", "filter": "x"})", "", kRow),
          "$.tables[0].filter 是未知的项"},
         {"table name of the wrong type", test::templateJson(kParameter, R"({"name": 12})", "", kRow),
          "$.tables[0].name 应为文本"},
@@ -82,22 +87,37 @@ TEST(TemplateFile, MalformedTemplatesAreClearErrors) {
          "$.parameters[0].kind 应为 number、text 或 date"},
         {"command table without sql", test::templateJson(kParameter, R"({"name": "命令"})", "", kRow),
          "$.tables[0].sql 缺少"},
-        {"sql on an ordinary table", test::templateJson(kParameter, R"({"name": "Command_1", "sql": "SELECT 1"})", "", kRow),
+        {"sql on an ordinary table",
+         test::templateJson(kParameter, R"({"name": "Command_1", "sql": "SELECT 1"})", "", kRow),
          "$.tables[0].sql 只用于命令表"},
-        {"location of a command table", test::templateJson(kParameter, R"({"name": "Command", "sql": "SELECT 1", "location": "x"})", "", kRow),
+        {"location of a command table",
+         test::templateJson(kParameter, R"({"name": "Command", "sql": "SELECT 1", "location": "x"})", "",
+                            kRow),
          "$.tables[0].location 只用于普通表"},
         {"placeholders and parameters disagree",
-         test::templateJson(kParameter, R"({"name": "命令", "sql": "SELECT * FROM t WHERE a = ? AND b = ?", "parameters": ["MaintainId"]})", "", kRow),
+         test::templateJson(
+             kParameter,
+             R"({"name": "命令", "sql": "SELECT * FROM t WHERE a = ? AND b = ?", "parameters": ["MaintainId"]})",
+             "", kRow),
          "$.tables[0].parameters 有 1 项,而 sql 里有 2 个“?”"},
-        {"unknown parameter", test::templateJson(kParameter, R"({"name": "t", "where": [{"field": "id", "parameter": "Id"}]})", "", kRow),
+        {"unknown parameter",
+         test::templateJson(kParameter, R"({"name": "t", "where": [{"field": "id", "parameter": "Id"}]})", "",
+                            kRow),
          "$.tables[0].where[0].parameter 指向模板里没有的参数“Id”"},
-        {"SQL in a location", test::templateJson(kParameter, R"({"name": "t", "location": "prjmaintain; DROP TABLE prjconf"})", "", kRow),
+        {"SQL in a location",
+         test::templateJson(kParameter, R"({"name": "t", "location": "prjmaintain; DROP TABLE prjconf"})", "",
+                            kRow),
          "$.tables[0].location “prjmaintain; DROP TABLE prjconf”不是合法的表名"},
-        {"SQL in a field", test::templateJson(kParameter, R"({"name": "t", "where": [{"field": "id OR 1=1", "parameter": "MaintainId"}]})", "", kRow),
+        {"SQL in a field",
+         test::templateJson(kParameter,
+                            R"({"name": "t", "where": [{"field": "id OR 1=1", "parameter": "MaintainId"}]})",
+                            "", kRow),
          "$.tables[0].where[0].field “id OR 1=1”不是合法的"},
-        {"layout binds a table the template lacks", test::templateJson(kParameter, R"({"name": "t"})", "workers", kRow),
+        {"layout binds a table the template lacks",
+         test::templateJson(kParameter, R"({"name": "t"})", "workers", kRow),
          "$.layout.report.dataSet 指向模板里没有的表“workers”"},
-        {"fault inside the layout", test::templateJson(kParameter, "", "", R"({"name": "Row", "kind": "detail", "height": -1})"),
+        {"fault inside the layout",
+         test::templateJson(kParameter, "", "", R"({"name": "Row", "kind": "detail", "height": -1})"),
          "bands[0].height"},
     };
     for (const auto& c : cases) {

@@ -38,7 +38,8 @@ protected:
                 GTEST_FAIL() << "the test PostgreSQL server is not running (fixture postgres)";
             postgres = std::make_unique<test::TemplateDatabase>(GetParam(), QStringList{});
             ASSERT_TRUE(postgres->ready()) << postgres->failure().toStdString();
-            test::writeFile(dir.filePath("drive_c/valmo/orbeck.UDL"), test::readFile(postgres->dataLinkFile()));
+            test::writeFile(dir.filePath("drive_c/valmo/orbeck.UDL"),
+                            test::readFile(postgres->dataLinkFile()));
         }
         drive = std::make_unique<test::ScopedEnv>("OSTRIVAN_DRIVE_C", dir.filePath("drive_c").toUtf8());
     }
@@ -68,7 +69,10 @@ protected:
 // the materials' headings at the bottom of page 1.
 TEST_P(Routes, TheTemplatePrintsTheBuiltInDispatchList) {
     QStringList orders{"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008", "1009"};
-    if (GetParam() == Backend::Sqlite) orders << "2001" << "2002" << "2003";
+    if (GetParam() == Backend::Sqlite)
+        orders << "2001"
+               << "2002"
+               << "2003";
     static const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d$|^打印:\\d{4}-\\d\\d-\\d\\d$"));
     for (const QString& id : orders) {
         SCOPED_TRACE(id.toStdString());
@@ -86,7 +90,8 @@ TEST_P(Routes, TheTemplatePrintsTheBuiltInDispatchList) {
             for (size_t w = 0; w < b.size(); ++w) {
                 SCOPED_TRACE(b[w].text.toStdString());
                 // The print time may have turned a minute between the two prints.
-                if (a[w].text != b[w].text && !(clock.match(a[w].text).hasMatch() && clock.match(b[w].text).hasMatch()))
+                if (a[w].text != b[w].text &&
+                    !(clock.match(a[w].text).hasMatch() && clock.match(b[w].text).hasMatch()))
                     ADD_FAILURE() << "template prints " << a[w].text.toStdString();
                 EXPECT_NEAR(a[w].box.left(), b[w].box.left(), 0.5);
                 EXPECT_NEAR(a[w].box.top(), b[w].box.top(), 0.5);
@@ -97,6 +102,8 @@ TEST_P(Routes, TheTemplatePrintsTheBuiltInDispatchList) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(On, Routes, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);
+INSTANTIATE_TEST_SUITE_P(On, Routes,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
+                         test::backendName);
 
 }  // namespace

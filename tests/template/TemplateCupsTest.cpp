@@ -33,10 +33,12 @@ TEST(TemplateRunOnCups, ThreePagesAsOnePrintOut) {
     test::TemplateDatabase db(Backend::Sqlite, {});
     ASSERT_TRUE(db.ready());
     // Ten rows of 15 mm on the 150 mm printable height: order 1002's 25 workers take three pages.
-    test::writeFile(templ::templatePath("threepages"),
-                    test::templateJson(kParameter,
-                                       R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
-                                       "prjrepairman", R"({"name": "Row", "kind": "detail", "height": 150, "controls": [
+    test::writeFile(
+        templ::templatePath("threepages"),
+        test::templateJson(
+            kParameter,
+            R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+            "prjrepairman", R"({"name": "Row", "kind": "detail", "height": 150, "controls": [
         {"name": "W", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45}]})"));
     test::CupsTestServer::useServer(cups.server);
     {
@@ -67,7 +69,8 @@ TEST(TemplateRunOnCups, PrinterSetupChoosesTheReportsPrinter) {
     ensureApplication();
     QTemporaryDir dir;
     const QString path = dir.filePath("setup.rpt");
-    test::writeFile(path, test::templateJson("", "", "", R"({"name": "T", "kind": "title", "height": 100, "controls": [
+    test::writeFile(
+        path, test::templateJson("", "", "", R"({"name": "T", "kind": "title", "height": 100, "controls": [
         {"name": "L", "kind": "TQRLabel", "x": 20, "y": 20, "w": 600, "h": 45, "caption": "打印机设置"}]})"));
     runtime::Ref<runtime::Application> app = runtime::Application::runningOrNew();
     runtime::Ref<runtime::Report> report;
@@ -108,6 +111,15 @@ TEST(TemplateRunOnCups, PrinterSetupChoosesTheReportsPrinter) {
     ASSERT_TRUE(printed.succeeded()) << printed.description().toStdString();
     EXPECT_GT(test::newestJob(cups.otherQueue), other);  // job ids count over all queues
     EXPECT_EQ(test::newestJob(cups.queue), standard);
+
+    // PrintOut with the prompt asks first: cancelled, nothing is printed.
+    const int before = test::newestJob(cups.otherQueue);
+    answer({});
+    ASSERT_TRUE(report->PrintOut(true, 1, false, 1, 1).succeeded());
+    EXPECT_EQ(test::newestJob(cups.otherQueue), before);
+    answer(cups.otherQueue);
+    ASSERT_TRUE(report->PrintOut(true, 1, false, 1, 1).succeeded());
+    EXPECT_GT(test::newestJob(cups.otherQueue), before);
     qunsetenv("CUPS_SERVER");
     cupsSetServer(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <memory>
 
 #include "../dispatchlist/PrintRunSupport.h"
@@ -12,6 +13,8 @@
 #include "TestSupport.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
+#include "app/GbkText.h"
+#include "ostrivan.h"
 #include "runtime/Application.h"
 #include "runtime/CallLog.h"
 #include "template/kccrpinvoice.h"
@@ -33,7 +36,7 @@ TEST(TemplateRun, MissingTemplateShowsItsPathAndEndsNormally) {
     EXPECT_NO_THROW(templ::PrintReportTemplate("12", "nosuchreport", true, "c:\\x.udl"));
     ASSERT_EQ(shown.messages.size(), 1u);
     EXPECT_EQ(shown.messages[0].first, expected + QStringLiteral("文件不存在!"));
-    EXPECT_FALSE(shown.messages[0].second);  // a notice, not an error
+    EXPECT_FALSE(shown.messages[0].second);                                  // a notice, not an error
     EXPECT_TRUE(log.calls.isEmpty()) << log.calls.join(u',').toStdString();  // the runtime is not touched
 }
 
@@ -96,12 +99,16 @@ TEST_P(Run, TablesArePointedAtTheDataLinkByTheirKind) {
          R"({"name": "命令", "sql": "SELECT site FROM prjmaintain WHERE id = ?", "parameters": ["MaintainId"]},
             {"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]},
             {"name": "Command", "sql": "SELECT material_nm FROM prjmaterial WHERE maintain_id = ?", "parameters": ["MaintainId"]})",
-         "prjrepairman", {"prjrepairman"}, {"张建国", "李卫东", "王海涛"}},
+         "prjrepairman",
+         {"prjrepairman"},
+         {"张建国", "李卫东", "王海涛"}},
         {"命令_1, Command_1, command",
          R"({"name": "命令_1", "sql": "SELECT worker_nm FROM prjrepairman WHERE maintain_id = ?", "parameters": ["MaintainId"]},
             {"name": "Command_1", "location": "prjconf", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]},
             {"name": "command", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
-         "Command_1", {"Command_1", "command"}, {"张建国", "李卫东", "王海涛"}},
+         "Command_1",
+         {"Command_1", "command"},
+         {"张建国", "李卫东", "王海涛"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,16 +129,18 @@ TEST_P(Run, TablesArePointedAtTheDataLinkByTheirKind) {
             const qsizetype at = calls.indexOf(QStringLiteral("Tables.Item(%1)").arg(position));
             ASSERT_GE(at, 0);
             EXPECT_EQ(calls.mid(at + 1, 5),
-                      (QStringList{"Table.ConnectionProperties", "ConnectionProperties.DeleteAll",
-                                   "ConnectionProperties.Add(Provider, “SQLOLEDB”)",
-                                   "ConnectionProperties.Add(Microsoft Data Link File, “" + db->dataLinkFile() + "”)",
-                                   "Table.Name"}));
+                      (QStringList{
+                          "Table.ConnectionProperties", "ConnectionProperties.DeleteAll",
+                          "ConnectionProperties.Add(Provider, “SQLOLEDB”)",
+                          "ConnectionProperties.Add(Microsoft Data Link File, “" + db->dataLinkFile() + "”)",
+                          "Table.Name"}));
         }
     }
 }
 
 TEST_P(Run, AReportWithoutTablesStillGetsItsParameterAndPrints) {
-    writeTemplate("notables", test::templateJson(kParameter, "", "", R"({"name": "T", "kind": "title", "height": 100,
+    writeTemplate("notables",
+                  test::templateJson(kParameter, "", "", R"({"name": "T", "kind": "title", "height": 100,
         "controls": [{"name": "L", "kind": "TQRLabel", "x": 20, "y": 20, "w": 600, "h": 45, "caption": "没有表的报表"}]})"));
     runtime::CallLog log;
     const std::vector<test::PdfPage> pages = run("notables", "12");
@@ -144,58 +153,90 @@ TEST_P(Run, AReportWithoutTablesStillGetsItsParameterAndPrints) {
 
 // The whole conversation with the runtime, and the order in which everything is let go.
 TEST_P(Run, CallsAndReleasesComeInTheOrderOfTheRun) {
-    writeTemplate("order", test::templateJson(
-                               kParameter, R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
-                               "prjrepairman", kWorkerRow));
+    writeTemplate(
+        "order",
+        test::templateJson(
+            kParameter,
+            R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+            "prjrepairman", kWorkerRow));
     const QString path = templ::templatePath(own("order"));
     for (const char* id : {"12", "1001"}) {
         SCOPED_TRACE(id);
         runtime::CallLog log;
         run("order", id);
-        EXPECT_EQ(log.calls,
-                  (QStringList{"new TFrmKCcrpinvoice", "new Application", "Application.OpenReport(" + path + ")",
-                               "Report.Database", "Database.Tables", "Tables.Count", "Tables.Item(1)",
-                               "Table.ConnectionProperties", "ConnectionProperties.DeleteAll",
-                               "ConnectionProperties.Add(Provider, “SQLOLEDB”)",
-                               "ConnectionProperties.Add(Microsoft Data Link File, “" + db->dataLinkFile() + "”)",
-                               "Table.Name", "Table.Location=“prjrepairman”", "Report.ParameterFields",
-                               "ParameterFields.Item(1)", QStringLiteral("ParameterField.SetCurrentValue(%1, 7)").arg(id),
-                               "Report.PrintingStatus", "PrintingStatus.NumberOfPages",
-                               "Report.PrintOut(false, 1, false, 1, 1)",
-                               // The holder, and with it the application connection, goes first; then
-                               // the report and the objects in the order they were obtained.
-                               "free TFrmKCcrpinvoice", "free Database", "free DatabaseTables", "free DatabaseTable",
-                               "free ConnectionProperties", "free ParameterFieldDefinitions",
-                               "free ParameterFieldDefinition", "free PrintingStatus", "free Report",
-                               "free Application"}));
+        EXPECT_EQ(
+            log.calls,
+            (QStringList{
+                "new TFrmKCcrpinvoice", "new Application", "Application.OpenReport(" + path + ")",
+                "Report.Database", "Database.Tables", "Tables.Count", "Tables.Item(1)",
+                "Table.ConnectionProperties", "ConnectionProperties.DeleteAll",
+                "ConnectionProperties.Add(Provider, “SQLOLEDB”)",
+                "ConnectionProperties.Add(Microsoft Data Link File, “" + db->dataLinkFile() + "”)",
+                "Table.Name", "Table.Location=“prjrepairman”", "Report.ParameterFields",
+                "ParameterFields.Item(1)", QStringLiteral("ParameterField.SetCurrentValue(%1, 7)").arg(id),
+                "Report.PrintingStatus", "PrintingStatus.NumberOfPages",
+                "Report.PrintOut(false, 1, false, 1, 1)",
+                // The holder, and with it the application connection, goes first; then
+                // the report and the objects in the order they were obtained.
+                "free TFrmKCcrpinvoice", "free Database", "free DatabaseTables", "free DatabaseTable",
+                "free ConnectionProperties", "free ParameterFieldDefinitions",
+                "free ParameterFieldDefinition", "free PrintingStatus", "free Report", "free Application"}));
     }
 }
 
-TEST_P(Run, AnIdThatIsNoIntegerEndsTheRunAfterTheTablesWerePointed) {
-    writeTemplate("id", test::templateJson(
-                            kParameter, R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
-                            "prjrepairman", kWorkerRow));
+// An application object alive in the process is the one the run attaches to, and it outlives the run.
+TEST_P(Run, TheRunAttachesToTheRunningApplicationObject) {
+    writeTemplate(
+        "running",
+        test::templateJson(
+            kParameter,
+            R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+            "prjrepairman", kWorkerRow));
+    runtime::Ref<runtime::Application> alive = runtime::Application::runningOrNew();
     runtime::CallLog log;
-    try {
-        run("id", "12a");
-        ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.message(), "'12a' is not a valid integer value");
+    EXPECT_EQ(words(run("running", "1001")), (QStringList{"张建国", "李卫东", "王海涛"}));
+    EXPECT_TRUE(log.calls.contains("attach Application"));
+    EXPECT_FALSE(log.calls.contains("new Application"));
+    EXPECT_FALSE(log.calls.contains("free Application"));
+    EXPECT_EQ(runtime::Application::running(), alive.get());
+    EXPECT_EQ(alive->refCount(), 1);
+}
+
+TEST_P(Run, AnIdThatIsNoIntegerEndsTheRunAfterTheTablesWerePointed) {
+    writeTemplate(
+        "id",
+        test::templateJson(
+            kParameter,
+            R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+            "prjrepairman", kWorkerRow));
+    const long long workers = db->number("SELECT COUNT(*) FROM prjrepairman");
+    for (const QString& id : {QStringLiteral("12a"), QStringLiteral("1001 OR 1=1"),
+                              QStringLiteral("1001; DROP TABLE prjrepairman")}) {
+        SCOPED_TRACE(id.toStdString());
+        runtime::CallLog log;
+        try {
+            run("id", id);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid integer value").arg(id));
+        }
+        EXPECT_FALSE(QFile::exists(pdf()));
+        EXPECT_TRUE(log.calls.contains("Table.Location=“prjrepairman”"));
+        EXPECT_TRUE(log.calls.filter("ParameterField").isEmpty());
+        // Everything is let go before the error passes on, the holder first.
+        const qsizetype holder = log.calls.indexOf("free TFrmKCcrpinvoice");
+        ASSERT_GE(holder, 0);
+        EXPECT_GT(log.calls.indexOf("free Report"), holder);
+        EXPECT_EQ(log.calls.last(), "free Application");
     }
-    EXPECT_FALSE(QFile::exists(pdf()));
-    EXPECT_TRUE(log.calls.contains("Table.Location=“prjrepairman”"));
-    EXPECT_TRUE(log.calls.filter("ParameterField").isEmpty());
-    // Everything is let go before the error passes on, the holder first.
-    const qsizetype holder = log.calls.indexOf("free TFrmKCcrpinvoice");
-    ASSERT_GE(holder, 0);
-    EXPECT_GT(log.calls.indexOf("free Report"), holder);
-    EXPECT_EQ(log.calls.last(), "free Application");
+    EXPECT_EQ(db->number("SELECT COUNT(*) FROM prjrepairman"), workers);
 }
 
 // A fault in a template is an error naming the template; the next call prints.
 TEST_P(Run, BadTemplatesAreClearErrorsAndTheNextCallPrints) {
     const QByteArray good = test::templateJson(
-        kParameter, R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+        kParameter,
+        R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
         "prjrepairman", kWorkerRow);
     const struct {
         const char* name;
@@ -204,13 +245,23 @@ TEST_P(Run, BadTemplatesAreClearErrorsAndTheNextCallPrints) {
     } cases[] = {
         {"malformed JSON", QByteArray(good).replace("\"tables\":", "\"tables\" "), {"不是有效的 JSON"}},
         {"truncated", good.left(good.size() - 40), {"不是有效的 JSON"}},
-        {"unknown key", QByteArray(good).replace("\"where\"", "\"filter\": 1, \"where\""), {"$.tables[0].filter 是未知的项"}},
-        {"missing view", QByteArray(good).replace("\"name\": \"prjrepairman\"", "\"name\": \"v_nosuch\"").replace("\"dataSet\": \"prjrepairman\"", "\"dataSet\": \"v_nosuch\""),
+        {"unknown key",
+         QByteArray(good).replace("\"where\"", "\"filter\": 1, \"where\""),
+         {"$.tables[0].filter 是未知的项"}},
+        {"missing view",
+         QByteArray(good)
+             .replace("\"name\": \"prjrepairman\"", "\"name\": \"v_nosuch\"")
+             .replace("\"dataSet\": \"prjrepairman\"", "\"dataSet\": \"v_nosuch\""),
          {"“v_nosuch”在数据库里不存在"}},
         {"statement the server rejects",
-         test::templateJson(kParameter, R"({"name": "命令", "sql": "SELECT * FROM prjrepairman WHERE nosuch = ?", "parameters": ["MaintainId"]})", "命令", kWorkerRow),
+         test::templateJson(
+             kParameter,
+             R"({"name": "命令", "sql": "SELECT * FROM prjrepairman WHERE nosuch = ?", "parameters": ["MaintainId"]})",
+             "命令", kWorkerRow),
          {"表“命令”", "数据库拒绝了查询", "nosuch"}},
-        {"no parameter field", test::templateJson("", R"({"name": "prjconf"})", "", kWorkerRow), {"没有第 1 个参数字段"}},
+        {"no parameter field",
+         test::templateJson("", R"({"name": "prjconf"})", "", kWorkerRow),
+         {"没有第 1 个参数字段"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +277,34 @@ TEST_P(Run, BadTemplatesAreClearErrorsAndTheNextCallPrints) {
         writeTemplate("bad", good);
         EXPECT_EQ(words(run("bad", "1001")), (QStringList{"张建国", "李卫东", "王海涛"}));
     }
+}
+
+// Through the export as the host calls it: the switch at YES, the data link file a GBK path with
+// Chinese and ';' in it, handed on unchanged to every table.
+TEST_P(Run, TheExportPrintsThroughTheTemplateWithTheHostsDataLinkFile) {
+    const QString link = out.filePath(QStringLiteral("维修;数据/链接.udl"));
+    test::writeFile(link, test::readFile(db->dataLinkFile()));
+    const QString ini = out.filePath("host.ini");
+    test::writeFile(ini, toGbk(QStringLiteral("[工程部]\r\n维修派工单使用水晶报表=YES\r\n")));
+    // The export prints the template named prjsend: the shipped one, written beside and renamed, as
+    // the other test programs may be reading it.
+    const QString target = templ::templatePath("prjsend");
+    test::writeFile(target + ".new", test::readFile(test::sourceDir() + "/demo/report/prjsend.rpt"));
+    ASSERT_EQ(std::rename(QFile::encodeName(target + ".new"), QFile::encodeName(target)), 0);
+    char* kind = ostrivan_string_new("0");
+    char* id = ostrivan_string_new("1001");
+    char* mode = ostrivan_string_new("0");
+    char* iniArg = ostrivan_string_new(toGbk(ini).constData());
+    char* udl = ostrivan_string_new(toGbk(link).constData());
+    char result[8] = {};
+    QFile::remove(pdf());
+    const bool ok = printfixsend2(kind, id, mode, iniArg, result, udl);
+    for (char* arg : {kind, id, mode, iniArg, udl}) ostrivan_string_free(arg);
+    EXPECT_TRUE(ok) << fromGbk(ostrivan_last_error()).toStdString();
+    EXPECT_STREQ(result, "OK");
+    const QStringList printed = words(test::readPdfPages(pdf()));
+    for (const char* word : {"维修派工单", "二号厂房", "张建国", "李卫东", "王海涛", "深沟球轴承"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(word))) << word;
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Run, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);

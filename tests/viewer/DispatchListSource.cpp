@@ -1,13 +1,13 @@
 #include "DispatchListSource.h"
 
 #include <QBuffer>
-#include <QPdfWriter>
 
 #include <algorithm>
 
 #include "app/Error.h"
 #include "engine/Generation.h"
 #include "engine/PdfWriter.h"
+#include "engine/ShapedLines.h"
 #include "output/PdfDelivery.h"
 #include "output/PrintDestination.h"
 
@@ -21,16 +21,19 @@ QString DispatchListSource::title() const {
     return QStringLiteral("维修派工单 %1").arg(id_);
 }
 
-viewer::ViewerPages DispatchListSource::generate(const QPaintDevice& metrics, const viewer::ViewRequest& request) {
+engine::Document DispatchListSource::generate(const QPaintDevice& metrics,
+                                              const viewer::ViewRequest& request) {
     ++generations;
     if (!failWith.isEmpty()) throw Error(failWith);
     form_.OpenWorkOrderQueries(id_);
     if (request.onRowsRead)
-        request.onRowsRead(form_.ADOQuery1.rowCount() + form_.ADOQuery2.rowCount() + form_.ADOQuery3.rowCount());
+        request.onRowsRead(form_.ADOQuery1.rowCount() + form_.ADOQuery2.rowCount() +
+                           form_.ADOQuery3.rowCount());
     form_.QRSubDetail1->setLinkBand(form_.ChildBand2);
     form_.QRSubDetail1->setHeaderBand(form_.ChildBand2);
 
-    viewer::ViewerPages result;
+    engine::Document result;
+    std::vector<engine::GroupEntry> groups;
     int row = -1, page = 0;
     const int nameField = form_.ADOQuery3.fieldIndex(QStringLiteral("worker_nm"));
     form_.QuickRep1->beforePrint = [&] {
@@ -46,14 +49,14 @@ viewer::ViewerPages DispatchListSource::generate(const QPaintDevice& metrics, co
         if (!printed) return;
         // The page is known once the band is placed.
         const int block = row / 10;
-        const bool newBlock = std::none_of(result.groups.begin(), result.groups.end(), [&](const auto& g) {
+        const bool newBlock = std::none_of(groups.begin(), groups.end(), [&](const auto& g) {
             return g.level == 0 && g.firstRow == block * 10;
         });
         if (newBlock)
-            result.groups.push_back({0, QStringLiteral("Block"), QStringLiteral("第 %1 组").arg(block + 1), page,
-                                     block * 10, qMin(block * 10 + 9, form_.ADOQuery3.rowCount() - 1)});
-        result.groups.push_back(
-            {1, QStringLiteral("QRBandRecordAll"), form_.ADOQuery3.fieldValue(nameField).toString(), page, row, row});
+            groups.push_back({0, QStringLiteral("Block"), QStringLiteral("第 %1 组").arg(block + 1), page,
+                              block * 10, qMin(block * 10 + 9, form_.ADOQuery3.rowCount() - 1)});
+        groups.push_back({1, QStringLiteral("QRBandRecordAll"),
+                          form_.ADOQuery3.fieldValue(nameField).toString(), page, row, row});
     };
     engine::GenerateOptions options;
     options.onPage = [&](int p) {
@@ -61,18 +64,19 @@ viewer::ViewerPages DispatchListSource::generate(const QPaintDevice& metrics, co
         if (request.onPage) request.onPage(p);
         if (onPage) onPage(p);
     };
-    result.document = engine::generate(*form_.QuickRep1, metrics, options);
+    result = engine::generate(*form_.QuickRep1, metrics, options);
+    result.groups = std::move(groups);
     return result;
 }
 
 void DispatchListSource::print(int copies, bool collated, int firstPage, int lastPage) {
     const output::PrintDestination destination = output::resolvePrintDestination();
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    QPdfWriter metrics(&sink);
-    engine::Document document = generate(metrics, {}).document;
+    engine::Document document = generate(engine::measuringDevice(), {});
     if (firstPage < 1 || lastPage > document.pageCount() || firstPage > lastPage)
-        throw Error(QStringLiteral("页码范围 %1-%2 超出报表的 %3 页").arg(firstPage).arg(lastPage).arg(document.pageCount()));
+        throw Error(QStringLiteral("页码范围 %1-%2 超出报表的 %3 页")
+                        .arg(firstPage)
+                        .arg(lastPage)
+                        .arg(document.pageCount()));
     document.pages.erase(document.pages.begin() + lastPage, document.pages.end());
     document.pages.erase(document.pages.begin(), document.pages.begin() + (firstPage - 1));
     QByteArray pdf;
@@ -80,8 +84,8 @@ void DispatchListSource::print(int copies, bool collated, int firstPage, int las
     out.open(QIODevice::WriteOnly);
     engine::writePdf(document, out, title());
     out.close();
-    const int job = output::deliverPdf(destination, pdf, title(),
-                                       QSizeF(document.page.paperWidth / 10.0, document.page.paperLength / 10.0));
+    const int job = output::deliverPdf(
+        destination, pdf, title(), QSizeF(document.page.paperWidth / 10.0, document.page.paperLength / 10.0));
     printed.push_back({copies, firstPage, lastPage, collated, job});
 }
 

@@ -18,7 +18,7 @@ class DispatchListSource : public viewer::ViewerSource {
 public:
     explicit DispatchListSource(QString maintainId);
 
-    viewer::ViewerPages generate(const QPaintDevice& metrics, const viewer::ViewRequest& request) override;
+    engine::Document generate(const QPaintDevice& metrics, const viewer::ViewRequest& request) override;
     void print(int copies, bool collated, int firstPage, int lastPage) override;
     QString title() const override;
 

@@ -94,7 +94,9 @@ TEST_F(ReportViewerTest, EachSettingShowsOrHidesItsPart) {
         {Setting::EnableToolbar, {"toolbar"}, {}},
         {Setting::DisplayGroupTree, {"groupTree"}, {}},
         {Setting::EnableGroupTree, {"groupTree"}, {"groupTreeToggle"}},
-        {Setting::EnableNavigationControls, {"goToPage", "pageLabel"}, {"firstPage", "previousPage", "nextPage", "lastPage"}},
+        {Setting::EnableNavigationControls,
+         {"goToPage", "pageLabel"},
+         {"firstPage", "previousPage", "nextPage", "lastPage"}},
         {Setting::EnableZoomControl, {"zoom"}, {}},
         {Setting::EnablePrintButton, {}, {"print"}},
         {Setting::EnableStopButton, {}, {"stop"}},
@@ -109,10 +111,18 @@ TEST_F(ReportViewerTest, EachSettingShowsOrHidesItsPart) {
             ASSERT_TRUE(viewer_->setProperty(name, on)) << name;
             EXPECT_EQ(viewer_->property(name).toBool(), on);
             QCoreApplication::processEvents();  // the toolbar lays its widgets out later
-            for (const char* w : c.widgets) EXPECT_EQ(part(w)->isVisibleTo(viewer_.get()), on) << name << " " << w;
+            for (const char* w : c.widgets)
+                EXPECT_EQ(part(w)->isVisibleTo(viewer_.get()), on) << name << " " << w;
             for (const char* a : c.actions) EXPECT_EQ(action(a)->isVisible(), on) << name << " " << a;
         }
     }
+    // The toolbar's group tree button shows and hides the tree.
+    action("groupTreeToggle")->trigger();
+    EXPECT_FALSE(viewer_->DisplayGroupTree());
+    EXPECT_FALSE(part("groupTree")->isVisibleTo(viewer_.get()));
+    action("groupTreeToggle")->trigger();
+    EXPECT_TRUE(viewer_->DisplayGroupTree());
+    EXPECT_TRUE(part("groupTree")->isVisibleTo(viewer_.get()));
     auto* tabs = viewer_->findChild<QTabWidget*>(QStringLiteral("tabs"));
     viewer_->setDisplayTabs(false);
     EXPECT_FALSE(tabs->tabBar()->isVisibleTo(viewer_.get()));
@@ -140,7 +150,8 @@ TEST_F(ReportViewerTest, PopUpMenuHoldsTheShownCommandsOnlyWhenOn) {
     view();
     auto rightClick = [&] {
         QWidget* viewport = viewer_->mainPane()->viewport();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), viewport->mapToGlobal(QPoint(50, 50)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50),
+                                viewport->mapToGlobal(QPoint(50, 50)));
         QApplication::sendEvent(viewport, &event);
     };
     QStringList texts;
@@ -183,16 +194,21 @@ TEST_F(ReportViewerTest, NavigatesAndZooms) {
         std::function<void()> step;
         int expected;
     } moves[] = {
-        {[&] { viewer_->nextPage(); }, 2},     {[&] { viewer_->lastPage(); }, 3},
-        {[&] { viewer_->nextPage(); }, 3},     {[&] { viewer_->previousPage(); }, 2},
-        {[&] { viewer_->firstPage(); }, 1},    {[&] { viewer_->previousPage(); }, 1},
-        {[&] { viewer_->goToPage(99); }, 3},   {[&] { viewer_->goToPage(0); }, 1},
+        {[&] { viewer_->nextPage(); }, 2},
+        {[&] { viewer_->lastPage(); }, 3},
+        {[&] { viewer_->nextPage(); }, 3},
+        {[&] { viewer_->previousPage(); }, 2},
+        {[&] { viewer_->firstPage(); }, 1},
+        {[&] { viewer_->previousPage(); }, 1},
+        {[&] { viewer_->goToPage(99); }, 3},
+        {[&] { viewer_->goToPage(0); }, 1},
         {[&] { action("nextPage")->trigger(); }, 2},
         {[&] {
              auto* edit = viewer_->findChild<QLineEdit*>(QStringLiteral("goToPage"));
              edit->setText(QStringLiteral("3"));
              emit edit->returnPressed();
-         }, 3},
+         },
+         3},
     };
     for (const auto& move : moves) {
         move.step();
@@ -213,7 +229,8 @@ TEST_F(ReportViewerTest, NavigatesAndZooms) {
     EXPECT_NEAR(pane->pageView()->sizeHint().width(), pane->viewport()->width(), 40);
     viewer_->zoomPercent(200);
     EXPECT_DOUBLE_EQ(pane->zoom(), 2.0);
-    EXPECT_NEAR(pane->pageView()->pageSizePixels().width(), 210 * 2 * pane->pageView()->screenDpi() / 25.4, 1);
+    EXPECT_NEAR(pane->pageView()->pageSizePixels().width(), 210 * 2 * pane->pageView()->screenDpi() / 25.4,
+                1);
     viewer_->resize(700, 600);
     EXPECT_DOUBLE_EQ(pane->zoom(), 2.0);  // a percentage stays when the window changes
     // The zoom box offers the same choices.
@@ -234,7 +251,7 @@ TEST_F(ReportViewerTest, SearchFindsATextOnALaterPageAndMarksIt) {
     const QRectF box = pane->foundBoxMm();
     ASSERT_FALSE(box.isEmpty());
     bool under = false;
-    for (const engine::Item& item : pane->pages()->document.pages[2].items)
+    for (const engine::Item& item : pane->pages()->pages[2].items)
         if (item.text && !item.text->lines.empty() && item.text->lines[0].text == QStringLiteral("韩福来"))
             under = QRectF(item.x / 10.0, item.y / 10.0, item.w / 10.0, item.h / 10.0).intersects(box);
     EXPECT_TRUE(under) << "the mark lies over the worker's name";
@@ -319,7 +336,8 @@ TEST_F(ReportViewerTest, ProgressIsShownAndTheStopButtonEndsTheBuild) {
     };
     viewer_->setReportSource(source);
     viewer_->ViewReport();
-    EXPECT_TRUE(progress.contains(QStringLiteral("正在排版:第 1 页(已读 29 行)"))) << progress.join(u'|').toStdString();
+    EXPECT_TRUE(progress.contains(QStringLiteral("正在排版:第 1 页(已读 29 行)")))
+        << progress.join(u'|').toStdString();
     EXPECT_EQ(viewer_->mainPane()->pageCount(), 2) << "the pages laid out until the click was seen";
     EXPECT_EQ(viewer_->statusText(), QStringLiteral("已停止:已排 2 页"));
     EXPECT_FALSE(action("stop")->isEnabled());
@@ -344,7 +362,7 @@ TEST_F(ReportViewerTest, AViewThatFailsSaysWhyAndRaisesTheError) {
     EXPECT_TRUE(viewer_->mainPane()->message().contains(QStringLiteral("无法连接数据库 maint")));
     EXPECT_FALSE(action("print")->isEnabled());
     // Without a report there is nothing to view.
-    viewer_->setReportSource(nullptr);
+    viewer_->setReportSource(std::shared_ptr<ViewerSource>());
     EXPECT_THROW(viewer_->ViewReport(), Error);
 }
 

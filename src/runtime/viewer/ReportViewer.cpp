@@ -1,15 +1,14 @@
 #include "runtime/viewer/ReportViewer.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QIntValidator>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPdfWriter>
 #include <QPointer>
 #include <QSplitter>
 #include <QTabBar>
@@ -23,7 +22,10 @@
 
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
+#include "app/RunningCode.h"
 #include "engine/GenerationError.h"
+#include "engine/ShapedLines.h"
+#include "runtime/viewer/RuntimeReportSource.h"
 #include "runtime/viewer/ViewerPane.h"
 #include "runtime/viewer/ViewerPrintDialog.h"
 
@@ -48,9 +50,9 @@ struct ZoomChoice {
 };
 const ZoomChoice kZoomChoices[] = {
     {"整页", ViewerPane::ZoomMode::WholePage, 100}, {"页宽", ViewerPane::ZoomMode::PageWidth, 100},
-    {"400%", ViewerPane::ZoomMode::Percent, 400},  {"200%", ViewerPane::ZoomMode::Percent, 200},
-    {"150%", ViewerPane::ZoomMode::Percent, 150},  {"100%", ViewerPane::ZoomMode::Percent, 100},
-    {"75%", ViewerPane::ZoomMode::Percent, 75},    {"50%", ViewerPane::ZoomMode::Percent, 50},
+    {"400%", ViewerPane::ZoomMode::Percent, 400},   {"200%", ViewerPane::ZoomMode::Percent, 200},
+    {"150%", ViewerPane::ZoomMode::Percent, 150},   {"100%", ViewerPane::ZoomMode::Percent, 100},
+    {"75%", ViewerPane::ZoomMode::Percent, 75},     {"50%", ViewerPane::ZoomMode::Percent, 50},
     {"25%", ViewerPane::ZoomMode::Percent, 25},
 };
 
@@ -104,7 +106,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_uni
     b.print = add("print", QStringLiteral("打印"), [this] { runCommand([this] { printReport(); }); });
     b.refresh = add("refresh", QStringLiteral("刷新"), [this] { runCommand([this] { ViewReport(); }); });
     b.closeTab = add("closeTab", QStringLiteral("关闭"), [this] { closeCurrentTab(); });
-    b.groupTree = add("groupTreeToggle", QStringLiteral("分组树"), [this](bool on) { setDisplayGroupTree(on); });
+    b.groupTree =
+        add("groupTreeToggle", QStringLiteral("分组树"), [this](bool on) { setDisplayGroupTree(on); });
     b.groupTree->setCheckable(true);
     toolbar_->addSeparator();
     b.first = add("firstPage", QStringLiteral("首页"), [this] { firstPage(); });
@@ -114,7 +117,10 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_uni
     b.pageEdit->setValidator(new QIntValidator(1, 999999, b.pageEdit));
     b.pageEdit->setMaximumWidth(60);
     b.pageEdit->setToolTip(QStringLiteral("转到页"));
-    connect(b.pageEdit, &QLineEdit::returnPressed, this, [this] { goToPage(bar_->pageEdit->text().toInt()); });
+    // Keys go to the page, not the page box, when the window opens.
+    b.pageEdit->setFocusPolicy(Qt::ClickFocus);
+    connect(b.pageEdit, &QLineEdit::returnPressed, this,
+            [this] { goToPage(bar_->pageEdit->text().toInt()); });
     b.pageEditAction = toolbar_->addWidget(b.pageEdit);
     b.pageLabel = new QLabel(this);
     b.pageLabel->setObjectName(QStringLiteral("pageLabel"));
@@ -146,6 +152,19 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_uni
     connect(b.search, &QLineEdit::returnPressed, this, [this] { findNext(bar_->search->text()); });
     b.searchAction = toolbar_->addWidget(b.search);
     b.findNext = add("findNext", QStringLiteral("查找下一个"), [this] { findNext(bar_->search->text()); });
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {b.print, QKeySequence::Print},
+        {b.first, QKeySequence(Qt::CTRL | Qt::Key_Home)},
+        {b.previous, QKeySequence(Qt::Key_PageUp)},
+        {b.next, QKeySequence(Qt::Key_PageDown)},
+        {b.last, QKeySequence(Qt::CTRL | Qt::Key_End)},
+        {b.findNext, QKeySequence::FindNext},
+    };
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
     layout->addWidget(toolbar_);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -185,6 +204,10 @@ void ReportViewer::setSetting(Setting which, bool on) {
 void ReportViewer::setReportSource(std::shared_ptr<ViewerSource> source) {
     source_ = std::move(source);
     emit reportSourceChanged();
+}
+
+void ReportViewer::setReportSource(runtime::Report* report) {
+    setReportSource(report ? std::make_shared<RuntimeReportSource>(report) : std::shared_ptr<ViewerSource>());
 }
 
 ViewerPane* ReportViewer::newPane() {
@@ -237,6 +260,7 @@ void ReportViewer::build(ViewerPane* pane) {
         pane->showMessage(QStringLiteral("没有报表"));
         throw Error(QStringLiteral("报表查看器没有要显示的报表(ReportSource 没有设置)"));
     }
+    const LibraryCodeScope library;
     building_ = true;
     stopRequested_ = false;
     ++generations_;
@@ -250,6 +274,7 @@ void ReportViewer::build(ViewerPane* pane) {
     auto tick = [&](bool reading) {
         progress(rowsRead, pages, reading);
         if (sinceEvents.elapsed() >= kEventIntervalMs) {
+            const HostCodeScope host;  // the host's timers may fire in here
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
@@ -266,23 +291,20 @@ void ReportViewer::build(ViewerPane* pane) {
         tick(false);
     };
     // Text is measured as for the printed pages, so the view shows what the paper will.
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    QPdfWriter metrics(&sink);
+    const QPaintDevice& metrics = engine::measuringDevice();
     QPointer<ViewerPane> target(pane);
     QString failure;
     try {
-        auto built = std::make_shared<ViewerPages>(source->generate(metrics, request));
+        auto built = std::make_shared<engine::Document>(source->generate(metrics, request));
         if (target) target->setPages(built);
-        status_ = QStringLiteral("共 %1 页").arg(built->document.pageCount());
+        status_ = QStringLiteral("共 %1 页").arg(built->pageCount());
     } catch (const engine::GenerationError& e) {
         if (stopRequested_) {
-            auto partial = std::make_shared<ViewerPages>();
-            partial->document = e.document();
-            while (!partial->document.pages.empty() && partial->document.pages.back().items.empty())
-                partial->document.pages.pop_back();
+            auto partial = std::make_shared<engine::Document>(e.document());
+            // The page the stop cut off before anything was placed on it would show blank.
+            while (!partial->pages.empty() && partial->pages.back().items.empty()) partial->pages.pop_back();
             if (target) target->setPages(partial);
-            status_ = QStringLiteral("已停止:已排 %1 页").arg(partial->document.pageCount());
+            status_ = QStringLiteral("已停止:已排 %1 页").arg(partial->pageCount());
         } else {
             failure = e.message();
         }
@@ -316,10 +338,12 @@ void ReportViewer::progress(int rowsRead, int pagesLaidOut, bool reading) {
     status_ = reading ? QStringLiteral("正在读取数据:已读 %1 行").arg(rowsRead)
                       : QStringLiteral("正在排版:第 %1 页(已读 %2 行)").arg(pagesLaidOut).arg(rowsRead);
     bar_->progress->setText(status_);
+    emit progressed(rowsRead, reading ? 0 : pagesLaidOut);
 }
 
 void ReportViewer::runCommand(const std::function<void()>& command) {
     // A command of the user's: its error is shown, the viewer stays as it is.
+    const LibraryCodeScope library;
     try {
         command();
     } catch (const Error& e) {
@@ -487,7 +511,8 @@ void ReportViewer::applySettings() {
     tabs_->tabBar()->setVisible(DisplayTabs());
     setFrameStyle(DisplayBorder() ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
     for (int i = 0; i < tabs_->count(); ++i)
-        if (auto* pane = qobject_cast<ViewerPane*>(tabs_->widget(i))) pane->setBackgroundEdge(DisplayBackgroundEdge());
+        if (auto* pane = qobject_cast<ViewerPane*>(tabs_->widget(i)))
+            pane->setBackgroundEdge(DisplayBackgroundEdge());
 }
 
 void ReportViewer::updateControls() {
@@ -510,7 +535,8 @@ void ReportViewer::updateControls() {
         int index = 0;
         for (int i = 0; i < int(std::size(kZoomChoices)); ++i)
             if (kZoomChoices[i].mode == pane->zoomMode() &&
-                (pane->zoomMode() != ViewerPane::ZoomMode::Percent || kZoomChoices[i].percent == pane->zoomPercent()))
+                (pane->zoomMode() != ViewerPane::ZoomMode::Percent ||
+                 kZoomChoices[i].percent == pane->zoomPercent()))
                 index = i;
         b.zoom->setCurrentIndex(index);
     }

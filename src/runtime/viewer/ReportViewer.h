@@ -20,18 +20,24 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace ostrivan::runtime {
+class Report;
+}
+
 namespace ostrivan::viewer {
 
 class ViewerPane;
 
 // Every setting of the viewer, each a bool property of the same name.
-#define OSTRIVAN_VIEWER_SETTINGS(X)                                                                    \
-    X(DisplayGroupTree) X(DisplayToolbar) X(EnableGroupTree) X(EnableNavigationControls)              \
-    X(EnableStopButton) X(EnablePrintButton) X(EnableZoomControl) X(EnableCloseButton)               \
-    X(EnableProgressControl) X(EnableSearchControl) X(EnableDrillDown) X(EnableToolbar)              \
-    X(DisplayBorder) X(DisplayTabs) X(DisplayBackgroundEdge) X(EnablePopupMenu)                      \
-    X(LaunchHTTPHyperlinksInNewBrowser) X(EnableRefreshButton) X(EnableAnimationCtrl)                \
+// clang-format off
+#define OSTRIVAN_VIEWER_SETTINGS(X)                                                                  \
+    X(DisplayGroupTree) X(DisplayToolbar) X(EnableGroupTree) X(EnableNavigationControls)            \
+    X(EnableStopButton) X(EnablePrintButton) X(EnableZoomControl) X(EnableCloseButton)             \
+    X(EnableProgressControl) X(EnableSearchControl) X(EnableDrillDown) X(EnableToolbar)            \
+    X(DisplayBorder) X(DisplayTabs) X(DisplayBackgroundEdge) X(EnablePopupMenu)                    \
+    X(LaunchHTTPHyperlinksInNewBrowser) X(EnableRefreshButton) X(EnableAnimationCtrl)              \
     X(EnableSelectExpertButton) X(EnableExportButton) X(EnableSearchExpertButton) X(EnableHelpButton)
+// clang-format on
 
 // The report viewer control: shows a report's pages (the engine's Document, drawn by its one
 // painter) with a toolbar, a group tree, drill-down tabs and a pop-up menu, each as its settings
@@ -77,17 +83,28 @@ public:
     explicit ReportViewer(QWidget* parent = nullptr);
     ~ReportViewer() override;
 
-    bool setting(Setting setting) const { return settings_[size_t(setting)]; }
+    bool setting(Setting setting) const {
+        return settings_[size_t(setting)];
+    }
     void setSetting(Setting setting, bool on);
-#define OSTRIVAN_X(name)                                                  \
-    bool name() const { return setting(Setting::name); }                 \
-    void set##name(bool on) { setSetting(Setting::name, on); }
+#define OSTRIVAN_X(name)               \
+    bool name() const {                \
+        return setting(Setting::name); \
+    }                                  \
+    void set##name(bool on) {          \
+        setSetting(Setting::name, on); \
+    }
     OSTRIVAN_VIEWER_SETTINGS(OSTRIVAN_X)
 #undef OSTRIVAN_X
 
     // The report to show; the view is built by ViewReport. nullptr shows nothing.
     void setReportSource(std::shared_ptr<ViewerSource> source);
-    ViewerSource* reportSource() const { return source_.get(); }
+    // A report object of the runtime; the viewer holds a reference on it until it is replaced
+    // or the viewer goes.
+    void setReportSource(runtime::Report* report);
+    ViewerSource* reportSource() const {
+        return source_.get();
+    }
 
     // Builds the view of the report anew (a new generation; drill-down tabs are closed). Throws
     // ostrivan::Error when the report cannot be shown; the view then says why. Called while a
@@ -95,12 +112,18 @@ public:
     void ViewReport();
     // Stops the view being built; the pages laid out until then stay.
     void stop();
-    bool isBuilding() const { return building_; }
-    int generations() const { return generations_; }  // views built since creation
+    bool isBuilding() const {
+        return building_;
+    }
+    int generations() const {
+        return generations_;
+    }  // views built since creation
 
     // The view shown: the main report or a drill-down tab.
     ViewerPane* currentPane() const;
-    ViewerPane* mainPane() const { return main_; }
+    ViewerPane* mainPane() const {
+        return main_;
+    }
     int tabCount() const;
     QString statusText() const;
     // Empty room at the toolbar's left end, for a window that lays its own button over it.
@@ -116,8 +139,8 @@ public slots:
     void zoomPageWidth();
     void zoomPercent(int percent);
     bool findNext(const QString& text);
-    void printReport();   // the print button: the print dialog, then the report's printer
-    void closeCurrentTab();  // the close button: a drill-down tab, never the main one
+    void printReport();              // the print button: the print dialog, then the report's printer
+    void closeCurrentTab();          // the close button: a drill-down tab, never the main one
     bool drillDown(int groupIndex);  // the group of the current view, in a tab of its own
     void showGroup(int groupIndex);  // the page where the group starts
 
@@ -125,6 +148,8 @@ signals:
     void settingChanged(const QString& name, bool on);
     void reportSourceChanged();
     void viewStarted();
+    // While a view is built: the rows read so far and the page being laid out (0 while reading).
+    void progressed(int rowsRead, int pagesLaidOut);
     void viewFinished();
 
 private:

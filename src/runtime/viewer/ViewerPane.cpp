@@ -38,17 +38,22 @@ ViewerPane::ViewerPane(QWidget* parent) : QScrollArea(parent) {
 
 ViewerPane::~ViewerPane() = default;
 
-void ViewerPane::setPages(std::shared_ptr<const ViewerPages> pages) {
+void ViewerPane::setPages(std::shared_ptr<const engine::Document> pages) {
     pages_ = std::move(pages);
     message_.clear();
+    view_->setEmptyText(QStringLiteral("没有页面"));
     match_ = {};
     view_->setHighlight({});
-    const engine::Document* doc = pages_ ? &pages_->document : nullptr;
+    const engine::Document* doc = pages_.get();
     preview_ = {};
     if (doc) {
         preview_.pageCount = doc->pageCount();
         preview_.pageSizeMm = QSizeF(doc->page.paperWidth / 10.0, doc->page.paperLength / 10.0);
-        preview_.paintPage = [doc](QPainter& painter, int index) { engine::paintPage(*doc, index + 1, painter); };
+        // One painter per view: the header's shaped texts serve every page.
+        auto painter = std::make_shared<engine::PagePainter>(*doc);
+        preview_.paintPage = [painter, keep = pages_](QPainter& p, int index) {
+            painter->paint(index + 1, p);
+        };
     }
     view_->setPages(&preview_);
     current_ = qBound(0, current_, qMax(0, pageCount() - 1));
@@ -60,7 +65,7 @@ void ViewerPane::setPages(std::shared_ptr<const ViewerPages> pages) {
 void ViewerPane::showMessage(const QString& text) {
     setPages(nullptr);
     message_ = text;
-    view_->setToolTip(text);
+    view_->setEmptyText(text);
 }
 
 int ViewerPane::pageCount() const {
@@ -98,7 +103,8 @@ double ViewerPane::zoom() const {
 void ViewerPane::applyZoom() {
     double zoom = percent_ / 100.0;
     if (mode_ == ZoomMode::PageWidth) {
-        const double fit = view_->zoomToFitWidth(viewport()->width() - verticalScrollBar()->sizeHint().width());
+        const double fit =
+            view_->zoomToFitWidth(viewport()->width() - verticalScrollBar()->sizeHint().width());
         if (fit > 0) zoom = fit;
     } else if (mode_ == ZoomMode::WholePage) {
         const double fit = view_->zoomToFitPage(maximumViewportSize());
@@ -117,7 +123,7 @@ void ViewerPane::setBackgroundEdge(bool on) {
 
 bool ViewerPane::findNext(const QString& text) {
     if (!pages_ || text.isEmpty()) return false;
-    const auto& pages = pages_->document.pages;
+    const auto& pages = pages_->pages;
     if (text != searched_) {
         searched_ = text;
         match_ = {};
@@ -140,7 +146,8 @@ bool ViewerPane::findNext(const QString& text) {
                 const QRectF box = foundBoxMm();
                 view_->setHighlight(box);
                 const QRect mark = view_->highlightRect();
-                ensureVisible(mark.center().x(), mark.center().y(), mark.width() / 2 + 40, mark.height() / 2 + 40);
+                ensureVisible(mark.center().x(), mark.center().y(), mark.width() / 2 + 40,
+                              mark.height() / 2 + 40);
                 return true;
             }
         }
@@ -152,7 +159,7 @@ bool ViewerPane::findNext(const QString& text) {
 
 QRectF ViewerPane::foundBoxMm() const {
     if (!pages_ || match_.page < 0 || match_.page != current_) return {};
-    return lineBoxMm(pages_->document.pages[size_t(match_.page)].items[size_t(match_.item)], match_.line);
+    return lineBoxMm(pages_->pages[size_t(match_.page)].items[size_t(match_.item)], match_.line);
 }
 
 void ViewerPane::resizeEvent(QResizeEvent* event) {

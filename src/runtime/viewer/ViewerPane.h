@@ -27,8 +27,8 @@ public:
     ~ViewerPane() override;
 
     // The pages to show; the current page is kept when it still exists.
-    void setPages(std::shared_ptr<const ViewerPages> pages);
-    const ViewerPages* pages() const { return pages_.get(); }
+    void setPages(std::shared_ptr<const engine::Document> pages);
+    const engine::Document* pages() const { return pages_.get(); }
     // A text in place of the pages (a view that could not be built).
     void showMessage(const QString& text);
     QString message() const { return message_; }
@@ -72,7 +72,7 @@ private:
     void applyZoom();
     void showPage(int index);
 
-    std::shared_ptr<const ViewerPages> pages_;
+    std::shared_ptr<const engine::Document> pages_;
     output::PreviewPages preview_;
     output::PreviewPageView* view_ = nullptr;
     QString message_;

@@ -10,7 +10,8 @@
 
 namespace ostrivan::viewer {
 
-ViewerPrintDialog::ViewerPrintDialog(int pageCount, QWidget* parent) : QDialog(parent), pageCount_(qMax(1, pageCount)) {
+ViewerPrintDialog::ViewerPrintDialog(int pageCount, QWidget* parent)
+    : QDialog(parent), pageCount_(qMax(1, pageCount)) {
     setWindowTitle(QStringLiteral("打印"));
     setObjectName(QStringLiteral("printDialog"));
     auto* form = new QFormLayout(this);

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <functional>
-#include <vector>
 
 #include "engine/Document.h"
 
@@ -11,28 +10,14 @@ class QPaintDevice;
 
 namespace ostrivan::viewer {
 
-// One group of a report as the group tree shows it: its level (0 outermost), its band, the value
-// that makes it, the page its header printed on (1-based) and the master rows it covers.
-struct ViewerGroup {
-    int level = 0;
-    QString band;
-    QString value;
-    int page = 1;
-    int firstRow = 0;
-    int lastRow = 0;
-};
-
-// A view built of a report: the pages and the groups on them.
-struct ViewerPages {
-    engine::Document document;
-    std::vector<ViewerGroup> groups;
-};
+// The groups of a report as the group tree shows them: Document::groups.
+using ViewerGroup = engine::GroupEntry;
 
 // What one build of a view asks of the report. The callbacks may throw to stop the build.
 struct ViewRequest {
     std::function<bool(int masterRow)> masterRowFilter;  // drill-down: only these master rows
     std::function<void(int rowsRead)> onRowsRead;        // while the data is read
-    std::function<void(int page)> onPage;                 // as each page starts
+    std::function<void(int page)> onPage;                // as each page starts
 };
 
 // What the viewer needs of a report: a new generation over freshly read data, and printing
@@ -41,7 +26,8 @@ struct ViewRequest {
 class ViewerSource {
 public:
     virtual ~ViewerSource() = default;
-    virtual ViewerPages generate(const QPaintDevice& metrics, const ViewRequest& request) = 0;
+    // The pages with the groups on them (Document::groups).
+    virtual engine::Document generate(const QPaintDevice& metrics, const ViewRequest& request) = 0;
     // Pages firstPage..lastPage (1-based) of a new generation on the report's printer.
     virtual void print(int copies, bool collated, int firstPage, int lastPage) = 0;
     // How the report is named in messages.

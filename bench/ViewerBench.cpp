@@ -1,0 +1,237 @@
+// The report viewer on the 1,005-page order: how long until the first page shows, and the
+// longest single step of paging, zooming and searching once it is up (offscreen platform). Both
+// the built-in layout over the form's queries and the demo template over the runtime.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "app/Application.h"
+#include "dispatchlist/TFormFixAssignList.h"
+#include "engine/Generation.h"
+#include "output/PreviewPageView.h"
+#include "runtime/Application.h"
+#include "runtime/ConnectionProperties.h"
+#include "runtime/Database.h"
+#include "runtime/DatabaseTable.h"
+#include "runtime/DatabaseTables.h"
+#include "runtime/ParameterFieldDefinition.h"
+#include "runtime/ParameterFieldDefinitions.h"
+#include "runtime/Report.h"
+#include "runtime/TemplateFile.h"
+#include "runtime/viewer/ReportViewer.h"
+#include "runtime/viewer/RuntimeReportSource.h"
+#include "runtime/viewer/ViewerPane.h"
+
+using namespace ostrivan;
+
+namespace {
+
+constexpr const char* LargeOrder = "99001";
+
+// The demo database plus an order of 12,000 workers and 50 materials (1,005 pages), under a
+// private drive C:.
+struct LargeOrderDemo {
+    QTemporaryDir dir;
+    QString dataLink;
+    LargeOrderDemo() {
+        const QString root = dir.path();
+        if (QProcess::execute(QStringLiteral("bash"),
+                              {QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/make-demo.sh"), root}) != 0) {
+            std::fprintf(stderr, "demo/make-demo.sh failed\n");
+            std::exit(1);
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+            db.setDatabaseName(root + QStringLiteral("/maint.db"));
+            db.open();
+            QSqlQuery q(db);
+            const char* statements[] = {
+                "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
+                " assign_dt, site, apply_item, notice1, apply_oper)"
+                " SELECT 99001, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt, assign_dt, site,"
+                " apply_item, notice1, apply_oper FROM prjmaintain WHERE id = 1001",
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 11999)"
+                " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour)"
+                " SELECT 99001, r.team, r.worktype, r.worker_nm || i, r.manhour"
+                " FROM n JOIN prjrepairman r ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM"
+                " prjrepairman WHERE maintain_id = 1001) + i % 3",
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49)"
+                " INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, "
+                "amount)"
+                " SELECT 99001, m.team, m.material_id || '-' || i, m.material_nm, m.material_nums, m.amount"
+                " FROM n JOIN prjmaterial m ON m.maintain_id = 1001 AND m.rowid = (SELECT min(rowid) FROM"
+                " prjmaterial WHERE maintain_id = 1001) + i % 2",
+            };
+            for (const char* s : statements)
+                if (!q.exec(QString::fromUtf8(s))) {
+                    std::fprintf(stderr, "%s\n", q.lastError().text().toLocal8Bit().constData());
+                    std::exit(1);
+                }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+        qputenv("OSTRIVAN_DRIVE_C", (root + QStringLiteral("/drive_c")).toLocal8Bit());
+        dataLink = root + QStringLiteral("/drive_c/valmo/orbeck.UDL");
+    }
+};
+
+LargeOrderDemo& demo() {
+    static LargeOrderDemo d;
+    return d;
+}
+
+// The demo template opened and prepared as the template run does, for the large order.
+runtime::Ref<runtime::Report> templateReport() {
+    using runtime::check;
+    using runtime::Ref;
+    using runtime::Variant;
+    static Ref<runtime::Application> app = runtime::Application::runningOrNew();
+    Ref<runtime::Report> report;
+    check(app->OpenReport(QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/report/prjsend.rpt"), &report));
+    Ref<runtime::Database> database;
+    Ref<runtime::DatabaseTables> tables;
+    check(report->Database(&database));
+    check(database->Tables(&tables));
+    int count = 0;
+    check(tables->Count(&count));
+    for (int i = 1; i <= count; ++i) {
+        Ref<runtime::DatabaseTable> table;
+        Ref<runtime::ConnectionProperties> properties;
+        check(tables->Item(i, &table));
+        check(table->ConnectionProperties(&properties));
+        check(properties->DeleteAll());
+        check(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))));
+        check(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(demo().dataLink)));
+        QString name;
+        check(table->Name(&name));
+        if (!runtime::isCommandTableName(name)) check(table->SetLocation(name));
+    }
+    Ref<runtime::ParameterFieldDefinitions> fields;
+    Ref<runtime::ParameterFieldDefinition> field;
+    check(report->ParameterFields(&fields));
+    check(fields->Item(1, &field));
+    check(field->SetCurrentValue(Variant(QString::fromLatin1(LargeOrder).toInt()), Variant(7)));
+    return report;
+}
+
+// The dispatch list form as the viewer's report: each view reads the order afresh.
+class FormSource : public viewer::ViewerSource {
+public:
+    engine::Document generate(const QPaintDevice& metrics, const viewer::ViewRequest& request) override {
+        form_.OpenWorkOrderQueries(QString::fromLatin1(LargeOrder));
+        if (request.onRowsRead) request.onRowsRead(form_.ADOQuery3.rowCount());
+        form_.QRSubDetail1->setLinkBand(form_.ChildBand2);
+        form_.QRSubDetail1->setHeaderBand(form_.ChildBand2);
+        engine::GenerateOptions options;
+        options.onPage = request.onPage;
+        return engine::generate(*form_.QuickRep1, metrics, options);
+    }
+    void print(int, bool, int, int) override {}
+    QString title() const override { return QStringLiteral("维修派工单"); }
+
+private:
+    dispatchlist::TFormFixAssignList form_;
+};
+
+// Route 0: the built-in layout; 1: the demo template through the runtime.
+std::shared_ptr<viewer::ViewerSource> source(int route) {
+    if (route == 0) return std::make_shared<FormSource>();
+    return std::make_shared<viewer::RuntimeReportSource>(templateReport().get());
+}
+
+double msOf(const std::function<void()>& step) {
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The page as the user sees it: rendered and painted.
+void showPage(viewer::ReportViewer& viewer) {
+    viewer.currentPane()->pageView()->grab();
+}
+
+void BM_ViewerOpensLargeOrder(benchmark::State& state) {
+    ensureApplication();
+    demo();
+    double total = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        viewer::ReportViewer viewer;
+        viewer.resize(1280, 900);
+        viewer.show();
+        viewer.setReportSource(source(int(state.range(0))));
+        total += msOf([&] {
+            viewer.ViewReport();
+            showPage(viewer);
+        });
+        pages = viewer.mainPane()->pageCount();
+    }
+    state.counters["pages"] = pages;
+    state.counters["first_page_ms"] = total / double(state.iterations());
+}
+BENCHMARK(BM_ViewerOpensLargeOrder)->ArgName("template")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_ViewerSteps(benchmark::State& state) {
+    ensureApplication();
+    demo();
+    viewer::ReportViewer viewer;
+    viewer.resize(1280, 900);
+    viewer.show();
+    viewer.setReportSource(source(int(state.range(0))));
+    viewer.ViewReport();
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"next", [&] { viewer.nextPage(); }},
+        {"last", [&] { viewer.lastPage(); }},
+        {"first", [&] { viewer.firstPage(); }},
+        {"goto_500", [&] { viewer.goToPage(500); }},
+        {"zoom_200", [&] { viewer.zoomPercent(200); }},
+        {"zoom_400", [&] { viewer.zoomPercent(400); }},
+        {"zoom_width", [&] { viewer.zoomPageWidth(); }},
+        {"zoom_whole", [&] { viewer.zoomWholePage(); }},
+        // The materials print only on the last pages: a search from page 1 runs through them all.
+        {"search_far",
+         [&] {
+             viewer.firstPage();
+             viewer.findNext(QStringLiteral("6205-48"));
+         }},
+        {"search_missing", [&] { viewer.findNext(QStringLiteral("没有这段文字")); }},
+    };
+    std::vector<double> worst(std::size(steps), 0);
+    for (auto _ : state) {
+        for (size_t i = 0; i < std::size(steps); ++i)
+            worst[i] = std::max(worst[i], msOf([&] {
+                                    steps[i].second();
+                                    showPage(viewer);
+                                }));
+    }
+    for (size_t i = 0; i < std::size(steps); ++i)
+        state.counters[std::string(steps[i].first) + "_max_ms"] = worst[i];
+    state.counters["max_step_ms"] = *std::max_element(worst.begin(), worst.end());
+    state.counters["pages"] = viewer.mainPane()->pageCount();
+    viewer.firstPage();
+    viewer.findNext(QStringLiteral("6205-48"));
+    state.counters["search_far_found_on"] = viewer.mainPane()->currentPage();
+}
+BENCHMARK(BM_ViewerSteps)->ArgName("template")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ensureApplication();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,196 @@
+#include "template/crystalshow.h"
+
+#include <QHideEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <exception>
+
+#include "app/Application.h"
+#include "app/Error.h"
+#include "app/ErrorDisplay.h"
+#include "app/RunningCode.h"
+#include "output/NativeWindowWatch.h"
+#include "runtime/CallLog.h"
+#include "runtime/Report.h"
+#include "runtime/Status.h"
+#include "runtime/viewer/ReportViewer.h"
+
+namespace ostrivan::templ {
+
+Tfrmcryshow* frmcryshow = nullptr;
+
+namespace {
+
+using Setting = viewer::ReportViewer::Setting;
+
+// The viewer's settings as stored with the window.
+constexpr Setting kStoredOn[] = {
+    Setting::DisplayGroupTree,
+    Setting::DisplayToolbar,
+    Setting::EnableGroupTree,
+    Setting::EnableNavigationControls,
+    Setting::EnableStopButton,
+    Setting::EnablePrintButton,
+    Setting::EnableZoomControl,
+    Setting::EnableCloseButton,
+    Setting::EnableProgressControl,
+    Setting::EnableSearchControl,
+    Setting::EnableDrillDown,
+    Setting::EnableToolbar,
+    Setting::DisplayBorder,
+    Setting::DisplayTabs,
+    Setting::DisplayBackgroundEdge,
+    Setting::EnablePopupMenu,
+    Setting::LaunchHTTPHyperlinksInNewBrowser,
+};
+constexpr Setting kStoredOff[] = {
+    Setting::EnableRefreshButton, Setting::EnableAnimationCtrl,      Setting::EnableSelectExpertButton,
+    Setting::EnableExportButton,  Setting::EnableSearchExpertButton, Setting::EnableHelpButton,
+};
+
+// Room the viewer's toolbar leaves at its left end for Panel1, so the panel hides none of its
+// buttons.
+constexpr int kToolbarIndent = 13 + 25 + 6;
+
+}  // namespace
+
+QPixmap Tfrmcryshow::printerGlyph() {
+    QPixmap glyph(21, 20);
+    glyph.fill(Qt::transparent);
+    QPainter p(&glyph);
+    const QColor ink(40, 40, 40);
+    // The sheet going in at the top, the body with its paper slot, the sheet coming out.
+    p.setPen(ink);
+    p.setBrush(Qt::white);
+    p.drawRect(5, 1, 10, 6);
+    p.setBrush(QColor(150, 150, 160));
+    p.drawRect(1, 7, 18, 7);
+    p.setBrush(QColor(90, 90, 100));
+    p.drawRect(3, 12, 14, 2);
+    p.setBrush(Qt::white);
+    p.drawRect(5, 13, 10, 5);
+    p.drawLine(7, 15, 13, 15);
+    p.fillRect(15, 9, 2, 2, QColor(60, 170, 60));
+    return glyph;
+}
+
+Tfrmcryshow::Tfrmcryshow(QWidget* owner)
+    : QDialog(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(QString());
+    setModal(true);
+    setObjectName(QStringLiteral("frmcryshow"));
+    // Restored size and place; it opens maximised.
+    move(203, 155);
+    resize(544, 483);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(25);
+    crv = new viewer::ReportViewer(this);
+    crv->setObjectName(QStringLiteral("crv"));
+    for (Setting s : kStoredOn) crv->setSetting(s, true);
+    for (Setting s : kStoredOff) crv->setSetting(s, false);
+    crv->setToolbarIndent(kToolbarIndent);
+    layout->addWidget(crv, 1);
+    layout->addWidget(Panel2);
+
+    // Over the viewer's corner, outside the layout.
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(13, 5, 25, 21);
+    RzMenuToolbarButton2 = new QToolButton(Panel1);
+    RzMenuToolbarButton2->setObjectName(QStringLiteral("RzMenuToolbarButton2"));
+    RzMenuToolbarButton2->setGeometry(1, 1, 23, 20);
+    RzMenuToolbarButton2->setAutoRaise(true);
+    RzMenuToolbarButton2->setIcon(printerGlyph());
+    RzMenuToolbarButton2->setIconSize(QSize(21, 20));
+    RzMenuToolbarButton2->setToolTip(QStringLiteral("打印机设置"));
+    connect(RzMenuToolbarButton2, &QToolButton::clicked, this,
+            [this] { runHandler(&Tfrmcryshow::RzMenuToolbarButton2Click); });
+    Panel1->raise();
+    setTabOrder(Panel2, crv);
+    setTabOrder(crv, RzMenuToolbarButton2);
+
+    frmcryshow = this;
+    runtime::CallLog::record(QStringLiteral("new Tfrmcryshow"));
+}
+
+Tfrmcryshow::~Tfrmcryshow() {
+    if (frmcryshow == this) frmcryshow = nullptr;
+    // The viewer's reference goes with it, then the window's own.
+    delete crv;
+    crv = nullptr;
+    ShownReport.reset();
+    runtime::CallLog::record(QStringLiteral("free Tfrmcryshow"));
+}
+
+int Tfrmcryshow::ShowModal() {
+    requireWindows(QStringLiteral("报表预览窗口"));
+    setWindowState(windowState() | Qt::WindowMaximized);
+    winId();  // the native window exists from here, so it can be watched
+    // A window destroyed from outside sends no close event: it counts as closed.
+    output::NativeWindowWatch watch(*this, [this] { done(QDialog::Rejected); });
+    const HostCodeScope host;  // the host's timers go on while the user looks
+    return exec();
+}
+
+void Tfrmcryshow::FormShow() {
+    crv->setEnablePrintButton(true);
+    crv->setReportSource(ShownReport.get());
+    crv->ViewReport();
+}
+
+void Tfrmcryshow::RzMenuToolbarButton2Click() {
+    if (!ShownReport) throw Error(QStringLiteral("预览窗口没有报表,不能设置打印机"));
+    runtime::check(ShownReport->PrinterSetup(0));
+    crv->ViewReport();
+}
+
+void Tfrmcryshow::runHandler(void (Tfrmcryshow::*handler)()) {
+    // As the framework does for a window's handlers: the error is shown, the window stays.
+    const LibraryCodeScope library;
+    try {
+        (this->*handler)();
+    } catch (const Error& e) {
+        showErrorMessage(e.message());
+    } catch (const std::exception& e) {
+        showErrorMessage(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void Tfrmcryshow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Qt writes the program's name into an empty title bar; a blank keeps the caption empty.
+    if (windowHandle() && windowHandle()->title().isEmpty()) windowHandle()->setTitle(QStringLiteral(" "));
+    if (event->spontaneous() || formShowQueued_) return;
+    // Just after the window is up, so it is painted while the view is built.
+    formShowQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        formShowQueued_ = false;
+        if (isVisible()) runHandler(&Tfrmcryshow::FormShow);
+    });
+}
+
+void Tfrmcryshow::hideEvent(QHideEvent* event) {
+    // Closed by the title bar, Esc or the run: a view still being built stops, and the modal
+    // show returns once it has unwound.
+    if (crv) crv->stop();
+    QDialog::hideEvent(event);
+}
+
+void SetViewerReport(runtime::Report* report) {
+    if (!frmcryshow) throw Error(QStringLiteral("预览窗口还没有创建,不能交给它报表"));
+    frmcryshow->ShownReport = runtime::Ref<runtime::Report>(report);
+}
+
+}  // namespace ostrivan::templ
