@@ -2,7 +2,12 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
+
+#include <sql.h>
+#include <sqlext.h>
 
 #include "app/BoundedText.h"
 #include "app/Error.h"
@@ -16,6 +21,28 @@ namespace {
 QString nextConnectionName() {
     static QAtomicInt counter;
     return QStringLiteral("ostrivan-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// The DBMS behind an ODBC connection ("PostgreSQL", "Microsoft SQL Server"), or "".
+QString odbcServerName(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    const bool isHandle =
+        qstrcmp(handle.typeName(), "void*") == 0 || qstrcmp(handle.typeName(), "SQLHANDLE") == 0;
+    if (!handle.isValid() || !isHandle) return {};
+    SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.constData());
+    SQLCHAR name[128] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length))) return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(name));
+}
+
+// The layer only reads. psqlODBC ignores ODBC's read-only access mode, so a PostgreSQL session
+// reached through it is made read-only by the server, as QPSQL's are from their connect options.
+QString makeReadOnly(QSqlDatabase& db) {
+    if (db.driverName() != u"QODBC" || odbcServerName(db) != u"PostgreSQL") return {};
+    QSqlQuery set(db);
+    if (set.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) return {};
+    return set.lastError().text().trimmed();
 }
 
 }  // namespace
@@ -75,10 +102,15 @@ void ADOConnection::open() {
                 db.setPassword(s.password);
             }
             db.setConnectOptions(s.connectOptions);
-            if (!db.open())
+            if (!db.open()) {
                 failure =
                     QStringLiteral("无法连接数据库(%1): %2")
                         .arg(s.target, bounded(withoutSecret(db.lastError().text().trimmed(), s.password)));
+            } else if (const QString refused = makeReadOnly(db); !refused.isEmpty()) {
+                failure = QStringLiteral("数据库连接(%1)不能设为只读: %2")
+                              .arg(s.target, bounded(withoutSecret(refused, s.password)));
+                db.close();
+            }
         }
     }
     if (!failure.isEmpty()) {

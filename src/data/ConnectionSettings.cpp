@@ -213,7 +213,12 @@ void mapPostgres(const InitString& init, ConnectionSettings& s) {
     s.databaseName = init.valueOfAny(kCatalog);
     s.userName = init.valueOfAny(kUser);
     s.password = init.valueOfAny(kPassword);
-    s.connectOptions = QStringLiteral("connect_timeout=%1").arg(connectTimeout(init));
+    // The layer only reads: every transaction of the session is read-only, so a statement that
+    // would change data (also one behind a query in the same text) is refused by the server. The
+    // server's notices stay with it: libpq would print them on the host's standard error.
+    s.connectOptions =
+        QStringLiteral("connect_timeout=%1;options='-c default_transaction_read_only=on -c client_min_messages=error'")
+            .arg(connectTimeout(init));
     s.target =
         QStringLiteral("PostgreSQL %1")
             .arg(dataSource.isEmpty() ? QStringLiteral("(本机)") : bounded(dataSource)) +

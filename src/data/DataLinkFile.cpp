@@ -54,7 +54,7 @@ QString DataLinkFile::initStringOf(const QByteArray& bytes, const QString& shown
 
 QString DataLinkFile::read(const QString& localPath, const QString& shownPath) {
     QString why;
-    const std::optional<QByteArray> bytes = readPlainFile(localPath, &why);
+    const std::optional<QByteArray> bytes = readPlainFile(localPath, &why, kMaxDataLinkBytes);
     if (!bytes)
         throw Error(QStringLiteral("无法读取数据链接文件 %1(本地路径 %2): %3")
                         .arg(bounded(shownPath), bounded(localPath), why));

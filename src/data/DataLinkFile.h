@@ -5,6 +5,9 @@
 
 namespace ostrivan::data {
 
+// A data link file is a few hundred bytes; anything over this is refused unread.
+constexpr qint64 kMaxDataLinkBytes = 1024 * 1024;
+
 // A data link (.udl) file: an "[oledb]" line, ";" comment lines, then one initstring line.
 // Windows writes them in UTF-16LE with a BOM; files without a BOM, UTF-8 and 8-bit (GBK)
 // files are read as well.

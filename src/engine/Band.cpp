@@ -59,6 +59,8 @@ QString bandKindName(BandKind kind) {
             return QStringLiteral("subDetail");
         case BandKind::Summary:
             return QStringLiteral("summary");
+        case BandKind::PageFooter:
+            return QStringLiteral("pageFooter");
     }
     return {};
 }

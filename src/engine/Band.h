@@ -15,7 +15,7 @@ namespace ostrivan::engine {
 
 class Report;
 
-enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail, Summary };
+enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail, Summary, PageFooter };
 
 // When a sub-detail runs: after every master row, or once after the last one.
 enum class SubDetailRuns { EveryRow, AfterLastRow };

@@ -49,10 +49,12 @@ struct Item {
     ItemKind kind = ItemKind::Fill;
     bool black = false;                // fills: black (frame lines) or white (opaque boxes)
     float x = 0, y = 0, w = 0, h = 0;  // box; a Rule runs through its vertical middle
+    int picture = -1;  // Picture: index into Document::pictures, drawn into the box (in padding: 64 bytes)
     std::shared_ptr<const TextRun> text;
-    QString source;    // the control or band that made the item
-    int picture = -1;  // Picture: index into Document::pictures, drawn into the box
+    QString source;  // the control or band that made the item
 };
+// Pages hold many items: one cache line each on 64-bit machines.
+static_assert(sizeof(void*) != 8 || sizeof(Item) <= 64, "an Item should stay within 64 bytes");
 
 // Where a band landed, so a run's output can be checked band by band.
 struct PlacedBand {

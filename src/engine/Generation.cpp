@@ -112,6 +112,8 @@ private:
     };
 
     void startPage();
+    void finishPage();
+    int footerHeight() const;
     void detailPass();
     void afterLastRow();
     void printGroupHeaders();
@@ -143,15 +145,16 @@ private:
     std::unordered_map<const Band*, std::vector<FieldRef>> conditions_;  // one per suppressIf entry
     std::unordered_map<const Band*, Linked> linked_;
     std::vector<Group> groups_;
+    std::vector<Band*> footers_;  // page footers, placed at the bottom as each page ends
     std::vector<PendingCount> pendingCounts_;
-    QDateTime printTime_;  // {@PrintDate} and {@PrintTime}: one moment for the whole generation
+    mutable QDateTime printTime_;  // {@PrintDate} and {@PrintTime}: one moment, read when first shown
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const QPaintDevice& device_;
     const GenerateOptions& options_;
     Document doc_;
     data::DataSet* master_ = nullptr;
     int y_ = 0;
-    bool pageHasBody_ = false;  // anything but the page header placed on this page
+    int pageTop_ = 0;           // where the body of this page starts, below its page headers
     double toPxX_ = 1, toPxY_ = 1;
     std::vector<FontSpec> fontSpecs_;
     std::vector<std::unique_ptr<TextWidths>> metrics_;
@@ -177,7 +180,6 @@ Document Generation::run() {
     doc_.title = report_.title;
     try {
         ensureFonts();
-        printTime_ = QDateTime::currentDateTime();
         if (report_.beforePrint) report_.beforePrint();
         if (!report_.masterDataSetName.isEmpty()) {
             master_ = report_.dataSet(report_.masterDataSetName);
@@ -219,14 +221,14 @@ Document Generation::run() {
                 if (!groups_.empty()) printGroupHeaders();
                 detailPass();
                 // What follows the last row prints while the master still stands on it.
-                if (filtered ? next == accepted.size() : row + 1 == count) {
+                if (!finished && (filtered ? next == accepted.size() : row + 1 == count)) {
                     afterLastRow();
                     finished = true;
-                    break;
                 }
             }
             if (!finished) afterLastRow();
         }
+        finishPage();
         finishPageCounts();
     } catch (const GenerationError&) {
         finishPageCounts();
@@ -265,6 +267,7 @@ void Generation::prepareBands() {
         std::vector<FieldRef>& conditions = conditions_[band.get()];
         for (const PrintCondition& c : band->suppressIf)
             conditions.push_back(c.field.isEmpty() ? FieldRef{} : fieldRef(*band, c.dataSet, c.field, band->name()));
+        if (band->kind() == BandKind::PageFooter) footers_.push_back(band.get());
         if (band->kind() == BandKind::GroupHeader && !band->groupBy.isEmpty()) {
             if (!master_)
                 throw Error(QStringLiteral("报表 %1 的分组带 %2 需要主数据集").arg(report_.name(), band->name()));
@@ -300,12 +303,15 @@ void Generation::startPage() {
                                                           : 64);
     y_ = report_.page.topMargin;
     pageSpill_.clear();
-    pageHasBody_ = false;
     const int number = doc_.pageCount();
     if (options_.onPage) options_.onPage(number);
-    if (number == 1 && !report_.firstPageHeader) return;
+    if (number == 1 && !report_.firstPageHeader) {
+        pageTop_ = y_;
+        return;
+    }
     for (const auto& band : report_.bands())
         if (band->kind() == BandKind::PageHeader) printBand(*band);
+    pageTop_ = y_;
 }
 
 void Generation::detailPass() {
@@ -325,8 +331,6 @@ void Generation::afterLastRow() {
             runSubDetail(*band);
     for (const auto& band : report_.bands())
         if (band->kind() == BandKind::Summary) printBand(*band);
-    for (const Group& group : groups_)
-        if (group.entry >= 0) doc_.groups[size_t(group.entry)].lastRow = std::max(row_, 0);
 }
 
 // Before a master row: the headers of the groups whose value changes here, from the outermost
@@ -410,7 +414,8 @@ void Generation::printBand(Band& band, int depth, int keepWith) {
         bool print = band.suppressIf.empty() || !suppressed(band);
         if (print && band.beforePrint) band.beforePrint(band, print);
         if (print) {
-            if (band.kind() != BandKind::PageHeader) ensureRoom(band, keepWith);
+            if (band.kind() != BandKind::PageHeader && band.kind() != BandKind::PageFooter)
+                ensureRoom(band, keepWith);
             place(band);
         }
         if (band.afterPrint) band.afterPrint(band, print);
@@ -436,46 +441,70 @@ bool Generation::suppressed(const Band& band) const {
     return false;
 }
 
+int Generation::footerHeight() const {
+    int height = 0;
+    for (const Band* footer : footers_)
+        if (footer->enabled) height += footer->height;
+    return height;
+}
+
+// The page footers go at the bottom of the page's printable area, whatever the body left free.
+void Generation::finishPage() {
+    if (footers_.empty() || doc_.pages.empty()) return;
+    y_ = report_.page.paperLength - report_.page.bottomMargin - footerHeight();
+    for (Band* footer : footers_) printBand(*footer);
+}
+
 void Generation::ensureRoom(const Band& band, int keepWith) {
-    const int printable = report_.page.printableHeight();
+    const int footers = footers_.empty() ? 0 : footerHeight();
     int needed = band.height + keepWith;
     int steps = 0;
     for (const Band* link = band.linkBand(); link && link != &band && steps < kMaxBandDepth;
          link = link->linkBand(), ++steps)
         if (link->enabled) needed += link->height;
-    // A chain taller than a page cannot be kept together: the band alone decides.
-    if (needed > printable) needed = band.height;
-    const int bottom = report_.page.paperLength - report_.page.bottomMargin;
+    const int bottom = report_.page.paperLength - report_.page.bottomMargin - footers;
+    // A chain that cannot fit below the page headers cannot be kept together: the band alone decides.
+    const int room = bottom - pageTop_;
+    if (needed > room) needed = band.height;
     if (bottom - y_ >= needed) return;
-    // A band taller than a page cannot fit anywhere: it gets a page of its own, right below
-    // the page header, and runs past the bottom there instead of piling up off the paper.
-    if (needed > printable && !pageHasBody_) return;
+    // A band that does not fit on a fresh page never will: it would be cut at the bottom (or print
+    // off the paper) on every page it tried.
+    auto nowhere = [&](int left) {
+        return Error(QStringLiteral("报表 %1 的带 %2 高 %3(0.1 毫米),页眉和页脚之间只有 %4:该带无处可放")
+                         .arg(report_.name(), band.name())
+                         .arg(band.height)
+                         .arg(std::max(left, 0)));
+    };
+    if (band.height > room) throw nowhere(room);
+    finishPage();
     startPage();
+    // The new page's headers may be taller (a handler can switch them).
+    const int left = report_.page.paperLength - report_.page.bottomMargin - footerHeight() - y_;
+    if (band.height > left) throw nowhere(left);
 }
 
 void Generation::place(Band& band) {
     Page& page = doc_.pages.back();
     const int top = y_;
     page.bands.push_back({band.name(), top, band.height});
-    if (band.kind() != BandKind::PageHeader) pageHasBody_ = true;
     bandPainted_.clear();
     bandBottom_ = float(top + band.height);
     const float left = float(report_.page.leftMargin);
     const float width = float(report_.page.printableWidth());
     const QRectF box(left, top, width, band.height);
     if (coversPainted(box))
-        add({ItemKind::Fill, false, left, float(top), width, float(band.height), {}, band.name()});
+        add({ItemKind::Fill, false, left, float(top), width, float(band.height), -1, {}, band.name()});
     for (Prepared& p : prepared_[&band]) placeControl(p, band, top);
     // The frame goes on top, so the grid stays closed over any box.
     const float h = float(band.height);
     if (band.frame & FrameTop)
-        add({ItemKind::Fill, true, left, float(top), width, kFrameWidth, {}, band.name()});
+        add({ItemKind::Fill, true, left, float(top), width, kFrameWidth, -1, {}, band.name()});
     if (band.frame & FrameBottom)
-        add({ItemKind::Fill, true, left, top + h - kFrameWidth, width, kFrameWidth, {}, band.name()});
+        add({ItemKind::Fill, true, left, top + h - kFrameWidth, width, kFrameWidth, -1, {}, band.name()});
     if (band.frame & FrameLeft)
-        add({ItemKind::Fill, true, left, float(top), kFrameWidth, h, {}, band.name()});
+        add({ItemKind::Fill, true, left, float(top), kFrameWidth, h, -1, {}, band.name()});
     if (band.frame & FrameRight)
-        add({ItemKind::Fill, true, left + width - kFrameWidth, float(top), kFrameWidth, h, {}, band.name()});
+        add({ItemKind::Fill, true, left + width - kFrameWidth, float(top), kFrameWidth, h, -1, {}, band.name()});
     for (const QRectF& r : bandPainted_)
         if (r.bottom() > bandBottom_ + 0.01f) pageSpill_.push_back(r);
     y_ = top + band.height;
@@ -539,6 +568,7 @@ QString Generation::controlText(const Prepared& prepared, QStringList* pieces) c
                     }
                     case TextPart::PrintDate:
                     case TextPart::PrintTime:
+                        if (!printTime_.isValid()) printTime_ = QDateTime::currentDateTime();
                         text += printTime_.toString(dateTimeFormat(part.format));
                         break;
                     case TextPart::PageNumber:
@@ -594,12 +624,12 @@ void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
     const Placed placed = layoutText(prepared, controlText(prepared), y);
     const float x = placed.x, w = placed.w, h = placed.h;
     const QString& name = control.name();
-    if (coversPainted(QRectF(x, y, w, h))) add({ItemKind::Fill, false, x, y, w, h, {}, name});
-    if (placed.run && !placed.run->lines.empty()) add({ItemKind::Text, false, x, y, w, h, placed.run, name});
-    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, {}, name});
-    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, {}, name});
-    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, {}, name});
-    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, {}, name});
+    if (coversPainted(QRectF(x, y, w, h))) add({ItemKind::Fill, false, x, y, w, h, -1, {}, name});
+    if (placed.run && !placed.run->lines.empty()) add({ItemKind::Text, false, x, y, w, h, -1, placed.run, name});
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
 }
 
 Generation::Placed Generation::layoutText(Prepared& prepared, const QString& text, float y) {
@@ -644,14 +674,14 @@ Generation::Placed Generation::layoutText(Prepared& prepared, const QString& tex
 // text, its frame.
 void Generation::textItems(const Control& control, const Placed& p, bool cover, std::vector<Item>& out) const {
     const QString& name = control.name();
-    if (cover) out.push_back({ItemKind::Fill, false, p.x, p.y, p.w, p.h, {}, name});
-    if (p.run && !p.run->lines.empty()) out.push_back({ItemKind::Text, false, p.x, p.y, p.w, p.h, p.run, name});
-    if (control.frame & FrameTop) out.push_back({ItemKind::Fill, true, p.x, p.y, p.w, kFrameWidth, {}, name});
+    if (cover) out.push_back({ItemKind::Fill, false, p.x, p.y, p.w, p.h, -1, {}, name});
+    if (p.run && !p.run->lines.empty()) out.push_back({ItemKind::Text, false, p.x, p.y, p.w, p.h, -1, p.run, name});
+    if (control.frame & FrameTop) out.push_back({ItemKind::Fill, true, p.x, p.y, p.w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameBottom)
-        out.push_back({ItemKind::Fill, true, p.x, p.y + p.h - kFrameWidth, p.w, kFrameWidth, {}, name});
-    if (control.frame & FrameLeft) out.push_back({ItemKind::Fill, true, p.x, p.y, kFrameWidth, p.h, {}, name});
+        out.push_back({ItemKind::Fill, true, p.x, p.y + p.h - kFrameWidth, p.w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) out.push_back({ItemKind::Fill, true, p.x, p.y, kFrameWidth, p.h, -1, {}, name});
     if (control.frame & FrameRight)
-        out.push_back({ItemKind::Fill, true, p.x + p.w - kFrameWidth, p.y, kFrameWidth, p.h, {}, name});
+        out.push_back({ItemKind::Fill, true, p.x + p.w - kFrameWidth, p.y, kFrameWidth, p.h, -1, {}, name});
 }
 
 // Every text that shows the page count gets the real count, measured and aligned afresh.
@@ -677,18 +707,18 @@ void Generation::placeShape(const Control& control, float x, float y, float w, f
     switch (control.shape) {
         case ShapeKind::qrsHorLine:
             if (pen <= 0)
-                add({ItemKind::Rule, true, x, y, w, h, {}, name});
+                add({ItemKind::Rule, true, x, y, w, h, -1, {}, name});
             else
-                add({ItemKind::Fill, true, x, y + (h - pen) / 2, w, pen, {}, name});
+                add({ItemKind::Fill, true, x, y + (h - pen) / 2, w, pen, -1, {}, name});
             break;
         case ShapeKind::qrsVertLine:
-            add({ItemKind::Fill, true, x + (w - pen) / 2, y, pen, h, {}, name});
+            add({ItemKind::Fill, true, x + (w - pen) / 2, y, pen, h, -1, {}, name});
             break;
         case ShapeKind::qrsRectangle:
-            add({ItemKind::Fill, true, x, y, w, pen, {}, name});
-            add({ItemKind::Fill, true, x, y + h - pen, w, pen, {}, name});
-            add({ItemKind::Fill, true, x, y, pen, h, {}, name});
-            add({ItemKind::Fill, true, x + w - pen, y, pen, h, {}, name});
+            add({ItemKind::Fill, true, x, y, w, pen, -1, {}, name});
+            add({ItemKind::Fill, true, x, y + h - pen, w, pen, -1, {}, name});
+            add({ItemKind::Fill, true, x, y, pen, h, -1, {}, name});
+            add({ItemKind::Fill, true, x + w - pen, y, pen, h, -1, {}, name});
             break;
     }
 }
@@ -705,15 +735,13 @@ void Generation::placePicture(const Prepared& prepared, float x, float y, float 
             dx = x + (w - dw) / 2;
             dy = y + (h - dh) / 2;
         }
-        Item item{ItemKind::Picture, false, dx, dy, dw, dh, {}, control.name()};
-        item.picture = prepared.picture;
-        add(std::move(item));
+        add({ItemKind::Picture, false, dx, dy, dw, dh, prepared.picture, {}, control.name()});
     }
     const QString& name = control.name();
-    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, {}, name});
-    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, {}, name});
-    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, {}, name});
-    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, {}, name});
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
 }
 
 int Generation::fontId(const FontSpec& layoutFont) {

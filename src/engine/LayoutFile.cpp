@@ -203,8 +203,8 @@ void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString&
                      "printIfEmpty", "controls", "runs", "linkField", "masterField", "groupBy", "suppressIf"});
     const QString name = json_.string(b, "name", path, true);
     if (name.isEmpty() || report.band(name)) fail(path + ".name", QStringLiteral("为空或重复"));
-    static const QStringList kinds{"pageHeader", "title",     "detail", "child",
-                                   "groupHeader", "subDetail", "summary"};
+    static const QStringList kinds{"pageHeader", "title",     "detail",  "child",
+                                   "groupHeader", "subDetail", "summary", "pageFooter"};
     const QString kindName = json_.string(b, "kind", path, true);
     if (!kinds.contains(kindName)) fail(path + ".kind", QStringLiteral("的带类型“%1”未知").arg(kindName));
     Band& band = report.addBand(name, BandKind(kinds.indexOf(kindName)));

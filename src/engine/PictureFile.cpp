@@ -6,9 +6,48 @@
 #include <QImageReader>
 #include <QRegularExpression>
 
+#include <cstring>
+
+#include <zlib.h>
+
 #include "app/PlainFile.h"
 
 namespace ostrivan::engine {
+
+namespace {
+
+quint32 bigEndian(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return quint32(u[0]) << 24 | quint32(u[1]) << 16 | quint32(u[2]) << 8 | u[3];
+}
+
+// A PNG's chunks whole, each with its checksum, IHDR first and IEND last: libpng reports a
+// damaged file on the process's stderr before Qt hears of it, so damage is found here first.
+bool wholePng(const QByteArray& bytes) {
+    qsizetype at = 8;
+    bool first = true;
+    while (at + 12 <= bytes.size()) {
+        const quint32 length = bigEndian(bytes.constData() + at);
+        if (length > 0x7FFFFFFF || qint64(length) > bytes.size() - at - 12) return false;
+        const char* type = bytes.constData() + at + 4;
+        if (first && std::memcmp(type, "IHDR", 4) != 0) return false;
+        first = false;
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(type), uInt(length + 4));
+        if (crc != bigEndian(type + 4 + length)) return false;
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        at += 12 + qsizetype(length);
+    }
+    return false;
+}
+
+// A JPEG whose last scan runs to its end marker: a file cut short would decode with its lower
+// part grey, and no error.
+bool wholeJpeg(const QByteArray& bytes) {
+    const qsizetype scan = bytes.lastIndexOf("\xff\xda");
+    return scan > 0 && bytes.indexOf("\xff\xd9", scan) > scan;
+}
+
+}  // namespace
 
 QImage readPictureFile(const QString& baseDir, const QString& relativePath, QString* why) {
     const QStringList parts = relativePath.split(QRegularExpression(QStringLiteral("[/\\\\]")));
@@ -44,6 +83,10 @@ QImage readPictureFile(const QString& baseDir, const QString& relativePath, QStr
         format = "jpeg";
     if (format.isEmpty()) {
         *why = QStringLiteral("图片文件“%1”不是 PNG 或 JPEG 图片").arg(path);
+        return {};
+    }
+    if (format == "png" ? !wholePng(*bytes) : !wholeJpeg(*bytes)) {
+        *why = QStringLiteral("图片文件“%1”是损坏或不完整的 %2 图片").arg(path, format == "png" ? "PNG" : "JPEG");
         return {};
     }
     QBuffer buffer;

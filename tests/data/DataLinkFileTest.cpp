@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 
 #include "app/Error.h"
 #include "app/GbkText.h"
@@ -68,6 +71,31 @@ TEST(DataLinkFileRead, UnreadableFileNamesBothPaths) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("c:\\valmo\\orbeck.UDL"))) << e.what();
         EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent/orbeck.udl"))) << e.what();
     }
+}
+
+// A data link file is a few hundred bytes; a huge one is refused before it fills the memory.
+TEST(DataLinkFileRead, AFileLargerThanAnyDataLinkIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.udl"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray comment(1000, ' ');
+    for (int i = 0; i < 3000; ++i) file.write(";" + comment + "\n");
+    file.write(kInit.toUtf8() + "\n");
+    file.close();
+    try {
+        DataLinkFile::read(path, QStringLiteral("c:\\valmo\\huge.udl"));
+        FAIL() << "read a " << QFileInfo(path).size() << "-byte data link file";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("c:\\valmo\\huge.udl"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("1048576"))) << e.what();
+    }
+    // Up to the limit it still reads.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (int i = 0; i < 1000; ++i) file.write(";" + comment + "\n");
+    file.write(kInit.toUtf8() + "\n");
+    file.close();
+    EXPECT_EQ(DataLinkFile::read(path, QStringLiteral("huge.udl")), kInit);
 }
 
 }  // namespace

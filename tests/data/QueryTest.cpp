@@ -4,7 +4,12 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QTimeZone>
+
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <chrono>
@@ -412,6 +417,66 @@ TEST(PostgresQuery, NoCommandTimeoutAfterOneWithATimeout) {
         EXPECT_NO_THROW(q.open());
         EXPECT_EQ(q.rowCount(), 1);
     }
+}
+
+// The layer only reads: a statement that would change data is refused by the server, also one
+// hidden behind a query in the same text, and the rows stay as they were.
+TEST(PostgresQuery, SessionsOnlyRead) {
+    const ostrivan::test::PostgresCopy copy;
+    for (bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
+        ADOConnection c;
+        c.setConnectionString(ostrivan::test::postgresInitString(copy.name(), odbc));
+        ADOQuery q(&c);
+        auto materials = [&] {
+            q.setSQL(QStringLiteral("SELECT * FROM prjmaterial WHERE maintain_id = ?"));
+            q.setParameters({1001});
+            q.open();
+            return q.rowCount();
+        };
+        ASSERT_EQ(materials(), 2);
+        for (const char* sql : {"DELETE FROM prjmaterial WHERE maintain_id = ?",
+                                "SELECT 1 AS n WHERE 1 = ?; DELETE FROM prjmaterial WHERE maintain_id = 1001",
+                                "UPDATE prjmaterial SET amount = 0 WHERE maintain_id = ?"}) {
+            SCOPED_TRACE(sql);
+            q.setSQL(QString::fromUtf8(sql));
+            q.setParameters({1001});
+            try {
+                q.open();
+                ADD_FAILURE() << "the statement ran";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("read-only"))) << e.what();
+            }
+        }
+        EXPECT_EQ(materials(), 2);
+        q.setSQL(QStringLiteral("SELECT SUM(amount) AS s FROM prjmaterial WHERE maintain_id = ?"));
+        q.setParameters({1001});
+        q.open();
+        EXPECT_EQ(q.fieldAsString(QStringLiteral("s")), QStringLiteral("118.1"));
+    }
+}
+
+// The server's notices and warnings are not the host's business: libpq would print them on the
+// host's standard error. A stray COMMIT after the query draws a WARNING from the server.
+TEST(PostgresQuery, ServerWarningsStayOffTheHostsStandardError) {
+    ADOConnection c;
+    c.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), false));
+    ADOQuery q(&c);
+    q.setSQL(QStringLiteral("SELECT 1 AS n WHERE 1 = ?; COMMIT"));
+    q.setParameters({1});
+    QTemporaryFile captured;
+    ASSERT_TRUE(captured.open());
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(captured.handle(), 2);
+    EXPECT_NO_THROW(q.open());
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    captured.seek(0);
+    const QByteArray written = captured.readAll();
+    EXPECT_FALSE(written.contains("WARNING")) << written.constData();
+    EXPECT_EQ(q.rowCount(), 1);
 }
 
 TEST(PostgresConnection, WrongPasswordIsRefusedWithoutShowingIt) {

@@ -97,19 +97,20 @@ const OrderCase kOrderCases[] = {
          r.s->setLinkBand(r.h);
      },
      "1:PH@10 T@30 D@40 C@88 H@93 | 2:PH@10 S@30"},
-    // A chain taller than a page: the band alone decides.
+    // A chain taller than the room below the page header (80): the band alone decides.
     {"LinkChainTallerThanPage", 1, 1,
      [](Synthetic& r) {
          r.d->height = 53;
-         r.h->height = 95;
+         r.h->height = 78;
+         r.s->height = 25;
          r.c->enabled = false;
          r.s->setLinkBand(r.h);
      },
      "1:PH@10 T@30 D@40 | 2:PH@10 H@30 | 3:PH@10 S@30"},
-    // A band taller than a page gets a page of its own below the header.
-    {"BandTallerThanPage", 2, 0,
+    // A band exactly as tall as the room below the page header fits there.
+    {"BandAsTallAsTheRoom", 2, 0,
      [](Synthetic& r) {
-         r.d->height = 150;
+         r.d->height = 80;
          r.c->enabled = false;
      },
      "1:PH@10 T@30 | 2:PH@10 D@30 | 3:PH@10 D@30"},
@@ -182,6 +183,49 @@ TEST(EngineHandlers, AnErrorEndsTheGenerationWithThePagesSoFar) {
     // The next generation starts afresh.
     r.d->afterPrint = nullptr;
     EXPECT_EQ(engine::generate(r.report, device.device()).pageCount(), 6);
+}
+
+// A caller stops a generation from onPage (a cancelled preview): the error carries the pages so far.
+TEST(EngineHandlers, OnPageStopsTheGeneration) {
+    Synthetic r(30, 0);
+    test::MetricsDevice device;
+    try {
+        engine::generate(r.report, device.device(), {[](int page) {
+                                                         if (page == 3) throw Error(QStringLiteral("已取消"));
+                                                     },
+                                                     {}});
+        FAIL() << "no error";
+    } catch (const engine::GenerationError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("已取消"));
+        ASSERT_EQ(e.document().pageCount(), 3);
+        EXPECT_TRUE(e.document().pages.back().items.empty());
+        EXPECT_EQ(e.document().pages[1].bands.back().name, QStringLiteral("C"));
+    }
+}
+
+// A band that cannot fit on any page (below the page header, above the bottom margin) would be cut
+// or printed off the paper on every page: the generation ends with an error naming it.
+TEST(EngineRoom, ABandThatFitsNowhereIsAnError) {
+    const struct {
+        int header, detail;
+    } cases[] = {{20, 81}, {20, 150}, {100, 10}, {130, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        Synthetic r(3, 0);
+        r.ph->height = c.header;
+        r.d->height = c.detail;
+        r.t->enabled = false;
+        r.c->enabled = false;
+        test::MetricsDevice device;
+        try {
+            engine::generate(r.report, device.device());
+            FAIL() << "no error";
+        } catch (const engine::GenerationError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("带 D 高 %1").arg(c.detail))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("只有 %1").arg(std::max(0, 100 - c.header)))) << e.what();
+            EXPECT_EQ(e.document().pageCount(), 1);
+        }
+    }
 }
 
 TEST(EngineHandlers, UnboundDataSetIsNamed) {

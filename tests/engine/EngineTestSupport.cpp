@@ -89,7 +89,7 @@ int indexOf(const engine::Page& page, const QString& source, engine::ItemKind ki
 
 const engine::Item& textOf(const engine::Page& page, const QString& source) {
     static const engine::Item none{
-        engine::ItemKind::Text, false, 0, 0, 0, 0, std::make_shared<engine::TextRun>(), {}};
+        engine::ItemKind::Text, false, 0, 0, 0, 0, -1, std::make_shared<engine::TextRun>(), {}};
     const auto found = itemsOf(page, source, engine::ItemKind::Text);
     EXPECT_EQ(found.size(), 1u) << "text items of " << source.toStdString();
     return found.empty() ? none : *found.front();

@@ -366,8 +366,8 @@ TEST(ImageOutput, PageScalesToTheDeviceAndRulesAreOnePixel) {
     engine::Document doc;
     doc.page = {2100, 1600, 50, 50, 100, 420, 1, 0};
     doc.pages.emplace_back();
-    doc.pages[0].items.push_back({engine::ItemKind::Fill, true, 100, 50, 3.53f, 685, {}, {}});
-    doc.pages[0].items.push_back({engine::ItemKind::Rule, true, 142, 135, 1484, 24, {}, {}});
+    doc.pages[0].items.push_back({engine::ItemKind::Fill, true, 100, 50, 3.53f, 685, -1, {}, {}});
+    doc.pages[0].items.push_back({engine::ItemKind::Rule, true, 142, 135, 1484, 24, -1, {}, {}});
     QImage image(794, 605, QImage::Format_RGB32);  // 210 x 160 mm at 96 dpi
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);

@@ -45,13 +45,13 @@ engine::Document textPage(const std::vector<Line>& lines) {
         auto run = std::make_shared<engine::TextRun>();
         run->font = int(doc.fonts.size()) - 1;
         run->lines.push_back({line.text, 0, 50, 1500});
-        engine::Item item{engine::ItemKind::Text, false, 100, line.y, 1500, 70, run, QStringLiteral("t")};
+        engine::Item item{engine::ItemKind::Text, false, 100, line.y, 1500, 70, -1, run, QStringLiteral("t")};
         doc.pages[0].items.push_back(item);
     }
     doc.pages[0].items.push_back(
-        {engine::ItemKind::Fill, true, 100, 40, 1500, 3.5f, {}, QStringLiteral("f")});
+        {engine::ItemKind::Fill, true, 100, 40, 1500, 3.5f, -1, {}, QStringLiteral("f")});
     doc.pages[0].items.push_back(
-        {engine::ItemKind::Rule, true, 100, 1400, 1500, 10, {}, QStringLiteral("r")});
+        {engine::ItemKind::Rule, true, 100, 1400, 1500, 10, -1, {}, QStringLiteral("r")});
     return doc;
 }
 

@@ -9,6 +9,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <functional>
 
@@ -143,7 +146,19 @@ const std::string suppressParameter = with(R"({"name": "T", "kind": "title", "he
                                            kDetail)
                                           .toStdString();
 
+const std::string footer = with(R"({"name": "P", "kind": "pageHeader", "height": 20})", kDetail,
+                                R"({"name": "F", "kind": "pageFooter", "height": 10})")
+                               .toStdString();
+
 const OrderCase kOrderCases[] = {
+    // The footer takes the bottom of every page, the last one too, however much the body left free.
+    {"PageFooterAtTheBottomOfEveryPage", footer.c_str(),
+     {"X/A/1", "X/A/2", "X/A/3", "X/A/4", "X/A/5", "X/A/6", "X/A/7", "X/A/8", "X/A/9"}, {}, nullptr,
+     "1:P@10 D@30 D@40 D@50 D@60 D@70 D@80 D@90 F@100 | 2:P@10 D@30 D@40 F@100"},
+    {"DisabledPageFooterFreesItsRoom", footer.c_str(),
+     {"X/A/1", "X/A/2", "X/A/3", "X/A/4", "X/A/5", "X/A/6", "X/A/7", "X/A/8", "X/A/9"}, {},
+     [](Fixture& f) { f.report->band(QStringLiteral("F"))->enabled = false; },
+     "1:P@10 D@30 D@40 D@50 D@60 D@70 D@80 D@90 D@100 | 2:P@10 D@30"},
     {"GroupHeaderWhenTheValueChanges", groups.c_str(), {"X/A/1", "X/A/2", "X/B/3"}, {}, nullptr,
      "1:G@10 D@20 D@30 G@40 D@50"},
     // An outer change restarts the inner group even where its value stays (B, B).
@@ -651,6 +666,30 @@ TEST_P(TemplateLayoutErrors, NameTheFileAndTheEntry) {
     big.write("\x89PNG\r\n\x1a\n");
     ASSERT_TRUE(big.resize(17 * 1024 * 1024));  // sparse: quick to make
     big.close();
+    // A PNG cut short, and one with a byte changed inside a chunk.
+    QFile whole(f.dir.filePath(QStringLiteral("logo.png")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray png = whole.readAll();
+    whole.close();
+    QFile cut(f.dir.filePath(QStringLiteral("cut.png")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(png.left(60));
+    cut.close();
+    QByteArray changed = png;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x55);
+    QFile damaged(f.dir.filePath(QStringLiteral("damaged.png")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(changed);
+    damaged.close();
+    writePicture(f.dir.filePath(QStringLiteral("photo.jpg")), "JPEG");
+    QFile jpeg(f.dir.filePath(QStringLiteral("photo.jpg")));
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    const QByteArray jpg = jpeg.readAll();
+    jpeg.close();
+    QFile cutJpeg(f.dir.filePath(QStringLiteral("cut.jpg")));
+    ASSERT_TRUE(cutJpeg.open(QIODevice::WriteOnly));
+    cutJpeg.write(jpg.left(jpg.size() - 40));
+    cutJpeg.close();
     QTemporaryDir outside;
     writePicture(outside.filePath(QStringLiteral("secret.png")), "PNG");
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.png")), f.dir.filePath(QStringLiteral("link.png"))));
@@ -672,6 +711,9 @@ const BadCase kBadCases[] = {
     {"PictureMissing", PICTURE("none.png"), "$.bands[0].controls[0].picture 图片文件"},
     {"PictureNotAnImage", PICTURE("fake.png"), "fake.png”不是 PNG 或 JPEG 图片"},
     {"PictureTooLarge", PICTURE("big.png"), "文件大于 16777216 字节"},
+    {"PictureCutShort", PICTURE("cut.png"), "cut.png”是损坏或不完整的 PNG 图片"},
+    {"PictureDamaged", PICTURE("damaged.png"), "damaged.png”是损坏或不完整的 PNG 图片"},
+    {"JpegCutShort", PICTURE("cut.jpg"), "cut.jpg”是损坏或不完整的 JPEG 图片"},
     {"PictureAbsolute", PICTURE("/etc/passwd"), "$.bands[0].controls[0].picture 图片路径“/etc/passwd”应为"},
     {"PictureUpwards", PICTURE("../logo.png"), "应为布局文件所在文件夹下的相对路径"},
     {"PictureWindowsUpwards", PICTURE("img\\\\..\\\\..\\\\logo.png"), "相对路径"},
@@ -770,6 +812,115 @@ TEST(TemplateLayoutErrors, GroupFieldMissingFromTheMasterIsNamed) {
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("字段 region 不在主数据集 M 中"))) << e.what();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The complete example of docs/layout-format.md reads and prints as the text there says.
+TEST(LayoutFormatExample, ReadsAndPrints) {
+    QFile docs(QStringLiteral(OSTRIVAN_SOURCE_DIR "/docs/layout-format.md"));
+    ASSERT_TRUE(docs.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(docs.readAll());
+    const qsizetype section = text.indexOf(QStringLiteral("## Complete example"));
+    ASSERT_GE(section, 0);
+    const qsizetype start = text.indexOf(QStringLiteral("```json\n"), section) + 8;
+    const qsizetype end = text.indexOf(QStringLiteral("```"), start);
+    QTemporaryDir dir;
+    writePicture(dir.filePath(QStringLiteral("logo.png")), "PNG");
+    QFile layout(dir.filePath(QStringLiteral("orders.layout")));
+    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+    layout.write(text.mid(start, end - start).toUtf8());
+    layout.close();
+    const auto report = engine::readLayoutFile(layout.fileName());
+
+    data::MemoryDataSet orders{{{QStringLiteral("id"), FieldKind::Integer},
+                                {QStringLiteral("TeamNm"), FieldKind::Text},
+                                {QStringLiteral("site"), FieldKind::Text},
+                                {QStringLiteral("manhour"), FieldKind::Decimal}},
+                               {}};
+    data::MemoryDataSet materials{{{QStringLiteral("maintain_id"), FieldKind::Integer},
+                                   {QStringLiteral("material_nm"), FieldKind::Text},
+                                   {QStringLiteral("material_nums"), FieldKind::Decimal},
+                                   {QStringLiteral("amount"), FieldKind::Decimal}},
+                                  {}};
+    data::MemoryDataSet notes{{{QStringLiteral("text"), FieldKind::Text}}, {}};
+    for (int i = 0; i < 40; ++i)
+        orders.appendRow({1000 + i, i < 25 ? QStringLiteral("机修班") : QStringLiteral("电工班"),
+                          QStringLiteral("车间%1").arg(i), QStringLiteral("8")});
+    materials.appendRow({1001, QStringLiteral("轴承"), QStringLiteral("2"), QStringLiteral("1234.5")});
+    materials.appendRow({1001, QStringLiteral("垫片"), QStringLiteral("0"), QStringLiteral("1")});
+    notes.appendRow({QStringLiteral("月底前完成")});
+    notes.appendRow({QString()});
+    report->setDataSet(QStringLiteral("Orders"), &orders);
+    report->setDataSet(QStringLiteral("Materials"), &materials);
+    report->setDataSet(QStringLiteral("Notes"), &notes);
+    report->parameters.insert(QStringLiteral("From"), QDate(2026, 12, 1));
+    report->parameters.insert(QStringLiteral("To"), QDate(2026, 12, 31));
+    test::MetricsDevice device;
+    const engine::Document doc = engine::generate(*report, device.device());
+    ASSERT_EQ(doc.pageCount(), 2);
+    EXPECT_EQ(shownText(doc, 2, "PageNo"), QStringLiteral("第 2 页 共 2 页"));
+    EXPECT_EQ(shownText(doc, 1, "Period"), QStringLiteral("2026-12-01 至 2026-12-31"));
+    EXPECT_EQ(test::itemsOf(doc.pages[0], QStringLiteral("Logo"), engine::ItemKind::Picture).size(), 1u);
+    ASSERT_EQ(doc.groups.size(), 2u);
+    EXPECT_EQ(doc.groups[1].value, QStringLiteral("电工班"));
+    EXPECT_EQ(doc.groups[1].firstRow, 25);
+    // Order 1001's one material with a quantity; the closing notes without the empty one; the summary last.
+    QStringList after1001;
+    for (const engine::PlacedBand& b : doc.pages[0].bands) after1001 << b.name;
+    EXPECT_EQ(after1001.mid(0, 6).join(u' '), QStringLiteral("Head TeamHead Order Order Material Order"));
+    const auto& last = doc.pages[1].bands;
+    ASSERT_GE(last.size(), 4u);
+    EXPECT_EQ(last[last.size() - 4].name, QStringLiteral("NotesHead"));
+    EXPECT_EQ(last[last.size() - 3].name, QStringLiteral("Note"));
+    EXPECT_EQ(last[last.size() - 2].name, QStringLiteral("Total"));
+    // The footer at the bottom of the printable area of both pages.
+    for (const engine::Page& page : doc.pages) {
+        EXPECT_EQ(page.bands.back().name, QStringLiteral("Foot"));
+        EXPECT_EQ(page.bands.back().y, 2970 - 100 - 60);
+    }
+    EXPECT_EQ(shownText(doc, 1, "Amount"), QStringLiteral("1,234.50"));
+}
+
+}  // namespace
+
+namespace {
+
+// libpng writes its own complaints to the process's stderr, where the host's console gets them;
+// a damaged picture is refused before it reaches libpng.
+TEST(TemplatePicture, ADamagedPngIsRefusedWithoutWordsOnStderr) {
+    Fixture f;
+    writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG");
+    QFile whole(f.dir.filePath(QStringLiteral("logo.png")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray png = whole.readAll();
+    whole.close();
+    QFile cut(f.dir.filePath(QStringLiteral("cut.png")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(png.left(60));
+    cut.close();
+    const QString errPath = f.dir.filePath(QStringLiteral("stderr.txt"));
+    fflush(stderr);
+    const int saved = dup(2);
+    const int file = ::open(errPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    bool refused = false;
+    try {
+        f.load(pictureBand(QStringLiteral("cut.png"), ""));
+    } catch (const Error&) {
+        refused = true;
+    }
+    fflush(stderr);
+    dup2(saved, 2);
+    ::close(saved);
+    ::close(file);
+    EXPECT_TRUE(refused);
+    QFile err(errPath);
+    ASSERT_TRUE(err.open(QIODevice::ReadOnly));
+    EXPECT_EQ(err.readAll(), QByteArray());
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -104,6 +107,7 @@ TEST_F(ReportViewerTest, EachSettingShowsOrHidesItsPart) {
         {Setting::EnableProgressControl, {"progress"}, {}},
         {Setting::EnableSearchControl, {"searchText"}, {"findNext"}},
         {Setting::EnableRefreshButton, {}, {"refresh"}},
+        {Setting::EnableExportButton, {}, {"export"}},
     };
     for (const auto& c : cases) {
         const char* name = ReportViewer::settingName(c.setting);
@@ -233,6 +237,8 @@ TEST_F(ReportViewerTest, NavigatesAndZooms) {
                 1);
     viewer_->resize(700, 600);
     EXPECT_DOUBLE_EQ(pane->zoom(), 2.0);  // a percentage stays when the window changes
+    viewer_->zoomPercent(800);
+    EXPECT_DOUBLE_EQ(pane->zoom(), 4.0) << "no more than the zoom box offers";
     // The zoom box offers the same choices.
     auto* zoom = viewer_->findChild<QComboBox*>(QStringLiteral("zoom"));
     const int fifty = zoom->findText(QStringLiteral("50%"));
@@ -364,6 +370,37 @@ TEST_F(ReportViewerTest, AViewThatFailsSaysWhyAndRaisesTheError) {
     // Without a report there is nothing to view.
     viewer_->setReportSource(std::shared_ptr<ViewerSource>());
     EXPECT_THROW(viewer_->ViewReport(), Error);
+}
+
+TEST_F(ReportViewerTest, ExportWritesTheViewShownAsAPdfFile) {
+    view();
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("派工单.pdf"));
+    // Through the button and its file dialog.
+    onNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(whole);
+        static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept: it checks the name
+    });
+    action("export")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(whole));
+    EXPECT_EQ(test::pdfInfo(whole, QStringLiteral("Pages")), QStringLiteral("3"));
+    // A drill-down tab exports its own pages.
+    ASSERT_TRUE(viewer_->drillDown(0));
+    const int tabPages = viewer_->currentPane()->pageCount();
+    ASSERT_LT(tabPages, 3);
+    const QString block = dir.filePath(QStringLiteral("block.pdf"));
+    viewer_->exportTo(block);
+    EXPECT_EQ(test::pdfInfo(block, QStringLiteral("Pages")), QString::number(tabPages));
+    // A folder that is not there: a clear error, no file.
+    try {
+        viewer_->exportTo(dir.filePath(QStringLiteral("missing/x.pdf")));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("不存在"))) << e.what();
+    }
+    EXPECT_TRUE(captured_.messages.empty());
 }
 
 TEST_F(ReportViewerTest, PrintButtonSendsTheChosenPagesToTheQueue) {

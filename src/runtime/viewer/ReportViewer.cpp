@@ -1,9 +1,12 @@
 #include "runtime/viewer/ReportViewer.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QIntValidator>
 #include <QKeySequence>
 #include <QLabel>
@@ -24,7 +27,9 @@
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
 #include "engine/GenerationError.h"
+#include "engine/PdfWriter.h"
 #include "engine/ShapedLines.h"
+#include "output/PdfDelivery.h"
 #include "runtime/viewer/RuntimeReportSource.h"
 #include "runtime/viewer/ViewerPane.h"
 #include "runtime/viewer/ViewerPrintDialog.h"
@@ -61,6 +66,7 @@ const ZoomChoice kZoomChoices[] = {
 struct ReportViewer::Toolbar {
     QAction* print = nullptr;
     QAction* refresh = nullptr;
+    QAction* exportPdf = nullptr;
     QAction* closeTab = nullptr;
     QAction* groupTree = nullptr;
     QAction* first = nullptr;
@@ -105,6 +111,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_uni
     Toolbar& b = *bar_;
     b.print = add("print", QStringLiteral("打印"), [this] { runCommand([this] { printReport(); }); });
     b.refresh = add("refresh", QStringLiteral("刷新"), [this] { runCommand([this] { ViewReport(); }); });
+    b.exportPdf = add("export", QStringLiteral("导出"), [this] { runCommand([this] { exportReport(); }); });
     b.closeTab = add("closeTab", QStringLiteral("关闭"), [this] { closeCurrentTab(); });
     b.groupTree =
         add("groupTreeToggle", QStringLiteral("分组树"), [this](bool on) { setDisplayGroupTree(on); });
@@ -402,6 +409,36 @@ void ReportViewer::printReport() {
     source->print(dialog.copies(), dialog.collated(), dialog.firstPage(), dialog.lastPage());
 }
 
+void ReportViewer::exportReport() {
+    ViewerPane* pane = currentPane();
+    if (building_ || !source_ || !pane || pane->pageCount() == 0) return;
+    QFileDialog dialog(this, QStringLiteral("导出为 PDF 文件"),
+                       QDir::home().filePath(source_->title() + QStringLiteral(".pdf")),
+                       QStringLiteral("PDF 文件 (*.pdf)"));
+    dialog.setObjectName(QStringLiteral("exportDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    // Qt's own dialog: the same on every desktop, and no desktop portal to wait for.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    exportTo(dialog.selectedFiles().constFirst());
+}
+
+void ReportViewer::exportTo(const QString& pdfPath) {
+    ViewerPane* pane = currentPane();
+    if (!pane || !pane->pages() || pane->pageCount() == 0) throw Error(QStringLiteral("没有可导出的页"));
+    const engine::Document& document = *pane->pages();
+    const QString title = source_ ? source_->title() : QString();
+    QByteArray pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
+    engine::writePdf(document, out, title);
+    out.close();
+    // Through the same file writing as a PDF printer: whole or not at all.
+    output::deliverPdf({output::PrintDestination::Kind::PdfFile, pdfPath, false}, pdf, title,
+                       QSizeF(document.page.paperWidth / 10.0, document.page.paperLength / 10.0));
+}
+
 void ReportViewer::closeCurrentTab() {
     const int index = tabs_->currentIndex();
     if (index <= 0 || building_) return;
@@ -470,6 +507,7 @@ void ReportViewer::showContextMenu(const QPoint& globalPos) {
     };
     addIf(b.print);
     addIf(b.refresh);
+    addIf(b.exportPdf);
     addIf(b.closeTab);
     addIf(b.groupTree);
     if (EnableNavigationControls()) {
@@ -497,6 +535,7 @@ void ReportViewer::applySettings() {
     toolbar_->setVisible(DisplayToolbar() && EnableToolbar());
     b.print->setVisible(EnablePrintButton());
     b.refresh->setVisible(EnableRefreshButton());
+    b.exportPdf->setVisible(EnableExportButton());
     b.closeTab->setVisible(EnableCloseButton());
     b.groupTree->setVisible(EnableGroupTree());
     b.groupTree->setChecked(DisplayGroupTree());
@@ -528,6 +567,7 @@ void ReportViewer::updateControls() {
     b.last->setEnabled(page < count);
     b.print->setEnabled(!building_ && source_ && main_->pageCount() > 0);
     b.refresh->setEnabled(!building_ && source_);
+    b.exportPdf->setEnabled(!building_ && pane && pane->pageCount() > 0);
     b.closeTab->setEnabled(!building_ && tabs_->currentIndex() > 0);
     b.stop->setEnabled(building_);
     b.progress->setText(status_);

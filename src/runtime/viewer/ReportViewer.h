@@ -140,6 +140,8 @@ public slots:
     void zoomPercent(int percent);
     bool findNext(const QString& text);
     void printReport();              // the print button: the print dialog, then the report's printer
+    void exportReport();             // the export button: a file dialog, then exportTo
+    void exportTo(const QString& pdfPath);  // the view shown, as a PDF file
     void closeCurrentTab();          // the close button: a drill-down tab, never the main one
     bool drillDown(int groupIndex);  // the group of the current view, in a tab of its own
     void showGroup(int groupIndex);  // the page where the group starts

@@ -92,7 +92,8 @@ void ViewerPane::showPage(int index) {
 
 void ViewerPane::setZoomMode(ZoomMode mode, int percent) {
     mode_ = mode;
-    if (mode == ZoomMode::Percent) percent_ = qBound(10, percent, 800);
+    // Up to the zoom box's largest choice: one page at 800 % on a high-dpi screen takes half a gigabyte.
+    if (mode == ZoomMode::Percent) percent_ = qBound(10, percent, 400);
     applyZoom();
 }
 
@@ -110,7 +111,7 @@ void ViewerPane::applyZoom() {
         const double fit = view_->zoomToFitPage(maximumViewportSize());
         if (fit > 0) zoom = fit;
     }
-    view_->setZoom(qBound(0.1, zoom, 8.0));
+    view_->setZoom(qBound(0.1, zoom, 4.0));
 }
 
 void ViewerPane::setBackgroundEdge(bool on) {
