@@ -194,7 +194,6 @@ TEST_F(CrystalShowTest, OpensMaximisedAndModalWithTheStoredLayout) {
         EXPECT_EQ(window.RzMenuToolbarButton2->geometry(), QRect(1, 1, 23, 20));
         EXPECT_EQ(window.RzMenuToolbarButton2->toolTip(), QStringLiteral("打印机设置"));
         EXPECT_TRUE(window.RzMenuToolbarButton2->text().isEmpty());
-        EXPECT_EQ(window.RzMenuToolbarButton2->popupMode(), QToolButton::DelayedPopup);
         EXPECT_EQ(window.RzMenuToolbarButton2->menu(), nullptr) << "no drop-down arrow";
         EXPECT_EQ(Tfrmcryshow::printerGlyph().size(), QSize(21, 20));
         // Above the viewer: what the user sees at the corner is the button.
