@@ -58,7 +58,7 @@ bool isPlainIdentifier(const QString& name);
 // Pictures are looked up in `baseDir`.
 TemplateDefinition readTemplate(const QByteArray& json, const QString& source, const QString& baseDir);
 
-// The most a template file may hold (the shipped one has about 15 KB).
+// The most a template file may hold (the shipped one has about 10 KB).
 inline constexpr qint64 kMaxTemplateBytes = 4 * 1024 * 1024;
 
 // The same from a file; an unreadable file, or one larger than kMaxTemplateBytes, is an error
