@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/GbkText.h"
 #include "app/IntegerText.h"
@@ -26,8 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ostrivan::Error& e) {
         if (inRange) std::abort();
         // The message is C text: a zero character in the text ends it there.
-        const QString shown = text.left(text.indexOf(QChar(0)));
-        if (!QStringLiteral("'%1' is not a valid integer value").arg(text).startsWith(e.message()) ||
+        const QString quoted = ostrivan::bounded(text);
+        const QString shown = quoted.left(quoted.indexOf(QChar(0)));
+        // A long text is quoted by its start only.
+        if (!QStringLiteral("'%1' is not a valid integer value").arg(quoted).startsWith(e.message()) ||
             !e.message().startsWith(u'\'' + shown))
             std::abort();
     }
