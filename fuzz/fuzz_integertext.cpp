@@ -1,5 +1,5 @@
 // Any text as an integer: plain decimal texts in range must read as another routine reads them;
-// everything else either converts or raises our conversion error.
+// everything else either converts or raises our conversion error, quoting the text.
 #include <QRegularExpression>
 #include <cstdint>
 #include <cstdlib>
@@ -26,13 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (inRange && value != expected) std::abort();
     } catch (const ostrivan::Error& e) {
         if (inRange) std::abort();
-        // The message is C text: a zero character in the text ends it there.
-        const QString quoted = ostrivan::bounded(text);
-        const QString shown = quoted.left(quoted.indexOf(QChar(0)));
-        // A long text is quoted by its start only.
-        if (!QStringLiteral("'%1' is not a valid integer value").arg(quoted).startsWith(e.message()) ||
-            !e.message().startsWith(u'\'' + shown))
-            std::abort();
+        // The message quotes the text, a long one cut (bounded); it is C text, so a zero
+        // character ends it there.
+        const QString full = QStringLiteral("'%1' is not a valid integer value").arg(ostrivan::bounded(text));
+        if (e.message() != full.left(full.indexOf(QChar(0)))) std::abort();
     }
     return 0;
 }

@@ -133,6 +133,7 @@ private:
     QString controlText(const Prepared& prepared, QStringList* pieces = nullptr) const;
     data::DataSet* bandDataSet(const Band& band) const;
     FieldRef fieldRef(const Band& band, const QString& dataSet, const QString& field, const QString& user) const;
+    void requireParameter(const QString& name, const QString& user) const;
     int fontId(const FontSpec& layoutFont);
     std::shared_ptr<const TextRun> measure(int font, const QString& text, int width, int height, int flags);
 
@@ -256,6 +257,7 @@ void Generation::prepareBands() {
                     p.parts.push_back(part.kind == TextPart::Field
                                           ? fieldRef(*band, part.dataSet, part.text, control->name())
                                           : FieldRef{});
+                    if (part.kind == TextPart::Parameter) requireParameter(part.text, control->name());
                     p.pageCount |= part.kind == TextPart::PageCount;
                 }
             } else if (control->kind() == ControlKind::TQRImage && !control->picture.isNull()) {
@@ -265,8 +267,10 @@ void Generation::prepareBands() {
             controls.push_back(std::move(p));
         }
         std::vector<FieldRef>& conditions = conditions_[band.get()];
-        for (const PrintCondition& c : band->suppressIf)
+        for (const PrintCondition& c : band->suppressIf) {
+            if (c.field.isEmpty()) requireParameter(c.parameter, band->name());
             conditions.push_back(c.field.isEmpty() ? FieldRef{} : fieldRef(*band, c.dataSet, c.field, band->name()));
+        }
         if (band->kind() == BandKind::PageFooter) footers_.push_back(band.get());
         if (band->kind() == BandKind::GroupHeader && !band->groupBy.isEmpty()) {
             if (!master_)
@@ -292,9 +296,22 @@ Generation::FieldRef Generation::fieldRef(const Band& band, const QString& dataS
         if (!ref.rows)
             throw Error(QStringLiteral("报表 %1 的 %2 读取的数据集 %3 没有连接到数据").arg(report_.name(), user, dataSet));
     }
-    // A field the data set lacks prints nothing, as a data field does.
-    if (ref.rows) ref.field = ref.rows->fieldIndex(field);
+    // A misspelt name would silently blank a text or suppress every row: the template is wrong.
+    // (A TQRDBText whose field is missing prints nothing, as the built-in list's data fields do.)
+    const QString setName = !dataSet.isEmpty() ? dataSet
+                            : band.kind() == BandKind::SubDetail ? band.dataSetName
+                                                                 : report_.masterDataSetName;
+    if (!ref.rows)
+        throw Error(QStringLiteral("报表 %1 的 %2 读取字段 %3,但带 %4 没有数据集").arg(report_.name(), user, field, band.name()));
+    ref.field = ref.rows->fieldIndex(field);
+    if (ref.field < 0)
+        throw Error(QStringLiteral("报表 %1 的 %2 读取的字段 %3 不在数据集 %4 中").arg(report_.name(), user, field, setName));
     return ref;
+}
+
+void Generation::requireParameter(const QString& name, const QString& user) const {
+    if (!report_.parameters.contains(name))
+        throw Error(QStringLiteral("报表 %1 的 %2 读取的参数 %3 不存在").arg(report_.name(), user, name));
 }
 
 void Generation::startPage() {
