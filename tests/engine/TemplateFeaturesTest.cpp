@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -983,6 +985,29 @@ TEST(TemplatePicture, ADamagedPngIsRefusedWithoutWordsOnStderr) {
     QFile err(errPath);
     ASSERT_TRUE(err.open(QIODevice::ReadOnly));
     EXPECT_EQ(err.readAll(), QByteArray());
+}
+
+}  // namespace
+
+namespace {
+
+// A picture deep in folders: the error keeps its end, which says what is wrong.
+TEST(TemplatePicture, ALongPathKeepsTheReasonInTheError) {
+    Fixture f;
+    const QString deep = QString(QStringLiteral("子目录/")).repeated(80) + QStringLiteral("logo.png");
+    ASSERT_TRUE(QDir(f.dir.path()).mkpath(QFileInfo(f.dir.filePath(deep)).path()));
+    QFile text(f.dir.filePath(deep));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    try {
+        f.load(pictureBand(deep, ""));
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("$.bands[0].controls[0].picture"))) << e.what();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("”不是 PNG 或 JPEG 图片"))) << e.what();
+        EXPECT_LT(e.message().size(), 1200);
+    }
 }
 
 }  // namespace
