@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include "app/BoundedText.h"
 #include "app/Error.h"
@@ -293,7 +294,23 @@ bool isPlainIdentifier(const QString& name) {
 }
 
 TemplateDefinition readTemplate(const QByteArray& json, const QString& source, const QString& baseDir) {
-    return TemplateReader(source, baseDir).read(json);
+    // Editors on Windows save with a byte-order mark or as UTF-16 (or GBK): say what the file must
+    // be instead of the JSON parser's "illegal value at byte 1".
+    if (json.startsWith("\xFF\xFE") || json.startsWith("\xFE\xFF"))
+        throw Error(QStringLiteral("报表模板 %1 应是 UTF-8 文本,这个文件是 UTF-16 的;请另存为 UTF-8")
+                        .arg(bounded(source)));
+    const QByteArray text = json.startsWith("\xEF\xBB\xBF") ? json.mid(3) : json;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(text);
+    if (utf8.hasError()) {
+        const qsizetype bad = decoded.indexOf(QChar::ReplacementCharacter);
+        throw Error(
+            QStringLiteral(
+                "报表模板 %1 应是 UTF-8 文本,第 %2 个字符起不是 UTF-8(是不是存成了 GBK?);请另存为 UTF-8")
+                .arg(bounded(source))
+                .arg(bad < 0 ? 1 : bad + 1));
+    }
+    return TemplateReader(source, baseDir).read(text);
 }
 
 TemplateDefinition readTemplateFile(const QString& path) {

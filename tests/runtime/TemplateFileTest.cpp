@@ -63,6 +63,12 @@ TEST(TemplateFile, CommandTablesTakeQueriesAndProcedureCalls) {
     }
 }
 
+TEST(TemplateFile, AByteOrderMarkBeforeUtf8IsRead) {
+    const QByteArray json =
+        "\xEF\xBB\xBF" + test::templateJson(kParameter, R"({"name": "prjmaintain"})", "prjmaintain", kRow);
+    EXPECT_EQ(runtime::readTemplate(json, "t.rpt", QString()).tables.size(), 1u);
+}
+
 TEST(TemplateFile, CommandTablesByTheirName) {
     for (const char* name : {"命令", "命令1", "命令_1", "Command"})
         EXPECT_TRUE(runtime::isCommandTableName(QString::fromUtf8(name))) << name;
@@ -89,6 +95,8 @@ TEST(TemplateFile, MalformedTemplatesAreClearErrors) {
         {"not JSON", "{\"format\": \"ostrivan-report-template\",, }", "不是有效的 JSON"},
         {"truncated", good.left(good.size() / 2), "不是有效的 JSON"},
         {"empty file", "", "不是有效的 JSON"},
+        {"saved as UTF-16", QByteArray("\xFF\xFE{\0\"\0", 6), "应是 UTF-8 文本,这个文件是 UTF-16 的"},
+        {"saved as GBK", QByteArray(good).replace("prjmaintain", "\xce\xac\xd0\xde"), "应是 UTF-8 文本"},
         {"array at the top", "[]", "$ 应为对象"},
         {"unknown key at the top",
          test::templateJson(kParameter, "", "", kRow).replace("\"version\"", "\"colour\": 1, \"version\""),
