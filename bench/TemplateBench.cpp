@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchSupport.h"
 #include "app/Application.h"
 #include "ostrivan.h"
 #include "template/kccrpinvoice.h"
@@ -30,72 +31,25 @@ using namespace ostrivan;
 
 namespace {
 
-constexpr const char* LargeOrder = "99001";
+using bench::LargeOrder;
 constexpr const char* DataLink = "c:\\valmo\\orbeck.UDL";
 
-// The demo database plus the large order, under a private drive C:, and an INI file per route.
+// The large order's demo, an INI file per route, a PDF file as the printer, and the shipped
+// template in this program's report/ folder (in process the host is this program).
 struct Demo {
-    QTemporaryDir dir;
-    QString builtinIni, templateIni, pdf;
+    bench::LargeOrderDemo data;
+    QString builtinIni = data.writeIni(QStringLiteral("builtin.ini"), "NO");
+    QString templateIni = data.writeIni(QStringLiteral("template.ini"), "YES");
+    QString pdf = data.root() + QStringLiteral("/out.pdf");
 
     Demo() {
-        const QString root = dir.path();
-        if (QProcess::execute(QStringLiteral("bash"),
-                              {QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/make-demo.sh"), root}) != 0)
-            fail("demo/make-demo.sh failed");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-            db.setDatabaseName(root + QStringLiteral("/maint.db"));
-            db.open();
-            QSqlQuery q(db);
-            const char* statements[] = {
-                "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
-                " assign_dt, site, apply_item, notice1, apply_oper)"
-                " SELECT 99001, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt, assign_dt, site,"
-                " apply_item, notice1, apply_oper FROM prjmaintain WHERE id = 1001",
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 11999)"
-                " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour)"
-                " SELECT 99001, r.team, r.worktype, r.worker_nm || i, r.manhour"
-                " FROM n JOIN prjrepairman r ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM"
-                " prjrepairman WHERE maintain_id = 1001) + i % 3",
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49)"
-                " INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, "
-                "amount)"
-                " SELECT 99001, m.team, m.material_id || '-' || i, m.material_nm, m.material_nums, m.amount"
-                " FROM n JOIN prjmaterial m ON m.maintain_id = 1001 AND m.rowid = (SELECT min(rowid) FROM"
-                " prjmaterial WHERE maintain_id = 1001) + i % 2",
-            };
-            for (const char* s : statements)
-                if (!q.exec(QString::fromUtf8(s))) fail(q.lastError().text().toLocal8Bit().constData());
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-        builtinIni = root + QStringLiteral("/builtin.ini");
-        templateIni = root + QStringLiteral("/template.ini");
-        writeIni(builtinIni, "NO");
-        writeIni(templateIni, "YES");
-        pdf = root + QStringLiteral("/out.pdf");
-        qputenv("OSTRIVAN_DRIVE_C", (root + QStringLiteral("/drive_c")).toLocal8Bit());
         qputenv("OSTRIVAN_PRINTER", pdf.toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        // In process the host is this program: its report/ folder gets the shipped template.
         const QString beside = templ::templatePath(QStringLiteral("prjsend"));
         QDir().mkpath(QFileInfo(beside).absolutePath());
         QFile::remove(beside);
         if (!QFile::copy(QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/report/prjsend.rpt"), beside))
-            fail("cannot copy demo/report/prjsend.rpt beside the benchmark");
-    }
-    static void writeIni(const QString& path, const char* value) {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        // "[工程部]" and "维修派工单使用水晶报表" in GBK.
-        f.write(QByteArray(
-                    "[\xb9\xa4\xb3\xcc\xb2\xbf]\r\n\xce\xac\xd0\xde\xc5\xc9\xb9\xa4\xb5\xa5\xca\xb9\xd3\xc3"
-                    "\xcb\xae\xbe\xa7\xb1\xa8\xb1\xed=") +
-                value + "\r\n");
-    }
-    [[noreturn]] static void fail(const char* what) {
-        std::fprintf(stderr, "%s\n", what);
-        std::exit(1);
+            bench::fail(QStringLiteral("cannot copy demo/report/prjsend.rpt beside the benchmark"));
     }
 };
 
@@ -122,13 +76,13 @@ HostRun runHost(const QString& ini) {
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);  // the host's "OK"
     const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) Demo::fail("spawn failed");
+    if (spawned != 0) bench::fail(QStringLiteral("spawn failed"));
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     HostRun run;
     run.ms = timer.nsecsElapsed() / 1e6;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Demo::fail("ostrivan-print failed");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) bench::fail(QStringLiteral("ostrivan-print failed"));
     run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     run.peakMb = usage.ru_maxrss / 1024.0;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "app/Application.h"
 #include "dispatchlist/TFormFixAssignList.h"
 #include "engine/Generation.h"
@@ -38,56 +39,10 @@ using namespace ostrivan;
 
 namespace {
 
-constexpr const char* LargeOrder = "99001";
+using bench::LargeOrder;
 
-// The demo database plus an order of 12,000 workers and 50 materials (1,005 pages), under a
-// private drive C:.
-struct LargeOrderDemo {
-    QTemporaryDir dir;
-    QString dataLink;
-    LargeOrderDemo() {
-        const QString root = dir.path();
-        if (QProcess::execute(QStringLiteral("bash"),
-                              {QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/make-demo.sh"), root}) != 0) {
-            std::fprintf(stderr, "demo/make-demo.sh failed\n");
-            std::exit(1);
-        }
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-            db.setDatabaseName(root + QStringLiteral("/maint.db"));
-            db.open();
-            QSqlQuery q(db);
-            const char* statements[] = {
-                "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
-                " assign_dt, site, apply_item, notice1, apply_oper)"
-                " SELECT 99001, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt, assign_dt, site,"
-                " apply_item, notice1, apply_oper FROM prjmaintain WHERE id = 1001",
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 11999)"
-                " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour)"
-                " SELECT 99001, r.team, r.worktype, r.worker_nm || i, r.manhour"
-                " FROM n JOIN prjrepairman r ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM"
-                " prjrepairman WHERE maintain_id = 1001) + i % 3",
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49)"
-                " INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, "
-                "amount)"
-                " SELECT 99001, m.team, m.material_id || '-' || i, m.material_nm, m.material_nums, m.amount"
-                " FROM n JOIN prjmaterial m ON m.maintain_id = 1001 AND m.rowid = (SELECT min(rowid) FROM"
-                " prjmaterial WHERE maintain_id = 1001) + i % 2",
-            };
-            for (const char* s : statements)
-                if (!q.exec(QString::fromUtf8(s))) {
-                    std::fprintf(stderr, "%s\n", q.lastError().text().toLocal8Bit().constData());
-                    std::exit(1);
-                }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-        qputenv("OSTRIVAN_DRIVE_C", (root + QStringLiteral("/drive_c")).toLocal8Bit());
-        dataLink = root + QStringLiteral("/drive_c/valmo/orbeck.UDL");
-    }
-};
-
-LargeOrderDemo& demo() {
-    static LargeOrderDemo d;
+bench::LargeOrderDemo& demo() {
+    static bench::LargeOrderDemo d;
     return d;
 }
 
@@ -112,7 +67,7 @@ runtime::Ref<runtime::Report> templateReport() {
         check(table->ConnectionProperties(&properties));
         check(properties->DeleteAll());
         check(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))));
-        check(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(demo().dataLink)));
+        check(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(demo().dataLinkFile())));
         QString name;
         check(table->Name(&name));
         if (!runtime::isCommandTableName(name)) check(table->SetLocation(name));

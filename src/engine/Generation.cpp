@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/BoundedText.h"
 #include "app/Error.h"
 #include "data/DataSet.h"
 #include "engine/FieldText.h"
@@ -133,6 +134,7 @@ private:
     QString controlText(const Prepared& prepared, QStringList* pieces = nullptr) const;
     data::DataSet* bandDataSet(const Band& band) const;
     FieldRef fieldRef(const Band& band, const QString& dataSet, const QString& field, const QString& user) const;
+    void requireParameter(const QString& name, const QString& user) const;
     int fontId(const FontSpec& layoutFont);
     std::shared_ptr<const TextRun> measure(int font, const QString& text, int width, int height, int flags);
 
@@ -256,6 +258,7 @@ void Generation::prepareBands() {
                     p.parts.push_back(part.kind == TextPart::Field
                                           ? fieldRef(*band, part.dataSet, part.text, control->name())
                                           : FieldRef{});
+                    if (part.kind == TextPart::Parameter) requireParameter(part.text, control->name());
                     p.pageCount |= part.kind == TextPart::PageCount;
                 }
             } else if (control->kind() == ControlKind::TQRImage && !control->picture.isNull()) {
@@ -265,18 +268,21 @@ void Generation::prepareBands() {
             controls.push_back(std::move(p));
         }
         std::vector<FieldRef>& conditions = conditions_[band.get()];
-        for (const PrintCondition& c : band->suppressIf)
+        for (const PrintCondition& c : band->suppressIf) {
+            if (c.field.isEmpty()) requireParameter(c.parameter, band->name());
             conditions.push_back(c.field.isEmpty() ? FieldRef{} : fieldRef(*band, c.dataSet, c.field, band->name()));
+        }
         if (band->kind() == BandKind::PageFooter) footers_.push_back(band.get());
         if (band->kind() == BandKind::GroupHeader && !band->groupBy.isEmpty()) {
             if (!master_)
-                throw Error(QStringLiteral("报表 %1 的分组带 %2 需要主数据集").arg(report_.name(), band->name()));
+                throw Error(QStringLiteral("报表 %1 的分组带 %2 需要主数据集").arg(bounded(report_.name()), bounded(band->name())));
             Group group;
             group.band = band.get();
             group.field = master_->fieldIndex(band->groupBy);
             if (group.field < 0)
                 throw Error(QStringLiteral("报表 %1 的分组带 %2 的字段 %3 不在主数据集 %4 中")
-                                .arg(report_.name(), band->name(), band->groupBy, report_.masterDataSetName));
+                                .arg(bounded(report_.name()), bounded(band->name()), bounded(band->groupBy),
+                                     bounded(report_.masterDataSetName)));
             groups_.push_back(group);
         }
     }
@@ -290,11 +296,27 @@ Generation::FieldRef Generation::fieldRef(const Band& band, const QString& dataS
     } else {
         ref.rows = report_.dataSet(dataSet);
         if (!ref.rows)
-            throw Error(QStringLiteral("报表 %1 的 %2 读取的数据集 %3 没有连接到数据").arg(report_.name(), user, dataSet));
+            throw Error(QStringLiteral("报表 %1 的 %2 读取的数据集 %3 没有连接到数据")
+                            .arg(bounded(report_.name()), bounded(user), bounded(dataSet)));
     }
-    // A field the data set lacks prints nothing, as a data field does.
-    if (ref.rows) ref.field = ref.rows->fieldIndex(field);
+    // A misspelt name would silently blank a text or suppress every row: the template is wrong.
+    // (A TQRDBText whose field is missing prints nothing, as the built-in list's data fields do.)
+    const QString setName = !dataSet.isEmpty() ? dataSet
+                            : band.kind() == BandKind::SubDetail ? band.dataSetName
+                                                                 : report_.masterDataSetName;
+    if (!ref.rows)
+        throw Error(QStringLiteral("报表 %1 的 %2 读取字段 %3,但带 %4 没有数据集")
+                        .arg(bounded(report_.name()), bounded(user), bounded(field), bounded(band.name())));
+    ref.field = ref.rows->fieldIndex(field);
+    if (ref.field < 0)
+        throw Error(QStringLiteral("报表 %1 的 %2 读取的字段 %3 不在数据集 %4 中")
+                        .arg(bounded(report_.name()), bounded(user), bounded(field), bounded(setName)));
     return ref;
+}
+
+void Generation::requireParameter(const QString& name, const QString& user) const {
+    if (!report_.parameters.contains(name))
+        throw Error(QStringLiteral("报表 %1 的 %2 读取的参数 %3 不存在").arg(bounded(report_.name()), bounded(user), bounded(name)));
 }
 
 void Generation::startPage() {
@@ -375,7 +397,8 @@ void Generation::runSubDetail(Band& subDetail) {
             linked.masterField = master_ ? master_->fieldIndex(subDetail.masterField) : -1;
             if (field < 0 || linked.masterField < 0)
                 throw Error(QStringLiteral("报表 %1 的子明细带 %2 的连接字段 %3 / %4 不在数据集中")
-                                .arg(report_.name(), subDetail.name(), subDetail.linkField, subDetail.masterField));
+                                .arg(bounded(report_.name()), bounded(subDetail.name()), bounded(subDetail.linkField),
+                                     bounded(subDetail.masterField)));
             for (; !rows->eof(); rows->next()) linked.keys.push_back(fieldText(rows, field, {}));
             rows->first();
         }
@@ -471,7 +494,7 @@ void Generation::ensureRoom(const Band& band, int keepWith) {
     // off the paper) on every page it tried.
     auto nowhere = [&](int left) {
         return Error(QStringLiteral("报表 %1 的带 %2 高 %3(0.1 毫米),页眉和页脚之间只有 %4:该带无处可放")
-                         .arg(report_.name(), band.name())
+                         .arg(bounded(report_.name()), bounded(band.name()))
                          .arg(band.height)
                          .arg(std::max(left, 0)));
     };

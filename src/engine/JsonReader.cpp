@@ -11,8 +11,10 @@
 namespace ostrivan::engine {
 
 void JsonReader::fail(const QString& path, const QString& what) const {
-    throw Error(
-        QStringLiteral("%1 %2 无效:%3 %4").arg(kind_, bounded(source_), bounded(path), bounded(what)));
+    // `what` is the reader's own sentence around a value or two it quotes (a picture's path, say):
+    // bounded as a whole, but not so short that its end, which says what is wrong, is cut.
+    throw Error(QStringLiteral("%1 %2 无效:%3 %4")
+                    .arg(kind_, bounded(source_), bounded(path), bounded(what, 3 * kQuotedValueLength)));
 }
 
 QJsonObject JsonReader::parse(const QByteArray& json) const {
@@ -98,7 +100,7 @@ int JsonReader::choice(const QJsonObject& o, const QString& key, const QString& 
     if (!o.contains(key)) return fallback;
     const QString text = string(o, key, path);
     const qsizetype i = choices.indexOf(text);
-    if (i < 0) fail(at(path, key), QStringLiteral("的值“%1”应为 %2 之一").arg(text, choices.join(u'、')));
+    if (i < 0) fail(at(path, key), QStringLiteral("的值“%1”应为 %2 之一").arg(bounded(text), choices.join(u'、')));
     return int(i);
 }
 

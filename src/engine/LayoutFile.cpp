@@ -120,6 +120,14 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
     for (const auto& k : owned)
         if (o.contains(k.key) && c.kind() != k.kind)
             fail(JsonReader::at(path, k.key), QStringLiteral("只用于 %1 控件").arg(controlKindName(k.kind)));
+    // The kinds a template brings take only the keys they use, so a key meant for another kind is caught.
+    static const QStringList notForText{"caption", "lines", "dataSet", "field", "mask"};
+    static const QStringList notForImage{"caption", "lines", "dataSet", "field", "mask", "font",
+                                         "alignment", "autoSize", "wordWrap"};
+    if (c.kind() == ControlKind::TQRText || c.kind() == ControlKind::TQRImage)
+        for (const QString& key : c.kind() == ControlKind::TQRText ? notForText : notForImage)
+            if (o.contains(key))
+                fail(JsonReader::at(path, key), QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
     if (o.contains("text") && c.kind() != ControlKind::TQRText && c.kind() != ControlKind::TQRRichText)
         fail(path + ".text", QStringLiteral("只用于 TQRText 或 TQRRichText 控件"));
     if (o.contains("text") && o.contains("lines")) fail(path + ".lines", QStringLiteral("不能与 text 一同给出"));

@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include "app/BoundedText.h"
 #include "app/PlainFile.h"
 
 namespace ostrivan::engine {
@@ -55,11 +56,11 @@ QImage readPictureFile(const QString& baseDir, const QString& relativePath, QStr
                           (relativePath.size() >= 2 && relativePath[1] == u':');
     if (relativePath.isEmpty() || absolute || parts.contains(QStringLiteral("..")) ||
         parts.contains(QString())) {
-        *why = QStringLiteral("图片路径“%1”应为布局文件所在文件夹下的相对路径(不含“..”)").arg(relativePath);
+        *why = QStringLiteral("图片路径“%1”应为布局文件所在文件夹下的相对路径(不含“..”)").arg(bounded(relativePath));
         return {};
     }
     if (baseDir.isEmpty()) {
-        *why = QStringLiteral("图片“%1”无处可找:布局没有所在的文件夹").arg(relativePath);
+        *why = QStringLiteral("图片“%1”无处可找:布局没有所在的文件夹").arg(bounded(relativePath));
         return {};
     }
     const QString path = QDir(baseDir).filePath(parts.join(u'/'));
@@ -67,13 +68,13 @@ QImage readPictureFile(const QString& baseDir, const QString& relativePath, QStr
     const QString folder = QFileInfo(baseDir).canonicalFilePath();
     const QString target = QFileInfo(path).canonicalFilePath();
     if (!target.isEmpty() && !folder.isEmpty() && !target.startsWith(folder + u'/')) {
-        *why = QStringLiteral("图片文件“%1”位于布局文件所在文件夹之外").arg(path);
+        *why = QStringLiteral("图片文件“%1”位于布局文件所在文件夹之外").arg(bounded(path));
         return {};
     }
     QString reason;
     const std::optional<QByteArray> bytes = readPlainFile(path, &reason, kMaxPictureBytes);
     if (!bytes) {
-        *why = QStringLiteral("图片文件“%1”无法读取:%2").arg(path, reason);
+        *why = QStringLiteral("图片文件“%1”无法读取:%2").arg(bounded(path), reason);
         return {};
     }
     QByteArray format;
@@ -82,11 +83,11 @@ QImage readPictureFile(const QString& baseDir, const QString& relativePath, QStr
     else if (bytes->startsWith("\xff\xd8\xff"))
         format = "jpeg";
     if (format.isEmpty()) {
-        *why = QStringLiteral("图片文件“%1”不是 PNG 或 JPEG 图片").arg(path);
+        *why = QStringLiteral("图片文件“%1”不是 PNG 或 JPEG 图片").arg(bounded(path));
         return {};
     }
     if (format == "png" ? !wholePng(*bytes) : !wholeJpeg(*bytes)) {
-        *why = QStringLiteral("图片文件“%1”是损坏或不完整的 %2 图片").arg(path, format == "png" ? "PNG" : "JPEG");
+        *why = QStringLiteral("图片文件“%1”是损坏或不完整的 %2 图片").arg(bounded(path), format == "png" ? "PNG" : "JPEG");
         return {};
     }
     QBuffer buffer;
@@ -96,12 +97,12 @@ QImage readPictureFile(const QString& baseDir, const QString& relativePath, QStr
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
-        *why = QStringLiteral("图片文件“%1”过大:%2 x %3 像素").arg(path).arg(size.width()).arg(size.height());
+        *why = QStringLiteral("图片文件“%1”过大:%2 x %3 像素").arg(bounded(path)).arg(size.width()).arg(size.height());
         return {};
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        *why = QStringLiteral("图片文件“%1”无法解码:%2").arg(path, reader.errorString());
+        *why = QStringLiteral("图片文件“%1”无法解码:%2").arg(bounded(path), reader.errorString());
         return {};
     }
     return image;

@@ -58,9 +58,13 @@ int valueTypeOf(TemplateParameter::Kind kind) {
 }
 
 // A name from a template or a caller, quoted by the driver's rules part by part.
+// SQLite takes a double-quoted name that matches no column for a text literal ("nosuch" = 1001 is
+// false, not an error): there the name goes in brackets, which only ever name something.
 QString quotedName(const QString& name, const QSqlDatabase& db) {
+    const bool sqlite = db.driverName() == u"QSQLITE";
     QStringList parts = name.split(u'.');
-    for (QString& part : parts) part = db.driver()->escapeIdentifier(part, QSqlDriver::TableName);
+    for (QString& part : parts)
+        part = sqlite ? u'[' + part + u']' : db.driver()->escapeIdentifier(part, QSqlDriver::TableName);
     return parts.join(u'.');
 }
 

@@ -10,30 +10,59 @@
 #include "app/PlainFile.h"
 #include "engine/JsonReader.h"
 #include "engine/LayoutFile.h"
+#include "engine/TextTemplate.h"
 
 namespace ostrivan::runtime {
 
 namespace {
 
-// The "?" placeholders of a statement, outside quoted text, quoted names and comments.
-int placeholders(const QString& sql) {
-    int count = 0;
+// What a statement holds outside quoted text, quoted names and comments: its "?" placeholders,
+// whether more follows a ";" (a second statement), and its first word.
+struct StatementShape {
+    int placeholders = 0;
+    bool moreThanOne = false;
+    QString firstWord;
+};
+
+StatementShape shapeOf(const QString& sql) {
+    StatementShape shape;
+    bool ended = false;  // a ";" was seen: only blanks and comments may follow
     for (qsizetype i = 0; i < sql.size(); ++i) {
         const QChar c = sql[i];
+        if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
+            while (i < sql.size() && sql[i] != u'\n') ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*') {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? sql.size() : end + 1;
+            continue;
+        }
+        if (c.isSpace()) continue;
+        if (ended) {
+            shape.moreThanOne = true;
+            break;
+        }
+        if (shape.firstWord.isEmpty()) {
+            qsizetype j = i;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
+            shape.firstWord = j > i ? sql.mid(i, j - i).toUpper() : QString(c);
+            if (j > i) {
+                i = j - 1;
+                continue;
+            }
+        }
         if (c == u'\'' || c == u'"' || c == u'[') {
             const QChar close = c == u'[' ? QChar(u']') : c;
             for (++i; i < sql.size() && sql[i] != close; ++i) {
             }
-        } else if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
-            while (i < sql.size() && sql[i] != u'\n') ++i;
-        } else if (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*') {
-            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? sql.size() : end + 1;
         } else if (c == u'?') {
-            ++count;
+            ++shape.placeholders;
+        } else if (c == u';') {
+            ended = true;
         }
     }
-    return count;
+    return shape;
 }
 
 class TemplateReader {
@@ -75,6 +104,7 @@ private:
     void readParameters(const QJsonObject& root, TemplateDefinition& t) const;
     void readTables(const QJsonObject& root, TemplateDefinition& t) const;
     void checkDataSets(const QJsonObject& layout, const TemplateDefinition& t) const;
+    void checkText(const QJsonValue& text, const QString& path, const TemplateDefinition& t) const;
 
     engine::JsonReader json_;
     QString baseDir_;
@@ -127,7 +157,13 @@ void TemplateReader::readTables(const QJsonObject& root, TemplateDefinition& t) 
             for (qsizetype j = 0; j < params.size(); ++j)
                 table.sqlParameters.push_back(
                     parameter(params[j], QStringLiteral("%1.parameters[%2]").arg(path).arg(j), t));
-            const int marks = placeholders(table.sql);
+            const StatementShape shape = shapeOf(table.sql);
+            // The library only reads: one query, never a second statement behind it.
+            if (shape.moreThanOne) fail(path + ".sql", QStringLiteral("只能是一条查询语句(“;”后面还有语句)"));
+            if (shape.firstWord != u"SELECT" && shape.firstWord != u"WITH")
+                fail(path + ".sql", QStringLiteral("应是查询语句(以 SELECT 或 WITH 开头),不是“%1”")
+                                        .arg(bounded(shape.firstWord)));
+            const int marks = shape.placeholders;
             if (marks != int(table.sqlParameters.size()))
                 fail(path + ".parameters", QStringLiteral("有 %1 项,而 sql 里有 %2 个“?”")
                                                .arg(table.sqlParameters.size())
@@ -176,9 +212,33 @@ void TemplateReader::checkDataSets(const QJsonObject& layout, const TemplateDefi
         const QString path = QStringLiteral("$.layout.bands[%1]").arg(i);
         require(b.value("dataSet"), path + ".dataSet");
         const QJsonArray controls = b.value("controls").toArray();
-        for (qsizetype j = 0; j < controls.size(); ++j)
-            require(controls[j].toObject().value("dataSet"),
-                    QStringLiteral("%1.controls[%2].dataSet").arg(path).arg(j));
+        for (qsizetype j = 0; j < controls.size(); ++j) {
+            const QString cpath = QStringLiteral("%1.controls[%2]").arg(path).arg(j);
+            const QJsonObject c = controls[j].toObject();
+            require(c.value("dataSet"), cpath + ".dataSet");
+            checkText(c.value("text"), cpath + ".text", t);
+        }
+    }
+}
+
+// A text's values must name the template's own parameters and tables: a misspelt one would
+// print nothing and pass unnoticed.
+void TemplateReader::checkText(const QJsonValue& text, const QString& path,
+                               const TemplateDefinition& t) const {
+    if (!text.isString()) return;  // the layout reader names a wrong type
+    QString error;
+    for (const engine::TextPart& part : engine::parseTextTemplate(text.toString(), &error)) {
+        if (part.kind == engine::TextPart::Parameter) {
+            bool known = false;
+            for (const TemplateParameter& p : t.parameters) known = known || p.name == part.text;
+            if (!known) fail(path, QStringLiteral("里的“{?%1}”指向模板里没有的参数").arg(bounded(part.text)));
+        } else if (part.kind == engine::TextPart::Field && !part.dataSet.isEmpty()) {
+            bool known = false;
+            for (const TemplateTable& table : t.tables) known = known || table.name == part.dataSet;
+            if (!known)
+                fail(path, QStringLiteral("里的“{%1.%2}”指向模板里没有的表“%1”")
+                               .arg(bounded(part.dataSet), bounded(part.text)));
+        }
     }
 }
 
@@ -228,7 +288,8 @@ TemplateDefinition readTemplate(const QByteArray& json, const QString& source, c
 
 TemplateDefinition readTemplateFile(const QString& path) {
     QString why;
-    const std::optional<QByteArray> bytes = readPlainFile(path, &why);
+    // A template is a few pages of text and statements; a file far larger is no template.
+    const std::optional<QByteArray> bytes = readPlainFile(path, &why, kMaxTemplateBytes);
     if (!bytes) throw Error(QStringLiteral("报表模板 %1 无法打开:%2").arg(bounded(path), why));
     return readTemplate(*bytes, path, QFileInfo(path).absolutePath());
 }

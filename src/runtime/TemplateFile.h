@@ -58,7 +58,11 @@ bool isPlainIdentifier(const QString& name);
 // Pictures are looked up in `baseDir`.
 TemplateDefinition readTemplate(const QByteArray& json, const QString& source, const QString& baseDir);
 
-// The same from a file; an unreadable file is an error naming it.
+// The most a template file may hold (the shipped one has about 10 KB).
+inline constexpr qint64 kMaxTemplateBytes = 4 * 1024 * 1024;
+
+// The same from a file; an unreadable file, or one larger than kMaxTemplateBytes, is an error
+// naming it.
 TemplateDefinition readTemplateFile(const QString& path);
 
 }  // namespace ostrivan::runtime

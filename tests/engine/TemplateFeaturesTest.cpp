@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -20,6 +22,7 @@
 #include "data/MemoryDataSet.h"
 #include "dispatchlist/layout/DispatchListLayout.h"
 #include "engine/Generation.h"
+#include "engine/GenerationError.h"
 #include "engine/LayoutFile.h"
 #include "engine/PdfWriter.h"
 #include "engine/Report.h"
@@ -274,11 +277,9 @@ const TextCase kTextCases[] = {
     {"FieldOfANamedDataSet", "{M.dept}-{S.m}", "研发-m1"},
     {"FieldWithMask", "{M.n:0.00} / {n}", "1234.50 / 1234.5"},
     {"FieldWithThousands", "{n:#,##0.00}", "1,234.50"},
-    {"MissingFieldPrintsNothing", "[{M.nosuch}]", "[]"},
     {"Parameter", "单号 {?Id}", "单号 12"},
     {"ParameterDateFormat", "{?Day:yyyy年mm月dd日}", "2026年12月18日"},
     {"ParameterNumberMask", "{?Rate:0.0}", "0.1"},
-    {"UnknownParameterIsEmpty", "<{?Nope}>", "<>"},
     {"PrintDate", "{@PrintDate}", "<today>"},
     {"PrintDateFormat", "{@PrintDate:yyyy-mm-dd}", "<today>"},
     {"EscapedBraces", "{{team}} {{{team}}}", "{team} {机修班}"},
@@ -578,6 +579,7 @@ TEST(TemplatePicture, OurPdfEmbedsAndDrawsIt) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         engine::writePdf(doc, out, QStringLiteral("picture"));
     }
+    test::checkPdfStructure(pdf);
     const QStringList list = test::toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
                                  .split(u'\n', Qt::SkipEmptyParts);
     // Header, rule, then one image and its soft mask: written once though drawn twice.
@@ -735,6 +737,12 @@ const BadCase kBadCases[] = {
     {"TextOnADataField",
      R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "F", "kind": "TQRDBText", "field": "a", "x": 0, "y": 0, "w": 10, "h": 10, "text": "{a}"}]})",
      "$.bands[0].controls[0].text 只用于 TQRText 或 TQRRichText 控件"},
+    {"CaptionOnAText",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "T", "kind": "TQRText", "x": 0, "y": 0, "w": 10, "h": 10, "text": "a", "caption": "b"}]})",
+     "$.bands[0].controls[0].caption 不用于 TQRText 控件"},
+    {"FieldOnAPicture",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": 10, "h": 10, "picture": "logo.png", "field": "logo"}]})",
+     "$.bands[0].controls[0].field 不用于 TQRImage 控件"},
     {"PenOnALabel",
      R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 10, "h": 10, "penWidth": 1}]})",
      "penWidth 只用于 TQRShape 控件"},
@@ -802,6 +810,61 @@ TEST(TemplateLayoutErrors, UnboundDataSetOfATextIsNamed) {
     }
 }
 
+struct NameCase {
+    const char* name;
+    const char* bands;
+    const char* mentions;
+};
+
+class MisspeltNames : public ::testing::TestWithParam<NameCase> {};
+
+// A name the data or the parameters lack would blank a text or suppress every row unnoticed: the
+// generation ends at once, naming it.
+TEST_P(MisspeltNames, EndTheGenerationNamingThem) {
+    const NameCase& c = GetParam();
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    f.load(QString::fromUtf8(c.bands));
+    f.report->parameters.insert(QStringLiteral("Known"), 1);
+    try {
+        f.generate();
+        FAIL() << "no error";
+    } catch (const engine::GenerationError& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << e.what();
+    }
+}
+
+const NameCase kNameCases[] = {
+    {"FieldInAText", R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "T", "kind": "TQRText",
+        "x": 0, "y": 0, "w": 100, "h": 40, "text": "[{M.nosuch}]"}]})",
+     "报表 R 的 T 读取的字段 nosuch 不在数据集 M 中"},
+    {"FieldOfTheBandInAText", R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "T", "kind": "TQRText",
+        "x": 0, "y": 0, "w": 100, "h": 40, "text": "{Team}{tem}"}]})",
+     "T 读取的字段 tem 不在数据集 M 中"},
+    {"FieldOfASubDetailInACondition",
+     R"({"name": "D", "kind": "detail", "height": 10}, {"name": "S", "kind": "subDetail", "dataSet": "S", "height": 10,
+        "suppressIf": {"field": "nosuch", "empty": true}})",
+     "S 读取的字段 nosuch 不在数据集 S 中"},
+    {"ParameterInAText", R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "T", "kind": "TQRText",
+        "x": 0, "y": 0, "w": 100, "h": 40, "text": "{?Known}{?Nope}"}]})",
+     "T 读取的参数 Nope 不存在"},
+    {"ParameterInACondition", R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": [{"parameter": "Known", "empty": true},
+        {"parameter": "Nope", "empty": true}]})",
+     "D 读取的参数 Nope 不存在"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, MisspeltNames, ::testing::ValuesIn(kNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A data field keeps the built-in list's rule: a missing field prints nothing.
+TEST(MisspeltNames, ADataFieldWithoutItsFieldPrintsNothing) {
+    Fixture f;
+    f.masterRows({"X/A/1"});
+    f.load(R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "F", "kind": "TQRDBText",
+        "field": "nosuch", "x": 0, "y": 0, "w": 100, "h": 40}]})");
+    EXPECT_EQ(shownText(f.generate(), 1, "F"), QStringLiteral("<none>"));
+}
+
 TEST(TemplateLayoutErrors, GroupFieldMissingFromTheMasterIsNamed) {
     Fixture f;
     f.masterRows({"X/A/1"});
@@ -858,6 +921,7 @@ TEST(LayoutFormatExample, ReadsAndPrints) {
     report->setDataSet(QStringLiteral("Notes"), &notes);
     report->parameters.insert(QStringLiteral("From"), QDate(2026, 12, 1));
     report->parameters.insert(QStringLiteral("To"), QDate(2026, 12, 31));
+    report->parameters.insert(QStringLiteral("HideNotes"), false);
     test::MetricsDevice device;
     const engine::Document doc = engine::generate(*report, device.device());
     ASSERT_EQ(doc.pageCount(), 2);
@@ -921,6 +985,29 @@ TEST(TemplatePicture, ADamagedPngIsRefusedWithoutWordsOnStderr) {
     QFile err(errPath);
     ASSERT_TRUE(err.open(QIODevice::ReadOnly));
     EXPECT_EQ(err.readAll(), QByteArray());
+}
+
+}  // namespace
+
+namespace {
+
+// A picture deep in folders: the error keeps its end, which says what is wrong.
+TEST(TemplatePicture, ALongPathKeepsTheReasonInTheError) {
+    Fixture f;
+    const QString deep = QString(QStringLiteral("子目录/")).repeated(80) + QStringLiteral("logo.png");
+    ASSERT_TRUE(QDir(f.dir.path()).mkpath(QFileInfo(f.dir.filePath(deep)).path()));
+    QFile text(f.dir.filePath(deep));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture");
+    text.close();
+    try {
+        f.load(pictureBand(deep, ""));
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("$.bands[0].controls[0].picture"))) << e.what();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("”不是 PNG 或 JPEG 图片"))) << e.what();
+        EXPECT_LT(e.message().size(), 1200);
+    }
 }
 
 }  // namespace

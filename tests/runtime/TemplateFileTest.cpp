@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "TemplateDatabase.h"
 #include "app/Error.h"
 #include "runtime/TemplateFile.h"
@@ -25,7 +28,7 @@ TEST(TemplateFile, ReadsTablesParametersAndTheLayout) {
         test::templateJson(
             R"({"name": "MaintainId", "kind": "number"}, {"name": "Site", "kind": "text"},
                               {"name": "Day", "kind": "date"})",
-            R"({"name": "命令1", "sql": "SELECT * FROM prjmaintain WHERE id = ? AND site <> '?'", "parameters": ["MaintainId"]},
+            R"({"name": "命令1", "sql": "-- the order\n SELECT * FROM prjmaintain WHERE id = ? AND site <> '?;' ; /* one */", "parameters": ["MaintainId"]},
                               {"name": "workers", "location": "dbo.v_workers", "where": [{"field": "maintain_id", "parameter": "MaintainId"}],
                                "orderBy": ["worker_nm"]},
                               {"name": "Command_1"})",
@@ -116,6 +119,28 @@ TEST(TemplateFile, MalformedTemplatesAreClearErrors) {
         {"layout binds a table the template lacks",
          test::templateJson(kParameter, R"({"name": "t"})", "workers", kRow),
          "$.layout.report.dataSet 指向模板里没有的表“workers”"},
+        {"a second statement after the query",
+         test::templateJson(
+             kParameter,
+             R"({"name": "命令", "sql": "SELECT * FROM prjmaterial WHERE maintain_id = ?; DELETE FROM prjmaterial", "parameters": ["MaintainId"]})",
+             "", kRow),
+         "$.tables[0].sql 只能是一条查询语句"},
+        {"a statement that writes",
+         test::templateJson(
+             kParameter,
+             R"({"name": "命令", "sql": "DELETE FROM prjmaterial WHERE maintain_id = ?", "parameters": ["MaintainId"]})",
+             "", kRow),
+         "$.tables[0].sql 应是查询语句(以 SELECT 或 WITH 开头),不是“DELETE”"},
+        {"a text naming a parameter the template lacks",
+         test::templateJson(kParameter, "", "",
+                            R"({"name": "Row", "kind": "title", "height": 60, "controls": [
+           {"name": "T", "kind": "TQRText", "x": 0, "y": 0, "w": 100, "h": 40, "text": "第 {?Nope} 号"}]})"),
+         "$.layout.bands[0].controls[0].text 里的“{?Nope}”指向模板里没有的参数"},
+        {"a text naming a table the template lacks",
+         test::templateJson(kParameter, R"({"name": "t"})", "",
+                            R"({"name": "Row", "kind": "title", "height": 60, "controls": [
+           {"name": "T", "kind": "TQRText", "x": 0, "y": 0, "w": 100, "h": 40, "text": "{nosuch.id}"}]})"),
+         "$.layout.bands[0].controls[0].text 里的“{nosuch.id}”指向模板里没有的表“nosuch”"},
         {"fault inside the layout",
          test::templateJson(kParameter, "", "", R"({"name": "Row", "kind": "detail", "height": -1})"),
          "bands[0].height"},
@@ -125,6 +150,22 @@ TEST(TemplateFile, MalformedTemplatesAreClearErrors) {
         const QString message = errorOf(c.json);
         EXPECT_TRUE(message.contains("prjsend.rpt")) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << message.toStdString();
+    }
+}
+
+TEST(TemplateFile, AFileFarLargerThanATemplateIsRefusedUnread) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("huge.rpt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray blanks(1024 * 1024, ' ');
+    for (qint64 written = 0; written <= runtime::kMaxTemplateBytes; written += blanks.size()) f.write(blanks);
+    f.close();
+    try {
+        runtime::readTemplateFile(path);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("报表模板 %1 无法打开").arg(path))) << e.what();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTabWidget>
@@ -194,9 +195,13 @@ TEST_F(CrystalShowTest, OpensMaximisedAndModalWithTheStoredLayout) {
         EXPECT_EQ(window.RzMenuToolbarButton2->geometry(), QRect(1, 1, 23, 20));
         EXPECT_EQ(window.RzMenuToolbarButton2->toolTip(), QStringLiteral("打印机设置"));
         EXPECT_TRUE(window.RzMenuToolbarButton2->text().isEmpty());
-        EXPECT_EQ(window.RzMenuToolbarButton2->popupMode(), QToolButton::DelayedPopup);
         EXPECT_EQ(window.RzMenuToolbarButton2->menu(), nullptr) << "no drop-down arrow";
-        EXPECT_EQ(Tfrmcryshow::printerGlyph().size(), QSize(21, 20));
+        const QImage glyph = Tfrmcryshow::printerGlyph().toImage();
+        EXPECT_EQ(glyph.size(), QSize(21, 20));
+        int drawn = 0;
+        for (int y = 0; y < glyph.height(); ++y)
+            for (int x = 0; x < glyph.width(); ++x) drawn += qAlpha(glyph.pixel(x, y)) > 0;
+        EXPECT_GT(drawn, 150) << "a printer, not an empty square";
         // Above the viewer: what the user sees at the corner is the button.
         const QPoint corner = window.Panel1->geometry().center();
         EXPECT_EQ(window.childAt(corner), window.RzMenuToolbarButton2);

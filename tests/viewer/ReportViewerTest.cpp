@@ -167,9 +167,11 @@ TEST_F(ReportViewerTest, PopUpMenuHoldsTheShownCommandsOnlyWhenOn) {
     EXPECT_TRUE(texts.contains(QStringLiteral("打印"))) << texts.join(u',').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("下一页")));
     EXPECT_TRUE(texts.contains(QStringLiteral("缩放")));
-    EXPECT_FALSE(texts.contains(QStringLiteral("刷新")) && !viewer_->EnableRefreshButton());
+    EXPECT_TRUE(texts.contains(QStringLiteral("刷新")));
 
+    // A command whose button is hidden is not in the menu either.
     viewer_->setEnablePrintButton(false);
+    viewer_->setEnableRefreshButton(false);
     texts.clear();
     onNextModal([&](QWidget* w) {
         for (QAction* a : w->actions()) texts << a->text();
@@ -177,6 +179,7 @@ TEST_F(ReportViewerTest, PopUpMenuHoldsTheShownCommandsOnlyWhenOn) {
     });
     rightClick();
     EXPECT_FALSE(texts.contains(QStringLiteral("打印")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("刷新")));
     EXPECT_TRUE(texts.contains(QStringLiteral("下一页")));
 
     viewer_->setEnablePopupMenu(false);
