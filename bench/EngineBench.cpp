@@ -16,6 +16,7 @@
 #include "dispatchlist/layout/DispatchListLayout.h"
 #include "engine/Fonts.h"
 #include "engine/Generation.h"
+#include "engine/LayoutFile.h"
 #include "engine/Painter.h"
 #include "engine/PdfWriter.h"
 #include "engine/ShapedLines.h"
@@ -38,8 +39,39 @@ struct Order {
                                    {QStringLiteral("material_nums"), data::FieldKind::Decimal},
                                    {QStringLiteral("amount"), data::FieldKind::Decimal}},
                                   {}};
+    // The order's header row, for the list said purely in the layout format.
+    data::MemoryDataSet header{{{QStringLiteral("id"), data::FieldKind::Integer},
+                                {QStringLiteral("maintain_typNm"), data::FieldKind::Text},
+                                {QStringLiteral("maintain_levelNm"), data::FieldKind::Text},
+                                {QStringLiteral("begin_dt"), data::FieldKind::DateTime},
+                                {QStringLiteral("site"), data::FieldKind::Text},
+                                {QStringLiteral("plan_dt"), data::FieldKind::DateTime},
+                                {QStringLiteral("apply_item"), data::FieldKind::Text},
+                                {QStringLiteral("notice1"), data::FieldKind::Text},
+                                {QStringLiteral("assign_dt"), data::FieldKind::DateTime},
+                                {QStringLiteral("apply_oper"), data::FieldKind::Text},
+                                {QStringLiteral("apply_deptNm"), data::FieldKind::Text}},
+                               {}};
     std::unique_ptr<engine::Report> report = dispatchlist::loadDispatchListLayout();
     int printedWorkerRows = 0;
+
+    // The same list from tests/engine/layouts/dispatchlist.json: no handlers, the header's values
+    // embedded in its texts, the materials block a sub-detail that runs after the last row.
+    static std::unique_ptr<Order> inTheFormat(int workerRows, int materialRows) {
+        auto order = std::make_unique<Order>(workerRows, materialRows);
+        order->report = engine::readLayoutFile(QStringLiteral(OSTRIVAN_SOURCE_DIR "/tests/engine/layouts/dispatchlist.json"));
+        order->header.appendRow({20261218, QStringLiteral("故障维修"), QStringLiteral("紧急"),
+                                 QDateTime(QDate(2026, 12, 18), QTime(8, 0)), QStringLiteral("二号厂房空压机房"),
+                                 QDateTime(QDate(2026, 12, 20), QTime(0, 0)),
+                                 QStringLiteral("更换一号空压机主轴轴承,校正联轴器同心度,检查润滑油路。"),
+                                 QStringLiteral("更换一号空压机主轴轴承,校正联轴器同心度,检查润滑油路。"),
+                                 QDateTime(QDate(2026, 12, 18), QTime(9, 15)), QStringLiteral("李工"),
+                                 QStringLiteral("生产部")});
+        order->report->setDataSet(QStringLiteral("ADOQuery1"), &order->materials);
+        order->report->setDataSet(QStringLiteral("ADOQuery2"), &order->header);
+        order->report->setDataSet(QStringLiteral("ADOQuery3"), &order->workers);
+        return order;
+    }
 
     // `cffSite`: the site names a character only a face with PostScript outlines has (〚 〛,
     // Nimbus Roman), so the file embeds a CFF subset too.
@@ -184,17 +216,21 @@ BENCHMARK(BM_DispatchList)
 
 void BM_Generate(benchmark::State& state) {
     prepare();
-    Order order(int(state.range(0)), int(state.range(1)));
+    const std::unique_ptr<Order> order = state.range(2) ? Order::inTheFormat(int(state.range(0)), int(state.range(1)))
+                                                        : std::make_unique<Order>(int(state.range(0)), int(state.range(1)));
     int pages = 0;
-    for (auto _ : state) pages = engine::generate(*order.report, engine::measuringDevice()).pageCount();
+    for (auto _ : state) pages = engine::generate(*order->report, engine::measuringDevice()).pageCount();
     state.counters["pages"] = pages;
     state.counters["us_per_page"] = benchmark::Counter(
         pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+// format 1: the same list said purely in the layout format (a template's way), without handlers.
 BENCHMARK(BM_Generate)
-    ->Args({118, 0})
-    ->Args({12000, 50})
-    ->ArgNames({"workers", "materials"})
+    ->Args({118, 0, 0})
+    ->Args({12000, 50, 0})
+    ->Args({118, 0, 1})
+    ->Args({12000, 50, 1})
+    ->ArgNames({"workers", "materials", "format"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

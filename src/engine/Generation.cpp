@@ -54,6 +54,11 @@ private:
     struct FieldRef {
         data::DataSet* rows = nullptr;
         int field = -1;
+        // A text part's last value and its text: a header shows the same order on every page, and
+        // formatting a date costs more than comparing it.
+        mutable QVariant lastValue;
+        mutable QString lastText;
+        mutable bool known = false;
     };
     struct Prepared {
         const Control* control = nullptr;
@@ -581,19 +586,34 @@ QString Generation::controlText(const Prepared& prepared, QStringList* pieces) c
                     case TextPart::Literal:
                         text += part.text;
                         break;
-                    case TextPart::Field:
-                        text += fieldText(prepared.parts[i].rows, prepared.parts[i].field, part.format, &formatted_);
+                    case TextPart::Field: {
+                        const FieldRef& ref = prepared.parts[i];
+                        const QVariant value = ref.rows->fieldValue(ref.field);
+                        if (!ref.known || value != ref.lastValue || value.isNull() != ref.lastValue.isNull()) {
+                            ref.lastText = fieldText(ref.rows, ref.field, part.format, &formatted_);
+                            ref.lastValue = value;
+                            ref.known = true;
+                        }
+                        text += ref.lastText;
                         break;
+                    }
                     case TextPart::Parameter: {
                         const QVariant value = report_.parameters.value(part.text);
                         text += valueText(value, valueKind(value), part.format, &formatted_);
                         break;
                     }
                     case TextPart::PrintDate:
-                    case TextPart::PrintTime:
-                        if (!printTime_.isValid()) printTime_ = QDateTime::currentDateTime();
-                        text += printTime_.toString(dateTimeFormat(part.format));
+                    case TextPart::PrintTime: {
+                        // One moment for the generation, so its text is made once.
+                        const FieldRef& ref = prepared.parts[i];
+                        if (!ref.known) {
+                            if (!printTime_.isValid()) printTime_ = QDateTime::currentDateTime();
+                            ref.lastText = printTime_.toString(dateTimeFormat(part.format));
+                            ref.known = true;
+                        }
+                        text += ref.lastText;
                         break;
+                    }
                     case TextPart::PageNumber:
                         text += QString::number(doc_.pageCount());
                         break;

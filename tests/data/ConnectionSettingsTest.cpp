@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -128,6 +130,27 @@ TEST(SqliteMapping, TakesAWindowsPathUnderDriveC) {
     EXPECT_EQ(s.databaseName, dir.filePath(QStringLiteral("Valmo/Maint.DB")));
 }
 
+// A folder or a FIFO where the database should be is said to be one, never "missing"; the FIFO is
+// not opened (that would wait for a writer).
+TEST(SqliteMapping, ADatabaseThatIsNoPlainFileIsRefusedAsWhatItIs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("maint.db")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.db"))).constData(), 0600), 0);
+    const struct {
+        const char *file, *expected;
+    } cases[] = {{"maint.db", "这是一个文件夹,不是文件"}, {"fifo.db", "不是普通文件"}};
+    for (const auto& c : cases) {
+        try {
+            map(QStringLiteral("Provider=SQLite;Data Source=%1").arg(QString::fromUtf8(c.file)), dir.path());
+            ADD_FAILURE() << "accepted " << c.file;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.expected))) << e.what();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("不存在"))) << e.what();
+            EXPECT_TRUE(e.message().contains(dir.filePath(QString::fromUtf8(c.file)))) << e.what();
+        }
+    }
+}
+
 struct BadCase {
     const char* init;
     const char* mentions;
@@ -176,6 +199,27 @@ TEST(Scrubbing, TakesEveryCopyOfTheSecretOut) {
     EXPECT_EQ(ostrivan::data::withoutSecret(QStringLiteral("PWD=ab1;x ab1"), QStringLiteral("ab1")),
               QStringLiteral("PWD=***;x ***"));
     EXPECT_EQ(ostrivan::data::withoutSecret(QStringLiteral("nothing"), QString()), QStringLiteral("nothing"));
+}
+
+// A secret that is also a piece of a word stays in that word: "timeout e***pired" would both garble
+// the message and give the password away. Every copy standing as a value of its own goes.
+TEST(Scrubbing, LeavesWordsThatMerelyContainTheSecret) {
+    const struct {
+        const char *text, *secret, *expected;
+    } cases[] = {
+        {"connection to server failed: timeout expired", "x", "connection to server failed: timeout expired"},
+        {"password authentication failed for user \"ostrivan\"", "pass",
+         "password authentication failed for user \"ostrivan\""},
+        {"password authentication failed for user \"ostrivan\"", "ostrivan",
+         "password authentication failed for user \"***\""},
+        {"DRIVER={FreeTDS};PWD=x;SERVER=h", "x", "DRIVER={FreeTDS};PWD=***;SERVER=h"},
+        {"Pg;s3cr'et-9174 rejected, PWD=Pg;s3cr'et-9174", "Pg;s3cr'et-9174", "*** rejected, PWD=***"},
+        {"密码秘密错误", "秘密", "密码***错误"},
+        {"x", "x", "***"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ostrivan::data::withoutSecret(QString::fromUtf8(c.text), QString::fromUtf8(c.secret)).toStdString(),
+                  c.expected);
 }
 
 }  // namespace

@@ -32,6 +32,19 @@ using data::FieldKind;
 
 namespace {
 
+// Bytes into a file (a picture, a layout), the test failing when it cannot be written.
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
 // A layout of `bands` on a page 100 high (y 10 to 110), master M: dept, team, id, n, note;
 // rows S: order_id, m. Written into a folder of its own, as a template would lie.
 struct Fixture {
@@ -57,10 +70,7 @@ struct Fixture {
     }
     void load(const QString& bands, int length = 120, const QString& reportExtra = {}) {
         const QString path = dir.filePath(QStringLiteral("t.layout"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(document(bands, length, reportExtra));
-        file.close();
+        writeFile(path, document(bands, length, reportExtra));
         report = engine::readLayoutFile(path);
         report->setDataSet(QStringLiteral("M"), &master);
         report->setDataSet(QStringLiteral("S"), &rows);
@@ -82,6 +92,25 @@ struct Fixture {
         return engine::generate(*report, device.device(), options);
     }
 };
+
+// The message of the error `action` ends with, "<accepted>" when it ends without one.
+QString errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return QStringLiteral("<accepted>");
+}
+
+// A case of the tables below: a name, what goes in, what comes out (or what the error mentions).
+struct Case {
+    const char* name;
+    const char* input;
+    const char* expected;
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 struct OrderCase {
     const char* name;
@@ -246,22 +275,16 @@ QString jsonText(const QString& text) {
     return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
-struct TextCase {
-    const char* name;
-    const char* text;
-    const char* expected;
-};
-
-class TemplateText : public ::testing::TestWithParam<TextCase> {};
+class TemplateText : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TemplateText, PutsInTheValues) {
-    const TextCase& c = GetParam();
+    const Case& c = GetParam();
     Fixture f;
     f.masterRows({"研发/机修班/12/1234.5/备注"});
     f.subRows({12});
     const QString control = QStringLiteral(R"({"name": "T", "kind": "TQRText", "x": 0, "y": 0, "w": 1000, "h": 40,
         "wordWrap": false, "text": %1})")
-                                .arg(jsonText(QString::fromUtf8(c.text)));
+                                .arg(jsonText(QString::fromUtf8(c.input)));
     f.load(QStringLiteral(R"({"name": "D", "kind": "detail", "height": 50, "controls": [%1]})").arg(control));
     f.report->parameters.insert(QStringLiteral("Id"), 12);
     f.report->parameters.insert(QStringLiteral("Day"), QDate(2026, 12, 18));
@@ -271,7 +294,7 @@ TEST_P(TemplateText, PutsInTheValues) {
     EXPECT_EQ(shownText(f.generate(), 1, "T"), expected);
 }
 
-const TextCase kTextCases[] = {
+const Case kTextCases[] = {
     {"Literal", "维修派工单", "维修派工单"},
     {"FieldOfTheBandsDataSet", "班组:{team}", "班组:机修班"},
     {"FieldOfANamedDataSet", "{M.dept}-{S.m}", "研发-m1"},
@@ -287,8 +310,7 @@ const TextCase kTextCases[] = {
     {"PageCount", "{@PageNumber}/{@PageCount}", "1/1"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Engine, TemplateText, ::testing::ValuesIn(kTextCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, TemplateText, ::testing::ValuesIn(kTextCases), caseName);
 
 TEST(TemplateText, PrintTimeIsTheGenerationsClock) {
     Fixture f;
@@ -342,10 +364,6 @@ TEST(TemplateText, PageCountIsRightOnEveryPageAndStaysAligned) {
     // Two digits are wider than one: the auto-sized box of page 10 starts further left.
     EXPECT_LT(test::textOf(doc.pages[9], QStringLiteral("A")).x, test::textOf(doc.pages[0], QStringLiteral("A")).x);
 }
-
-}  // namespace
-
-namespace {
 
 // The dispatch list twice: the built-in layout with the run's handlers (header fill, materials
 // switch), and the same list said purely in the format (tests/engine/layouts/dispatchlist.json):
@@ -502,10 +520,6 @@ const ListCase kListCases[] = {
 INSTANTIATE_TEST_SUITE_P(Engine, DispatchListInTheFormat, ::testing::ValuesIn(kListCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-
-namespace {
-
 // A picture file beside the layout: left half red, right half blue; optionally a transparent band.
 void writePicture(const QString& path, const char* format, bool transparentTop = false) {
     QImage image(200, 100, transparentTop ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -643,73 +657,43 @@ const ShapeCase kShapeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Engine, TemplateShape, ::testing::ValuesIn(kShapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-
-namespace {
-
-struct BadCase {
-    const char* name;
-    const char* bands;
-    const char* mentions;  // the JSON path and what is wrong
-};
-
-class TemplateLayoutErrors : public ::testing::TestWithParam<BadCase> {};
+class TemplateLayoutErrors : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TemplateLayoutErrors, NameTheFileAndTheEntry) {
-    const BadCase& c = GetParam();
+    const Case& c = GetParam();
     Fixture f;
-    writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG");
-    QFile text(f.dir.filePath(QStringLiteral("fake.png")));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a picture");
-    text.close();
-    QFile big(f.dir.filePath(QStringLiteral("big.png")));
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    big.write("\x89PNG\r\n\x1a\n");
-    ASSERT_TRUE(big.resize(17 * 1024 * 1024));  // sparse: quick to make
-    big.close();
-    // A PNG cut short, and one with a byte changed inside a chunk.
-    QFile whole(f.dir.filePath(QStringLiteral("logo.png")));
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QByteArray png = whole.readAll();
-    whole.close();
-    QFile cut(f.dir.filePath(QStringLiteral("cut.png")));
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(png.left(60));
-    cut.close();
+    const QString logo = f.dir.filePath(QStringLiteral("logo.png"));
+    writePicture(logo, "PNG");
+    writePicture(f.dir.filePath(QStringLiteral("photo.jpg")), "JPEG");
+    writeFile(f.dir.filePath(QStringLiteral("fake.png")), "not a picture");
+    {
+        QFile big(f.dir.filePath(QStringLiteral("big.png")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("\x89PNG\r\n\x1a\n");
+        ASSERT_TRUE(big.resize(17 * 1024 * 1024));  // sparse: quick to make
+    }
+    // A PNG cut short, one with a byte changed inside a chunk, a JPEG without its end.
+    const QByteArray png = readFile(logo);
+    writeFile(f.dir.filePath(QStringLiteral("cut.png")), png.left(60));
     QByteArray changed = png;
     changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x55);
-    QFile damaged(f.dir.filePath(QStringLiteral("damaged.png")));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write(changed);
-    damaged.close();
-    writePicture(f.dir.filePath(QStringLiteral("photo.jpg")), "JPEG");
-    QFile jpeg(f.dir.filePath(QStringLiteral("photo.jpg")));
-    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
-    const QByteArray jpg = jpeg.readAll();
-    jpeg.close();
-    QFile cutJpeg(f.dir.filePath(QStringLiteral("cut.jpg")));
-    ASSERT_TRUE(cutJpeg.open(QIODevice::WriteOnly));
-    cutJpeg.write(jpg.left(jpg.size() - 40));
-    cutJpeg.close();
+    writeFile(f.dir.filePath(QStringLiteral("damaged.png")), changed);
+    const QByteArray jpg = readFile(f.dir.filePath(QStringLiteral("photo.jpg")));
+    writeFile(f.dir.filePath(QStringLiteral("cut.jpg")), jpg.left(jpg.size() - 40));
     QTemporaryDir outside;
     writePicture(outside.filePath(QStringLiteral("secret.png")), "PNG");
     ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.png")), f.dir.filePath(QStringLiteral("link.png"))));
-    try {
-        f.load(QString::fromUtf8(c.bands));
-        FAIL() << "accepted";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("报表布局 ") + f.dir.filePath(QStringLiteral("t.layout")) +
-                                           QStringLiteral(" 无效:")))
-            << e.what();
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << e.what();
-    }
+    const QString message = errorOf([&] { f.load(QString::fromUtf8(c.input)); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("报表布局 ") + f.dir.filePath(QStringLiteral("t.layout")) +
+                                   QStringLiteral(" 无效:")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << message.toStdString();
 }
 
 #define PICTURE(file) R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": 10, "h": 10, "picture": ")" file R"("}]})"
 #define TEXT(text) R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "T", "kind": "TQRText", "x": 0, "y": 0, "w": 10, "h": 10, "text": ")" text R"("}]})"
 
-const BadCase kBadCases[] = {
+const Case kBadCases[] = {
     {"PictureMissing", PICTURE("none.png"), "$.bands[0].controls[0].picture 图片文件"},
     {"PictureNotAnImage", PICTURE("fake.png"), "fake.png”不是 PNG 或 JPEG 图片"},
     {"PictureTooLarge", PICTURE("big.png"), "文件大于 16777216 字节"},
@@ -793,48 +777,23 @@ const BadCase kBadCases[] = {
 #undef PICTURE
 #undef TEXT
 
-INSTANTIATE_TEST_SUITE_P(Engine, TemplateLayoutErrors, ::testing::ValuesIn(kBadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, TemplateLayoutErrors, ::testing::ValuesIn(kBadCases), caseName);
 
-// A named data set that is not bound is an error of the generation, not silence.
-TEST(TemplateLayoutErrors, UnboundDataSetOfATextIsNamed) {
-    Fixture f;
-    f.masterRows({"X/A/1"});
-    f.load(R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "T", "kind": "TQRText",
-        "x": 0, "y": 0, "w": 100, "h": 40, "text": "{Header.site}"}]})");
-    try {
-        f.generate();
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("T 读取的数据集 Header 没有连接到数据"))) << e.what();
-    }
-}
+class MisspeltNames : public ::testing::TestWithParam<Case> {};
 
-struct NameCase {
-    const char* name;
-    const char* bands;
-    const char* mentions;
-};
-
-class MisspeltNames : public ::testing::TestWithParam<NameCase> {};
-
-// A name the data or the parameters lack would blank a text or suppress every row unnoticed: the
-// generation ends at once, naming it.
+// A name the data or the parameters lack would blank a text or suppress every row unnoticed, and a
+// data set that is not bound would print nothing: the generation ends at once, naming it.
 TEST_P(MisspeltNames, EndTheGenerationNamingThem) {
-    const NameCase& c = GetParam();
+    const Case& c = GetParam();
     Fixture f;
     f.masterRows({"X/A/1"});
-    f.load(QString::fromUtf8(c.bands));
+    f.load(QString::fromUtf8(c.input));
     f.report->parameters.insert(QStringLiteral("Known"), 1);
-    try {
-        f.generate();
-        FAIL() << "no error";
-    } catch (const engine::GenerationError& e) {
-        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << e.what();
-    }
+    const QString message = errorOf([&] { f.generate(); });
+    EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << message.toStdString();
 }
 
-const NameCase kNameCases[] = {
+const Case kNameCases[] = {
     {"FieldInAText", R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "T", "kind": "TQRText",
         "x": 0, "y": 0, "w": 100, "h": 40, "text": "[{M.nosuch}]"}]})",
      "报表 R 的 T 读取的字段 nosuch 不在数据集 M 中"},
@@ -851,10 +810,15 @@ const NameCase kNameCases[] = {
     {"ParameterInACondition", R"({"name": "D", "kind": "detail", "height": 10, "suppressIf": [{"parameter": "Known", "empty": true},
         {"parameter": "Nope", "empty": true}]})",
      "D 读取的参数 Nope 不存在"},
+    {"UnboundDataSetOfAText", R"({"name": "D", "kind": "detail", "height": 50, "controls": [{"name": "T", "kind": "TQRText",
+        "x": 0, "y": 0, "w": 100, "h": 40, "text": "{Header.site}"}]})",
+     "T 读取的数据集 Header 没有连接到数据"},
+    {"GroupFieldMissingFromTheMaster",
+     R"({"name": "G", "kind": "groupHeader", "groupBy": "region", "height": 10}, {"name": "D", "kind": "detail", "height": 10})",
+     "字段 region 不在主数据集 M 中"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Engine, MisspeltNames, ::testing::ValuesIn(kNameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engine, MisspeltNames, ::testing::ValuesIn(kNameCases), caseName);
 
 // A data field keeps the built-in list's rule: a missing field prints nothing.
 TEST(MisspeltNames, ADataFieldWithoutItsFieldPrintsNothing) {
@@ -865,38 +829,18 @@ TEST(MisspeltNames, ADataFieldWithoutItsFieldPrintsNothing) {
     EXPECT_EQ(shownText(f.generate(), 1, "F"), QStringLiteral("<none>"));
 }
 
-TEST(TemplateLayoutErrors, GroupFieldMissingFromTheMasterIsNamed) {
-    Fixture f;
-    f.masterRows({"X/A/1"});
-    f.load(R"({"name": "G", "kind": "groupHeader", "groupBy": "region", "height": 10}, {"name": "D", "kind": "detail", "height": 10})");
-    try {
-        f.generate();
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("字段 region 不在主数据集 M 中"))) << e.what();
-    }
-}
-
-}  // namespace
-
-namespace {
-
 // The complete example of docs/layout-format.md reads and prints as the text there says.
 TEST(LayoutFormatExample, ReadsAndPrints) {
-    QFile docs(QStringLiteral(OSTRIVAN_SOURCE_DIR "/docs/layout-format.md"));
-    ASSERT_TRUE(docs.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(docs.readAll());
+    const QString text = QString::fromUtf8(readFile(QStringLiteral(OSTRIVAN_SOURCE_DIR "/docs/layout-format.md")));
     const qsizetype section = text.indexOf(QStringLiteral("## Complete example"));
     ASSERT_GE(section, 0);
     const qsizetype start = text.indexOf(QStringLiteral("```json\n"), section) + 8;
     const qsizetype end = text.indexOf(QStringLiteral("```"), start);
     QTemporaryDir dir;
     writePicture(dir.filePath(QStringLiteral("logo.png")), "PNG");
-    QFile layout(dir.filePath(QStringLiteral("orders.layout")));
-    ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
-    layout.write(text.mid(start, end - start).toUtf8());
-    layout.close();
-    const auto report = engine::readLayoutFile(layout.fileName());
+    const QString layout = dir.filePath(QStringLiteral("orders.layout"));
+    writeFile(layout, text.mid(start, end - start).toUtf8());
+    const auto report = engine::readLayoutFile(layout);
 
     data::MemoryDataSet orders{{{QStringLiteral("id"), FieldKind::Integer},
                                 {QStringLiteral("TeamNm"), FieldKind::Text},
@@ -948,66 +892,37 @@ TEST(LayoutFormatExample, ReadsAndPrints) {
     EXPECT_EQ(shownText(doc, 1, "Amount"), QStringLiteral("1,234.50"));
 }
 
-}  // namespace
-
-namespace {
-
 // libpng writes its own complaints to the process's stderr, where the host's console gets them;
 // a damaged picture is refused before it reaches libpng.
 TEST(TemplatePicture, ADamagedPngIsRefusedWithoutWordsOnStderr) {
     Fixture f;
     writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG");
-    QFile whole(f.dir.filePath(QStringLiteral("logo.png")));
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QByteArray png = whole.readAll();
-    whole.close();
-    QFile cut(f.dir.filePath(QStringLiteral("cut.png")));
-    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-    cut.write(png.left(60));
-    cut.close();
+    writeFile(f.dir.filePath(QStringLiteral("cut.png")), readFile(f.dir.filePath(QStringLiteral("logo.png"))).left(60));
     const QString errPath = f.dir.filePath(QStringLiteral("stderr.txt"));
     fflush(stderr);
     const int saved = dup(2);
     const int file = ::open(errPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(file, 0);
     dup2(file, 2);
-    bool refused = false;
-    try {
-        f.load(pictureBand(QStringLiteral("cut.png"), ""));
-    } catch (const Error&) {
-        refused = true;
-    }
+    const QString message = errorOf([&] { f.load(pictureBand(QStringLiteral("cut.png"), "")); });
     fflush(stderr);
     dup2(saved, 2);
     ::close(saved);
     ::close(file);
-    EXPECT_TRUE(refused);
-    QFile err(errPath);
-    ASSERT_TRUE(err.open(QIODevice::ReadOnly));
-    EXPECT_EQ(err.readAll(), QByteArray());
+    EXPECT_TRUE(message.contains(QStringLiteral("损坏或不完整的 PNG 图片"))) << message.toStdString();
+    EXPECT_EQ(readFile(errPath), QByteArray());
 }
-
-}  // namespace
-
-namespace {
 
 // A picture deep in folders: the error keeps its end, which says what is wrong.
 TEST(TemplatePicture, ALongPathKeepsTheReasonInTheError) {
     Fixture f;
     const QString deep = QString(QStringLiteral("子目录/")).repeated(80) + QStringLiteral("logo.png");
     ASSERT_TRUE(QDir(f.dir.path()).mkpath(QFileInfo(f.dir.filePath(deep)).path()));
-    QFile text(f.dir.filePath(deep));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a picture");
-    text.close();
-    try {
-        f.load(pictureBand(deep, ""));
-        FAIL() << "accepted";
-    } catch (const Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("$.bands[0].controls[0].picture"))) << e.what();
-        EXPECT_TRUE(e.message().endsWith(QStringLiteral("”不是 PNG 或 JPEG 图片"))) << e.what();
-        EXPECT_LT(e.message().size(), 1200);
-    }
+    writeFile(f.dir.filePath(deep), "not a picture");
+    const QString message = errorOf([&] { f.load(pictureBand(deep, "")); });
+    EXPECT_TRUE(message.contains(QStringLiteral("$.bands[0].controls[0].picture"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("”不是 PNG 或 JPEG 图片"))) << message.toStdString();
+    EXPECT_LT(message.size(), 1200);
 }
 
 }  // namespace
