@@ -45,8 +45,8 @@ namespace {
 using Setting = ReportViewer::Setting;
 
 // The dialog or menu the next call opens.
-void onNextModal(std::function<void(QWidget*)> step) {
-    test::onNextModal(nullptr, std::move(step));
+QPointer<QTimer> onNextModal(std::function<void(QWidget*)> step) {
+    return test::onNextModal(nullptr, std::move(step));
 }
 
 class ReportViewerTest : public ::testing::Test {
@@ -176,13 +176,13 @@ TEST_F(ReportViewerTest, PopUpMenuHoldsTheShownCommandsOnlyWhenOn) {
 
     viewer_->setEnablePopupMenu(false);
     bool opened = false;
-    onNextModal([&](QWidget* w) {
+    QPointer<QTimer> watch = onNextModal([&](QWidget* w) {
         opened = true;
         w->close();
     });
-    rightClick();
-    QCoreApplication::processEvents();
+    rightClick();  // a menu would hold the call until the watch closes it
     EXPECT_FALSE(opened);
+    delete watch.data();
 }
 
 TEST_F(ReportViewerTest, NavigatesAndZooms) {
