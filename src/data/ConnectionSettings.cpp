@@ -259,8 +259,30 @@ ConnectionSettings ConnectionSettings::fromInitString(const InitString& init, co
     }
 }
 
+namespace {
+
+bool isAsciiWordChar(QChar c) {
+    return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_');
+}
+
+}  // namespace
+
 QString withoutSecret(QString text, const QString& secret) {
-    if (!secret.isEmpty()) text.replace(secret, QStringLiteral("***"));
+    if (secret.isEmpty()) return text;
+    // A copy glued to ASCII letters or digits is a piece of a word ("x" in "expired"): masking it
+    // would garble the message and show the secret by what is missing.
+    const bool wordStart = isAsciiWordChar(secret.front()), wordEnd = isAsciiWordChar(secret.back());
+    for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at)) {
+        const qsizetype end = at + secret.size();
+        const bool inWord = (wordStart && at > 0 && isAsciiWordChar(text[at - 1])) ||
+                            (wordEnd && end < text.size() && isAsciiWordChar(text[end]));
+        if (inWord) {
+            ++at;
+            continue;
+        }
+        text.replace(at, secret.size(), QStringLiteral("***"));
+        at += 3;
+    }
     return text;
 }
 

@@ -27,7 +27,8 @@ struct ConnectionSettings {
     static constexpr int DefaultConnectTimeout = 15;
 };
 
-// `text` with every occurrence of `secret` replaced, for driver messages that echo what they got.
+// `text` with every copy of `secret` replaced by "***", for driver messages that echo what they
+// got; a copy that is only a piece of a longer ASCII word ("x" in "expired") stays as it is.
 QString withoutSecret(QString text, const QString& secret);
 
 }  // namespace ostrivan::data

@@ -17,11 +17,11 @@ namespace ostrivan::runtime {
 namespace {
 
 // What a statement holds outside quoted text, quoted names and comments: its "?" placeholders,
-// whether more follows a ";" (a second statement), and its first word.
+// whether more follows a ";" (a second statement), and its words (upper case).
 struct StatementShape {
     int placeholders = 0;
     bool moreThanOne = false;
-    QString firstWord;
+    QStringList words;
 };
 
 StatementShape shapeOf(const QString& sql) {
@@ -43,16 +43,12 @@ StatementShape shapeOf(const QString& sql) {
             shape.moreThanOne = true;
             break;
         }
-        if (shape.firstWord.isEmpty()) {
+        if (c.isLetter() || c == u'_') {
             qsizetype j = i;
             while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
-            shape.firstWord = j > i ? sql.mid(i, j - i).toUpper() : QString(c);
-            if (j > i) {
-                i = j - 1;
-                continue;
-            }
-        }
-        if (c == u'\'' || c == u'"' || c == u'[') {
+            shape.words << sql.mid(i, j - i).toUpper();
+            i = j - 1;
+        } else if (c == u'\'' || c == u'"' || c == u'[') {
             const QChar close = c == u'[' ? QChar(u']') : c;
             for (++i; i < sql.size() && sql[i] != close; ++i) {
             }
@@ -63,6 +59,22 @@ StatementShape shapeOf(const QString& sql) {
         }
     }
     return shape;
+}
+
+// Why a command table's statement is no read-only query, or empty when it is one: a query
+// (SELECT, WITH, a parenthesised SELECT) or a stored procedure's call (EXEC), alone, naming no
+// verb that writes. What a procedure does rests on the data link login's rights.
+QString notAQuery(const StatementShape& shape) {
+    if (shape.moreThanOne) return QStringLiteral("只能是一条查询语句(“;”后面还有语句)");
+    static const QStringList starts{"SELECT", "WITH", "EXEC", "EXECUTE"};
+    if (shape.words.isEmpty() || !starts.contains(shape.words.first()))
+        return QStringLiteral("应是查询语句(以 SELECT、WITH 或 EXEC 开头),不是“%1”")
+            .arg(bounded(shape.words.value(0)));
+    static const QStringList writes{"INSERT", "UPDATE", "DELETE",   "MERGE", "INTO",  "CREATE",
+                                    "ALTER",  "DROP",   "TRUNCATE", "GRANT", "REVOKE"};
+    for (const QString& word : shape.words)
+        if (writes.contains(word)) return QStringLiteral("是只读的查询,不能有“%1”").arg(word);
+    return {};
 }
 
 class TemplateReader {
@@ -159,10 +171,8 @@ void TemplateReader::readTables(const QJsonObject& root, TemplateDefinition& t) 
                     parameter(params[j], QStringLiteral("%1.parameters[%2]").arg(path).arg(j), t));
             const StatementShape shape = shapeOf(table.sql);
             // The library only reads: one query, never a second statement behind it.
-            if (shape.moreThanOne) fail(path + ".sql", QStringLiteral("只能是一条查询语句(“;”后面还有语句)"));
-            if (shape.firstWord != u"SELECT" && shape.firstWord != u"WITH")
-                fail(path + ".sql", QStringLiteral("应是查询语句(以 SELECT 或 WITH 开头),不是“%1”")
-                                        .arg(bounded(shape.firstWord)));
+            const QString why = notAQuery(shape);
+            if (!why.isEmpty()) fail(path + ".sql", why);
             const int marks = shape.placeholders;
             if (marks != int(table.sqlParameters.size()))
                 fail(path + ".parameters", QStringLiteral("有 %1 项,而 sql 里有 %2 个“?”")

@@ -178,4 +178,25 @@ TEST(Scrubbing, TakesEveryCopyOfTheSecretOut) {
     EXPECT_EQ(ostrivan::data::withoutSecret(QStringLiteral("nothing"), QString()), QStringLiteral("nothing"));
 }
 
+// A secret that is also a piece of a word stays in that word: "timeout e***pired" would both garble
+// the message and give the password away. Every copy standing as a value of its own goes.
+TEST(Scrubbing, LeavesWordsThatMerelyContainTheSecret) {
+    const struct {
+        const char *text, *secret, *expected;
+    } cases[] = {
+        {"connection to server failed: timeout expired", "x", "connection to server failed: timeout expired"},
+        {"password authentication failed for user \"ostrivan\"", "pass",
+         "password authentication failed for user \"ostrivan\""},
+        {"password authentication failed for user \"ostrivan\"", "ostrivan",
+         "password authentication failed for user \"***\""},
+        {"DRIVER={FreeTDS};PWD=x;SERVER=h", "x", "DRIVER={FreeTDS};PWD=***;SERVER=h"},
+        {"Pg;s3cr'et-9174 rejected, PWD=Pg;s3cr'et-9174", "Pg;s3cr'et-9174", "*** rejected, PWD=***"},
+        {"密码秘密错误", "秘密", "密码***错误"},
+        {"x", "x", "***"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ostrivan::data::withoutSecret(QString::fromUtf8(c.text), QString::fromUtf8(c.secret)).toStdString(),
+                  c.expected);
+}
+
 }  // namespace

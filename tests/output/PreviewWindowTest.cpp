@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
@@ -50,17 +51,9 @@ protected:
     // Runs `steps` once the window is up, then waits in showAndWait; a window left open is
     // closed after a while so that a fault fails the test instead of hanging it.
     void showAndRun(PreviewWindow& window, const std::function<void()>& steps) {
-        bool timedOut = false;
         QTimer::singleShot(0, &window, steps);
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &window, [&] {
-            timedOut = true;
-            window.close();
-        });
-        guard.start(20000);
-        window.showAndWait();
-        EXPECT_FALSE(timedOut) << "showAndWait did not return when the window closed";
+        EXPECT_FALSE(test::waitGuarded(window, [&] { window.showAndWait(); }))
+            << "showAndWait did not return when the window closed";
         EXPECT_FALSE(window.isVisible());
     }
 

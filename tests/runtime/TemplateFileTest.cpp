@@ -47,6 +47,22 @@ TEST(TemplateFile, ReadsTablesParametersAndTheLayout) {
     EXPECT_EQ(t.report->masterDataSetName, "workers");
 }
 
+// Queries in their usual forms read; names and texts in quotes are no verbs.
+TEST(TemplateFile, CommandTablesTakeQueriesAndProcedureCalls) {
+    for (const char* sql :
+         {"(SELECT id FROM prjmaintain WHERE id = ?) UNION (SELECT id FROM prjmaintain WHERE id = 0)",
+          "EXEC dbo.p_dispatch ?",
+          "WITH w AS (SELECT * FROM prjrepairman) SELECT * FROM w WHERE maintain_id = ?",
+          "SELECT \\\"delete\\\", 'update; drop' AS note FROM prjmaintain WHERE id = ? -- into"}) {
+        SCOPED_TRACE(sql);
+        const QString tables =
+            QStringLiteral(R"({"name": "命令", "sql": "%1", "parameters": ["MaintainId"]})")
+                .arg(QString::fromUtf8(sql));
+        EXPECT_NO_THROW(
+            runtime::readTemplate(test::templateJson(kParameter, tables, "", kRow), "t.rpt", QString()));
+    }
+}
+
 TEST(TemplateFile, CommandTablesByTheirName) {
     for (const char* name : {"命令", "命令1", "命令_1", "Command"})
         EXPECT_TRUE(runtime::isCommandTableName(QString::fromUtf8(name))) << name;
@@ -130,7 +146,19 @@ TEST(TemplateFile, MalformedTemplatesAreClearErrors) {
              kParameter,
              R"({"name": "命令", "sql": "DELETE FROM prjmaterial WHERE maintain_id = ?", "parameters": ["MaintainId"]})",
              "", kRow),
-         "$.tables[0].sql 应是查询语句(以 SELECT 或 WITH 开头),不是“DELETE”"},
+         "$.tables[0].sql 应是查询语句(以 SELECT、WITH 或 EXEC 开头),不是“DELETE”"},
+        {"a write behind a common table expression",
+         test::templateJson(
+             kParameter,
+             R"({"name": "命令", "sql": "WITH x AS (SELECT 1 AS a) DELETE FROM prjmaterial WHERE maintain_id = ?", "parameters": ["MaintainId"]})",
+             "", kRow),
+         "$.tables[0].sql 是只读的查询,不能有“DELETE”"},
+        {"a query that makes a table",
+         test::templateJson(
+             kParameter,
+             R"({"name": "命令", "sql": "SELECT * INTO copy FROM prjmaterial WHERE maintain_id = ?", "parameters": ["MaintainId"]})",
+             "", kRow),
+         "$.tables[0].sql 是只读的查询,不能有“INTO”"},
         {"a text naming a parameter the template lacks",
          test::templateJson(kParameter, "", "",
                             R"({"name": "Row", "kind": "title", "height": 60, "controls": [

@@ -8,9 +8,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -22,8 +22,10 @@
 #include "../output/CupsTestServer.h"
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "app/Error.h"
+#include "output/PreviewPageView.h"
 #include "runtime/Application.h"
 #include "runtime/CallLog.h"
 #include "runtime/ConnectionProperties.h"
@@ -33,7 +35,6 @@
 #include "runtime/ParameterFieldDefinition.h"
 #include "runtime/ParameterFieldDefinitions.h"
 #include "runtime/Report.h"
-#include "output/PreviewPageView.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "runtime/viewer/ViewerPane.h"
 #include "runtime/viewer/ViewerPrintDialog.h"
@@ -72,19 +73,7 @@ QByteArray teamsTemplate() {
               {"name": "Who", "kind": "TQRDBText", "field": "worker_nm", "x": 200, "y": 10, "w": 400, "h": 45}]})");
 }
 
-// Runs `step` on the next modal window other than `except` (a dialog the window opens).
-void onNextModal(QWidget* except, std::function<void(QWidget*)> step) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, except, step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == except) return;
-        poll->stop();
-        poll->deleteLater();
-        step(modal);
-    });
-    poll->start();
-}
+using test::onNextModal;
 
 class CrystalShowTest : public ::testing::Test {
 protected:
@@ -128,22 +117,14 @@ protected:
     // Shows `window` modally; `steps` run once its first view is built. A window left open is
     // closed after a while so that a fault fails the test instead of hanging it.
     void showAndRun(Tfrmcryshow& window, const std::function<void()>& steps) {
-        bool timedOut = false;
         auto once = std::make_shared<bool>(false);
         QObject::connect(window.crv, &viewer::ReportViewer::viewFinished, &window, [&, once] {
             if (*once) return;
             *once = true;
             QTimer::singleShot(0, &window, steps);
         });
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, &window, [&] {
-            timedOut = true;
-            window.close();
-        });
-        guard.start(20000);
-        window.ShowModal();
-        EXPECT_FALSE(timedOut) << "the modal show did not return when the window closed";
+        EXPECT_FALSE(test::waitGuarded(window, [&] { window.ShowModal(); }))
+            << "the modal show did not return when the window closed";
         EXPECT_FALSE(window.isVisible());
     }
 
@@ -309,12 +290,8 @@ TEST_F(CrystalShowTest, ClosingTheWindowWhileTheViewIsBuiltStopsItAndReturns) {
             window.close();
         }
     });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, &window, [&] { window.done(0); });
-    guard.start(20000);
-    window.ShowModal();
-    EXPECT_TRUE(guard.isActive()) << "the modal show returned by itself";
+    EXPECT_FALSE(test::waitGuarded(window, [&] { window.ShowModal(); }))
+        << "the modal show returned by itself";
     EXPECT_TRUE(closed);
     EXPECT_FALSE(window.crv->isBuilding());
     EXPECT_EQ(window.crv->statusText(), QStringLiteral("已停止:已排 1 页"));
@@ -360,7 +337,7 @@ TEST_F(CrystalShowTest, AnErrorInAHandlerIsShownAndLeavesTheWindowOpen) {
         EXPECT_TRUE(window.isVisible());
         window.close();
     });
-    window.ShowModal();
+    EXPECT_FALSE(test::waitGuarded(window, [&] { window.ShowModal(); }));
     EXPECT_TRUE(checked);
 }
 
@@ -405,7 +382,8 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
     ASSERT_GT(job, otherBefore) << "a job reached the queue the set-up chose";
     EXPECT_EQ(test::newestJob(cups.queue), defaultBefore) << "nothing on the default queue";
     test::CupsTestServer::waitForJob(cups.otherQueue, job);
-    EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("4")) << "pages 2-3, twice";
+    EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("4"))
+        << "pages 2-3, twice";
     EXPECT_TRUE(captured_.messages.empty());
 }
 

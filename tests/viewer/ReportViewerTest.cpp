@@ -26,6 +26,7 @@
 #include "../output/CupsTestServer.h"
 #include "DispatchListSource.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "app/Error.h"
 #include "output/PreviewPageView.h"
@@ -42,19 +43,9 @@ namespace {
 
 using Setting = ReportViewer::Setting;
 
-// Runs `step` on the modal dialog or pop-up menu that the next call opens.
+// The dialog or menu the next call opens.
 void onNextModal(std::function<void(QWidget*)> step) {
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, step] {
-        QWidget* modal = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
-                                                           : QApplication::activeModalWidget();
-        if (!modal) return;
-        poll->stop();
-        poll->deleteLater();
-        step(modal);
-    });
-    poll->start();
+    test::onNextModal(nullptr, std::move(step));
 }
 
 class ReportViewerTest : public ::testing::Test {

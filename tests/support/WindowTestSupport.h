@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace ostrivan::test {
+
+// Runs `wait` (a window's own wait for the user: showAndWait, a modal show) with a guard that
+// closes `window` after `ms`, so that a window left open fails the test instead of hanging it.
+// True when the guard had to close it.
+bool waitGuarded(QWidget& window, const std::function<void()>& wait, int ms = 20000);
+
+// Runs `step` on the next pop-up menu or modal window to come up other than `except` (a dialog
+// or menu the code under test opens while the test waits in it).
+void onNextModal(QWidget* except, std::function<void(QWidget*)> step);
+
+}  // namespace ostrivan::test
