@@ -186,8 +186,14 @@ void mapSqlite(const InitString& init, const QString& folder, ConnectionSettings
     QString local = toLocalPath(written);
     if (QFileInfo(local).isRelative()) local = QDir(folder).absoluteFilePath(local);
     local = QDir::cleanPath(local);
-    // Opening a missing file would create an empty database and report tables missing instead.
-    if (!QFileInfo(local).isFile())
+    // Opening a missing file would create an empty database and report tables missing instead;
+    // anything else than a plain file is said to be what it is (a FIFO would wait for a writer).
+    const QFileInfo info(local);
+    if (info.exists() && !info.isFile())
+        throw Error(QStringLiteral("SQLite 数据库文件 %1(本地路径 %2)%3")
+                        .arg(bounded(written), bounded(local),
+                             info.isDir() ? QStringLiteral("这是一个文件夹,不是文件") : QStringLiteral("不是普通文件")));
+    if (!info.isFile())
         throw Error(
             QStringLiteral("SQLite 数据库文件 %1 不存在(本地路径 %2)").arg(bounded(written), bounded(local)));
     s.driver = QStringLiteral("QSQLITE");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -126,6 +128,27 @@ TEST(SqliteMapping, TakesAWindowsPathUnderDriveC) {
     const ConnectionSettings s =
         map(QStringLiteral("Provider=SQLite;Data Source=c:\\valmo\\maint.db"), "/elsewhere");
     EXPECT_EQ(s.databaseName, dir.filePath(QStringLiteral("Valmo/Maint.DB")));
+}
+
+// A folder or a FIFO where the database should be is said to be one, never "missing"; the FIFO is
+// not opened (that would wait for a writer).
+TEST(SqliteMapping, ADatabaseThatIsNoPlainFileIsRefusedAsWhatItIs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("maint.db")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.db"))).constData(), 0600), 0);
+    const struct {
+        const char *file, *expected;
+    } cases[] = {{"maint.db", "这是一个文件夹,不是文件"}, {"fifo.db", "不是普通文件"}};
+    for (const auto& c : cases) {
+        try {
+            map(QStringLiteral("Provider=SQLite;Data Source=%1").arg(QString::fromUtf8(c.file)), dir.path());
+            ADD_FAILURE() << "accepted " << c.file;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.expected))) << e.what();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("不存在"))) << e.what();
+            EXPECT_TRUE(e.message().contains(dir.filePath(QString::fromUtf8(c.file)))) << e.what();
+        }
+    }
 }
 
 struct BadCase {

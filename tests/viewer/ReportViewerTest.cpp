@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -371,14 +372,26 @@ TEST_F(ReportViewerTest, ExportWritesTheViewShownAsAPdfFile) {
     QTemporaryDir dir;
     const QString whole = dir.filePath(QStringLiteral("派工单.pdf"));
     // Through the button and its file dialog.
+    QStringList chosen;
     onNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         dialog->selectFile(whole);
-        static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept: it checks the name
+        // The dialog loads the folder in the background and may settle its name box after
+        // selectFile: accept once it holds the name (a busy machine takes a while).
+        QElapsedTimer waited;
+        waited.start();
+        while (dialog->selectedFiles() != QStringList{whole} && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (dialog->selectedFiles() != QStringList{whole}) dialog->selectFile(whole);
+        }
+        chosen = dialog->selectedFiles();
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
     });
     action("export")->trigger();
-    ASSERT_TRUE(QFileInfo::exists(whole));
+    ASSERT_EQ(chosen, QStringList{whole});
+    ASSERT_TRUE(QFileInfo::exists(whole))
+        << (captured_.messages.empty() ? std::string() : captured_.messages[0].first.toStdString());
     EXPECT_EQ(test::pdfInfo(whole, QStringLiteral("Pages")), QStringLiteral("3"));
     // A drill-down tab exports its own pages.
     ASSERT_TRUE(viewer_->drillDown(0));
