@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
 
 #include <cmath>
 
@@ -9,6 +10,60 @@
 #include "app/Error.h"
 
 namespace ostrivan::engine {
+
+namespace {
+
+// Where the scan of a document stands in one object or array.
+struct Level {
+    bool object = false;
+    qsizetype index = 0;  // array: the element the scan is in
+    QString key;          // object: the key the scan is under
+    QSet<QByteArray> keys;
+};
+
+// The path of the first key that an object of `json` (already parsed, so valid JSON) holds twice,
+// and that key; empty when every key is once in its object. Qt's reader keeps the last silently.
+std::pair<QString, QString> repeatedKey(const QByteArray& json) {
+    std::vector<Level> stack;
+    auto pathOf = [&stack] {
+        QString path = QStringLiteral("$");
+        for (size_t i = 0; i + 1 < stack.size(); ++i)
+            path = stack[i].object ? JsonReader::at(path, stack[i].key) : JsonReader::at(path, stack[i].index);
+        return path;
+    };
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '"') {
+            const qsizetype start = ++i;
+            bool escaped = false;
+            for (; i < json.size() && json[i] != '"'; ++i)
+                if (json[i] == '\\') {
+                    escaped = true;
+                    ++i;
+                }
+            QByteArray raw = json.mid(start, i - start);
+            qsizetype next = i + 1;
+            while (next < json.size() && (json[next] == ' ' || json[next] == '\t' || json[next] == '\n' || json[next] == '\r'))
+                ++next;
+            if (stack.empty() || !stack.back().object || next >= json.size() || json[next] != ':') continue;
+            // "\u0061" and "a" are one key: escaped keys are compared as Qt reads them.
+            if (escaped) raw = QJsonDocument::fromJson("[\"" + raw + "\"]").array().at(0).toString().toUtf8();
+            Level& level = stack.back();
+            level.key = QString::fromUtf8(raw);
+            if (level.keys.contains(raw)) return {pathOf(), level.key};
+            level.keys.insert(raw);
+        } else if (c == '{' || c == '[') {
+            stack.push_back({c == '{', 0, {}, {}});
+        } else if (c == '}' || c == ']') {
+            if (!stack.empty()) stack.pop_back();
+        } else if (c == ',' && !stack.empty() && !stack.back().object) {
+            ++stack.back().index;
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 void JsonReader::fail(const QString& path, const QString& what) const {
     // `what` is the reader's own sentence around a value or two it quotes (a picture's path, say):
@@ -26,6 +81,8 @@ QJsonObject JsonReader::parse(const QByteArray& json) const {
                         .arg(error.offset)
                         .arg(error.errorString()));
     if (!doc.isObject()) fail(QStringLiteral("$"), QStringLiteral("应为对象"));
+    const auto [path, key] = repeatedKey(json);
+    if (!key.isNull()) fail(at(path, key), QStringLiteral("在同一对象中出现了两次"));
     return doc.object();
 }
 

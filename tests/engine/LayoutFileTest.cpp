@@ -188,6 +188,14 @@ const BadCase kBadCases[] = {
     {"LinkToNowhere", R"({"name": "S", "kind": "subDetail", "height": 10, "link": "Nope"})", "Nope"},
     {"UnknownKey", R"({"name": "B", "kind": "detail", "height": 10, "colour": "red"})", "colour"},
     {"BadFrameSide", R"({"name": "B", "kind": "detail", "height": 10, "frame": ["middle"]})", "middle"},
+    // Qt's reader keeps the last of two equal keys without a word: the second height would win.
+    {"RepeatedKey", R"({"name": "B", "kind": "detail", "height": 10, "height": 20})",
+     "$.bands[0].height 在同一对象中出现了两次"},
+    {"RepeatedKeyDeeper",
+     R"({"name": "A", "kind": "detail", "height": 10}, {"name": "B", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 1, "h": 1, "caption": "a,b[c]{d}", "\u0078": 2, "x": 3}]})",
+     "$.bands[1].controls[0].x 在同一对象中出现了两次"},
+    {"RepeatedKeyAtTheTop", "!{\"format\": \"ostrivan-report-layout\", \"version\": 1, \"version\": 1}",
+     "$.version 在同一对象中出现了两次"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, LayoutErrors, ::testing::ValuesIn(kBadCases),

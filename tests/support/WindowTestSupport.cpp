@@ -19,7 +19,7 @@ bool waitGuarded(QWidget& window, const std::function<void()>& wait, int ms) {
     return timedOut;
 }
 
-void onNextModal(QWidget* except, std::function<void(QWidget*)> step) {
+QPointer<QTimer> onNextModal(QWidget* except, std::function<void(QWidget*)> step) {
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, except, step = std::move(step)] {
@@ -31,6 +31,7 @@ void onNextModal(QWidget* except, std::function<void(QWidget*)> step) {
         step(up);
     });
     poll->start();
+    return poll;
 }
 
 }  // namespace ostrivan::test

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
+
 #include <functional>
 
 class QWidget;
@@ -12,7 +15,8 @@ namespace ostrivan::test {
 bool waitGuarded(QWidget& window, const std::function<void()>& wait, int ms = 20000);
 
 // Runs `step` on the next pop-up menu or modal window to come up other than `except` (a dialog
-// or menu the code under test opens while the test waits in it).
-void onNextModal(QWidget* except, std::function<void(QWidget*)> step);
+// or menu the code under test opens while the test waits in it). The watch ends once it has run;
+// a test that expects none to come deletes the returned timer.
+QPointer<QTimer> onNextModal(QWidget* except, std::function<void(QWidget*)> step);
 
 }  // namespace ostrivan::test

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -317,7 +318,8 @@ TEST_F(CrystalShowTest, AnErrorInAHandlerIsShownAndLeavesTheWindowOpen) {
     Tfrmcryshow window;
     SetViewerReport(broken.get());
     bool checked = false;
-    QTimer::singleShot(300, &window, [&] {
+    // Once the failed view has been built and FormShow's error shown.
+    showAndRun(window, [&] {
         checked = true;
         EXPECT_TRUE(window.isVisible()) << "the window stays open";
         ASSERT_EQ(captured_.messages.size(), 1u);
@@ -337,7 +339,6 @@ TEST_F(CrystalShowTest, AnErrorInAHandlerIsShownAndLeavesTheWindowOpen) {
         EXPECT_TRUE(window.isVisible());
         window.close();
     });
-    EXPECT_FALSE(test::waitGuarded(window, [&] { window.ShowModal(); }));
     EXPECT_TRUE(checked);
 }
 
@@ -457,10 +458,19 @@ TEST_F(CrystalShowTest, TheRunsPreviewShowsTheReportAndReturnsWhenTheWindowClose
     // The run creates the window; act once it has built its view.
     auto poll = std::make_shared<QTimer>();
     poll->setInterval(20);
+    QElapsedTimer waited;
+    waited.start();
     QObject::connect(poll.get(), &QTimer::timeout, [&] {
-        if (!frmcryshow || !frmcryshow->isVisible() || frmcryshow->crv->generations() == 0 ||
-            frmcryshow->crv->isBuilding())
+        const bool ready = frmcryshow && frmcryshow->isVisible() && frmcryshow->crv->generations() > 0 &&
+                           !frmcryshow->crv->isBuilding();
+        if (!ready && waited.elapsed() > 20000) {
+            // A fault fails the test instead of hanging it.
+            ADD_FAILURE() << "the preview never showed its view";
+            poll->stop();
+            if (frmcryshow) frmcryshow->close();
             return;
+        }
+        if (!ready) return;
         poll->stop();
         pages = frmcryshow->crv->mainPane()->pageCount();
         maximised = frmcryshow->windowState() & Qt::WindowMaximized;

@@ -45,8 +45,8 @@ namespace {
 using Setting = ReportViewer::Setting;
 
 // The dialog or menu the next call opens.
-void onNextModal(std::function<void(QWidget*)> step) {
-    test::onNextModal(nullptr, std::move(step));
+QPointer<QTimer> onNextModal(std::function<void(QWidget*)> step) {
+    return test::onNextModal(nullptr, std::move(step));
 }
 
 class ReportViewerTest : public ::testing::Test {
@@ -176,13 +176,13 @@ TEST_F(ReportViewerTest, PopUpMenuHoldsTheShownCommandsOnlyWhenOn) {
 
     viewer_->setEnablePopupMenu(false);
     bool opened = false;
-    onNextModal([&](QWidget* w) {
+    QPointer<QTimer> watch = onNextModal([&](QWidget* w) {
         opened = true;
         w->close();
     });
-    rightClick();
-    QCoreApplication::processEvents();
+    rightClick();  // a menu would hold the call until the watch closes it
     EXPECT_FALSE(opened);
+    delete watch.data();
 }
 
 TEST_F(ReportViewerTest, NavigatesAndZooms) {
@@ -300,6 +300,19 @@ TEST_F(ReportViewerTest, GroupTreeShowsGroupsAndDrillsDownIntoATab) {
     EXPECT_FALSE(viewer_->findNext(QStringLiteral("张建国"))) << "the first worker is not in the third block";
     EXPECT_EQ(tree->topLevelItemCount(), 1) << "the tree shows the tab's groups";
     EXPECT_TRUE(action("closeTab")->isEnabled());
+    // Printing from the tab prints the whole report, and the dialog says so.
+    QString note;
+    int offered = 0;
+    onNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<ViewerPrintDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        note = dialog->note();
+        offered = dialog->lastPage();
+        dialog->reject();
+    });
+    action("print")->trigger();
+    EXPECT_EQ(note, QStringLiteral("打印的是整份报表(共 3 页),不只是页签“第 3 组”中的页"));
+    EXPECT_EQ(offered, 3);
 
     // The close button closes the drill-down tab; the main report stays.
     action("closeTab")->trigger();
@@ -417,10 +430,15 @@ TEST_F(ReportViewerTest, PrintButtonSendsTheChosenPagesToTheQueue) {
     test::ScopedEnv printer("OSTRIVAN_PRINTER", cups.otherQueue.toLocal8Bit());
     test::QueueLock lock(cups.lock);
     test::DispatchListSource& source = view();
-    // Cancelled: nothing printed.
-    onNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    // Cancelled: nothing printed. From the main report the dialog needs no note.
+    QString note = QStringLiteral("?");
+    onNextModal([&](QWidget* w) {
+        note = qobject_cast<ViewerPrintDialog*>(w)->note();
+        static_cast<QDialog*>(w)->reject();
+    });
     action("print")->trigger();
     EXPECT_TRUE(source.printed.empty());
+    EXPECT_TRUE(note.isEmpty());
     // Pages 2 to 3.
     onNextModal([](QWidget* w) {
         auto* dialog = qobject_cast<ViewerPrintDialog*>(w);

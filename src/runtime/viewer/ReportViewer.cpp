@@ -404,6 +404,10 @@ void ReportViewer::printReport() {
     if (building_ || !source_) return;
     // The pages are those of the whole report, whichever tab is shown.
     ViewerPrintDialog dialog(main_->pageCount(), this);
+    if (currentPane() != main_)
+        dialog.setNote(QStringLiteral("打印的是整份报表(共 %1 页),不只是页签“%2”中的页")
+                           .arg(main_->pageCount())
+                           .arg(tabs_->tabText(tabs_->currentIndex())));
     if (dialog.exec() != QDialog::Accepted) return;
     const std::shared_ptr<ViewerSource> source = source_;
     source->print(dialog.copies(), dialog.collated(), dialog.firstPage(), dialog.lastPage());

@@ -139,12 +139,12 @@ public slots:
     void zoomPageWidth();
     void zoomPercent(int percent);
     bool findNext(const QString& text);
-    void printReport();              // the print button: the print dialog, then the report's printer
-    void exportReport();             // the export button: a file dialog, then exportTo
+    void printReport();                     // the print button: the print dialog, then the report's printer
+    void exportReport();                    // the export button: a file dialog, then exportTo
     void exportTo(const QString& pdfPath);  // the view shown, as a PDF file
-    void closeCurrentTab();          // the close button: a drill-down tab, never the main one
-    bool drillDown(int groupIndex);  // the group of the current view, in a tab of its own
-    void showGroup(int groupIndex);  // the page where the group starts
+    void closeCurrentTab();                 // the close button: a drill-down tab, never the main one
+    bool drillDown(int groupIndex);         // the group of the current view, in a tab of its own
+    void showGroup(int groupIndex);         // the page where the group starts
 
 signals:
     void settingChanged(const QString& name, bool on);

@@ -15,6 +15,10 @@ ViewerPrintDialog::ViewerPrintDialog(int pageCount, QWidget* parent)
     setWindowTitle(QStringLiteral("打印"));
     setObjectName(QStringLiteral("printDialog"));
     auto* form = new QFormLayout(this);
+    note_ = new QLabel(this);
+    note_->setWordWrap(true);
+    note_->hide();
+    form->addRow(note_);
     all_ = new QRadioButton(QStringLiteral("全部(共 %1 页)").arg(pageCount_), this);
     all_->setChecked(true);
     form->addRow(QStringLiteral("打印范围:"), all_);
@@ -43,6 +47,15 @@ ViewerPrintDialog::ViewerPrintDialog(int pageCount, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+}
+
+void ViewerPrintDialog::setNote(const QString& note) {
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
+}
+
+QString ViewerPrintDialog::note() const {
+    return note_->text();
 }
 
 int ViewerPrintDialog::firstPage() const {

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QRadioButton;
 class QSpinBox;
 
@@ -21,12 +22,17 @@ public:
     int copies() const;
     bool collated() const;
 
+    // A line above the choices (which pages these are, when the view shown is not the report).
+    void setNote(const QString& note);
+    QString note() const;
+
     // What the user would enter; tests fill the dialog this way.
     void setRange(int first, int last);
     void setCopies(int copies);
 
 private:
     int pageCount_;
+    QLabel* note_ = nullptr;
     QRadioButton* all_ = nullptr;
     QRadioButton* range_ = nullptr;
     QSpinBox* from_ = nullptr;
