@@ -1,10 +1,13 @@
 #include "TemplateDatabase.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <cstdio>
 
 #include "TestSupport.h"
 
@@ -92,6 +95,13 @@ long long TemplateDatabase::number(const QString& sql) const {
         return QString();
     });
     return value;
+}
+
+void installShippedTemplate(const QString& target) {
+    const QString mine = QStringLiteral("%1.%2.new").arg(target).arg(QCoreApplication::applicationPid());
+    writeFile(mine, readFile(sourceDir() + QStringLiteral("/demo/report/prjsend.rpt")));
+    if (std::rename(QFile::encodeName(mine).constData(), QFile::encodeName(target).constData()) != 0)
+        ADD_FAILURE() << "cannot rename " << mine.toStdString() << " to " << target.toStdString();
 }
 
 QByteArray templateJson(const QString& parameters, const QString& tables, const QString& master,

@@ -42,6 +42,11 @@ private:
     QString failure_;
 };
 
+// Puts the shipped template (demo/report/prjsend.rpt) at `target`: written beside it under a name
+// of this process's own and renamed, as test programs running side by side may be reading it or
+// putting it there too. Fails the test on error.
+void installShippedTemplate(const QString& target);
+
 // A report-template document: the template's own keys (parameters, tables: JSON text) around a
 // layout whose bands are given as JSON text; paper 210 x 160 mm as the dispatch list's.
 QByteArray templateJson(const QString& parameters, const QString& tables, const QString& master,

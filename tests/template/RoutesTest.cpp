@@ -26,9 +26,7 @@ protected:
     static void SetUpTestSuite() {
         // report/prjsend.rpt beside the test program, as it is installed beside the host.
         const QString target = templ::templatePath("prjsend");
-        // Written beside and renamed: the test programs of both backends may be reading it.
-        test::writeFile(target + ".new", test::readFile(test::sourceDir() + "/demo/report/prjsend.rpt"));
-        ASSERT_EQ(std::rename(QFile::encodeName(target + ".new"), QFile::encodeName(target)), 0);
+        test::installShippedTemplate(target);
     }
     void SetUp() override {
         if (GetParam() == Backend::Sqlite) {

@@ -286,11 +286,9 @@ TEST_P(Run, TheExportPrintsThroughTheTemplateWithTheHostsDataLinkFile) {
     test::writeFile(link, test::readFile(db->dataLinkFile()));
     const QString ini = out.filePath("host.ini");
     test::writeFile(ini, toGbk(QStringLiteral("[工程部]\r\n维修派工单使用水晶报表=YES\r\n")));
-    // The export prints the template named prjsend: the shipped one, written beside and renamed, as
-    // the other test programs may be reading it.
+    // The export prints the template named prjsend: the shipped one.
     const QString target = templ::templatePath("prjsend");
-    test::writeFile(target + ".new", test::readFile(test::sourceDir() + "/demo/report/prjsend.rpt"));
-    ASSERT_EQ(std::rename(QFile::encodeName(target + ".new"), QFile::encodeName(target)), 0);
+    test::installShippedTemplate(target);
     char* kind = ostrivan_string_new("0");
     char* id = ostrivan_string_new("1001");
     char* mode = ostrivan_string_new("0");
