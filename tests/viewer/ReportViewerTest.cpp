@@ -394,7 +394,7 @@ TEST_F(ReportViewerTest, ExportWritesTheViewShownAsAPdfFile) {
         // selectFile: accept once it holds the name (a busy machine takes a while).
         QElapsedTimer waited;
         waited.start();
-        while (dialog->selectedFiles() != QStringList{whole} && waited.elapsed() < 10000) {
+        while (dialog->selectedFiles() != QStringList{whole} && waited.elapsed() < 30000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             if (dialog->selectedFiles() != QStringList{whole}) dialog->selectFile(whole);
         }
