@@ -101,6 +101,8 @@ TEST(TemplateFile, MalformedTemplatesAreClearErrors) {
         {"unknown key at the top",
          test::templateJson(kParameter, "", "", kRow).replace("\"version\"", "\"colour\": 1, \"version\""),
          "$.colour 是未知的项"},
+        {"a key given twice", test::templateJson(kParameter, R"({"name": "t", "name": "u"})", "", kRow),
+         "$.tables[0].name 在同一对象中出现了两次"},
         {"wrong format", QByteArray(good).replace("ostrivan-report-template", "crystal"), "$.format 应为"},
         {"no layout", R"({"format": "ostrivan-report-template", "version": 1})", "$.layout 缺少"},
         {"unknown key of a table",
