@@ -30,27 +30,7 @@ QString pg(const char* key) {
     return ostrivan::test::serviceSetting(QStringLiteral("postgres"), QString::fromLatin1(key));
 }
 
-// Runs SQL on the tests' PostgreSQL server as its owner role.
-QString runPostgres(const QString& database, const QStringList& statements) {
-    static int counter = 0;
-    const QString name = QStringLiteral("test-admin-%1").arg(++counter);
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(pg("HOST"));
-        db.setPort(pg("PORT").toInt());
-        db.setUserName(pg("USER"));
-        db.setPassword(pg("PASSWORD"));
-        db.setDatabaseName(database);
-        if (!db.open()) failure = db.lastError().text();
-        for (const QString& sql : statements) {
-            QSqlQuery q(db);
-            if (failure.isEmpty() && !q.exec(sql)) failure = sql + u' ' + q.lastError().text();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return failure;
-}
+using ostrivan::test::runPostgres;
 
 // The report form on one backend: its fixed data link file c:\valmo\orbeck.UDL is written under
 // a drive-C folder of the test's own.
