@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ostrivan.h"
+
 namespace ostrivan::bench {
 
 void fail(const QString& what) {
@@ -59,6 +61,24 @@ QString LargeOrderDemo::writeIni(const QString& name, const char* value) const {
                     "\xcb\xae\xbe\xa7\xb1\xa8\xb1\xed=") +
                 value + "\r\n");
     return path;
+}
+
+void repeatExportCall(benchmark::State& state, const QString& ini, const char* dataLinkFile) {
+    char* kind = ostrivan_string_new("0");
+    char* id = ostrivan_string_new("1001");
+    char* mode = ostrivan_string_new("0");
+    char* iniName = ostrivan_string_new(ini.toLocal8Bit().constData());
+    char* udl = ostrivan_string_new(dataLinkFile);
+    char result[8];
+    auto call = [&] {
+        if (!printfixsend2(kind, id, mode, iniName, result, udl)) {
+            std::fprintf(stderr, "printfixsend2 failed: %s\n", ostrivan_last_error());
+            std::exit(1);
+        }
+    };
+    call();
+    for (auto _ : state) call();
+    for (char* s : {kind, id, mode, iniName, udl}) ostrivan_string_free(s);
 }
 
 }  // namespace ostrivan::bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,6 +25,10 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Calls the export for the typical order 1001 (mode "0") with `ini` and `dataLinkFile` once, then
+// once per benchmark iteration; a failed call ends the benchmark with its error.
+void repeatExportCall(benchmark::State& state, const QString& ini, const char* dataLinkFile);
 
 // Ends the benchmark with a message: a set-up that failed measures nothing.
 [[noreturn]] void fail(const QString& what);

@@ -142,21 +142,7 @@ BENCHMARK(BM_HostFirstCall)->Unit(benchmark::kMillisecond)->Iterations(10)->UseR
 // The export called again and again in one process, after a first call.
 void BM_RepeatedCall(benchmark::State& state) {
     demo();
-    char* kind = ostrivan_string_new("0");
-    char* id = ostrivan_string_new("1001");
-    char* mode = ostrivan_string_new("0");
-    char* ini = ostrivan_string_new(demo().ini.toLocal8Bit().constData());
-    char* udl = ostrivan_string_new("");
-    char result[8];
-    auto call = [&] {
-        if (!printfixsend2(kind, id, mode, ini, result, udl)) {
-            std::fprintf(stderr, "printfixsend2 failed: %s\n", ostrivan_last_error());
-            std::exit(1);
-        }
-    };
-    call();
-    for (auto _ : state) call();
-    for (char* s : {kind, id, mode, ini, udl}) ostrivan_string_free(s);
+    bench::repeatExportCall(state, demo().ini, "");
 }
 BENCHMARK(BM_RepeatedCall)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 

@@ -121,22 +121,7 @@ BENCHMARK(BM_LargeOrderBothRoutes)->Unit(benchmark::kMillisecond)->Iterations(6)
 void BM_RepeatedCall(benchmark::State& state) {
     const bool useTemplate = state.range(0) != 0;
     demo();
-    char* kind = ostrivan_string_new("0");
-    char* id = ostrivan_string_new("1001");
-    char* mode = ostrivan_string_new("0");
-    char* ini =
-        ostrivan_string_new((useTemplate ? demo().templateIni : demo().builtinIni).toLocal8Bit().constData());
-    char* udl = ostrivan_string_new(DataLink);
-    char result[8];
-    auto call = [&] {
-        if (!printfixsend2(kind, id, mode, ini, result, udl)) {
-            std::fprintf(stderr, "printfixsend2 failed: %s\n", ostrivan_last_error());
-            std::exit(1);
-        }
-    };
-    call();
-    for (auto _ : state) call();
-    for (char* s : {kind, id, mode, ini, udl}) ostrivan_string_free(s);
+    bench::repeatExportCall(state, useTemplate ? demo().templateIni : demo().builtinIni, DataLink);
     state.SetLabel(useTemplate ? "template" : "built-in");
 }
 BENCHMARK(BM_RepeatedCall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
