@@ -275,19 +275,17 @@ bool isAsciiWordChar(QChar c) {
 
 QString withoutSecret(QString text, const QString& secret) {
     if (secret.isEmpty()) return text;
-    // A copy glued to ASCII letters or digits is a piece of a word ("x" in "expired"): masking it
-    // would garble the message and show the secret by what is missing.
+    // A copy glued to ASCII letters or digits is a piece of a word ("x" in "expired"): the whole
+    // word goes, since masking the copy alone would show the secret by what is left around it.
     const bool wordStart = isAsciiWordChar(secret.front()), wordEnd = isAsciiWordChar(secret.back());
     for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at)) {
-        const qsizetype end = at + secret.size();
-        const bool inWord = (wordStart && at > 0 && isAsciiWordChar(text[at - 1])) ||
-                            (wordEnd && end < text.size() && isAsciiWordChar(text[end]));
-        if (inWord) {
-            ++at;
-            continue;
-        }
-        text.replace(at, secret.size(), QStringLiteral("***"));
-        at += 3;
+        qsizetype start = at, end = at + secret.size();
+        if (wordStart)
+            while (start > 0 && isAsciiWordChar(text[start - 1])) --start;
+        if (wordEnd)
+            while (end < text.size() && isAsciiWordChar(text[end])) ++end;
+        text.replace(start, end - start, QStringLiteral("***"));
+        at = start + 3;
     }
     return text;
 }

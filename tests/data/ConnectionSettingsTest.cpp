@@ -201,15 +201,16 @@ TEST(Scrubbing, TakesEveryCopyOfTheSecretOut) {
     EXPECT_EQ(ostrivan::data::withoutSecret(QStringLiteral("nothing"), QString()), QStringLiteral("nothing"));
 }
 
-// A secret that is also a piece of a word stays in that word: "timeout e***pired" would both garble
-// the message and give the password away. Every copy standing as a value of its own goes.
-TEST(Scrubbing, LeavesWordsThatMerelyContainTheSecret) {
+// A secret that is a piece of a word takes the word with it: "timeout e***pired" would give the
+// password away by the gap, and the word left whole would show it. Every copy on its own goes too.
+TEST(Scrubbing, MasksTheWholeWordAroundTheSecret) {
     const struct {
         const char *text, *secret, *expected;
     } cases[] = {
-        {"connection to server failed: timeout expired", "x", "connection to server failed: timeout expired"},
+        {"connection to server failed: timeout expired", "x", "connection to server failed: timeout ***"},
         {"password authentication failed for user \"ostrivan\"", "pass",
-         "password authentication failed for user \"ostrivan\""},
+         "*** authentication failed for user \"ostrivan\""},
+        {"unknown provider SQLOLEDB.0sword=secret1B.0", "secret1", "unknown provider SQLOLEDB.0sword=***.0"},
         {"password authentication failed for user \"ostrivan\"", "ostrivan",
          "password authentication failed for user \"***\""},
         {"DRIVER={FreeTDS};PWD=x;SERVER=h", "x", "DRIVER={FreeTDS};PWD=***;SERVER=h"},
