@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include "../dispatchlist/PrintRunSupport.h"
@@ -10,6 +8,7 @@
 #include "TestSupport.h"
 #include "app/Application.h"
 #include "data/DataSet.h"
+#include "engine/ShapedLines.h"
 #include "runtime/Application.h"
 #include "runtime/ApplicationConnection.h"
 #include "runtime/CallLog.h"
@@ -31,10 +30,7 @@ namespace {
 
 // The texts of a generation's pages, one list per page, in paint order.
 std::vector<QStringList> pageTexts(runtime::Report& report) {
-    QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    QPdfWriter device(&sink);
-    const engine::Document doc = report.generate(device);
+    const engine::Document doc = report.generate(engine::measuringDevice());
     std::vector<QStringList> pages;
     for (const engine::Page& page : doc.pages) {
         QStringList texts;
