@@ -11,6 +11,11 @@ bool isBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
+bool isPasswordKeyword(const QString& keyword) {
+    return keyword.contains(QStringLiteral("password"), Qt::CaseInsensitive) ||
+           keyword.compare(QStringLiteral("PWD"), Qt::CaseInsensitive) == 0;
+}
+
 Error formatError(const QString& detail) {
     return Error(QStringLiteral("数据库连接字符串的格式不对: %1").arg(detail));
 }
@@ -21,6 +26,7 @@ InitString InitString::parse(const QString& text) {
     InitString result;
     const qsizetype n = text.size();
     qsizetype i = 0;
+    bool afterPassword = false;  // the pair just read was a password
     while (i < n) {
         while (i < n && (isBlank(text[i]) || text[i] == u';')) ++i;
         if (i >= n) break;
@@ -45,6 +51,10 @@ InitString InitString::parse(const QString& text) {
             ++i;
         }
         keyword = keyword.trimmed();
+        // Text without '=' right after a password is most likely the rest of a password holding
+        // a ';': it is never quoted.
+        if (!haveEquals && afterPassword && !keyword.isEmpty())
+            throw formatError(QStringLiteral("密码的值后面有一段没有等号的文字;密码里有分号时,请把整个值放在引号里"));
         if (!haveEquals)
             throw formatError(keyword.isEmpty()
                                   ? QStringLiteral("有一处缺少关键字和等号")
@@ -81,6 +91,7 @@ InitString InitString::parse(const QString& text) {
             i = end < 0 ? n : end;
         }
 
+        afterPassword = isPasswordKeyword(keyword);
         const qsizetype at = result.indexOf(keyword);
         if (at < 0)
             result.pairs_.append({keyword, value});

@@ -63,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Malformed, InitStringBad,
                          ::testing::Values(Bad{"Provider=SQLite;Password", "Password"},
                                            Bad{"Provider=SQLite;=Zq9Geheim", "等号"},
                                            Bad{"Password=\"Zq9Geheim;User ID=sa", "Password"},
-                                           Bad{"Password='Zq9Geheim'x;User ID=sa", "Password"}));
+                                           Bad{"Password='Zq9Geheim'x;User ID=sa", "Password"},
+                                           // A password holding ';' written without quotes.
+                                           Bad{"User ID=sa;Password=Pg;Zq9Geheim;Data Source=h", "引号"},
+                                           Bad{"PWD=Pg;Zq9Geheim", "引号"}));
 
 }  // namespace
