@@ -12,6 +12,7 @@
 #include "engine/JsonReader.h"
 #include "engine/LayoutFile.h"
 #include "engine/TextTemplate.h"
+#include "runtime/TemplateExpressions.h"
 
 namespace ostrivan::runtime {
 
@@ -258,8 +259,8 @@ TemplateDefinition TemplateReader::read(const QByteArray& json) {
     allowOnly(root, "$", {"format", "version", "parameters", "tables", "layout"});
     if (string(root, "format", "$", true) != u"ostrivan-report-template")
         fail("$.format", QStringLiteral("应为“ostrivan-report-template”"));
-    if (json_.integer(root, "version", "$", true, 0, 0, 1000) != 1)
-        fail("$.version", QStringLiteral("应为 1"));
+    const int version = json_.integer(root, "version", "$", true, 0, 0, 1000);
+    if (version != 1 && version != 2) fail("$.version", QStringLiteral("应为 1 或 2"));
 
     TemplateDefinition t;
     t.path = json_.source();
@@ -267,10 +268,15 @@ TemplateDefinition TemplateReader::read(const QByteArray& json) {
     readTables(root, t);
     if (!root.contains("layout")) fail("$.layout", QStringLiteral("缺少"));
     const QJsonObject layout = object(root.value("layout"), "$.layout");
-    t.report = engine::readLayout(
-        layout, engine::LayoutSource{
-                    json_.source(), QStringLiteral("$.layout"), baseDir_, QStringLiteral("报表模板"), {}});
+    t.report = engine::readLayout(layout, engine::LayoutSource{json_.source(), QStringLiteral("$.layout"), baseDir_,
+                                                               QStringLiteral("报表模板"), {}, version});
     checkDataSets(layout, t);
+    // Expressions read the template's own parameters (by their kinds) and tables.
+    const QStringList problems = expressionProblems(t);
+    if (!problems.isEmpty()) {
+        const qsizetype space = problems.first().indexOf(u' ');
+        fail(problems.first().left(space), problems.first().mid(space + 1));
+    }
     return t;
 }
 
