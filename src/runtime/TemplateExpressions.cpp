@@ -1,6 +1,10 @@
 #include "runtime/TemplateExpressions.h"
 
+#include <cmath>
+
 #include "app/BoundedText.h"
+#include "engine/ExpressionEvaluator.h"
+#include "engine/FieldText.h"
 #include "engine/Band.h"
 #include "runtime/TemplateFile.h"
 
@@ -8,19 +12,57 @@ namespace ostrivan::runtime {
 
 namespace {
 
-engine::ValueType typeOf(TemplateParameter::Kind kind) {
+bool readsParameter(const engine::ExprNode& n, int slot) {
+    if (n.kind == engine::ExprNode::Parameter && n.slot == slot) return true;
+    for (const auto& arg : n.args)
+        if (readsParameter(*arg, slot)) return true;
+    return false;
+}
+
+// A derived parameter's inputs: the values of the parameters before it.
+class ParameterValues : public engine::ExpressionContext {
+public:
+    explicit ParameterValues(const std::vector<QVariant>& values) : values_(values) {}
+    engine::Value field(int) const override { return {}; }
+    engine::Value parameter(int slot) const override {
+        const QVariant& v = values_[size_t(slot)];
+        return engine::valueOf(v, engine::valueKind(v));
+    }
+    engine::Value total(int) const override { return {}; }
+    engine::Value special(engine::Special) const override { return {}; }
+
+private:
+    const std::vector<QVariant>& values_;
+};
+
+QVariant variantOf(const engine::Value& v, TemplateParameter::Kind kind) {
     switch (kind) {
         case TemplateParameter::Kind::Number:
-            return engine::ValueType::Number;
+            if (v.type != engine::ValueType::Number) return {};
+            if (v.number == std::floor(v.number) && std::abs(v.number) < 9e15) return QVariant(qlonglong(v.number));
+            return QVariant(v.number);
         case TemplateParameter::Kind::Text:
-            return engine::ValueType::Text;
+            return v.type == engine::ValueType::Text ? QVariant(v.text) : QVariant();
         case TemplateParameter::Kind::Date:
-            return engine::ValueType::Date;
+            return v.type == engine::ValueType::Date ? QVariant(v.date.date()) : QVariant();
     }
-    return engine::ValueType::Any;
+    return {};
 }
 
 }  // namespace
+
+std::vector<QVariant> parameterValues(const TemplateDefinition& t, std::vector<QVariant> given) {
+    given.resize(t.parameters.size());
+    for (size_t i = 0; i < t.parameters.size(); ++i) {
+        const TemplateParameter& p = t.parameters[i];
+        if (!p.defaultValue || given[i].isValid()) continue;
+        // A derived value needs every value it reads; without them it has none either.
+        bool complete = true;
+        for (size_t j = 0; j < i; ++j) complete = complete && (given[j].isValid() || !readsParameter(*p.defaultValue->root, int(j)));
+        given[i] = complete ? variantOf(engine::evaluate(*p.defaultValue, ParameterValues(given)), p.kind) : QVariant();
+    }
+    return given;
+}
 
 QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& columns) {
     QStringList problems;
@@ -35,7 +77,7 @@ QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& 
             for (const TemplateParameter& p : t.parameters)
                 if (p.name == name) {
                     info.found = true;
-                    info.type = typeOf(p.kind);
+                    info.type = parameterType(p.kind);
                 }
             if (!info.found) info.why = QStringLiteral("“?%1”指向模板里没有的参数").arg(bounded(name));
             return info;

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QVariant>
+
 #include <functional>
+#include <vector>
 
 #include "engine/ExpressionChecker.h"
 
@@ -20,5 +23,10 @@ using ColumnLookup = std::function<engine::NameInfo(const QString& table, const 
 // columns too (without: a column's type is known when the report runs). Each problem is one line,
 // "<JSON path> 第 N 个字符处…"; none: the expressions fit.
 QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& columns = {});
+
+// The values of a template's parameters: `given` (the caller's, by position), and for each
+// parameter the caller left without one its default, worked out from the parameters before it
+// (none where one it reads has no value).
+std::vector<QVariant> parameterValues(const TemplateDefinition& t, std::vector<QVariant> given);
 
 }  // namespace ostrivan::runtime
