@@ -87,7 +87,19 @@ protected:
         test::writeFile(path_, workersTemplate());
         report_ = openReport(QStringLiteral("1002"));
     }
-    void TearDown() override { overrideWindowsAvailable(-1); }
+    void TearDown() override {
+        overrideWindowsAvailable(-1);
+        if (!installed_.isEmpty()) QFile::remove(templatePath(installed_));
+    }
+
+    // The workers' template as report/<this test's name>.rpt beside the test program, where the
+    // run looks for it (CTest runs the tests side by side, each in a process of its own); removed
+    // again when the test ends. Returns the report name.
+    QString installOwnTemplate() {
+        installed_ = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        test::writeFile(templatePath(installed_), workersTemplate());
+        return installed_;
+    }
 
     // The report as the template run prepares it: tables at the data link, parameter 1 set.
     Ref<runtime::Report> openReport(const QString& id) {
@@ -148,6 +160,7 @@ protected:
     Ref<runtime::Application> app_;
     Ref<runtime::Report> report_;
     test::CapturedMessages captured_;
+    QString installed_;
 };
 
 TEST_F(CrystalShowTest, OpensMaximisedAndModalWithTheStoredLayout) {
@@ -434,9 +447,7 @@ TEST_F(CrystalShowTest, WithoutADisplayOrFromAnotherThreadThePreviewIsAClearErro
         EXPECT_FALSE(window.isVisible());
     }
     // The whole run's preview from another thread: an error, no window.
-    const QString name = QStringLiteral("viewertest");
-    const QString installed = templatePath(name);
-    test::writeFile(installed, workersTemplate());
+    const QString name = installOwnTemplate();
     QString error;
     std::thread other([&] {
         try {
@@ -446,15 +457,12 @@ TEST_F(CrystalShowTest, WithoutADisplayOrFromAnotherThreadThePreviewIsAClearErro
         }
     });
     other.join();
-    QFile::remove(installed);
     EXPECT_TRUE(error.contains(QStringLiteral("线程"))) << error.toStdString();
     EXPECT_EQ(frmcryshow, nullptr);
 }
 
 TEST_F(CrystalShowTest, TheRunsPreviewShowsTheReportAndReturnsWhenTheWindowCloses) {
-    const QString name = QStringLiteral("viewertest");
-    const QString installed = templatePath(name);
-    test::writeFile(installed, workersTemplate());
+    const QString name = installOwnTemplate();
     runtime::CallLog log;
     int pages = 0;
     bool maximised = false;
@@ -481,7 +489,6 @@ TEST_F(CrystalShowTest, TheRunsPreviewShowsTheReportAndReturnsWhenTheWindowClose
     });
     poll->start();
     PrintReportTemplate(QStringLiteral("1002"), name, false, database_.dataLinkFile());
-    QFile::remove(installed);
     EXPECT_EQ(pages, 4);
     EXPECT_TRUE(maximised);
     EXPECT_EQ(frmcryshow, nullptr);
