@@ -24,6 +24,7 @@
 #include "../dispatchlist/PrintRunSupport.h"
 #include "../output/CupsTestServer.h"
 #include "../runtime/TemplateDatabase.h"
+#include "ReportTables.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
@@ -108,24 +109,8 @@ protected:
         const runtime::Status opened = app_->OpenReport(path_, &report);
         EXPECT_TRUE(opened.succeeded()) << opened.description().toStdString();
         if (!report) return report;
-        Ref<runtime::Database> database;
-        Ref<runtime::DatabaseTables> tables;
-        Ref<runtime::DatabaseTable> table;
-        Ref<runtime::ConnectionProperties> properties;
-        Ref<runtime::ParameterFieldDefinitions> fields;
-        Ref<runtime::ParameterFieldDefinition> field;
-        runtime::check(report->Database(&database));
-        runtime::check(database->Tables(&tables));
-        runtime::check(tables->Item(1, &table));
-        runtime::check(table->ConnectionProperties(&properties));
-        runtime::check(properties->DeleteAll());
-        runtime::check(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))));
-        runtime::check(
-            properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(database_.dataLinkFile())));
-        runtime::check(table->SetLocation(QStringLiteral("prjrepairman")));
-        runtime::check(report->ParameterFields(&fields));
-        runtime::check(fields->Item(1, &field));
-        runtime::check(field->SetCurrentValue(Variant(id.toInt()), Variant(7)));
+        EXPECT_TRUE(test::pointTablesAt(*report, database_.dataLinkFile()));
+        EXPECT_TRUE(test::setParameterField(*report, 1, Variant(id.toInt()), runtime::Report::NumberValue));
         return report;
     }
 
@@ -317,19 +302,8 @@ TEST_F(CrystalShowTest, ClosingTheWindowWhileTheViewIsBuiltStopsItAndReturns) {
 TEST_F(CrystalShowTest, AnErrorInAHandlerIsShownAndLeavesTheWindowOpen) {
     // A data link file that is gone: the view cannot be built.
     Ref<runtime::Report> broken = openReport(QStringLiteral("1002"));
-    {
-        Ref<runtime::Database> database;
-        Ref<runtime::DatabaseTables> tables;
-        Ref<runtime::DatabaseTable> table;
-        Ref<runtime::ConnectionProperties> properties;
-        runtime::check(broken->Database(&database));
-        runtime::check(database->Tables(&tables));
-        runtime::check(tables->Item(1, &table));
-        runtime::check(table->ConnectionProperties(&properties));
-        runtime::check(properties->DeleteAll());
-        runtime::check(properties->Add(QStringLiteral("Microsoft Data Link File"),
-                                       Variant(dir_.filePath(QStringLiteral("missing.udl")))));
-    }
+    ASSERT_TRUE(broken);
+    ASSERT_TRUE(test::pointTablesAt(*broken, dir_.filePath(QStringLiteral("missing.udl"))));
     Tfrmcryshow window;
     SetViewerReport(broken.get());
     bool checked = false;
