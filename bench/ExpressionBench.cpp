@@ -68,20 +68,20 @@ QByteArray layout(bool rich) {
     {"name": "All", "kind": "TQRText", "text": "%9", "x": 0, "y": 10, "w": 1860, "h": 45, "alignment": "right"}]},
   {"name": "Foot", "kind": "pageFooter", "height": 50, "controls": [
     {"name": "Page", "kind": "TQRText", "text": "%10第 {@PageNumber} 页 共 {@PageCount} 页", "x": 0, "y": 5, "w": 1860, "h": 40, "alignment": "center"}]}]})")
-                             .arg(pick("", R"(, "totals": [
+                             .arg(pick("", R"j(, "totals": [
         {"name": "DeptHours", "function": "sum", "value": "manhours", "over": "DeptHead"},
         {"name": "DeptAmount", "function": "sum", "value": "amount", "over": "DeptHead"},
         {"name": "DeptOrders", "function": "count", "over": "DeptHead"},
         {"name": "PageHours", "function": "sum", "value": "manhours", "over": "page"},
         {"name": "AllHours", "function": "sum", "value": "manhours"},
         {"name": "AllAmount", "function": "sum", "value": "amount"},
-        {"name": "Unassigned", "function": "count", "when": "workers = 0"}])"),
+        {"name": "Unassigned", "function": "count", "when": "workers = 0"}])j"),
                                   pick("部门:{dept}", "部门:{=ifNull(dept, '(未登记)')}"),
                                   pick("{id}", "{=@GroupRowNumber}"),
-                                  pick("", R"(, "styles": [{"if": "workers = 0", "bold": true, "color": "#c00000"}])"),
+                                  pick("", R"j(, "styles": [{"if": "workers = 0", "bold": true, "color": "#c00000"}])j"),
                                   pick("{manhours:0.00}", "{=format(ifNull(manhours, 0), '0.00')}"),
                                   pick("{amount:#,##0.00}", "{=format(amount, '#,##0.00')}"),
-                                  pick("", R"(, "printIf": "not isNull(amount)", "styles": [{"if": "amount >= 1000", "bold": true}])"))
+                                  pick("", R"j(, "printIf": "not isNull(amount)", "styles": [{"if": "amount >= 1000", "bold": true}])j"))
                              .arg(pick("小计", "小计 {=#DeptOrders} 单 {=format(#DeptHours, '0.00')} 工时 {=format(#DeptAmount, '#,##0.00')}"),
                                   pick("合计", "合计 {=format(#AllHours, '0.00')} 工时 {=format(#AllAmount, '#,##0.00')},未派工 {=#Unassigned} 单"),
                                   pick("", "本页 {=format(#PageHours, '0.00')} 工时 "));
