@@ -211,7 +211,7 @@ TEST(ControlConditions, PrintIfAndStyles) {
     std::vector<QRgb> colours;
     for (const engine::Item* item : labels) {
         bold.push_back(doc.fonts[item->text->font].bold());
-        colours.push_back(doc.colors[item->color]);
+        colours.push_back(item->text->color);
     }
     EXPECT_EQ(bold, (std::vector<bool>{false, true, true}));
     EXPECT_EQ(colours, (std::vector<QRgb>{0xff0000ff, 0xff0000ff, 0xffff0000}));

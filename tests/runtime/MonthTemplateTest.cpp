@@ -67,6 +67,10 @@ TEST_P(MonthTemplate, GroupsTotalsAndPageNumbersPrintRight) {
     const long long powerHours = cents("manhour", "1002, 1009"), powerAmount = cents("amount", "1002, 1009");
     const long long allHours = cents("manhour", "1001, 1002, 1003, 1004, 1006, 1009");
     const long long allAmount = cents("amount", "1001, 1002, 1003, 1004, 1006, 1009");
+    const long long unassigned = db.number(QStringLiteral(
+        "SELECT COUNT(*) FROM prjmaintain t WHERE t.id IN (1001, 1002, 1003, 1004, 1006, 1009) AND NOT EXISTS "
+        "(SELECT 1 FROM prjrepairman r WHERE r.maintain_id = t.id)"));
+    ASSERT_GT(unassigned, 0);
     ASSERT_GT(powerHours, 0);
     ASSERT_GT(allAmount, 0);
 
@@ -77,9 +81,9 @@ TEST_P(MonthTemplate, GroupsTotalsAndPageNumbersPrintRight) {
                                       QStringLiteral("小计:2 单 ") + money(powerHours, false) + u' ' + money(powerAmount, true),
                                       QStringLiteral("部门:机加工车间"), QStringLiteral("部门:装配车间"),
                                       QStringLiteral("部门:仓储物流部"), QStringLiteral("部门:质量管理部"),
-                                      QStringLiteral("合计:6 单,其中 1 单未派工 ") + money(allHours, false) + u' ' +
+                                      QStringLiteral("合计:6 单,其中 %1 单未派工 ").arg(unassigned) + money(allHours, false) + u' ' +
                                           money(allAmount, true),
-                                      QStringLiteral("平均每单工时 ") + money((allHours + 3) / 6, false),
+                                      QStringLiteral("平均每单工时 ") + money((allHours * 10 / 6 + 5) / 10, false),
                                       QStringLiteral("第 1 页 共 1 页")};
     qsizetype at = 0;
     for (const QString& expected : expectedInOrder) {
