@@ -8,7 +8,7 @@ PACKAGES=(
   unixodbc-dev tdsodbc odbc-postgresql
   libcups2-dev cups-daemon cups-client cups-filters
   libfontconfig-dev libharfbuzz-dev zlib1g-dev fonts-arphic-gbsn00lp fonts-arphic-uming fonts-dejavu-core
-  poppler-utils ghostscript qpdf fonts-urw-base35 sqlite3 postgresql
+  locales poppler-utils ghostscript qpdf fonts-urw-base35 sqlite3 postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
   xvfb openbox xdotool imagemagick

@@ -13,6 +13,7 @@
 
 #include "app/BoundedText.h"
 #include "app/Error.h"
+#include "app/LocaleText.h"
 #include "output/CupsConnection.h"
 
 namespace ostrivan::output {
@@ -43,7 +44,7 @@ QString writeFailure(int error, const QString& qtText) {
         case EDQUOT:
             return QStringLiteral("磁盘配额已用完");
         default:
-            return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : qtText;
+            return error != 0 ? fromLocaleText(std::strerror(error)) : qtText;
     }
 }
 
