@@ -1,5 +1,6 @@
 // The template route's preview window Tfrmcryshow on real report objects of the runtime over the
 // demo database (offscreen platform): its handlers, its settings, its references, printing.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -347,6 +349,7 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
     if (!cups.running()) GTEST_SKIP() << "the private CUPS server is not running";
     test::CupsTestServer::useServer(cups.server);
     test::QueueLock lock(cups.lock);
+    QFile::remove(cups.otherOutput);  // the page count below is this job's, not an earlier one's
     const int otherBefore = test::newestJob(cups.otherQueue), defaultBefore = test::newestJob(cups.queue);
     runtime::CallLog log;
     Tfrmcryshow window;
@@ -382,7 +385,7 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
     const int job = test::newestJob(cups.otherQueue);
     ASSERT_GT(job, otherBefore) << "a job reached the queue the set-up chose";
     EXPECT_EQ(test::newestJob(cups.queue), defaultBefore) << "nothing on the default queue";
-    test::CupsTestServer::waitForJob(cups.otherQueue, job);
+    ASSERT_EQ(test::CupsTestServer::waitForJob(cups.otherQueue, job), IPP_JSTATE_COMPLETED);
     EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("4"))
         << "pages 2-3, twice";
     EXPECT_TRUE(captured_.messages.empty());
