@@ -88,9 +88,8 @@ void writePdfFile(const QString& path, const QByteArray& pdf) {
 class JobOptions {
 public:
     ~JobOptions() { cupsFreeOptions(count_, options_); }
-    void add(const char* name, const QString& value) {
-        count_ = cupsAddOption(name, value.toUtf8().constData(), count_, &options_);
-    }
+    void add(const char* name, const QString& value) { add(name, value.toUtf8().constData()); }
+    void add(const char* name, const char* value) { count_ = cupsAddOption(name, value, count_, &options_); }
     int count() const { return count_; }
     cups_option_t* options() const { return options_; }
 
@@ -164,6 +163,19 @@ QString queueError(const QString& queue, const QString& what) {
     throw Error(queueError(queue, QStringLiteral("拒绝了打印作业“%1”").arg(bounded(title, kTitleLength))));
 }
 
+// Whether an option of a named destination is one the user or administrator saved for its jobs:
+// cupsGetNamedDest puts the queue's own attributes (printer-state, device-uri, marker-levels, ...)
+// among them, and the page size is the layout's.
+bool isSavedJobOption(const char* name) {
+    static const char* const notJobOptions[] = {"device-uri", "auth-info-required", "member-uris",
+                                                "media", "media-col", "media-size", "PageSize",
+                                                "PageRegion", "page-size"};
+    if (std::strncmp(name, "printer-", 8) == 0 || std::strncmp(name, "marker-", 7) == 0) return false;
+    for (const char* other : notJobOptions)
+        if (std::strcmp(name, other) == 0) return false;
+    return true;
+}
+
 int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QString& title,
                  QSizeF pageSizeMm) {
     const qsizetype slash = queueSetting.indexOf(u'/');
@@ -196,7 +208,11 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
     }
 
     JobOptions options;
-    options.add("copies", QStringLiteral("1"));
+    // The queue's saved options (lpoptions: the user's over the system's, merged by
+    // cupsGetNamedDest) apply as they do to lp's jobs, all but the page size, which the layout fixes.
+    const cups_dest_t* saved = dest.get();
+    for (int i = 0; i < saved->num_options; ++i)
+        if (isSavedJobOption(saved->options[i].name)) options.add(saved->options[i].name, saved->options[i].value);
     options.add("media", customMediaName(pageSizeMm));
     options.add("PageSize", customPageSizeName(pageSizeMm));
 
