@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/DataSet.h"
 #include "engine/FieldText.h"
@@ -867,8 +868,11 @@ std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text
 }
 
 Document generate(Report& report, const QPaintDevice& device, const GenerateOptions& options) {
+    const TracePhase phase("layout");
     Generation generation(report, device, options);
-    return generation.run();
+    Document document = generation.run();
+    if (CallTrace* trace = CallTrace::current()) trace->setPages(document.pageCount());
+    return document;
 }
 
 }  // namespace ostrivan::engine

@@ -20,6 +20,7 @@
 
 #include <zlib.h>
 
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "engine/FontSubset.h"
 #include "engine/Fonts.h"
@@ -661,6 +662,7 @@ private:
 
 void writePdf(const Document& document, QIODevice& out, const QString& title) {
     if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
+    const TracePhase phase("pdf");
     ensureFonts();
     if (PdfFile(document).write(out, title)) return;
     writePdfThroughQt(document, out, title);

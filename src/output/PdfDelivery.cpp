@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "app/LocaleText.h"
 #include "output/CupsConnection.h"
@@ -265,6 +266,8 @@ QString customPageSizeName(QSizeF pageSizeMm) {
 
 int deliverPdf(const PrintDestination& destination, const QByteArray& pdf, const QString& jobTitle,
                QSizeF pageSizeMm) {
+    const TracePhase phase("deliver");
+    if (CallTrace* trace = CallTrace::current()) trace->setDestination(describeDestination(destination));
     if (pdf.isEmpty())
         throw Error(
             QStringLiteral("没有可打印的内容:发往%1的 PDF 是空的").arg(describeDestination(destination)));
