@@ -7,7 +7,7 @@ set(CPACK_PACKAGE_NAME ostrivan)
 set(CPACK_PACKAGE_VENDOR "Ostrivan")
 set(CPACK_PACKAGE_CONTACT "Ostrivan maintainers <ostrivan@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prints the maintenance dispatch list (维修派工单) of a work order")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "prints the maintenance dispatch list of a work order\n"
     " libOstrivan.so.1 exports printfixsend2, which a maintenance-management host calls with\n"
     " the id of a work order: the library reads the order, its workers and its materials from\n"
@@ -26,4 +26,5 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tdsodbc, cups-daemon")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, cups-client")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
 include(CPack)

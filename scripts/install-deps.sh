@@ -3,7 +3,7 @@
 # its sanitizer and libFuzzer runtimes and llvm-symbolizer are for scripts/sanitize.sh and fuzz.sh.
 set -euo pipefail
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config dpkg-dev file
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql
   unixodbc-dev tdsodbc odbc-postgresql
   libcups2-dev cups-daemon cups-client cups-filters

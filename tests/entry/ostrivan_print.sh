@@ -40,6 +40,12 @@ expect 0 "ostrivan-print $(sed -n 's/^project(Ostrivan VERSION \([0-9.]*\).*/\1/
 for option in --kind --id --mode --ini --udl --output --printer --version --help; do
     "$tool" --help | grep -q -- "^  $option" || { echo "--help does not list $option"; failures=$((failures + 1)); }
 done
+# The manual page describes every option --help lists, and no other.
+man_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$(dirname "$0")/../../docs/man/ostrivan-print.1" |
+    sed -n '/^\.TP/{n;p}' | grep -o '^\.B[IR]* \\-\\-[a-z]*' | sed 's/.*\\-\\-/--/' | sort)
+help_options=$("$tool" --help | sed -n 's/^  \(--[a-z]*\).*/\1/p' | sort)
+[ -n "$help_options" ] && [ "$man_options" = "$help_options" ] ||
+    { echo "ostrivan-print(1) lists '$(echo $man_options)', --help '$(echo $help_options)'"; failures=$((failures + 1)); }
 "$tool" --help | grep -q "2 命令行有误" || { echo "--help does not give the usage errors' exit status"; failures=$((failures + 1)); }
 "$tool" --bogus 2>&1 | grep -q "用法" || { echo "a wrong option does not show the usage"; failures=$((failures + 1)); }
 
