@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,9 @@
 
 #include "app/BoundedText.h"
 #include "app/Error.h"
+#include "engine/Document.h"
 #include "output/CupsConnection.h"
+#include "render/PdfWriter.h"
 
 namespace ostrivan::output {
 
@@ -256,6 +259,15 @@ int deliverPdf(const PrintDestination& destination, const QByteArray& pdf, const
         return 0;
     }
     return submitToCups(destination.name, pdf, jobTitle, pageSizeMm);
+}
+
+int deliverDocument(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {
+    QByteArray pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
+    render::writePdf(document, out, jobTitle);
+    out.close();
+    return deliverPdf(destination, pdf, jobTitle, document.page.sizeMm());
 }
 
 }  // namespace ostrivan::output

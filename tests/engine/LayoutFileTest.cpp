@@ -199,7 +199,7 @@ const BadCase kBadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, LayoutErrors, ::testing::ValuesIn(kBadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(LayoutFile, MissingFileIsNamed) {
     try {
@@ -318,6 +318,6 @@ const GetterCase kGetterCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, JsonGetters, ::testing::ValuesIn(kGetterCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
