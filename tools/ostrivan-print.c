@@ -10,16 +10,109 @@
 
 #include <ostrivan.h>
 
-static const char usage[] =
-    "用法: ostrivan-print [--kind K] [--id ID] [--mode M] [--ini FILE] [--udl FILE]\n"
-    "打印一张维修派工单, 与维修管理程序调用 printfixsend2 的方式相同.\n"
-    "  --kind K    报表类型, 只有 0 打印 (默认 0)\n"
-    "  --id ID     维修单号\n"
-    "  --mode M    0 直接打印, 其他值打开预览 (默认 0)\n"
-    "  --ini FILE  含打印路线开关的 INI 文件 ([工程部] 维修派工单使用水晶报表=YES 使用报表模板)\n"
-    "  --udl FILE  报表模板使用的数据链接文件 (默认为空)\n"
-    "  --help      显示本说明\n"
-    "调用失败时把错误写到标准错误并以 1 退出, 成功时打印结果文本并以 0 退出.\n";
+/* Exit statuses: the call failed (1), the command line is wrong (2). */
+enum { ExitFailed = 1, ExitUsage = 2 };
+
+/* What the command line asks for. */
+struct Run {
+    const char* kind;
+    const char* id;
+    const char* mode;
+    const char* ini;
+    const char* udl;
+};
+
+/* One option: its name, the name of its value (NULL for a switch), what it does with the value
+ * (0, or an exit status after saying what is wrong) and its line in --help. */
+struct Option {
+    const char* name;
+    const char* valueName;
+    int (*take)(struct Run* run, const char* value);
+    const char* help;
+};
+
+static int takeKind(struct Run* run, const char* value) { run->kind = value; return 0; }
+static int takeId(struct Run* run, const char* value) { run->id = value; return 0; }
+static int takeMode(struct Run* run, const char* value) { run->mode = value; return 0; }
+static int takeIni(struct Run* run, const char* value) { run->ini = value; return 0; }
+static int takeUdl(struct Run* run, const char* value) { run->udl = value; return 0; }
+static int takeHelp(struct Run* run, const char* value);
+
+static const struct Option options[] = {
+    {"--kind", "K", takeKind, "报表类型, 只有 0 打印 (默认 0)"},
+    {"--id", "ID", takeId, "维修单号"},
+    {"--mode", "M", takeMode, "0 直接打印, 其他值打开预览 (默认 0)"},
+    {"--ini", "FILE", takeIni, "含打印路线开关的 INI 文件 ([工程部] 维修派工单使用水晶报表=YES 使用报表模板)"},
+    {"--udl", "FILE", takeUdl, "报表模板使用的数据链接文件 (默认为空)"},
+    {"--help", NULL, takeHelp, "显示本说明"},
+};
+enum { OptionCount = sizeof options / sizeof options[0] };
+
+/* Returned by a handler that has done the whole job (--help). */
+enum { Done = -1 };
+
+static void printUsage(FILE* out) {
+    int k;
+    fputs("用法: ostrivan-print [--kind K] [--id ID] [--mode M] [--ini FILE] [--udl FILE]\n"
+          "打印一张维修派工单, 与维修管理程序调用 printfixsend2 的方式相同.\n",
+          out);
+    for (k = 0; k < OptionCount; ++k) {
+        char head[40];
+        snprintf(head, sizeof head, "%s%s%s", options[k].name, options[k].valueName ? " " : "",
+                 options[k].valueName ? options[k].valueName : "");
+        fprintf(out, "  %-16s%s\n", head, options[k].help);
+    }
+    fputs("调用失败时把错误写到标准错误并以 1 退出, 成功时打印结果文本并以 0 退出.\n", out);
+}
+
+static int takeHelp(struct Run* run, const char* value) {
+    (void)run;
+    (void)value;
+    printUsage(stdout);
+    return Done;
+}
+
+/* The option that ARG names ("--name" or "--name=value"), or NULL. */
+static const struct Option* findOption(const char* arg, const char** inlineValue) {
+    int k;
+    *inlineValue = NULL;
+    if (strcmp(arg, "-h") == 0) return &options[OptionCount - 1];
+    for (k = 0; k < OptionCount; ++k) {
+        size_t len = strlen(options[k].name);
+        if (strncmp(arg, options[k].name, len) != 0) continue;
+        if (arg[len] == '\0') return &options[k];
+        if (arg[len] == '=' && options[k].valueName) {
+            *inlineValue = arg + len + 1;
+            return &options[k];
+        }
+    }
+    return NULL;
+}
+
+/* Reads the command line into RUN: 0, Done, or an exit status after saying what is wrong. */
+static int parseArguments(int argc, char** argv, struct Run* run) {
+    int i;
+    for (i = 1; i < argc; ++i) {
+        const char* value;
+        const struct Option* option = findOption(argv[i], &value);
+        int status;
+        if (!option) {
+            fprintf(stderr, "ostrivan-print: 未知的参数 %s\n", argv[i]);
+            printUsage(stderr);
+            return ExitUsage;
+        }
+        if (option->valueName && !value) {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "ostrivan-print: 选项 %s 缺少取值\n", option->name);
+                return ExitUsage;
+            }
+            value = argv[++i];
+        }
+        status = option->take(run, value);
+        if (status != 0) return status;
+    }
+    return 0;
+}
 
 /* Converts text between encodings; returns a malloc'ed copy, or NULL when a character cannot be
  * converted. */
@@ -48,55 +141,37 @@ static const char* terminalCharset(void) {
 
 int main(int argc, char** argv) {
     /* Defaults of the host: report kind 0, print at once, no data link file. */
-    const char* values[5] = {"0", "", "0", "", ""};
-    static const char* const names[5] = {"--kind", "--id", "--mode", "--ini", "--udl"};
+    struct Run run = {"0", "", "0", "", ""};
+    const char* names[5] = {"--kind", "--id", "--mode", "--ini", "--udl"};
+    const char* values[5];
     char* hostStrings[5];
     char resultText[16] = "";
     unsigned char ok;
-    int i, k;
+    int k, status;
 
     setlocale(LC_ALL, "");
-    for (i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
-            fputs(usage, stdout);
-            return 0;
-        }
-        for (k = 0; k < 5; ++k) {
-            size_t len = strlen(names[k]);
-            if (strncmp(arg, names[k], len) != 0) continue;
-            if (arg[len] == '=') {
-                values[k] = arg + len + 1;
-                break;
-            }
-            if (arg[len] == '\0') {
-                if (i + 1 >= argc) {
-                    fprintf(stderr, "ostrivan-print: 选项 %s 缺少取值\n", names[k]);
-                    return 2;
-                }
-                values[k] = argv[++i];
-                break;
-            }
-        }
-        if (k == 5) {
-            fprintf(stderr, "ostrivan-print: 未知的参数 %s\n%s", arg, usage);
-            return 2;
-        }
-    }
+    status = parseArguments(argc, argv, &run);
+    if (status == Done) return 0;
+    if (status != 0) return status;
 
+    values[0] = run.kind;
+    values[1] = run.id;
+    values[2] = run.mode;
+    values[3] = run.ini;
+    values[4] = run.udl;
     for (k = 0; k < 5; ++k) {
         char* gbk = convert(values[k], "GBK", terminalCharset());
         if (!gbk) {
             fprintf(stderr, "ostrivan-print: 选项 %s 的取值 \"%s\" 无法转换为 GBK 编码\n", names[k],
                     values[k]);
             while (k-- > 0) ostrivan_string_free(hostStrings[k]);
-            return 2;
+            return ExitUsage;
         }
         hostStrings[k] = ostrivan_string_new(gbk);
         free(gbk);
         if (!hostStrings[k]) {
             fputs("ostrivan-print: 内存不足\n", stderr);
-            return 2;
+            return ExitUsage;
         }
     }
 
@@ -112,7 +187,7 @@ int main(int argc, char** argv) {
         local = convert(error, to, "GBK");
         fprintf(stderr, "ostrivan-print: %s\n", local ? local : error);
         free(local);
-        return 1;
+        return ExitFailed;
     }
     printf("%s\n", resultText);
     return 0;

@@ -181,6 +181,9 @@ QString TextMeasurer::controlText(const PreparedControl& prepared, int page, QSt
                         if (pieces) pieces->append(text);
                         text.clear();
                         break;
+                    case TextPart::Computed:
+                        // {=expression}: this generation evaluates no expressions; the part prints nothing.
+                        break;
                 }
             }
             if (pieces) pieces->append(text);

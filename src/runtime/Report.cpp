@@ -23,6 +23,7 @@
 #include "runtime/CallLog.h"
 #include "runtime/Database.h"
 #include "runtime/ParameterFieldDefinitions.h"
+#include "runtime/TemplateExpressions.h"
 #include "runtime/PrintingStatus.h"
 
 namespace ostrivan::runtime {
@@ -210,8 +211,9 @@ data::ADOConnection& Report::connectionFor(int index) {
 
 QString Report::statementFor(int index, data::ADOConnection& connection, QVariantList* values) const {
     const TemplateTable& t = table(index);
+    const std::vector<QVariant> current = parameterValues(definition_, parameterValues_);
     auto valueOf = [&](int parameterIndex) {
-        const QVariant v = parameterValues_[size_t(parameterIndex)];
+        const QVariant v = current[size_t(parameterIndex)];
         if (!v.isValid())
             throw Error(QStringLiteral("表“%1”要用的参数“%2”(第 %3 个)没有值")
                             .arg(t.name, parameter(parameterIndex).name)
@@ -274,8 +276,9 @@ engine::Document Report::generate(const QPaintDevice& device, const engine::Gene
         readTables(onRowsRead);
         // Text in the layout shows the parameters' current values by name.
         definition_.report->parameters.clear();
+        const std::vector<QVariant> current = parameterValues(definition_, parameterValues_);
         for (int i = 0; i < parameterCount(); ++i)
-            definition_.report->parameters.insert(parameter(i).name, parameterValues_[size_t(i)]);
+            definition_.report->parameters.insert(parameter(i).name, current[size_t(i)]);
         return engine::generate(*definition_.report, device, options);
     } catch (const engine::GenerationError& e) {
         // The pages laid out until the error (or a viewer's stop) go with it.

@@ -9,12 +9,16 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "CupsTestServer.h"
 #include "TestPdf.h"
@@ -160,26 +164,51 @@ private:
     bool listening_ = false;
 };
 
+// The answer timeout for one scope, the usual one back afterwards (also when an assertion ends the
+// test early).
+class ScopedAnswerTimeout {
+public:
+    explicit ScopedAnswerTimeout(double seconds) : usual_(CupsConnection::answerTimeout()) {
+        CupsConnection::setAnswerTimeout(seconds);
+    }
+    ~ScopedAnswerTimeout() { CupsConnection::setAnswerTimeout(usual_); }
+    ScopedAnswerTimeout(const ScopedAnswerTimeout&) = delete;
+    ScopedAnswerTimeout& operator=(const ScopedAnswerTimeout&) = delete;
+
+private:
+    double usual_;
+};
+
 TEST_F(PdfDeliveryTest, ServerThatStopsAnsweringIsGivenUpOn) {
     QTemporaryDir dir;
     const QString socketPath = dir.filePath(QStringLiteral("silent.sock"));
     SilentServer silent(socketPath);
     ASSERT_TRUE(silent.listening());
     const double usual = CupsConnection::answerTimeout();
-    CupsConnection::setAnswerTimeout(1.0);
-    CupsTestServer::useServer(socketPath);
-    const QByteArray bytes = test::makeTestPdf({QStringLiteral("Page 1")});
-    for (const char* setting : {"", "ostrivan_pdf"}) {
-        ScopedEnv env("OSTRIVAN_PRINTER", setting);
-        try {
-            deliverPdf(resolvePrintDestination(), bytes, kTitle, test::kDispatchPageMm);
-            ADD_FAILURE() << "printer '" << setting << "': reported as printed";
-        } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(socketPath)) << e.what();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("没有应答"))) << e.what();
+    {
+        constexpr double kTimeout = 1.0;
+        ScopedAnswerTimeout shorter(kTimeout);
+        CupsTestServer::useServer(socketPath);
+        const QByteArray bytes = test::makeTestPdf({QStringLiteral("Page 1")});
+        for (const char* setting : {"", "ostrivan_pdf"}) {
+            SCOPED_TRACE(setting);
+            ScopedEnv env("OSTRIVAN_PRINTER", setting);
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                deliverPdf(resolvePrintDestination(), bytes, kTitle, test::kDispatchPageMm);
+                ADD_FAILURE() << "printer '" << setting << "': reported as printed";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(socketPath)) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("没有应答"))) << e.what();
+            }
+            // libcups waits out the timeout twice before it gives up; the usual 10 s would take 20.
+            const qint64 waited = clock.elapsed();
+            EXPECT_GE(waited, kTimeout * 1000) << "gave up before the server had its time";
+            EXPECT_LT(waited, 3 * 2 * kTimeout * 1000) << "waited longer than the answer timeout";
         }
     }
-    CupsConnection::setAnswerTimeout(usual);
+    EXPECT_EQ(CupsConnection::answerTimeout(), usual);
     // The real server prints again afterwards.
     test::QueueLock lock(cups.lock);
     CupsTestServer::useServer(cups.server);
@@ -236,26 +265,32 @@ std::string kindOf(const QString& path) {
 TEST_F(PdfDeliveryTest, TargetThatIsNoPlainFileIsAnErrorAndLeftAsItIs) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
-    const QString device = dir.filePath(QStringLiteral("full.pdf"));  // our own node like /dev/full
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-        GTEST_SKIP() << "cannot make a device node here (needs root)";
     const QString linkToFifo = dir.filePath(QStringLiteral("to-pipe.pdf"));
-    const QString linkToDevice = dir.filePath(QStringLiteral("to-full.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(fifo, linkToFifo));
-    ASSERT_TRUE(QFile::link(device, linkToDevice));
-    const struct {
+    // Our own node like /dev/full: only root may make one.
+    const QString device = dir.filePath(QStringLiteral("full.pdf"));
+    const QString linkToDevice = dir.filePath(QStringLiteral("to-full.pdf"));
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    const std::string noDevice = haveDevice ? std::string() : std::strerror(errno);
+    if (haveDevice) {
+        ASSERT_TRUE(QFile::link(device, linkToDevice));
+    }
+    struct Case {
         QString path;
         std::string kind;
         QString expected;
-    } cases[] = {
-        {fifo, "fifo", QStringLiteral("命名管道")},
-        {device, "char 1:7", QStringLiteral("字符设备")},
-        {linkToFifo, "fifo", QStringLiteral("符号链接")},
-        {linkToDevice, "char 1:7", QStringLiteral("符号链接")},
     };
+    std::vector<Case> cases = {
+        {fifo, "fifo", QStringLiteral("命名管道")},
+        {linkToFifo, "fifo", QStringLiteral("符号链接")},
+    };
+    if (haveDevice) {
+        cases.push_back({device, "char 1:7", QStringLiteral("字符设备")});
+        cases.push_back({linkToDevice, "char 1:7", QStringLiteral("符号链接")});
+    }
     const QByteArray pdf = test::makeTestPdf({QStringLiteral("Page 1")});
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         ScopedEnv env("OSTRIVAN_PRINTER", c.path.toUtf8());
         try {
             deliverPdf(resolvePrintDestination(), pdf, kTitle, test::kDispatchPageMm);
@@ -268,8 +303,12 @@ TEST_F(PdfDeliveryTest, TargetThatIsNoPlainFileIsAnErrorAndLeftAsItIs) {
         EXPECT_EQ(kindOf(c.path), c.kind) << c.path.toStdString();
     }
     EXPECT_EQ(QFileInfo(linkToFifo).symLinkTarget(), fifo);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+              int(cases.size()));
+    if (!haveDevice)
+        GTEST_SKIP() << "the FIFO cases passed; the device cases need a device node, which cannot be made here ("
+                     << noDevice << "; only root can)";
     EXPECT_EQ(QFileInfo(linkToDevice).symLinkTarget(), device);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
 }
 
 TEST_F(PdfDeliveryTest, LinkToAPlainFileWritesThatFileAndStaysALink) {
@@ -290,21 +329,26 @@ class SmallDisk {
 public:
     explicit SmallDisk(const QString& folder) : folder_(QFile::encodeName(folder)) {
         mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=16k") == 0;
+        if (!mounted_) failure_ = std::strerror(errno);
     }
     ~SmallDisk() {
         if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
     }
     bool mounted() const { return mounted_; }
+    const std::string& failure() const { return failure_; }
 
 private:
     QByteArray folder_;
     bool mounted_ = false;
+    std::string failure_;
 };
 
 TEST_F(PdfDeliveryTest, FullDiskNamesTheCauseAndKeepsTheEarlierFile) {
     QTemporaryDir dir;
     const SmallDisk disk(dir.path());
-    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    if (!disk.mounted())
+        GTEST_SKIP() << "a full disk needs a small tmpfs, which cannot be mounted here (" << disk.failure()
+                     << "; only root can)";
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
     const QByteArray earlier = test::makeTestPdf({QStringLiteral("Earlier")});
     test::writeFile(path, earlier);
