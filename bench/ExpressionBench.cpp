@@ -13,7 +13,7 @@
 #include "engine/Generation.h"
 #include "engine/LayoutFile.h"
 #include "engine/Report.h"
-#include "engine/ShapedLines.h"
+#include "engine/TextMeasurer.h"
 
 using namespace ostrivan;
 

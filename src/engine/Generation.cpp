@@ -1,47 +1,30 @@
 #include "engine/Generation.h"
 
-#include <QDateTime>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
 #include <QRectF>
-#include <QRegularExpression>
-#include <QTextLayout>
 
-#include <array>
-#include <cmath>
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/DataSet.h"
 #include "engine/FieldText.h"
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
 #include "engine/ReportValues.h"
+#include "engine/TextMeasurer.h"
 
 namespace ostrivan::engine {
 
 namespace {
 
-// A 1-point frame line, in tenths of a millimetre.
-constexpr float kFrameWidth = 254.0f / 72.0f;
 constexpr int kMaxBandDepth = 32;
 constexpr QRgb kBlack = 0xff000000;
-
-enum TextFlags { AlignLeft = 0, AlignCenter = 1, AlignRight = 2, AutoSize = 4, NoWrap = 8, Rich = 16 };
-
-int textFlags(const Control& c) {
-    int flags = c.alignment == Alignment::Center  ? AlignCenter
-                : c.alignment == Alignment::Right ? AlignRight
-                                                  : 0;
-    if (c.kind() == ControlKind::TQRRichText) return flags | Rich;
-    if (c.autoSize) flags |= AutoSize;
-    if (!c.wordWrap) flags |= NoWrap;
-    return flags;
-}
 
 // One pass over the data that lays out every page of a report; paints nothing.
 class Generation {
@@ -51,48 +34,6 @@ public:
     Document run();
 
 private:
-    // A data field's set and column are resolved once; the last few texts are kept, as the
-    // header and many rows repeat them.
-    // A value a text control or a print condition reads: a field of a data set's current row.
-    struct FieldRef {
-        data::DataSet* rows = nullptr;
-        int field = -1;
-        // A text part's last value and its text: a header shows the same order on every page, and
-        // formatting a date costs more than comparing it.
-        mutable QVariant lastValue;
-        mutable QString lastText;
-        mutable bool known = false;
-    };
-    struct Prepared {
-        const Control* control = nullptr;
-        int font = 0;
-        data::DataSet* rows = nullptr;
-        int field = -1;
-        std::vector<FieldRef> parts;  // TQRText: one per text part
-        bool pageCount = false;       // TQRText showing {@PageCount}: finished at the end
-        int picture = -1;             // TQRImage: index into the Document's pictures
-        // The control's last few measured texts: rows cycle through a handful of teams, trades
-        // and hours, found here without hashing the text.
-        struct Measured {
-            QString text;
-            int flags = -1, width = -1, height = -1;
-            std::shared_ptr<const TextRun> run;
-        };
-        std::array<Measured, 4> recent;
-        unsigned next = 0;
-    };
-    struct TextKey {
-        int font;
-        int width;
-        int height;
-        int flags;
-        QString text;
-        bool operator==(const TextKey&) const = default;
-    };
-    friend size_t qHash(const TextKey& key, size_t seed) {
-        return qHashMulti(seed, key.font, key.width, key.height, key.flags, key.text);
-    }
-
     // A sub-detail linked to the master: the link field's text of each of its rows, read once.
     struct Linked {
         int masterField = -1;
@@ -110,19 +51,13 @@ private:
     // A text showing the page count, placed with a stand-in and finished once the count is known.
     struct PendingCount {
         size_t page = 0, firstItem = 0, items = 0;
-        Prepared* prepared = nullptr;
+        PreparedControl* prepared = nullptr;
         int frame = 0;
         QRgb color = 0;
         QStringList pieces;  // the text around each {@PageCount}
         float y = 0;
         bool cover = false;
     };
-    // A control's text laid out in its box.
-    struct Placed {
-        float x = 0, y = 0, w = 0, h = 0;
-        std::shared_ptr<const TextRun> run;
-    };
-
     void startPage();
     void finishPage();
     int footerHeight() const;
@@ -140,60 +75,51 @@ private:
     bool suppressed(const Band& band) const;
     void ensureRoom(const Band& band, int keepWith);
     void place(Band& band);
-    void placeControl(Prepared& prepared, const Band& band, int bandTop);
+    void placeControl(PreparedControl& prepared, const Band& band, int bandTop);
     void placeShape(const Control& control, float x, float y, float w, float h);
-    void placePicture(const Prepared& prepared, float x, float y, float w, float h);
-    Placed layoutText(Prepared& prepared, const QString& text, float y);
-    void textItems(const Control& control, const Placed& placed, bool cover, std::vector<Item>& out) const;
-    // The same with a style's frame and colour in place of the control's own.
-    void styledItems(const Control& control, const Placed& placed, bool cover, int frame, QRgb color,
-                     std::vector<Item>& out);
+    void placePicture(const PreparedControl& prepared, float x, float y, float w, float h);
     void finishPageCounts();
     void add(Item item);
     bool coversPainted(const QRectF& rect) const;
-    QString controlText(const Prepared& prepared, QStringList* pieces = nullptr) const;
     data::DataSet* bandDataSet(const Band& band) const;
     FieldRef fieldRef(const Band& band, const QString& dataSet, const QString& field, const QString& user) const;
     void requireParameter(const QString& name, const QString& user) const;
-    int fontId(const FontSpec& layoutFont);
-    std::shared_ptr<const TextRun> measure(int font, const QString& text, int width, int height, int flags);
 
     // Paint order and font of each band's controls, taken once at the start of a generation,
     // with the fields their texts, conditions and groups read.
     void prepareBands();
-    // A styled control's font, and its text run in another colour.
-    Prepared& styledFont(Prepared& prepared, int font);
+    // The values of a text's {=expression} parts, before its text is made.
+    void computeParts(PreparedControl& prepared) const;
+    // A styled control's font, and its text run in another colour; its items with a style's frame.
+    PreparedControl& styledFont(PreparedControl& prepared, int font);
     std::shared_ptr<const TextRun> coloured(const std::shared_ptr<const TextRun>& run, QRgb color);
+    void styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
+                     std::vector<Item>& out);
 
     Report& report_;
-    std::unordered_map<const Band*, std::vector<Prepared>> prepared_;
+    std::unordered_map<const Band*, std::vector<PreparedControl>> prepared_;
     std::unordered_map<const Band*, std::vector<FieldRef>> conditions_;  // one per suppressIf entry
     std::unordered_map<const Band*, Linked> linked_;
     std::vector<Group> groups_;
-    size_t open_ = 0;        // group levels open now (their header printed, their footer not yet)
+    size_t open_ = 0;         // group levels open now (their header printed, their footer not yet)
     bool repeating_ = false;  // printing the repeated group headers of a new page
     std::vector<int> visit_;  // the master rows to print, in order
     size_t at_ = 0;           // the row of visit_ being printed
     std::vector<std::vector<QString>> groupValues_;  // per visited row, per level: the grouping text
     std::vector<int> rowHeights_;                    // per visited row: what its pass takes (kept groups)
     ReportValues values_;
-    std::unordered_map<const Prepared*, std::unordered_map<int, std::unique_ptr<Prepared>>> styled_;
-    std::unordered_map<const TextRun*, std::pair<std::shared_ptr<const TextRun>, std::shared_ptr<const TextRun>>> colouredRuns_;
+    std::unordered_map<const PreparedControl*, std::unordered_map<int, std::unique_ptr<PreparedControl>>> styled_;
+    std::unordered_map<const TextRun*, std::pair<std::shared_ptr<const TextRun>, std::shared_ptr<const TextRun>>>
+        colouredRuns_;
     std::vector<Band*> footers_;  // page footers, placed at the bottom as each page ends
     std::vector<PendingCount> pendingCounts_;
-    mutable QDateTime printTime_;  // {@PrintDate} and {@PrintTime}: one moment, read when first shown
     int row_ = -1;         // the master row being printed (0-based), -1 for none
-    const QPaintDevice& device_;
     const GenerateOptions& options_;
     Document doc_;
+    TextMeasurer measurer_;  // measures into doc_'s fonts
     data::DataSet* master_ = nullptr;
     int y_ = 0;
     int pageTop_ = 0;           // where the body of this page starts, below its page headers
-    double toPxX_ = 1, toPxY_ = 1;
-    std::vector<FontSpec> fontSpecs_;
-    std::vector<std::unique_ptr<TextWidths>> metrics_;
-    QHash<TextKey, std::shared_ptr<const TextRun>> texts_;
-    mutable QHash<std::pair<QString, QString>, QString> formatted_;  // masked numbers of this generation
     // Boxes painted so far in the band being placed, and those of earlier bands of the page
     // that reach below their band: a white fill is needed only where it covers one of them.
     std::vector<QRectF> bandPainted_;
@@ -204,9 +130,7 @@ private:
 }  // namespace
 
 Generation::Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options, int pageCount)
-    : report_(report), values_(report), device_(device), options_(options) {
-    toPxX_ = device.logicalDpiX() / 254.0;
-    toPxY_ = device.logicalDpiY() / 254.0;
+    : report_(report), values_(report), options_(options), measurer_(report, device, doc_.fonts) {
     values_.setPageCount(pageCount);
 }
 
@@ -294,11 +218,11 @@ Document Generation::run() {
 
 void Generation::prepareBands() {
     for (const auto& band : report_.bands()) {
-        std::vector<Prepared>& controls = prepared_[band.get()];
+        std::vector<PreparedControl>& controls = prepared_[band.get()];
         for (const Control* control : band->paintOrder()) {
-            Prepared p;
+            PreparedControl p;
             p.control = control;
-            p.font = fontId(control->effectiveFont());
+            p.font = measurer_.fontId(control->effectiveFont());
             if (control->kind() == ControlKind::TQRDBText) {
                 p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
                                                         : report_.dataSet(control->dataSetName);
@@ -342,7 +266,7 @@ void Generation::prepareBands() {
                 if (group.band == band->groupBand()) group.footers.push_back(band.get());
 }
 
-Generation::FieldRef Generation::fieldRef(const Band& band, const QString& dataSet, const QString& field,
+FieldRef Generation::fieldRef(const Band& band, const QString& dataSet, const QString& field,
                                           const QString& user) const {
     FieldRef ref;
     if (dataSet.isEmpty()) {
@@ -678,13 +602,13 @@ void Generation::place(Band& band) {
     const QRectF box(left, top, width, band.height);
     if (coversPainted(box))
         add({ItemKind::Fill, false, left, float(top), width, float(band.height), -1, {}, band.name()});
-    for (Prepared& p : prepared_[&band]) placeControl(p, band, top);
+    for (PreparedControl& p : prepared_[&band]) placeControl(p, band, top);
     // The frame goes on top, so the grid stays closed over any box.
     const float h = float(band.height);
     if (band.frame & FrameTop)
         add({ItemKind::Fill, true, left, float(top), width, kFrameWidth, -1, {}, band.name()});
     if (band.frame & FrameBottom)
-        add({ItemKind::Fill, true, left, top + h - kFrameWidth, width, kFrameWidth, -1, {}, band.name()});
+        add({ItemKind::Fill, true, left, float(top) + h - kFrameWidth, width, kFrameWidth, -1, {}, band.name()});
     if (band.frame & FrameLeft)
         add({ItemKind::Fill, true, left, float(top), kFrameWidth, h, -1, {}, band.name()});
     if (band.frame & FrameRight)
@@ -724,81 +648,13 @@ data::DataSet* Generation::bandDataSet(const Band& band) const {
     return master_;
 }
 
-QString Generation::controlText(const Prepared& prepared, QStringList* pieces) const {
-    const Control& control = *prepared.control;
-    switch (control.kind()) {
-        case ControlKind::TQRLabel:
-            return control.caption();
-        case ControlKind::TQRDBText:
-            return fieldText(prepared.rows, prepared.field, control.mask, &formatted_);
-        case ControlKind::TQRRichText:
-            if (control.textParts.empty()) return control.lines().join(u'\n');
-            [[fallthrough]];
-        case ControlKind::TQRText: {
-            QString text;
-            for (size_t i = 0; i < control.textParts.size(); ++i) {
-                const TextPart& part = control.textParts[i];
-                switch (part.kind) {
-                    case TextPart::Literal:
-                        text += part.text;
-                        break;
-                    case TextPart::Field: {
-                        const FieldRef& ref = prepared.parts[i];
-                        const QVariant value = ref.rows->fieldValue(ref.field);
-                        if (!ref.known || value != ref.lastValue || value.isNull() != ref.lastValue.isNull()) {
-                            ref.lastText = fieldText(ref.rows, ref.field, part.format, &formatted_);
-                            ref.lastValue = value;
-                            ref.known = true;
-                        }
-                        text += ref.lastText;
-                        break;
-                    }
-                    case TextPart::Parameter: {
-                        const QVariant value = report_.parameters.value(part.text);
-                        text += valueText(value, valueKind(value), part.format, &formatted_);
-                        break;
-                    }
-                    case TextPart::PrintDate:
-                    case TextPart::PrintTime: {
-                        // One moment for the generation, so its text is made once.
-                        const FieldRef& ref = prepared.parts[i];
-                        if (!ref.known) {
-                            if (!printTime_.isValid()) printTime_ = QDateTime::currentDateTime();
-                            ref.lastText = printTime_.toString(dateTimeFormat(part.format));
-                            ref.known = true;
-                        }
-                        text += ref.lastText;
-                        break;
-                    }
-                    case TextPart::PageNumber:
-                        text += QString::number(doc_.pageCount());
-                        break;
-                    case TextPart::PageCount:
-                        if (pieces) pieces->append(text);
-                        text.clear();
-                        break;
-                    case TextPart::Computed:
-                        text += plainText(values_.evaluate(*part.expression));
-                        break;
-                }
-            }
-            if (pieces) pieces->append(text);
-            return text;
-        }
-        case ControlKind::TQRShape:
-        case ControlKind::TQRImage:
-            break;
-    }
-    return {};
-}
-
-void Generation::placeControl(Prepared& base, const Band&, int bandTop) {
+void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     const Control& control = *base.control;
     if (control.printIf && !values_.holds(*control.printIf)) return;
     // Styles whose conditions hold: a font of their own, a colour, a frame.
     int frame = control.frame;
     QRgb color = control.color;
-    Prepared* styled = &base;
+    PreparedControl* styled = &base;
     if (!control.styles.empty()) {
         FontSpec font = control.effectiveFont();
         bool changedFont = false;
@@ -809,9 +665,10 @@ void Generation::placeControl(Prepared& base, const Band&, int bandTop) {
             if (style.color) color = *style.color;
             if (style.frame) frame = *style.frame;
         }
-        if (changedFont) styled = &styledFont(base, fontId(font));
+        if (changedFont) styled = &styledFont(base, measurer_.fontId(font));
     }
-    Prepared& prepared = *styled;
+    PreparedControl& prepared = *styled;
+    computeParts(prepared);
     const float y = float(bandTop + control.y);
     if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) {
         const float x = float(report_.page.leftMargin + control.x);
@@ -825,8 +682,8 @@ void Generation::placeControl(Prepared& base, const Band&, int bandTop) {
     if (prepared.pageCount) {
         // Placed with a stand-in as wide as any count, finished when the count is known.
         PendingCount pending;
-        controlText(prepared, &pending.pieces);
-        const Placed placed = layoutText(prepared, pending.pieces.join(QStringLiteral("0000000")), y);
+        measurer_.controlText(prepared, doc_.pageCount(), &pending.pieces);
+        const PlacedText placed = measurer_.layoutText(prepared, pending.pieces.join(QStringLiteral("0000000")), y);
         const float x0 = float(report_.page.leftMargin + control.x);
         pending.cover = coversPainted(QRectF(placed.x, placed.y, placed.w, placed.h)) ||
                         coversPainted(QRectF(x0, y, float(control.width), placed.h));
@@ -843,7 +700,7 @@ void Generation::placeControl(Prepared& base, const Band&, int bandTop) {
         pendingCounts_.push_back(std::move(pending));
         return;
     }
-    const Placed placed = layoutText(prepared, controlText(prepared), y);
+    const PlacedText placed = measurer_.layoutText(prepared, measurer_.controlText(prepared, doc_.pageCount()), y);
     const float x = placed.x, w = placed.w, h = placed.h;
     const QString& name = control.name();
     if (frame != control.frame || color != kBlack) {
@@ -860,62 +717,10 @@ void Generation::placeControl(Prepared& base, const Band&, int bandTop) {
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
 }
 
-Generation::Placed Generation::layoutText(Prepared& prepared, const QString& text, float y) {
-    const Control& control = *prepared.control;
-    const int font = prepared.font;
-    Placed placed;
-    placed.x = float(report_.page.leftMargin + control.x);
-    placed.y = y;
-    placed.w = float(control.width);
-    placed.h = float(control.height);
-    const int flags = textFlags(control);
-    const Prepared::Measured* found = nullptr;
-    for (const Prepared::Measured& m : prepared.recent)
-        if (m.flags == flags && m.width == control.width && m.height == control.height && m.text == text) {
-            found = &m;
-            break;
-        }
-    if (!found) {
-        Prepared::Measured& slot = prepared.recent[prepared.next++ % prepared.recent.size()];
-        slot.run = text.isEmpty() ? nullptr : measure(font, text, control.width, control.height, flags);
-        slot.text = text;
-        slot.flags = flags;
-        slot.width = control.width;
-        slot.height = control.height;
-        found = &slot;
-    }
-    placed.run = found->run;
-    if (flags & AutoSize) {
-        const float natural = placed.run ? placed.run->width : 0.0f;
-        if (control.alignment == Alignment::Center)
-            placed.x += (placed.w - natural) / 2;
-        else if (control.alignment == Alignment::Right)
-            placed.x += placed.w - natural;
-        placed.w = natural;
-    }
-    // A box is never lower than one line of its font.
-    if (!(flags & Rich)) placed.h = std::max(placed.h, float(metrics_[font]->height() / toPxY_));
-    return placed;
-}
-
-// The items of a text control, in paint order: its white box where it covers something, its
-// text, its frame.
-void Generation::textItems(const Control& control, const Placed& p, bool cover, std::vector<Item>& out) const {
-    const QString& name = control.name();
-    if (cover) out.push_back({ItemKind::Fill, false, p.x, p.y, p.w, p.h, -1, {}, name});
-    if (p.run && !p.run->lines.empty()) out.push_back({ItemKind::Text, false, p.x, p.y, p.w, p.h, -1, p.run, name});
-    if (control.frame & FrameTop) out.push_back({ItemKind::Fill, true, p.x, p.y, p.w, kFrameWidth, -1, {}, name});
-    if (control.frame & FrameBottom)
-        out.push_back({ItemKind::Fill, true, p.x, p.y + p.h - kFrameWidth, p.w, kFrameWidth, -1, {}, name});
-    if (control.frame & FrameLeft) out.push_back({ItemKind::Fill, true, p.x, p.y, kFrameWidth, p.h, -1, {}, name});
-    if (control.frame & FrameRight)
-        out.push_back({ItemKind::Fill, true, p.x + p.w - kFrameWidth, p.y, kFrameWidth, p.h, -1, {}, name});
-}
-
-void Generation::styledItems(const Control& control, const Placed& placed, bool cover, int frame, QRgb color,
+void Generation::styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
                              std::vector<Item>& out) {
     const size_t first = out.size();
-    textItems(control, placed, cover, out);
+    TextMeasurer::textItems(control, placed, cover, out);
     // The control's own frame lines give way to the style's.
     out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(), [](const Item& i) { return i.black; }),
               out.end());
@@ -942,16 +747,22 @@ std::shared_ptr<const TextRun> Generation::coloured(const std::shared_ptr<const 
     return copy;
 }
 
-Generation::Prepared& Generation::styledFont(Prepared& prepared, int font) {
+PreparedControl& Generation::styledFont(PreparedControl& prepared, int font) {
     if (font == prepared.font) return prepared;
-    std::unique_ptr<Prepared>& variant = styled_[&prepared][font];
+    std::unique_ptr<PreparedControl>& variant = styled_[&prepared][font];
     if (!variant) {
-        variant = std::make_unique<Prepared>(prepared);
+        variant = std::make_unique<PreparedControl>(prepared);
         variant->font = font;
         variant->recent = {};
         variant->next = 0;
     }
     return *variant;
+}
+
+void Generation::computeParts(PreparedControl& prepared) const {
+    const std::vector<TextPart>& parts = prepared.control->textParts;
+    for (size_t i = 0; i < parts.size() && i < prepared.parts.size(); ++i)
+        if (parts[i].kind == TextPart::Computed) prepared.parts[i].lastText = plainText(values_.evaluate(*parts[i].expression));
 }
 
 // Every text that shows the page count gets the real count, measured and aligned afresh.
@@ -962,8 +773,8 @@ void Generation::finishPageCounts() {
         if (pending.page >= doc_.pages.size()) continue;
         std::vector<Item> items;
         styledItems(*pending.prepared->control,
-                    layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover, pending.frame,
-                    pending.color, items);
+                    measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover,
+                    pending.frame, pending.color, items);
         std::vector<Item>& page = doc_.pages[pending.page].items;
         const auto first = page.begin() + std::ptrdiff_t(pending.firstItem);
         page.erase(first, first + std::ptrdiff_t(pending.items));
@@ -994,7 +805,7 @@ void Generation::placeShape(const Control& control, float x, float y, float w, f
     }
 }
 
-void Generation::placePicture(const Prepared& prepared, float x, float y, float w, float h) {
+void Generation::placePicture(const PreparedControl& prepared, float x, float y, float w, float h) {
     const Control& control = *prepared.control;
     if (prepared.picture >= 0) {
         const QImage& image = doc_.pictures[size_t(prepared.picture)];
@@ -1015,103 +826,23 @@ void Generation::placePicture(const Prepared& prepared, float x, float y, float 
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
 }
 
-int Generation::fontId(const FontSpec& layoutFont) {
-    for (size_t i = 0; i < fontSpecs_.size(); ++i)
-        if (fontSpecs_[i] == layoutFont) return int(i);
-    fontSpecs_.push_back(layoutFont);
-    const QFont font = reportFont(layoutFont);
-    doc_.fonts.append(font);
-    metrics_.push_back(std::make_unique<TextWidths>(font, &device_));
-    return int(fontSpecs_.size() - 1);
-}
-
-std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text, int width, int height,
-                                                   int flags) {
-    TextKey key{font, width, height, flags, text};
-    if (auto found = texts_.constFind(key); found != texts_.constEnd()) return *found;
-    // Bounded, so a run over many distinct texts keeps only what its pages hold.
-    if (texts_.size() > 20000) texts_.clear();
-
-    TextWidths& fm = *metrics_[font];
-    const double boxWidth = width * toPxX_;
-    const bool wrap = !(flags & (AutoSize | NoWrap));
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    const bool breaksLine = text.contains(u'\n') || text.contains(u'\r');
-    const QStringList paragraphs = breaksLine ? text.split(breaks) : QStringList{text};
-
-    struct Measured {
-        QString text;
-        double width;
-    };
-    std::vector<Measured> lines;
-    for (const QString& paragraph : paragraphs) {
-        const double natural = fm.advance(paragraph);
-        if (!wrap || natural <= boxWidth + 0.01) {
-            lines.push_back({paragraph, natural});
-            continue;
-        }
-        QTextLayout layout(paragraph, doc_.fonts[font], &device_);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(boxWidth);
-            lines.push_back({paragraph.mid(line.textStart(), line.textLength()), line.naturalTextWidth()});
-        }
-        layout.endLayout();
-    }
-
-    auto run = std::make_shared<TextRun>();
-    run->font = font;
-    const double spacing = fm.lineSpacing(), ascent = fm.ascent(), lineHeight = fm.height();
-    const double boxHeight = height * toPxY_;
-    double widest = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const double top = i * spacing;
-        const bool fits = top + lineHeight <= boxHeight + 0.01;
-        if (flags & Rich) {
-            if (top >= boxHeight) break;
-            if (!fits) run->overflows = true;  // cut at the box's bottom edge
-        } else if (i > 0 && !fits) {
-            break;
-        }
-        widest = std::max(widest, lines[i].width);
-        run->lines.push_back(
-            {lines[i].text, 0, float((top + ascent) / toPxY_), float(lines[i].width / toPxX_)});
-    }
-    run->width = float(widest / toPxX_);
-    const float boxW = (flags & AutoSize) ? run->width : float(width);
-    for (TextLine& line : run->lines) {
-        const int align = flags & 3;
-        line.x = align == AlignCenter ? (boxW - line.width) / 2 : align == AlignRight ? boxW - line.width : 0;
-        if (line.width > boxW + 0.05f) run->overflows = true;
-    }
-    bool anyText = false;
-    for (const TextLine& line : run->lines) anyText |= !line.text.trimmed().isEmpty();
-    if (!anyText) run->lines.clear();
-    texts_.insert(key, run);
-    return run;
-}
-
 Document generate(Report& report, const QPaintDevice& device, const GenerateOptions& options) {
+    const TracePhase phase("layout");
     bool readsPageCount = false;
     for (const ExpressionUse& use : report.expressions) readsPageCount |= use.expression->readsPageCount;
-    if (!readsPageCount) {
-        Generation generation(report, device, options);
-        return generation.run();
-    }
-    // An expression that reads the page count (a condition "on the last page") needs it before the
-    // last page exists: a first pass counts the pages, the second lays them out knowing it.
-    GenerateOptions counting;
-    counting.masterRowFilter = options.masterRowFilter;
     int pages = 0;
-    {
+    if (readsPageCount) {
+        // An expression that reads the page count (a condition "on the last page") needs it before
+        // the last page exists: a first pass counts the pages, the second lays them out knowing it.
+        GenerateOptions counting;
+        counting.masterRowFilter = options.masterRowFilter;
         Generation first(report, device, counting);
         pages = first.run().pageCount();
     }
     Generation generation(report, device, options, pages);
-    return generation.run();
+    Document document = generation.run();
+    if (CallTrace* trace = CallTrace::current()) trace->setPages(document.pageCount());
+    return document;
 }
 
 }  // namespace ostrivan::engine

@@ -147,8 +147,8 @@ const FlowCase kFlowCases[] = {
     {"GroupTallerThanAPageFlows", kKept, [] { return team("A", 1) + team("B", 10, 2); }, 120,
      "1:G@10 D@20 F@30 G@40 D@50 D@60 D@70 D@80 D@90 D@100 | 2:D@10 D@20 D@30 D@40 F@50"},
 };
-INSTANTIATE_TEST_SUITE_P(Engine, GroupFlow, ::testing::ValuesIn(kFlowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+std::string flowName(const ::testing::TestParamInfo<FlowCase>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Engine, GroupFlow, ::testing::ValuesIn(kFlowCases), flowName);
 
 // Totals per group, running, per report; counts, averages, minimums, maximums; row numbers.
 TEST(Totals, PerGroupRunningAndForTheReport) {
