@@ -356,6 +356,12 @@ void ADOQuery::open() {
     active_ = true;
 }
 
+void ADOQuery::setRows(MemoryDataSet rows) {
+    rows_ = std::move(rows);
+    rows_.first();
+    active_ = true;
+}
+
 int ADOQuery::requireField(const QString& name) const {
     const int index = rows_.fieldIndex(name);
     if (index < 0) throw Error(QStringLiteral("查询结果里没有字段 %1").arg(name));
