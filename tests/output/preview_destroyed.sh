@@ -65,7 +65,9 @@ destroy_preview() {
 destroy_preview "without a window manager"
 openbox --sm-disable >"$dir/openbox.log" 2>&1 &
 pids+=($!)
-sleep 1
+# Once it manages new windows, the window manager announces its desktops on the root window.
+for _ in $(seq 200); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.05; done
+xdotool get_num_desktops >/dev/null 2>&1 || { echo "openbox did not start: $(cat "$dir/openbox.log")"; exit 1; }
 destroy_preview "under openbox"
 
 [ $failures = 0 ] && echo "a preview window destroyed from outside ends the call as a close"
