@@ -305,16 +305,7 @@ TEST(DispatchListLayout, NullNumbersPrintAsTheirMaskSays) {
     list.addMaterial(QStringLiteral("LS-0012"), QStringLiteral("20"), QVariant());
     const engine::Page page = list.generate().pages[0];
     auto column = [&](const char* control) {
-        QStringList texts;
-        for (const engine::PlacedBand& band : page.bands) {
-            QString text;
-            for (const engine::Item& item : page.items)
-                if (item.kind == ItemKind::Text && item.source == QLatin1String(control) && item.y >= band.y &&
-                    item.y < band.y + band.height)
-                    text = item.text->lines.empty() ? QString() : item.text->lines[0].text;
-            if (band.name == u"QRBandRecordAll" || band.name == u"QRSubDetail1") texts << text;
-        }
-        return texts;
+        return test::textInBands(page, QString::fromLatin1(control), {"QRBandRecordAll", "QRSubDetail1"});
     };
     EXPECT_EQ(column("QRDBText1"), (QStringList{"0.00", "4.00", "", ""}));
     EXPECT_EQ(column("QRDBText7"), (QStringList{"", "机修班", "", ""}));

@@ -95,4 +95,18 @@ const engine::Item& textOf(const engine::Page& page, const QString& source) {
     return found.empty() ? none : *found.front();
 }
 
+QStringList textInBands(const engine::Page& page, const QString& source, const QStringList& bands) {
+    QStringList texts;
+    for (const engine::PlacedBand& band : page.bands) {
+        if (!bands.contains(band.name)) continue;
+        QString text;
+        for (const engine::Item& item : page.items)
+            if (item.kind == engine::ItemKind::Text && item.source == source && item.y >= band.y &&
+                item.y < band.y + band.height && !item.text->lines.empty())
+                text = item.text->lines[0].text;
+        texts << text;
+    }
+    return texts;
+}
+
 }  // namespace ostrivan::test
