@@ -171,7 +171,7 @@ const ListCase kListCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Form, DispatchListPages, ::testing::ValuesIn(kListCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // The same list said purely in the layout format (tests/engine/layouts/dispatchlist.json): values
 // embedded in texts, the materials block a sub-detail that runs after the last row. On the same
@@ -247,7 +247,7 @@ const FormatCase kFormatCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Form, DispatchListInTheFormat, ::testing::ValuesIn(kFormatCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // The header handler shows the order's row: texts as they are, dates from day 100 on.
 TEST(DispatchListLayout, HeaderShowsTheOrdersRow) {

@@ -17,7 +17,7 @@
 #include "app/ErrorDisplay.h"
 #include "dispatchlist/TFormFixAssignList.h"
 #include "engine/Generation.h"
-#include "engine/ShapedLines.h"
+#include "engine/TextMeasurer.h"
 
 using ostrivan::Error;
 using ostrivan::data::ADOQuery;

@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "app/Application.h"
-#include "engine/ShapedLines.h"
+#include "engine/TextMeasurer.h"
 
 namespace ostrivan::test {
 
@@ -66,7 +66,7 @@ QString bandSequence(const engine::Document& document) {
     QStringList pages;
     for (int p = 0; p < document.pageCount(); ++p) {
         QStringList bands;
-        for (const engine::PlacedBand& b : document.pages[p].bands)
+        for (const engine::PlacedBand& b : document.pages[size_t(p)].bands)
             bands << QStringLiteral("%1@%2").arg(b.name).arg(b.y);
         pages << QStringLiteral("%1:%2").arg(p + 1).arg(bands.join(u' '));
     }
@@ -99,10 +99,11 @@ QStringList textInBands(const engine::Page& page, const QString& source, const Q
     QStringList texts;
     for (const engine::PlacedBand& band : page.bands) {
         if (!bands.contains(band.name)) continue;
+        const auto top = static_cast<float>(band.y), bottom = static_cast<float>(band.y + band.height);
         QString text;
         for (const engine::Item& item : page.items)
-            if (item.kind == engine::ItemKind::Text && item.source == source && item.y >= band.y &&
-                item.y < band.y + band.height && !item.text->lines.empty())
+            if (item.kind == engine::ItemKind::Text && item.source == source && item.y >= top && item.y < bottom &&
+                !item.text->lines.empty())
                 text = item.text->lines[0].text;
         texts << text;
     }

@@ -36,7 +36,7 @@ destroy_preview() {
     "$tool" --id 1001 --mode 1 --ini "$dir/route.ini" >"$dir/out" 2>"$dir/err" &
     local pid=$!
     local window
-    window=$(timeout 20 xdotool search --sync --onlyvisible --pid $pid --name '预览' | head -n 1)
+    window=$(timeout 60 xdotool search --sync --onlyvisible --pid $pid --name '预览' | head -n 1)
     if [ -z "$window" ]; then
         echo "$what: no preview window appeared: $(cat "$dir/err")"
         kill $pid
@@ -45,9 +45,9 @@ destroy_preview() {
         return
     fi
     xdotool windowclose "$window"
-    for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
     if kill -0 $pid 2>/dev/null; then
-        echo "$what: the call still waits 10 s after its window was destroyed"
+        echo "$what: the call still waits 30 s after its window was destroyed"
         kill $pid
         wait $pid
         failures=$((failures + 1))

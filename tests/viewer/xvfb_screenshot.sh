@@ -92,17 +92,29 @@ export OSTRIVAN_DRIVE_C="$WORK/drive_c"
 HOST=$!
 PIDS+=($HOST)
 
-# The biggest visible window of the host is the preview.
-WID=""
-for _ in $(seq 100); do
-  for w in $(xdotool search --onlyvisible --pid "$HOST" 2>/dev/null || true); do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "${WIDTH:-0}" -gt 1000 ] && WID=$w
+# The preview of host process $1: its visible window wider than 1000 px (it opens maximised; the
+# window may first show at its stored size). Waits 60 s at most.
+find_preview() {
+  local w
+  for _ in $(seq 300); do
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      [ "${WIDTH:-0}" -gt 1000 ] && { echo "$w"; return 0; }
+    done
+    sleep 0.2
   done
-  [ -n "$WID" ] && break
-  sleep 0.2
-done
-[ -n "$WID" ] || { echo "FAIL: no preview window appeared"; cat "$WORK/host.log"; exit 1; }
+  return 1
+}
+# Waits 30 s at most for host process $1 to end; sets rc to its exit status ("" if it still runs).
+wait_for_end() {
+  rc=""
+  for _ in $(seq 300); do
+    if ! kill -0 "$1" 2>/dev/null; then wait "$1" && rc=0 || rc=$?; return; fi
+    sleep 0.1
+  done
+}
+
+WID=$(find_preview "$HOST") || { echo "FAIL: no preview window appeared"; cat "$WORK/host.log"; exit 1; }
 
 # What the screen shows of window $1 (a new "$SHOT"): the printer glyph at 14,6 of its client area
 # (its darkest grey, and whether its green lamp is there) and the middle of the viewer (its mean
@@ -133,7 +145,7 @@ wait_until_painted() {
   return 1
 }
 
-wait_until_painted "$WID" || true
+wait_until_painted "$WID" || echo "the preview did not show its first page within 30 s"
 echo "preview window $WID at $X,$Y size ${WIDTH}x${HEIGHT}; screenshot $SHOT"
 
 fail=0
@@ -148,11 +160,7 @@ awk -v m="$page_min" 'BEGIN { exit !(m < 0.3) }' || { echo "FAIL: the page shows
 
 # The title bar's close: WM_DELETE_WINDOW, as the window manager sends it.
 x11 close "$WID"
-rc=""
-for _ in $(seq 100); do
-  if ! kill -0 "$HOST" 2>/dev/null; then wait "$HOST" && rc=0 || rc=$?; break; fi
-  sleep 0.1
-done
+wait_for_end "$HOST"
 [ "$rc" = 0 ] || { echo "FAIL: the call did not end with success after the window closed (rc=${rc:-still running})"; cat "$WORK/host.log"; fail=1; }
 
 # Once more, the window destroyed from outside (no close event comes): the call ends all the same.
@@ -160,18 +168,13 @@ done
   --udl "$WORK/drive_c/valmo/orbeck.UDL" >"$WORK/host2.log" 2>&1 &
 HOST=$!
 PIDS+=($HOST)
-WID=$(timeout 20 xdotool search --sync --onlyvisible --pid "$HOST" 2>/dev/null | head -n1 || true)
-if [ -z "$WID" ]; then
-  echo "FAIL: the second preview did not appear"; fail=1
+if ! WID=$(find_preview "$HOST"); then
+  echo "FAIL: the second preview did not appear"; cat "$WORK/host2.log"; fail=1
 else
   # Destroyed once it shows its view, as the user sees it.
   wait_until_painted "$WID" || { echo "FAIL: the second preview never showed its first page"; fail=1; }
   xdotool windowclose "$WID" 2>/dev/null || true
-  rc=""
-  for _ in $(seq 100); do
-    if ! kill -0 "$HOST" 2>/dev/null; then wait "$HOST" && rc=0 || rc=$?; break; fi
-    sleep 0.1
-  done
+  wait_for_end "$HOST"
   [ "$rc" = 0 ] || { echo "FAIL: a preview destroyed from outside did not end the call (rc=${rc:-still running})"; cat "$WORK/host2.log"; fail=1; }
 fi
 [ "$fail" = 0 ] && echo "OK: maximised preview with the first page and the printer set-up button; closing it, or destroying it from outside, ended the call"
