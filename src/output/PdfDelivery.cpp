@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,9 @@
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "app/LocaleText.h"
+#include "engine/Document.h"
 #include "output/CupsConnection.h"
+#include "render/PdfWriter.h"
 
 namespace ostrivan::output {
 
@@ -276,6 +279,15 @@ int deliverPdf(const PrintDestination& destination, const QByteArray& pdf, const
         return 0;
     }
     return submitToCups(destination.name, pdf, jobTitle, pageSizeMm);
+}
+
+int deliverDocument(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {
+    QByteArray pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
+    render::writePdf(document, out, jobTitle);
+    out.close();
+    return deliverPdf(destination, pdf, jobTitle, document.page.sizeMm());
 }
 
 }  // namespace ostrivan::output

@@ -6,6 +6,10 @@
 
 #include "output/PrintDestination.h"
 
+namespace ostrivan::engine {
+struct Document;
+}
+
 namespace ostrivan::output {
 
 // Sends a finished PDF to its destination and returns only once it is really there: for a CUPS
@@ -16,6 +20,10 @@ namespace ostrivan::output {
 // queue or file and, for CUPS, the server's own message.
 int deliverPdf(const PrintDestination& destination, const QByteArray& pdf, const QString& jobTitle,
                QSizeF pageSizeMm);
+
+// The pages of `document` as one PDF (titled `jobTitle`) delivered as deliverPdf does, on the
+// document's paper size.
+int deliverDocument(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle);
 
 // The CUPS job options that carry the page size, e.g. media=custom_210x160mm_210x160mm and
 // PageSize=Custom.210x160mm (the first for IPP printers, the second for PPD drivers).

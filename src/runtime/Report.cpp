@@ -1,6 +1,5 @@
 #include "runtime/Report.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -16,9 +15,8 @@
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
 #include "engine/GenerationError.h"
-#include "engine/PdfWriter.h"
 #include "engine/Report.h"
-#include "engine/ShapedLines.h"
+#include "engine/TextMeasurer.h"
 #include "output/PdfDelivery.h"
 #include "output/ProgressWindow.h"
 #include "runtime/Application.h"
@@ -366,14 +364,7 @@ Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Vari
             }
             out = &selected;
         }
-        QByteArray pdf;
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        const QString title = jobTitle();
-        engine::writePdf(*out, buffer, title);
-        buffer.close();
-        output::deliverPdf(destination, pdf, title,
-                           QSizeF(all.page.paperWidth / 10.0, all.page.paperLength / 10.0));
+        output::deliverDocument(destination, *out, jobTitle());
         return Status::ok();
     } catch (const Error& e) {
         return Status::failed(failure(e.message()));

@@ -199,7 +199,7 @@ const BadCase kBadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, LayoutErrors, ::testing::ValuesIn(kBadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(LayoutFile, MissingFileIsNamed) {
     try {
@@ -318,7 +318,7 @@ const GetterCase kGetterCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, JsonGetters, ::testing::ValuesIn(kGetterCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 
@@ -407,4 +407,4 @@ const Version2Case kVersion2Cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, Version2Errors, ::testing::ValuesIn(kVersion2Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "app/Application.h"
 #include "data/DataSet.h"
-#include "engine/ShapedLines.h"
+#include "engine/TextMeasurer.h"
 #include "runtime/Application.h"
 #include "runtime/ApplicationConnection.h"
 #include "runtime/CallLog.h"

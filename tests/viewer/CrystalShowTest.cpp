@@ -467,8 +467,8 @@ TEST_F(CrystalShowTest, TheRunsPreviewShowsTheReportAndReturnsWhenTheWindowClose
     EXPECT_TRUE(maximised);
     EXPECT_EQ(frmcryshow, nullptr);
     // The window goes before the holder.
-    const int window = log.calls.indexOf(QStringLiteral("free Tfrmcryshow"));
-    const int holder = log.calls.indexOf(QStringLiteral("free TFrmKCcrpinvoice"));
+    const qsizetype window = log.calls.indexOf(QStringLiteral("free Tfrmcryshow"));
+    const qsizetype holder = log.calls.indexOf(QStringLiteral("free TFrmKCcrpinvoice"));
     EXPECT_GE(window, 0) << log.calls.join(u'\n').toStdString();
     EXPECT_LT(window, holder);
     EXPECT_TRUE(captured_.messages.empty());
