@@ -37,6 +37,9 @@ static int takeMode(struct Run* run, const char* value) { run->mode = value; ret
 static int takeIni(struct Run* run, const char* value) { run->ini = value; return 0; }
 static int takeUdl(struct Run* run, const char* value) { run->udl = value; return 0; }
 static int takeHelp(struct Run* run, const char* value);
+static int takeTemplate(struct Run* run, const char* value);
+static int takeParam(struct Run* run, const char* value);
+static int takeCheck(struct Run* run, const char* value);
 
 static const struct Option options[] = {
     {"--kind", "K", takeKind, "报表类型, 只有 0 打印 (默认 0)"},
@@ -44,6 +47,9 @@ static const struct Option options[] = {
     {"--mode", "M", takeMode, "0 直接打印, 其他值打开预览 (默认 0)"},
     {"--ini", "FILE", takeIni, "含打印路线开关的 INI 文件 ([工程部] 维修派工单使用水晶报表=YES 使用报表模板)"},
     {"--udl", "FILE", takeUdl, "报表模板使用的数据链接文件 (默认为空)"},
+    {"--template", "FILE", takeTemplate, "打印或预览这个报表模板, 而不是程序旁的 report/prjsend.rpt (走报表模板路线)"},
+    {"--param", "NAME=VALUE", takeParam, "给模板的参数字段 NAME 取值 VALUE (第 1 个参数字段取 --id; 可重复)"},
+    {"--check", NULL, takeCheck, "只检查报表模板 (表, 字段, 参数) 是否与数据库相符, 不打印; 每个问题一行, 有问题时以 1 退出"},
     {"--help", NULL, takeHelp, "显示本说明"},
 };
 enum { OptionCount = sizeof options / sizeof options[0] };
@@ -54,6 +60,7 @@ enum { Done = -1 };
 static void printUsage(FILE* out) {
     int k;
     fputs("用法: ostrivan-print [--kind K] [--id ID] [--mode M] [--ini FILE] [--udl FILE]\n"
+          "       ostrivan-print --template FILE [--param NAME=VALUE ...] [--check] [其他选项]\n"
           "打印一张维修派工单, 与维修管理程序调用 printfixsend2 的方式相同.\n",
           out);
     for (k = 0; k < OptionCount; ++k) {
@@ -70,6 +77,69 @@ static int takeHelp(struct Run* run, const char* value) {
     (void)value;
     printUsage(stdout);
     return Done;
+}
+
+/* The designer's options reach the library as its documented environment settings
+ * (OSTRIVAN_TEMPLATE, OSTRIVAN_TEMPLATE_PARAMETERS, OSTRIVAN_TEMPLATE_CHECK): the export's
+ * arguments are the host's. */
+static int checking = 0;
+
+static int takeTemplate(struct Run* run, const char* value) {
+    (void)run;
+    if (!*value) {
+        fputs("ostrivan-print: --template 需要模板文件名\n", stderr);
+        return ExitUsage;
+    }
+    setenv("OSTRIVAN_TEMPLATE", value, 1);
+    return 0;
+}
+
+static int takeCheck(struct Run* run, const char* value) {
+    (void)run;
+    (void)value;
+    checking = 1;
+    setenv("OSTRIVAN_TEMPLATE_CHECK", "1", 1);
+    return 0;
+}
+
+static char* convert(const char* text, const char* to, const char* from);
+static const char* terminalCharset(void);
+
+/* One "NAME=VALUE" line more of OSTRIVAN_TEMPLATE_PARAMETERS (UTF-8). */
+static int takeParam(struct Run* run, const char* value) {
+    const char* old = getenv("OSTRIVAN_TEMPLATE_PARAMETERS");
+    char *utf8, *lines;
+    (void)run;
+    if (!strchr(value, '=') || value[0] == '=' || strchr(value, '\n')) {
+        fprintf(stderr, "ostrivan-print: --param 应写成 NAME=VALUE (一行), 不是 \"%s\"\n", value);
+        return ExitUsage;
+    }
+    utf8 = convert(value, "UTF-8", terminalCharset());
+    if (!utf8) {
+        fprintf(stderr, "ostrivan-print: --param \"%s\" 无法转换为 UTF-8\n", value);
+        return ExitUsage;
+    }
+    lines = (char*)malloc((old ? strlen(old) + 1 : 0) + strlen(utf8) + 1);
+    if (!lines) {
+        free(utf8);
+        fputs("ostrivan-print: 内存不足\n", stderr);
+        return ExitUsage;
+    }
+    sprintf(lines, "%s%s%s", old ? old : "", old && *old ? "\n" : "", utf8);
+    setenv("OSTRIVAN_TEMPLATE_PARAMETERS", lines, 1);
+    free(lines);
+    free(utf8);
+    return 0;
+}
+
+/* --check's answer: the problems one a line on standard output (exit 1), or that there are none. */
+static int reportCheck(unsigned char ok, const char* text) {
+    if (!ok) {
+        printf("%s\n", text);
+        return ExitFailed;
+    }
+    puts("没有发现问题");
+    return 0;
 }
 
 /* The option that ARG names ("--name" or "--name=value"), or NULL. */
@@ -179,12 +249,17 @@ int main(int argc, char** argv) {
                        hostStrings[4]);
 
     for (k = 0; k < 5; ++k) ostrivan_string_free(hostStrings[k]);
-    if (!ok) {
+    if (!ok || checking) {
         const char* error = ostrivan_last_error();
         char to[64];
         char* local;
         snprintf(to, sizeof to, "%s//TRANSLIT", terminalCharset());
         local = convert(error, to, "GBK");
+        if (checking) {
+            status = reportCheck(ok, local ? local : error);
+            free(local);
+            return status;
+        }
         fprintf(stderr, "ostrivan-print: %s\n", local ? local : error);
         free(local);
         return ExitFailed;

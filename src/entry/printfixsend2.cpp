@@ -11,6 +11,7 @@
 #include "app/IntegerText.h"
 #include "entry/HostString.h"
 #include "entry/IniFile.h"
+#include "template/DesignerSettings.h"
 #include "entry/PrintRuns.h"
 #include "entry/QtMessageFilter.h"
 
@@ -35,8 +36,10 @@ void runCall(const HostString& ReportKind, const HostString& MaintainId, const H
 
     const bool DirectPrint = PrintMode.bytes("PrintMode") == "0";
 
-    const QString route =
-        IniFile(IniFileName.text("IniFileName")).readString(RouteSection, RouteKey, QString());
+    // A designer's template (ostrivan-print --template / --check) takes the template route.
+    const bool designer = templ::DesignerSettings::fromEnvironment().takesTemplateRoute();
+    const QString route = designer ? TemplateRoute
+                                   : IniFile(IniFileName.text("IniFileName")).readString(RouteSection, RouteKey, QString());
 
     const PrintRuns& runs = currentPrintRuns();
     if (route == TemplateRoute) {

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QWidget>
@@ -191,6 +193,16 @@ QString Report::statementFor(int index, data::ADOConnection& connection, QVarian
     const TemplateTable& t = table(index);
     auto valueOf = [&](int parameterIndex) {
         const QVariant v = parameterValues_[size_t(parameterIndex)];
+        if (!v.isValid() && checking_) {
+            switch (parameter(parameterIndex).kind) {
+                case TemplateParameter::Kind::Number:
+                    return QVariant(qlonglong(0));
+                case TemplateParameter::Kind::Text:
+                    return QVariant(QStringLiteral(""));
+                case TemplateParameter::Kind::Date:
+                    return QVariant(QDate(1900, 1, 1));
+            }
+        }
         if (!v.isValid())
             throw Error(QStringLiteral("表“%1”要用的参数“%2”(第 %3 个)没有值")
                             .arg(t.name, parameter(parameterIndex).name)
@@ -255,6 +267,54 @@ void Report::readTables(const std::function<void(int)>& onRowsRead) {
     for (int i = 0; i < tableCount(); ++i)
         definition_.report->setDataSet(table(i).name, queries[size_t(i)].get());
     queries_ = std::move(queries);
+}
+
+Report::TableCheck Report::checkTable(int index) {
+    TableCheck check;
+    const TemplateTable& t = table(index);
+    data::ADOConnection* connection = nullptr;
+    try {
+        connection = &connectionFor(index);
+    } catch (const Error& e) {
+        check.problems.push_back({QString(), e.message()});
+        return check;
+    }
+    if (!t.isCommand()) {
+        const QString location = tables_[size_t(index)].location;
+        const QString where = t.location == t.name ? QStringLiteral(".name") : QStringLiteral(".location");
+        if (!isPlainIdentifier(location) || !data::databaseHas(connection->database(), location)) {
+            check.problems.push_back(
+                {where, QStringLiteral("要读的表或视图“%1”在数据库里不存在(%2)")
+                            .arg(bounded(location), connection->target())});
+            return check;
+        }
+        const QSqlRecord record = connection->database().record(location);
+        auto has = [&](const QString& field) { return record.indexOf(field) >= 0; };
+        for (size_t j = 0; j < t.where.size(); ++j)
+            if (!has(t.where[j].field))
+                check.problems.push_back({QStringLiteral(".where[%1].field").arg(j),
+                                          QStringLiteral("字段“%1”不在表或视图“%2”中").arg(t.where[j].field, location)});
+        for (qsizetype j = 0; j < t.orderBy.size(); ++j)
+            if (!has(t.orderBy[j]))
+                check.problems.push_back({QStringLiteral(".orderBy[%1]").arg(j),
+                                          QStringLiteral("字段“%1”不在表或视图“%2”中").arg(t.orderBy[j], location)});
+        if (!check.problems.empty()) return check;
+    }
+    checking_ = true;
+    try {
+        data::ReadTransaction reads(*connection);
+        QVariantList values;
+        data::ADOQuery query(connection);
+        query.setSQL(statementFor(index, *connection, &values));
+        query.setParameters(values);
+        query.open();
+        for (int i = 0; i < query.fieldCount(); ++i) check.columns << query.fieldName(i);
+        check.read = true;
+    } catch (const Error& e) {
+        check.problems.push_back({t.isCommand() ? QStringLiteral(".sql") : QString(), e.message()});
+    }
+    checking_ = false;
+    return check;
 }
 
 engine::Document Report::generate(const QPaintDevice& device, const engine::GenerateOptions& options,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -97,6 +98,16 @@ public:
     Status setParameterValue(int index, const Variant& value, const Variant& valueType);
     QVariant parameterValue(int index) const { return parameterValues_[size_t(index)]; }
     Status pageCount(int* pages);
+    // For the template check (TemplateCheck.h): reads table `index` once, as a generation would
+    // (a parameter without a value takes a neutral one of its kind), and says what is wrong where:
+    // paths relative to the table's ("" for the table itself, ".location", ".where[0].field",
+    // ".sql"). `columns` are its result's columns when it could be read.
+    struct TableCheck {
+        bool read = false;
+        QStringList columns;
+        std::vector<std::pair<QString, QString>> problems;  // relative path, what is wrong
+    };
+    TableCheck checkTable(int index);
     // "报表模板 <path>:<what>", the form of every failure of this report.
     QString failure(const QString& what) const;
     // Runs an automation method's body: an ostrivan::Error it throws is a failed status (failure()).
@@ -134,6 +145,7 @@ private:
     std::shared_ptr<const engine::Document> pages_;
     std::optional<output::PrintDestination> chosen_;
     bool setupAccepted_ = false;  // the last printer dialog was confirmed
+    bool checking_ = false;       // checkTable: a parameter without a value takes a neutral one
 };
 
 }  // namespace ostrivan::runtime

@@ -22,6 +22,7 @@
 #include "runtime/ParameterFieldDefinitions.h"
 #include "runtime/PrintingStatus.h"
 #include "runtime/Report.h"
+#include "runtime/TemplateCheck.h"
 
 using namespace ostrivan;
 using runtime::Ref;
@@ -360,6 +361,59 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
     } else {
         ASSERT_TRUE(s.succeeded()) << s.description().toStdString();
         EXPECT_EQ(pageTexts(*report)[0], QStringList{"a;b?"});
+    }
+}
+
+// The designer's check reads every table once and lists every problem with its JSON path: tables
+// and views, their fields, statements, data fields and fields in texts; a sound template has none.
+TEST_P(Runtime, TheCheckListsEveryProblemOfABrokenTemplate) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const char* const workers = R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})";
+    const char* const header = R"({"name": "命令", "sql": "SELECT t.site FROM prjmaintain t WHERE t.id = ?", "parameters": ["MaintainId"]})";
+    auto row = [](const char* controls) {
+        return QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [%1]})").arg(controls);
+    };
+    const char* const who = R"({"name": "Who", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45})";
+    const struct {
+        const char* name;
+        QString tables;
+        QString bands;
+        QString dataLink;  // empty: the database's
+        QStringList paths;
+    } cases[] = {
+        {"sound", QString(workers) + u',' + header, row(who), {}, {}},
+        {"a table the database lacks", R"({"name": "prjworkers"})", "", {}, {"$.tables[0].name"}},
+        {"a location the database lacks", R"({"name": "w", "location": "prjworkers"})", "", {}, {"$.tables[0].location"}},
+        {"fields the table lacks",
+         R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}, {"field": "order_id", "parameter": "MaintainId"}], "orderBy": ["worker_nm", "hours"]})",
+         "", {}, {"$.tables[0].where[1].field", "$.tables[0].orderBy[1]"}},
+        {"a statement the server rejects", R"({"name": "命令", "sql": "SELECT t.sitee FROM prjmaintain t WHERE t.id = ?", "parameters": ["MaintainId"]})",
+         "", {}, {"$.tables[0].sql"}},
+        {"no data link file", workers, "", "none", {"$.tables[0]"}},
+        {"a data field and text fields the tables lack", QString(workers) + u',' + header,
+         row(R"({"name": "Who", "kind": "TQRDBText", "field": "worker_name", "x": 20, "y": 10, "w": 400, "h": 45},
+                {"name": "Where", "kind": "TQRText", "text": "{命令.site} {命令.place}", "x": 500, "y": 10, "w": 400, "h": 45},
+                {"name": "Hours", "kind": "TQRText", "text": "{manhours:0.00}", "x": 900, "y": 10, "w": 400, "h": 45})"),
+         {}, {"$.layout.bands[0].controls[0].field", "$.layout.bands[0].controls[1].text", "$.layout.bands[0].controls[2].text"}},
+        {"every problem, not only the first",
+         QString(R"({"name": "prjworkers"}, {"name": "命令", "sql": "SELECT nosuch FROM prjmaintain WHERE id = ?", "parameters": ["MaintainId"]}, )") + workers,
+         row(R"({"name": "Who", "kind": "TQRDBText", "field": "worker_name", "x": 20, "y": 10, "w": 400, "h": 45})"), {},
+         {"$.tables[0].name", "$.tables[1].sql", "$.layout.bands[0].controls[0].field"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool hasMaster = c.tables.contains("\"prjrepairman\"") && !c.bands.isEmpty();
+        Ref<runtime::Report> report =
+            open(test::templateJson(kNumberParameter, c.tables, hasMaster ? "prjrepairman" : "", c.bands));
+        ASSERT_TRUE(report);
+        prepare(*report, c.dataLink.isEmpty() ? db.dataLinkFile() : QString(), Variant(1001));
+        QStringList paths, lines;
+        for (const runtime::TemplateProblem& p : runtime::checkTemplate(*report)) {
+            paths << p.path;
+            lines << p.line();
+        }
+        EXPECT_EQ(paths, c.paths) << lines.join(u'\n').toStdString();
     }
 }
 
