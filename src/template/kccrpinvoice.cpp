@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/Application.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/BoundedText.h"
@@ -87,9 +88,6 @@ void pointTables(runtime::Report& report, const QString& DataLinkFile, Ref<runti
     }
 }
 
-// A designer's value for a parameter field other than field 1, by the field's name, converted to
-// the field's kind; a name the template lacks or a value that does not fit is an error saying which.
-// Returns the field's position.
 // The position of the parameter field named `name`; a name the template lacks is an error naming
 // the fields it has.
 int parameterPosition(runtime::Report& report, const QString& name) {
@@ -110,6 +108,8 @@ int parameterPosition(runtime::Report& report, const QString& name) {
                     .arg(bounded(name), names.isEmpty() ? QStringLiteral("没有参数字段") : names.join(u'、')));
 }
 
+// A designer's value for parameter field `position` (not field 1, which takes the work-order id),
+// converted to the field's kind; a value that does not fit is an error saying which.
 void setDesignerParameter(runtime::Report& report, int position, const QString& name, const QString& value) {
     Ref<runtime::ParameterFieldDefinitions> fields;
     Ref<runtime::ParameterFieldDefinition> field;
@@ -192,6 +192,7 @@ void PrintReportTemplate(const QString& MaintainId, const QString& ReportName, b
                          const QString& DataLinkFile) {
     const DesignerSettings designer = DesignerSettings::fromEnvironment();
     const QString path = designer.templateFile.isEmpty() ? templatePath(ReportName) : designer.templateFile;
+    if (CallTrace* trace = CallTrace::current()) trace->setLayout(path);
     if (designer.check) {
         checkReportTemplate(path, MaintainId, DataLinkFile, designer);
         return;

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "engine/Painter.h"
 #include "output/PreviewPageView.h"
+#include "render/Painter.h"
 
 namespace ostrivan::viewer {
 
@@ -48,9 +48,9 @@ void ViewerPane::setPages(std::shared_ptr<const engine::Document> pages) {
     preview_ = {};
     if (doc) {
         preview_.pageCount = doc->pageCount();
-        preview_.pageSizeMm = QSizeF(doc->page.paperWidth / 10.0, doc->page.paperLength / 10.0);
+        preview_.pageSizeMm = doc->page.sizeMm();
         // One painter per view: the header's shaped texts serve every page.
-        auto painter = std::make_shared<engine::PagePainter>(*doc);
+        auto painter = std::make_shared<render::PagePainter>(*doc);
         preview_.paintPage = [painter, keep = pages_](QPainter& p, int index) {
             painter->paint(index + 1, p);
         };

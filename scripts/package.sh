@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the build in ./build (or $OSTRIVAN_BUILD; configured and built
+# here when it is not yet) for prefix /usr: build/package/ostrivan_<version>_<arch>.deb.
+# With --check it then checks the package without installing it (tests/install/check_deb.sh):
+# its fields and contents, apt-get install --simulate resolving it, and the extracted tree
+# printing a demo order from a host program of its own.
+# Usage: scripts/package.sh [--check]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${OSTRIVAN_BUILD:-build}
+check=no
+case ${1:-} in
+  --check) check=yes ;;
+  "") ;;
+  *) echo "usage: $0 [--check]" >&2; exit 2 ;;
+esac
+# The package's paths are Debian's (/usr, lib/<multiarch>): only the install prefix changes,
+# nothing is compiled again for it.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target Ostrivan ostrivan-print
+rm -rf "$BUILD/package"
+(cd "$BUILD" && cpack -G DEB -B "$PWD/package" >/dev/null)
+deb=$(ls "$BUILD"/package/ostrivan_*.deb)
+echo "package: $deb"
+if [ $check = yes ]; then
+  bash tests/install/check_deb.sh "$deb"
+fi
