@@ -6,7 +6,7 @@
 
 #include <QIODevice>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "app/Error.h"
 
@@ -49,33 +49,32 @@ QByteArray textString(const QString& text) {
 
 }  // namespace pdf
 
-// One zlib stream, reset for every PDF stream: setting one up costs a quarter of a megabyte of
-// fresh memory, once per page otherwise.
+// libdeflate's compressor, made once per file: whole buffers, in zlib format as /FlateDecode
+// wants it. Its fastest level makes the 1,005-page order's file 5 % larger than zlib's default
+// level did, in a third of the time.
 class PdfObjects::Deflater {
 public:
-    Deflater() { ready_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    Deflater() : compressor_(libdeflate_alloc_compressor(1)) {}
     ~Deflater() {
-        if (ready_) deflateEnd(&z_);
+        if (compressor_) libdeflate_free_compressor(compressor_);
     }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    // The zlib stream of data, in out; false when zlib fails (no memory).
+    // The zlib stream of data, in out; false when there is no memory for it.
     bool deflate(const QByteArray& data, QByteArray& out) {
-        if (!ready_ || deflateReset(&z_) != Z_OK) return false;
-        out.resize(qsizetype(deflateBound(&z_, uLong(data.size()))));
-        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-        z_.avail_in = uInt(data.size());
-        z_.next_out = reinterpret_cast<Bytef*>(out.data());
-        z_.avail_out = uInt(out.size());
-        if (::deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
-        out.resize(qsizetype(z_.total_out));
+        if (!compressor_) return false;
+        const size_t in = size_t(data.size());
+        out.resize(qsizetype(libdeflate_zlib_compress_bound(compressor_, in)));
+        const size_t written =
+            libdeflate_zlib_compress(compressor_, data.constData(), in, out.data(), size_t(out.size()));
+        if (written == 0) return false;
+        out.resize(qsizetype(written));
         return true;
     }
 
 private:
-    z_stream z_{};
-    bool ready_ = false;
+    libdeflate_compressor* compressor_;
 };
 
 PdfObjects::PdfObjects(const QString& title) : title_(title), deflater_(std::make_unique<Deflater>()) {
