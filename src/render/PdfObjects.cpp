@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QIODevice>
 
 #include <libdeflate.h>
 
@@ -109,7 +108,7 @@ void PdfObjects::stream(int object, const QByteArray& extra, const QByteArray& d
     end();
 }
 
-void PdfObjects::finish(QIODevice& out) {
+QByteArray PdfObjects::finish() {
     const qsizetype xref = file_.size();
     file_.append("xref\n0 ").append(QByteArray::number(qulonglong(offsets_.size()))).append('\n');
     file_.append("0000000000 65535 f \n");
@@ -121,8 +120,7 @@ void PdfObjects::finish(QIODevice& out) {
     file_.append("trailer\n<< /Size ").append(QByteArray::number(qulonglong(offsets_.size())));
     file_.append(" /Root 1 0 R /Info 3 0 R >>\nstartxref\n").append(QByteArray::number(xref));
     file_.append("\n%%EOF\n");
-    if (out.write(file_) != file_.size())
-        throw Error(QStringLiteral("PDF“%1”无法写出: %2").arg(title_, out.errorString()));
+    return std::move(file_);
 }
 
 }  // namespace ostrivan::render
