@@ -42,7 +42,7 @@ INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, apply_ite
   '一号厂房 行车', '日期边界:开工日期为第 100 天前一分钟', NULL, '测试员', '1'),
  (1009, 'D01', '01', '1', 'A02', NULL, '2024-08-02 09:00:00', NULL, '2024-08-02 09:05:00',
   '空压站', '空压机排气温度偏高,待查(尚未派工、未领料)', NULL, '刘洋', '0'),
- (1010, NULL, NULL, NULL, NULL, NULL, '2024-08-20 08:00:00', '2024-08-21 17:00:00', '2024-08-19 16:30:00',
+ (1010, NULL, NULL, NULL, NULL, NULL, '2023-11-20 08:00:00', '2023-11-21 17:00:00', '2023-11-19 16:30:00',
   '机修车间 3 号工位', '冲床离合器打滑,检修(数据不全:代码、工时、数量和金额空缺)', NULL, NULL, NULL);
 
 INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour) VALUES

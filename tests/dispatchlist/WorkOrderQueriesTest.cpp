@@ -219,7 +219,7 @@ TEST_P(FormOn, NullCodesAndNumbersOfAHostsOrder) {
         EXPECT_TRUE(ostrivan::test::itemsOf(page, QString::fromLatin1(label), ostrivan::engine::ItemKind::Text).empty())
             << label;
     EXPECT_EQ(ostrivan::test::textInBands(page, QStringLiteral("QRLabelBegin_dt"), {"QRBand1"}),
-              QStringList{"2024-08-20"});
+              QStringList{"2023-11-20"});
 }
 
 TEST_P(FormOn, OrdersWithoutWorkersOrMaterialsOpenEmptyQueries) {
