@@ -15,6 +15,7 @@ struct SqlShape {
     qsizetype end = -1;         // where the ";" that ends the statement stands, or -1
     bool moreThanOne = false;   // something other than blanks and comments follows that ";"
     bool markInDollarQuote = false;  // a dollar-quoted text holds a "?"
+    bool nameInDollarQuote = false;  // a dollar-quoted text holds a ":name" ("10:30" too)
 };
 
 SqlShape scanSql(const QString& sql);

@@ -170,7 +170,10 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
                     check(fields->Item(1, &field));
                     check(field->SetCurrentValue(Variant(strToInt(MaintainId)), Variant(runtime::Report::NumberValue)));
                 });
-            for (const auto& [name, value] : designer.parameters) {
+            for (const QPair<QString, QString>& given : designer.parameters) {
+                // Named, not bound: a lambda cannot capture a structured binding in C++17.
+                const QString& name = given.first;
+                const QString& value = given.second;
                 int position = 0;
                 trying(QStringLiteral("$.parameters"), [&] { position = parameterPosition(*report, name); });
                 if (position > 0)

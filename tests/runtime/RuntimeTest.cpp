@@ -341,6 +341,16 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
         ASSERT_TRUE(s.succeeded()) << s.description().toStdString();
         EXPECT_EQ(pageTexts(*report)[0], QStringList{"a;b?"});
     }
+    // Both drivers would take ":30" in a dollar-quoted text for a named parameter ("10$1", "10?").
+    Ref<runtime::Report> colon = open(test::templateJson(
+        kNumberParameter, R"({"name": "命令", "sql": "SELECT $$10:30$$ AS v WHERE ? > 0", "parameters": ["MaintainId"]})",
+        "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+          {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
+    ASSERT_TRUE(colon);
+    prepare(*colon, db.dataLinkFile(), Variant(1001));
+    const runtime::Status refused = pageCount(*colon, &pages);
+    ASSERT_TRUE(refused.isFailed());
+    EXPECT_TRUE(refused.description().contains("“:名称”")) << refused.description().toStdString();
 }
 
 // The designer's check reads every table once and lists every problem with its JSON path: tables
