@@ -14,9 +14,13 @@ case ${1:-} in
   "") ;;
   *) echo "usage: $0 [--check]" >&2; exit 2 ;;
 esac
-# The package's paths are Debian's (/usr, lib/<multiarch>): only the install prefix changes,
-# nothing is compiled again for it.
+# The package's paths are Debian's (/usr, lib/<multiarch>): only the install prefix changes, for
+# the packing alone (nothing is compiled again for it); the build's own prefix is put back after.
+previous=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$BUILD/CMakeCache.txt" 2>/dev/null || true)
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+if [ -n "$previous" ] && [ "$previous" != /usr ]; then
+  trap 'cmake -S . -B "$BUILD" -DCMAKE_INSTALL_PREFIX="$previous" >/dev/null' EXIT
+fi
 cmake --build "$BUILD" -j"$(nproc)" --target Ostrivan ostrivan-print
 rm -rf "$BUILD/package"
 (cd "$BUILD" && cpack -G DEB -B "$PWD/package" >/dev/null)

@@ -94,10 +94,88 @@ void toSibling(QGlyphRun& run, const QString& line) {
 
 }  // namespace
 
+namespace {
+
+// One line laid out unwrapped from x 0 with its baseline at y 0: a tab moves on to the next tab
+// stop, as when the line was measured; a right-to-left line starts at 0 too.
+QList<QGlyphRun> shapeLine(const QString& text, const QFont& font, QPaintDevice* device) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    QTextLayout layout(text, font, device);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    l.setLineWidth(1e6);  // wider than any paper, so the line is never cut
+    l.setPosition(QPointF(0, -l.ascent()));
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
+}  // namespace
+
+ShapedLines::Face& ShapedLines::face(int font, const QFont& qfont, QPaintDevice* device) {
+    auto [at, added] = faces_.try_emplace(font);
+    Face& f = at->second;
+    if (!added) return f;
+    // Tables through which the shaper would move or replace glyphs; with none of them a line
+    // is its characters' glyphs one after the other.
+    const QList<QGlyphRun> probe = shapeLine(QStringLiteral("0"), qfont, device);
+    if (probe.size() != 1 || probe[0].glyphIndexes().size() != 1) return f;
+    f.raw = probe[0].rawFont();
+    f.y = probe[0].positions().value(0).y();
+    f.additive = f.raw.isValid() && hasTables(f.raw) && !qfont.letterSpacing() && !qfont.wordSpacing();
+    for (const char* table : {"GPOS", "GSUB", "kern", "morx", "kerx"})
+        f.additive = f.additive && f.raw.fontTable(table).isEmpty();
+    return f;
+}
+
+bool ShapedLines::additiveLine(Face& f, const QFont& qfont, QPaintDevice* device, const QString& line,
+                               QList<QGlyphRun>& out) {
+    if (!f.additive || line.isEmpty()) return false;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(line.size());
+    positions.reserve(line.size());
+    int x = 0;
+    for (const QChar c : line) {
+        auto known = f.characters.constFind(c.unicode());
+        if (known == f.characters.constEnd()) {
+            std::pair<quint32, int> shaped{0, 0};
+            const QChar::Script script = c.script();
+            const bool plain = !c.isSurrogate() && !c.isMark() && c.category() != QChar::Other_Control &&
+                               c.category() != QChar::Other_Format && c != u'\t' &&
+                               (script == QChar::Script_Common || script == QChar::Script_Latin ||
+                                script == QChar::Script_Han);
+            if (plain) {
+                // Twice, so the second glyph's position is the advance exactly as the shaper adds it.
+                const QList<QGlyphRun> two = shapeLine(QString(2, c), qfont, device);
+                if (two.size() == 1 && two[0].rawFont() == f.raw && two[0].glyphIndexes().size() == 2 &&
+                    two[0].glyphIndexes()[0] != 0 && two[0].glyphIndexes()[0] == two[0].glyphIndexes()[1]) {
+                    const QList<QPointF> at = two[0].positions();
+                    shaped = {two[0].glyphIndexes()[0], int(std::lround((at[1].x() - at[0].x()) * 64))};
+                }
+            }
+            known = f.characters.insert(c.unicode(), shaped);
+        }
+        if (known->first == 0) return false;
+        glyphs.push_back(known->first);
+        positions.push_back(QPointF(x / 64.0, f.y));
+        x += known->second;
+    }
+    QGlyphRun run;
+    run.setRawFont(f.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    out = {run};
+    return true;
+}
+
 const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const QFont& font,
                                                      const QPaintDevice& device) {
     if (dpiX_ != device.logicalDpiX() || dpiY_ != device.logicalDpiY()) {
         lines_.clear();
+        faces_.clear();
         dpiX_ = device.logicalDpiX();
         dpiY_ = device.logicalDpiY();
     }
@@ -107,21 +185,16 @@ const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const Q
     shaped.reserve(run.lines.size());
     // QTextLayout wants a non-const device; it only reads its metrics.
     QPaintDevice* metrics = const_cast<QPaintDevice*>(&device);
-    // One unwrapped line each: a tab moves on to the next tab stop, as when the line was measured.
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);  // a right-to-left line starts at 0 too
+    Face& f = face(run.font, font, metrics);
     for (const TextLine& line : run.lines) {
-        QTextLayout layout(line.text, font, metrics);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine l = layout.createLine();
-        l.setLineWidth(1e6);  // wider than any paper, so the line is never cut
-        l.setPosition(QPointF(0, -l.ascent()));
-        layout.endLayout();
+        QList<QGlyphRun> glyphs;
+        if (additiveLine(f, font, metrics, line.text, glyphs)) {
+            shaped.push_back(std::move(glyphs));
+            continue;
+        }
         // Qt hands back one run per font in no fixed order; drawn left to right, a line mixing
         // fonts stays one word for text extraction.
-        QList<QGlyphRun> glyphs = layout.glyphRuns();
+        glyphs = shapeLine(line.text, font, metrics);
         for (QGlyphRun& glyphRun : glyphs) toSibling(glyphRun, line.text);
         std::sort(glyphs.begin(), glyphs.end(), [](const QGlyphRun& a, const QGlyphRun& b) {
             const qreal ax = a.positions().isEmpty() ? 0 : a.positions().first().x();
