@@ -74,7 +74,6 @@ private:
     bool rowPending_ = false;
     mutable QDateTime printTime_;
     mutable QHash<std::pair<QString, QString>, QString> formatted_;  // masked numbers of this generation
-    const QString* path_ = nullptr;  // the expression being evaluated, for its errors
 };
 
 }  // namespace ostrivan::engine
