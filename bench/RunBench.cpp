@@ -139,12 +139,19 @@ void BM_HostFirstCall(benchmark::State& state) {
 }
 BENCHMARK(BM_HostFirstCall)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-// The export called again and again in one process, after a first call.
+// The export called again and again in one process, after a first call; with the diagnostics off
+// (trace 0, as a host runs) and writing their line to a file (trace 1).
 void BM_RepeatedCall(benchmark::State& state) {
     demo();
+    QTemporaryDir dir;
+    if (state.range(0))
+        qputenv("OSTRIVAN_TRACE", dir.filePath(QStringLiteral("trace.log")).toLocal8Bit());
+    else
+        qunsetenv("OSTRIVAN_TRACE");
     bench::repeatExportCall(state, demo().ini, "");
+    qunsetenv("OSTRIVAN_TRACE");
 }
-BENCHMARK(BM_RepeatedCall)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RepeatedCall)->ArgName("trace")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

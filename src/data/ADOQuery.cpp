@@ -16,6 +16,7 @@
 #include <sqlext.h>
 
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/ADOConnection.h"
 #include "data/DateTimeValue.h"
@@ -279,6 +280,34 @@ void closeFailedStatement(QSqlDatabase& db, const QSqlQuery& prepared) {
     if (SQLHANDLE statement = statementHandle(db, prepared)) SQLFreeStmt(statement, SQL_CLOSE);
 }
 
+// The columns of PostgreSQL's money type, whose values come as text in the C locale's form
+// ("-$1,234.56", the session's lc_monetary): QPSQL gives their type's OID, ODBC its name.
+QList<bool> moneyColumns(QSqlDatabase& db, const QSqlQuery& query, const QSqlRecord& record) {
+    constexpr int kMoneyOid = 790;
+    QList<bool> money(record.count(), false);
+    if (db.driverName() == u"QPSQL") {
+        for (int i = 0; i < record.count(); ++i) money[i] = record.field(i).typeID() == kMoneyOid;
+    } else if (SQLHANDLE statement = statementHandle(db, query)) {
+        for (int i = 0; i < record.count(); ++i) {
+            SQLCHAR name[64] = {};
+            SQLSMALLINT length = 0;
+            if (SQL_SUCCEEDED(SQLColAttribute(statement, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, name,
+                                              sizeof name, &length, nullptr)))
+                money[i] = qstricmp(reinterpret_cast<const char*>(name), "money") == 0;
+        }
+    }
+    return money;
+}
+
+// "-$1,234.56" as the decimal text "-1234.56".
+QVariant moneyValue(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return {};
+    QString text = v.toString();
+    text.remove(u'$');
+    text.remove(u',');
+    return QVariant(normalDecimal(text));
+}
+
 }  // namespace
 
 void ADOQuery::close() {
@@ -290,6 +319,7 @@ void ADOQuery::open() {
     close();
     if (!connection_) throw Error(QStringLiteral("查询没有连接到数据库"));
     if (!connection_->connected()) connection_->open();
+    const TracePhase phase("query");
 
     QList<MemoryDataSet::Column> columns;
     QList<QVariantList> rows;
@@ -327,16 +357,20 @@ void ADOQuery::open() {
         }
         if (ok) {
             const QSqlRecord record = query.record();
+            const QList<bool> money = sqlite ? QList<bool>(record.count(), false) : moneyColumns(db, query, record);
+            const bool anyMoney = money.contains(true);
             while (query.next()) {
                 QVariantList row;
                 row.reserve(record.count());
-                for (int i = 0; i < record.count(); ++i) row.append(query.value(i));
+                for (int i = 0; i < record.count(); ++i)
+                    row.append(anyMoney && money[i] ? moneyValue(query.value(i)) : query.value(i));
                 rows.append(std::move(row));
             }
             ok = query.lastError().type() == QSqlError::NoError;
             for (int i = 0; i < record.count(); ++i) columns.append({record.fieldName(i), FieldKind::Text});
             for (int i = 0; ok && i < record.count(); ++i)
-                columns[i].kind = kindOf(record.field(i).metaType(), sqlite, rows, i);
+                columns[i].kind =
+                    money[i] ? FieldKind::Decimal : kindOf(record.field(i).metaType(), sqlite, rows, i);
         }
         if (!ok) {
             if (failure.isEmpty()) failure = query.lastError().text().trimmed();

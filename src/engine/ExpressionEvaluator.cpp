@@ -20,6 +20,13 @@ QString numberText(double v) {
     return s;
 }
 
+// A number where an integer is needed (a year, a count of days): out-of-range values are held at
+// the ends, so no conversion overflows; NaN is 0.
+int wholeNumber(double v) {
+    if (std::isnan(v)) return 0;
+    return int(std::clamp(std::trunc(v), -1e9, 1e9));
+}
+
 class Evaluator {
 public:
     explicit Evaluator(const ExpressionContext& context) : context_(context) {}
@@ -153,7 +160,7 @@ private:
     }
 
     static Value rounded(double x, int digits) {
-        if (digits < 0 || digits > 15) digits = std::clamp(digits, 0, 15);
+        digits = std::clamp(digits, 0, 15);
         const QString mask = digits == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(digits, u'0');
         return Value::ofNumber(QLocale::c().toDouble(formatDecimal(numberText(x), mask)));
     }
@@ -180,12 +187,13 @@ private:
             return Value::ofNumber(v);
         }
         if (f == u"date") {
-            const QDate d(int(number(first, args[0])), int(number(*n.args[1], args[1])),
-                          int(number(*n.args[2], args[2])));
+            const QDate d(wholeNumber(number(first, args[0])), wholeNumber(number(*n.args[1], args[1])),
+                          wholeNumber(number(*n.args[2], args[2])));
             return d.isValid() ? Value::ofDate(QDateTime(d, QTime(0, 0))) : Value{};
         }
-        if (f == u"adddays") return Value::ofDate(date(first, args[0]).addDays(qint64(number(*n.args[1], args[1]))));
-        if (f == u"addmonths") return Value::ofDate(date(first, args[0]).addMonths(int(number(*n.args[1], args[1]))));
+        if (f == u"adddays") return Value::ofDate(date(first, args[0]).addDays(wholeNumber(number(*n.args[1], args[1]))));
+        if (f == u"addmonths")
+            return Value::ofDate(date(first, args[0]).addMonths(wholeNumber(number(*n.args[1], args[1]))));
         if (f == u"daysbetween")
             return Value::ofNumber(double(date(first, args[0]).date().daysTo(date(*n.args[1], args[1]).date())));
         if (f == u"format") {
@@ -193,7 +201,8 @@ private:
             if (args[0].type == ValueType::Date) return Value::ofText(args[0].date.toString(dateTimeFormat(mask)));
             return Value::ofText(formatDecimal(numberText(number(first, args[0])), mask));
         }
-        if (f == u"round") return rounded(number(first, args[0]), args.size() > 1 ? int(number(*n.args[1], args[1])) : 0);
+        if (f == u"round")
+            return rounded(number(first, args[0]), args.size() > 1 ? wholeNumber(number(*n.args[1], args[1])) : 0);
         if (f == u"abs") return Value::ofNumber(std::abs(number(first, args[0])));
         const QString s = text(args[0]);
         if (f == u"len") return Value::ofNumber(double(s.size()));
@@ -202,7 +211,7 @@ private:
         if (f == u"lower") return Value::ofText(s.toLower());
         if (f == u"left" || f == u"right") {
             const double count = number(*n.args[1], args[1]);
-            const qsizetype k = count <= 0 ? 0 : count >= double(s.size()) ? s.size() : qsizetype(count);
+            const qsizetype k = !(count > 0) ? 0 : count >= double(s.size()) ? s.size() : qsizetype(count);
             return Value::ofText(f == u"left" ? s.left(k) : s.right(k));
         }
         fail(n, QStringLiteral("处的函数“%1”未知").arg(f));

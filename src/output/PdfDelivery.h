@@ -13,7 +13,7 @@ struct Document;
 namespace ostrivan::output {
 
 // Sends a finished PDF to its destination and returns only once it is really there: for a CUPS
-// queue when CUPS has accepted the job (one copy, titled `jobTitle`, on custom media of
+// queue when CUPS has accepted the job (with the queue's saved options, titled `jobTitle`, on custom media of
 // `pageSizeMm`, so the printer does not fall back to A4), for a PDF file when the file is
 // complete (written beside the target and renamed, so a failure leaves no half file).
 // Returns the CUPS job id, or 0 for a file. Every failure is an ostrivan::Error naming the

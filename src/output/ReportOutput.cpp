@@ -7,6 +7,7 @@
 
 #include "app/Application.h"
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
@@ -74,6 +75,8 @@ void previewReport(engine::Report& report, const QString& title,
                      [document, pages](QPainter& painter, int index) { pages->paint(index + 1, painter); }});
     window.setPrintHandler([&report, jobTitle] { printReport(report, jobTitle); });
     if (onPreviewOpen) QTimer::singleShot(0, &window, [&window, &onPreviewOpen] { onPreviewOpen(window); });
+    if (CallTrace* trace = CallTrace::current()) trace->setDestination(QStringLiteral("预览窗口"));
+    const TracePhase phase("preview");
     window.showAndWait();
 }
 

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "engine/Fonts.h"
 #include "engine/TextMeasurer.h"
@@ -216,12 +217,23 @@ private:
             c.append(" re W n\n");
         }
         const double sx = device_.logicalDpiX() / 254.0;
+        // A coloured text fills and (emboldened) strokes in its colour; black is the page's own.
+        const bool coloured = (run.color & 0xffffff) != 0;
+        if (coloured) {
+            QByteArray rgb;
+            for (const int part : {qRed(run.color), qGreen(run.color), qBlue(run.color)}) {
+                num(rgb, part / 255.0);
+                rgb.append(' ');
+            }
+            c.append("q ").append(rgb).append("rg ").append(rgb).append("RG\n");
+        }
         for (size_t i = 0; i < run.lines.size(); ++i) {
             const double atX = (item.x + run.lines[i].x) * sx;
             const double atY = (item.y + run.lines[i].baseline) * sx;
             for (qsizetype k = 0; k < shaped[i].size(); ++k)
                 text(c, shaped[i][k], encoded[i][size_t(k)], atX, atY, font);
         }
+        if (coloured) c.append("Q\n");
         if (run.overflows) c.append("Q\n");
         return true;
     }
@@ -310,6 +322,7 @@ private:
 
 QByteArray pdfOf(const Document& document, const QString& title) {
     if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
+    const TracePhase phase("pdf");
     engine::ensureFonts();
     QByteArray pdf;
     if (PdfFile(document).write(title, pdf)) return pdf;

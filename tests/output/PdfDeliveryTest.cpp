@@ -17,7 +17,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CupsTestServer.h"
@@ -86,6 +88,83 @@ TEST_F(PdfDeliveryTest, OstrivanPrinterPicksTheNamedQueue) {
     test::QueueLock lock(cups.lock);  // the second queue's output is shared with other test programs too
     ScopedEnv env("OSTRIVAN_PRINTER", cups.otherQueue.toUtf8());
     printAndWait(cups.otherQueue, cups.otherOutput, 1);
+}
+
+// The job's attributes as CUPS keeps them (name -> values joined by ','), read over IPP.
+std::map<std::string, std::string> jobAttributes(int jobId) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[256];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    std::map<std::string, std::string> attributes;
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        if (!ippGetName(a)) continue;
+        char value[1024];
+        ippAttributeString(a, value, sizeof value);
+        attributes[ippGetName(a)] = value;
+    }
+    ippDelete(response);
+    return attributes;
+}
+
+// A queue saved with duplex and 2 copies (the system's lpoptions) and a tray (the user's, over
+// the system's A4): the job gets them as lp's does, but keeps the layout's page size.
+TEST_F(PdfDeliveryTest, QueueSavedOptionsApplyAsToLpButNotThePageSize) {
+    test::QueueLock lock(cups.lock);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray queue = cups.otherQueue.toUtf8();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("root")) && QDir(dir.path()).mkpath(QStringLiteral("home/.cups")));
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    ASSERT_TRUE(write(dir.filePath(QStringLiteral("root/lpoptions")),
+                      "Dest " + queue + " sides=two-sided-long-edge copies=2 media=iso_a4_210x297mm\n"));
+    ASSERT_TRUE(write(dir.filePath(QStringLiteral("home/.cups/lpoptions")), "Dest " + queue + " InputSlot=Tray2\n"));
+    // libcups reads CUPS_SERVERROOT and HOME once per thread: a thread of its own sees them.
+    const ScopedEnv root("CUPS_SERVERROOT", dir.filePath(QStringLiteral("root")).toUtf8());
+    const ScopedEnv home("HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+    const ScopedEnv printer("OSTRIVAN_PRINTER", queue);
+    int ours = 0;
+    std::string failure;
+    std::thread([&] {
+        try {
+            ours = deliverPdf(resolvePrintDestination(), test::makeTestPdf({QStringLiteral("Page 1")}), kTitle,
+                              test::kDispatchPageMm);
+        } catch (const Error& e) {
+            failure = e.message().toStdString();
+        }
+    }).join();
+    ASSERT_GT(ours, 0) << failure;
+    ASSERT_EQ(CupsTestServer::waitForJob(cups.otherQueue, ours), IPP_JSTATE_COMPLETED);
+    const auto job = jobAttributes(ours);
+
+    // lp, with the same settings, on the same queue.
+    const QString pdf = dir.filePath(QStringLiteral("lp.pdf"));
+    ASSERT_TRUE(write(pdf, test::makeTestPdf({QStringLiteral("Page 1")})));
+    QProcess lp;
+    lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), cups.otherQueue, pdf});
+    ASSERT_TRUE(lp.waitForFinished(30000));
+    const QString said = QString::fromUtf8(lp.readAllStandardOutput());
+    const int lpJob = said.section(u'-', -1).section(u' ', 0, 0).toInt();
+    ASSERT_GT(lpJob, 0) << said.toStdString() << lp.readAllStandardError().toStdString();
+    ASSERT_EQ(CupsTestServer::waitForJob(cups.otherQueue, lpJob), IPP_JSTATE_COMPLETED);
+    const auto lpAttributes = jobAttributes(lpJob);
+
+    for (const char* name : {"sides", "copies", "InputSlot"}) {
+        ASSERT_TRUE(lpAttributes.count(name)) << name;
+        EXPECT_EQ(job.count(name) ? job.at(name) : std::string("(none)"), lpAttributes.at(name)) << name;
+    }
+    EXPECT_EQ(job.at("sides"), "two-sided-long-edge");
+    EXPECT_EQ(job.at("copies"), "2");
+    EXPECT_EQ(job.at("InputSlot"), "Tray2");
+    EXPECT_EQ(lpAttributes.at("media"), "iso_a4_210x297mm");
+    EXPECT_EQ(job.at("media"), customMediaName(test::kDispatchPageMm).toStdString());
+    // None of the queue's own attributes that come with its saved options went into the job.
+    for (const auto& [name, value] : job)
+        EXPECT_NE(name.rfind("printer-state", 0), 0u) << name << "=" << value;
 }
 
 struct FailureCase {
