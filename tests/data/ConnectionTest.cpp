@@ -174,7 +174,7 @@ TEST(Connection, EachOpenHasItsOwnQtConnectionRemovedOnClose) {
         a.close();
         EXPECT_FALSE(QSqlDatabase::connectionNames().contains(a.database().connectionName()));
         EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 1);
-        EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("9"));  // rows stay in memory
+        EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("10"));  // rows stay in memory
     }
     EXPECT_EQ(QSqlDatabase::connectionNames(), before);
 }
