@@ -310,7 +310,10 @@ Report::TableCheck Report::checkTable(int index) {
         query.setSQL(statementFor(index, *connection, &values));
         query.setParameters(values);
         query.open();
-        for (int i = 0; i < query.fieldCount(); ++i) check.columns << query.fieldName(i);
+        for (int i = 0; i < query.fieldCount(); ++i) {
+            check.columns << query.fieldName(i);
+            check.kinds.push_back(query.fieldKind(i));
+        }
         check.read = true;
     } catch (const Error& e) {
         check.problems.push_back({t.isCommand() ? QStringLiteral(".sql") : QString(), e.message()});

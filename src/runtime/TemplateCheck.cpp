@@ -11,7 +11,9 @@
 #include "app/BoundedText.h"
 #include "app/PlainFile.h"
 #include "engine/TextTemplate.h"
+#include "engine/ExpressionEvaluator.h"
 #include "runtime/Report.h"
+#include "runtime/TemplateExpressions.h"
 
 namespace ostrivan::runtime {
 
@@ -24,6 +26,7 @@ public:
     std::vector<TemplateProblem> run() {
         checkTables();
         checkLayout();
+        checkExpressions();
         return std::move(problems_);
     }
 
@@ -37,6 +40,7 @@ private:
                 add(QStringLiteral("$.tables[%1]").arg(i) + relative, what);
             columns_[report_.table(i).name] =
                 check.read ? std::optional<QStringList>(check.columns) : std::nullopt;
+            if (check.read) kinds_[report_.table(i).name] = check.kinds;
         }
     }
 
@@ -91,8 +95,36 @@ private:
         }
     }
 
+    // Every expression against the columns' types: a field a table does not give, a text field
+    // in arithmetic, a date compared with a number.
+    void checkExpressions() {
+        const ColumnLookup lookup = [&](const QString& table, const QString& field) {
+            engine::NameInfo info;
+            const auto found = columns_.find(table);
+            if (found == columns_.end() || !found->second) {
+                info.found = true;  // the table could not be read: said already
+                return info;
+            }
+            for (qsizetype i = 0; i < found->second->size(); ++i)
+                if (found->second->at(i).compare(field, Qt::CaseInsensitive) == 0) {
+                    info.found = true;
+                    const std::vector<data::FieldKind>& kinds = kinds_[table];
+                    info.type = size_t(i) < kinds.size() ? engine::typeOfField(kinds[size_t(i)]) : engine::ValueType::Any;
+                    return info;
+                }
+            info.why = QStringLiteral("字段“%1”不在表“%2”的结果里(它有 %3)")
+                           .arg(bounded(field), table, bounded(found->second->join(QStringLiteral(", "))));
+            return info;
+        };
+        for (const QString& problem : expressionProblems(report_.definition(), lookup)) {
+            const qsizetype space = problem.indexOf(u' ');
+            add(problem.left(space), problem.mid(space + 1));
+        }
+    }
+
     Report& report_;
     std::vector<TemplateProblem> problems_;
+    std::map<QString, std::vector<data::FieldKind>> kinds_;  // by table name, as columns_
     std::map<QString, std::optional<QStringList>> columns_;  // by table name; none: not readable
 };
 
