@@ -170,7 +170,10 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
                     check(fields->Item(1, &field));
                     check(field->SetCurrentValue(Variant(strToInt(MaintainId)), Variant(runtime::Report::NumberValue)));
                 });
-            for (const auto& [name, value] : designer.parameters) {
+            for (const auto& parameter : designer.parameters) {
+                // Named, not bound: clang 14 cannot capture a structured binding in the lambdas.
+                const QString& name = parameter.first;
+                const QString& value = parameter.second;
                 int position = 0;
                 trying(QStringLiteral("$.parameters"), [&] { position = parameterPosition(*report, name); });
                 if (position > 0)
