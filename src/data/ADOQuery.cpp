@@ -366,7 +366,8 @@ void ADOQuery::open() {
         }
         if (ok) {
             const QSqlRecord record = query.record();
-            const QList<bool> money = sqlite ? QList<bool>(record.count(), false) : moneyColumns(db, query, record);
+            const QList<bool> money =
+                sqlite ? QList<bool>(record.count(), false) : moneyColumns(db, query, record);
             const bool anyMoney = money.contains(true);
             while (query.next()) {
                 QVariantList row;

@@ -53,8 +53,12 @@ SqlShape scanSql(const QString& sql) {
             i = close < 0 ? sql.size() : close + tag - 1;
         } else if (c == u'\'' || c == u'"' || c == u'[') {
             const QChar close = c == u'[' ? QChar(u']') : c;
-            for (++i; i < sql.size() && sql[i] != close; ++i) {
-            }
+            // PostgreSQL's E'...' takes backslash escapes: E'it\'s' is one text.
+            const bool escapes = c == u'\'' && !shape.words.isEmpty() && shape.words.last() == u"E" &&
+                                 i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e');
+            if (escapes) shape.words.removeLast();
+            for (++i; i < sql.size() && sql[i] != close; ++i)
+                if (escapes && sql[i] == u'\\') ++i;
         } else if (c == u'?') {
             shape.marks << i;
         } else if (c == u';') {

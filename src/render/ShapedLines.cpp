@@ -130,8 +130,26 @@ ShapedLines::Face& ShapedLines::face(int font, const QFont& qfont, QPaintDevice*
     return f;
 }
 
-bool ShapedLines::additiveLine(Face& f, const QFont& qfont, QPaintDevice* device, const QString& line,
-                               QList<QGlyphRun>& out) {
+namespace {
+
+// Two glyph runs' faces are the same face at the same size (each layout hands out a raw font of
+// its own, and those do not compare equal).
+bool sameFace(const QRawFont& a, const QRawFont& b) {
+    return a.isValid() && b.isValid() && a.familyName() == b.familyName() && a.styleName() == b.styleName() &&
+           a.weight() == b.weight() && a.style() == b.style() && a.pixelSize() == b.pixelSize();
+}
+
+// A character the shaper puts down as one glyph of its own, whatever stands next to it.
+bool plainCharacter(QChar c) {
+    const QChar::Script script = c.script();
+    return !c.isSurrogate() && !c.isMark() && c.category() != QChar::Other_Control &&
+           c.category() != QChar::Other_Format && c != u'\t' &&
+           (script == QChar::Script_Common || script == QChar::Script_Latin || script == QChar::Script_Han);
+}
+
+}  // namespace
+
+bool ShapedLines::additiveLine(Face& f, const QString& line, QList<QGlyphRun>& out) const {
     if (!f.additive || line.isEmpty()) return false;
     QList<quint32> glyphs;
     QList<QPointF> positions;
@@ -139,26 +157,8 @@ bool ShapedLines::additiveLine(Face& f, const QFont& qfont, QPaintDevice* device
     positions.reserve(line.size());
     int x = 0;
     for (const QChar c : line) {
-        auto known = f.characters.constFind(c.unicode());
-        if (known == f.characters.constEnd()) {
-            std::pair<quint32, int> shaped{0, 0};
-            const QChar::Script script = c.script();
-            const bool plain = !c.isSurrogate() && !c.isMark() && c.category() != QChar::Other_Control &&
-                               c.category() != QChar::Other_Format && c != u'\t' &&
-                               (script == QChar::Script_Common || script == QChar::Script_Latin ||
-                                script == QChar::Script_Han);
-            if (plain) {
-                // Twice, so the second glyph's position is the advance exactly as the shaper adds it.
-                const QList<QGlyphRun> two = shapeLine(QString(2, c), qfont, device);
-                if (two.size() == 1 && two[0].rawFont() == f.raw && two[0].glyphIndexes().size() == 2 &&
-                    two[0].glyphIndexes()[0] != 0 && two[0].glyphIndexes()[0] == two[0].glyphIndexes()[1]) {
-                    const QList<QPointF> at = two[0].positions();
-                    shaped = {two[0].glyphIndexes()[0], int(std::lround((at[1].x() - at[0].x()) * 64))};
-                }
-            }
-            known = f.characters.insert(c.unicode(), shaped);
-        }
-        if (known->first == 0) return false;
+        const auto known = f.characters.constFind(c.unicode());
+        if (known == f.characters.constEnd()) return false;
         glyphs.push_back(known->first);
         positions.push_back(QPointF(x / 64.0, f.y));
         x += known->second;
@@ -169,6 +169,22 @@ bool ShapedLines::additiveLine(Face& f, const QFont& qfont, QPaintDevice* device
     run.setPositions(positions);
     out = {run};
     return true;
+}
+
+void ShapedLines::learn(Face& f, const QString& line, const QList<QGlyphRun>& shaped) {
+    if (!f.additive || shaped.size() != 1 || !sameFace(shaped[0].rawFont(), f.raw)) return;
+    const QList<quint32> glyphs = shaped[0].glyphIndexes();
+    const QList<QPointF> positions = shaped[0].positions();
+    if (glyphs.size() != line.size() || positions.size() != line.size()) return;
+    // Each glyph's advance is where the next one starts (in the shaper's 1/64 pixel); the last
+    // one's is not known from this line.
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QChar c = line[i];
+        if (glyphs[i] == 0 || !plainCharacter(c) || positions[i].y() != f.y || f.characters.contains(c.unicode()))
+            continue;
+        f.characters.insert(c.unicode(),
+                            {glyphs[i], int(std::lround((positions[i + 1].x() - positions[i].x()) * 64))});
+    }
 }
 
 const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const QFont& font,
@@ -188,13 +204,14 @@ const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const Q
     Face& f = face(run.font, font, metrics);
     for (const TextLine& line : run.lines) {
         QList<QGlyphRun> glyphs;
-        if (additiveLine(f, font, metrics, line.text, glyphs)) {
+        if (additiveLine(f, line.text, glyphs)) {
             shaped.push_back(std::move(glyphs));
             continue;
         }
         // Qt hands back one run per font in no fixed order; drawn left to right, a line mixing
         // fonts stays one word for text extraction.
         glyphs = shapeLine(line.text, font, metrics);
+        learn(f, line.text, glyphs);
         for (QGlyphRun& glyphRun : glyphs) toSibling(glyphRun, line.text);
         std::sort(glyphs.begin(), glyphs.end(), [](const QGlyphRun& a, const QGlyphRun& b) {
             const qreal ax = a.positions().isEmpty() ? 0 : a.positions().first().x();

@@ -20,8 +20,8 @@ namespace ostrivan::render {
 // document on one thread; shaping for a device of another resolution starts it afresh.
 // A line the shaper would only lay glyph after glyph (a face without kerning or substitution
 // tables, characters it has, no marks or controls: the workers' names and figures) is put
-// together from the glyph and advance of each character, shaped once, which gives the same runs
-// as shaping the whole line without its cost.
+// together from the glyph and advance of each character as earlier lines were shaped, which
+// gives the same runs as shaping the line without its cost.
 class ShapedLines {
 public:
     // Glyph runs of each line of `run` in `font` on `device`, left to right.
@@ -30,7 +30,7 @@ public:
 
 private:
     // A document font's face with the glyph and advance (in 1/64 pixel, the shaper's unit) of
-    // each character shaped alone; glyph 0 marks one that needs the whole line shaped.
+    // each character its shaped lines showed.
     struct Face {
         bool additive = false;
         QRawFont raw;
@@ -38,8 +38,10 @@ private:
         QHash<char16_t, std::pair<quint32, int>> characters;
     };
     Face& face(int font, const QFont& qfont, QPaintDevice* device);
-    bool additiveLine(Face& face, const QFont& qfont, QPaintDevice* device, const QString& line,
-                      QList<QGlyphRun>& out);
+    // The runs of `line` from its characters' glyphs; false when one is not known.
+    bool additiveLine(Face& face, const QString& line, QList<QGlyphRun>& out) const;
+    // Keeps the glyphs and advances of a line shaped whole.
+    static void learn(Face& face, const QString& line, const QList<QGlyphRun>& shaped);
 
     int dpiX_ = 0, dpiY_ = 0;
     std::unordered_map<const engine::TextRun*, std::vector<QList<QGlyphRun>>> lines_;

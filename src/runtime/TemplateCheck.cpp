@@ -60,7 +60,8 @@ private:
 
     void checkLayout() {
         QString why;
-        const std::optional<QByteArray> bytes = readPlainFile(report_.templatePath(), &why, kMaxTemplateBytes);
+        const std::optional<QByteArray> bytes =
+            readPlainFile(report_.templatePath(), &why, kMaxTemplateBytes);
         if (!bytes) {
             add(QStringLiteral("$"), why);
             return;
@@ -73,21 +74,23 @@ private:
         for (qsizetype b = 0; b < bands.size(); ++b) {
             const QJsonObject band = bands[b].toObject();
             // The engine's rule: a sub-detail reads its own data set, every other band the master's.
-            const QString bandSet = band.value("kind").toString() == u"subDetail"
-                                        ? band.value("dataSet").toString()
-                                        : master;
+            const QString bandSet =
+                band.value("kind").toString() == u"subDetail" ? band.value("dataSet").toString() : master;
             const QJsonArray controls = band.value("controls").toArray();
             for (qsizetype c = 0; c < controls.size(); ++c) {
                 const QJsonObject control = controls[c].toObject();
                 const QString path = QStringLiteral("$.layout.bands[%1].controls[%2]").arg(b).arg(c);
                 const QString own = control.value("dataSet").toString();
                 if (control.value("kind").toString() == u"TQRDBText" && control.contains("field"))
-                    checkField(own.isEmpty() ? bandSet : own, control.value("field").toString(), path + ".field");
+                    checkField(own.isEmpty() ? bandSet : own, control.value("field").toString(),
+                               path + ".field");
                 if (!control.value("text").isString()) continue;
                 QString error;
-                for (const engine::TextPart& part : engine::parseTextTemplate(control.value("text").toString(), &error))
+                for (const engine::TextPart& part :
+                     engine::parseTextTemplate(control.value("text").toString(), &error))
                     if (part.kind == engine::TextPart::Field)
-                        checkField(part.dataSet.isEmpty() ? bandSet : part.dataSet, part.text, path + ".text");
+                        checkField(part.dataSet.isEmpty() ? bandSet : part.dataSet, part.text,
+                                   path + ".text");
             }
         }
     }

@@ -130,11 +130,11 @@ TEST(Connection, DataLinkFileThatIsNoPlainFileIsSaidSo) {
 TEST(Connection, MalformedDataLinkFileIsNamed) {
     QTemporaryDir dir;
     const QString udl = dir.filePath(QStringLiteral("bad.udl"));
-    for (const char* text : {"Provider=SQLite;Password=\"Zq9Geheim",
-                             "Provider=SQLite;Data Source=x.db;Password Zq9Geheim",
-                             "Provider=SQLOLEDB.1;Data Source=db1;User ID=maint;Password Zq9Geheim",
-                             "Provider=PostgreSQL;Data Source=127.0.0.1;User ID=maint;pwd Zq9Geheim",
-                             "Provider=MSDASQL.1;Data Source=maint;User ID=maint;Password Zq9Geheim;Initial Catalog=m"}) {
+    for (const char* text :
+         {"Provider=SQLite;Password=\"Zq9Geheim", "Provider=SQLite;Data Source=x.db;Password Zq9Geheim",
+          "Provider=SQLOLEDB.1;Data Source=db1;User ID=maint;Password Zq9Geheim",
+          "Provider=PostgreSQL;Data Source=127.0.0.1;User ID=maint;pwd Zq9Geheim",
+          "Provider=MSDASQL.1;Data Source=maint;User ID=maint;Password Zq9Geheim;Initial Catalog=m"}) {
         SCOPED_TRACE(text);
         ostrivan::test::writeDataLink(udl, QString::fromUtf8(text));
         ADOConnection c;

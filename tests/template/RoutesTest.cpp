@@ -111,8 +111,9 @@ TEST_P(Routes, TheDatabaseHoldsTheFourTablesOnly) {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "routes-schema");
             db.setDatabaseName(sqlite->database());
             EXPECT_TRUE(db.open());
-            QSqlQuery q("SELECT type || ' ' || name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name",
-                        db);
+            QSqlQuery q(
+                "SELECT type || ' ' || name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name",
+                db);
             while (q.next()) names << q.value(0).toString();
         }
         QSqlDatabase::removeDatabase("routes-schema");
@@ -120,11 +121,17 @@ TEST_P(Routes, TheDatabaseHoldsTheFourTablesOnly) {
         for (const char* table : {"prjconf", "prjmaintain", "prjmaterial", "prjrepairman"})
             EXPECT_EQ(postgres->number(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
                                                       "table_schema = 'public' AND table_type = 'BASE TABLE' "
-                                                      "AND table_name = '%1'").arg(table)), 1) << table;
-        EXPECT_EQ(postgres->number("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"), 4);
+                                                      "AND table_name = '%1'")
+                                           .arg(table)),
+                      1)
+                << table;
+        EXPECT_EQ(
+            postgres->number("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"),
+            4);
         return;
     }
-    EXPECT_EQ(names, QStringList({"table prjconf", "table prjmaintain", "table prjmaterial", "table prjrepairman"}));
+    EXPECT_EQ(names,
+              QStringList({"table prjconf", "table prjmaintain", "table prjmaterial", "table prjrepairman"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Routes,
