@@ -217,7 +217,9 @@ Value ReportValues::total(int slot) const {
 }
 
 QString ReportValues::formatNumber(const QString& decimal, const QString& mask) const {
-    Formatted& slot = formatted_[qHash(decimal) & (formatted_.size() - 1)];
+    // Room for a few thousand distinct figures with few collisions (a list's hours and amounts).
+    if (formatted_.empty()) formatted_.resize(16384);
+    Formatted& slot = formatted_[qHash(decimal, size_t(mask.size())) & (formatted_.size() - 1)];
     if (slot.decimal == decimal && slot.mask == mask && !slot.decimal.isNull()) return slot.text;
     slot = {decimal, mask, formatDecimal(decimal, mask)};
     return slot.text;

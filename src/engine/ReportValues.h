@@ -84,7 +84,7 @@ private:
     struct Formatted {
         QString decimal, mask, text;
     };
-    mutable std::vector<Formatted> formatted_ = std::vector<Formatted>(4096);
+    mutable std::vector<Formatted> formatted_;  // made on first use
 };
 
 }  // namespace ostrivan::engine
