@@ -90,6 +90,7 @@ public:
         form_.QRSubDetail1->setHeaderBand(form_.ChildBand2);
         engine::GenerateOptions options;
         options.onPage = request.onPage;
+        options.onLaidOut = request.onLaidOut;
         return engine::generate(*form_.QuickRep1, metrics, options);
     }
     void print(int, bool, int, int) override {}

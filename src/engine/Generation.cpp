@@ -332,6 +332,7 @@ void Generation::startPage() {
     pageSpill_.clear();
     const int number = doc_.pageCount();
     if (options_.onPage) options_.onPage(number);
+    if (options_.onLaidOut) options_.onLaidOut(doc_);
     if (number == 1 && !report_.firstPageHeader) {
         pageTop_ = y_;
         return;

@@ -38,7 +38,7 @@
 #include "runtime/Report.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "runtime/viewer/ViewerPane.h"
-#include "runtime/viewer/ViewerPrintDialog.h"
+#include "output/PrintDialog.h"
 #include "template/crystalshow.h"
 #include "template/kccrpinvoice.h"
 
@@ -366,7 +366,7 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
         window.RzMenuToolbarButton2->click();
         // The viewer's print button: pages 2 to 3.
         onNextModal(&window, [](QWidget* w) {
-            auto* dialog = qobject_cast<viewer::ViewerPrintDialog*>(w);
+            auto* dialog = qobject_cast<output::PrintDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             dialog->setRange(2, 3);
             dialog->setCopies(2);
