@@ -17,9 +17,9 @@
 #include "engine/Fonts.h"
 #include "engine/Generation.h"
 #include "engine/LayoutFile.h"
-#include "engine/Painter.h"
-#include "engine/PdfWriter.h"
-#include "engine/ShapedLines.h"
+#include "render/Painter.h"
+#include "render/PdfWriter.h"
+#include "engine/TextMeasurer.h"
 #include "engine/Report.h"
 
 using namespace ostrivan;
@@ -133,14 +133,14 @@ struct Order {
 // The same items with QPainter and nothing else: no clipping, no dispatch on overflow.
 void bareLoop(const engine::Document& doc, QIODevice& out) {
     QPdfWriter writer(&out);
-    writer.setPageLayout(engine::pageLayout(doc));
+    writer.setPageLayout(render::pageLayout(doc));
     QPainter painter(&writer);
     painter.translate(-writer.pageLayout().paintRectPixels(writer.resolution()).topLeft());
     const double s = writer.resolution() / 254.0;
     int font = -1;
     for (int p = 0; p < doc.pageCount(); ++p) {
         if (p > 0) writer.newPage();
-        for (const engine::Item& item : doc.pages[p].items) {
+        for (const engine::Item& item : doc.pages[size_t(p)].items) {
             const QRectF box(item.x * s, item.y * s, item.w * s, item.h * s);
             if (item.kind == engine::ItemKind::Fill) {
                 painter.fillRect(box, item.black ? Qt::black : Qt::white);
@@ -160,7 +160,7 @@ void bareLoop(const engine::Document& doc, QIODevice& out) {
 double peakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 void prepare() {
@@ -180,7 +180,7 @@ void BM_DispatchList(benchmark::State& state) {
         auto t1 = clock::now();
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
-        engine::writePdf(doc, pdf, QStringLiteral("维修派工单"));
+        render::writePdf(doc, pdf, QStringLiteral("维修派工单"));
         auto t2 = clock::now();
         QBuffer plain;
         plain.open(QIODevice::WriteOnly);

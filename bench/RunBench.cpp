@@ -24,8 +24,8 @@
 #include "dispatchlist/TFormFixAssignList.h"
 #include "engine/Fonts.h"
 #include "engine/Generation.h"
-#include "engine/PdfWriter.h"
-#include "engine/ShapedLines.h"
+#include "render/PdfWriter.h"
+#include "engine/TextMeasurer.h"
 #include "ostrivan.h"
 
 using namespace ostrivan;
@@ -51,14 +51,14 @@ Demo& demo() {
 double childrenCpuMs() {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 double processCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double runHost(const char* id, double* cpuMs = nullptr) {
@@ -69,7 +69,7 @@ double runHost(const char* id, double* cpuMs = nullptr) {
     host.start(QStringLiteral(OSTRIVAN_PRINT),
                {QStringLiteral("--id"), QString::fromLatin1(id), QStringLiteral("--ini"), demo().ini});
     host.waitForFinished(-1);
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (cpuMs) *cpuMs = childrenCpuMs() - cpuBefore;
     if (host.exitCode() != 0) {
         std::fprintf(stderr, "ostrivan-print failed: %s\n", host.readAllStandardError().constData());
@@ -102,8 +102,8 @@ void BM_HostLargeOrder(benchmark::State& state) {
         const engine::Document doc = engine::generate(*form.QuickRep1, engine::measuringDevice());
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
-        engine::writePdf(doc, pdf, QStringLiteral("维修派工单"));
-        engine += timer.nsecsElapsed() / 1e6;
+        render::writePdf(doc, pdf, QStringLiteral("维修派工单"));
+        engine += double(timer.nsecsElapsed()) / 1e6;
         const double spent = processCpuMs() - cpuBefore;
         engineCpu += spent;
         bestEngineCpu = std::min(bestEngineCpu, spent);
@@ -139,12 +139,19 @@ void BM_HostFirstCall(benchmark::State& state) {
 }
 BENCHMARK(BM_HostFirstCall)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-// The export called again and again in one process, after a first call.
+// The export called again and again in one process, after a first call; with the diagnostics off
+// (trace 0, as a host runs) and writing their line to a file (trace 1).
 void BM_RepeatedCall(benchmark::State& state) {
     demo();
+    QTemporaryDir dir;
+    if (state.range(0))
+        qputenv("OSTRIVAN_TRACE", dir.filePath(QStringLiteral("trace.log")).toLocal8Bit());
+    else
+        qunsetenv("OSTRIVAN_TRACE");
     bench::repeatExportCall(state, demo().ini, "");
+    qunsetenv("OSTRIVAN_TRACE");
 }
-BENCHMARK(BM_RepeatedCall)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RepeatedCall)->ArgName("trace")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

@@ -81,11 +81,11 @@ HostRun runHost(const QString& ini) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     HostRun run;
-    run.ms = timer.nsecsElapsed() / 1e6;
+    run.ms = double(timer.nsecsElapsed()) / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) bench::fail(QStringLiteral("ostrivan-print failed"));
-    run.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    run.peakMb = usage.ru_maxrss / 1024.0;
+    run.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    run.peakMb = double(usage.ru_maxrss) / 1024.0;
     return run;
 }
 

@@ -110,7 +110,7 @@ double msOf(const std::function<void()>& step) {
     QElapsedTimer timer;
     timer.start();
     step();
-    return timer.nsecsElapsed() / 1e6;
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 // The page as the user sees it: rendered and painted.

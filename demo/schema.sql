@@ -44,25 +44,3 @@ CREATE TABLE prjmaterial (
 
 CREATE INDEX prjrepairman_order ON prjrepairman (maintain_id);
 CREATE INDEX prjmaterial_order ON prjmaterial (maintain_id);
-
--- The same rows with their codes looked up, for report templates that read views by name.
--- Scalar sub-queries, as the built-in route's queries have them: no display text gives NULL.
-CREATE VIEW v_prjmaintain AS
-SELECT (SELECT c.para_drpt FROM prjconf c WHERE c.para_typ = '01' AND c.para_cd = t.apply_dept) AS "apply_deptNm",
-       (SELECT c.para_drpt FROM prjconf c WHERE c.para_typ = '08' AND c.para_cd = t.maintain_typ) AS "maintain_typNm",
-       (SELECT c.para_drpt FROM prjconf c WHERE c.para_typ = '10' AND c.para_cd = t.maintain_level) AS "maintain_levelNm",
-       (SELECT c.para_drpt FROM prjconf c WHERE c.para_typ = '12' AND c.para_cd = t.apply_item_cd) AS "apply_item_cdNm",
-       (SELECT c.para_drpt FROM prjconf c WHERE c.para_typ = '14' AND c.para_cd = t.check_idea_typ) AS "check_idea_typNm",
-       t.*
-  FROM prjmaintain t;
-
-CREATE VIEW v_prjrepairman AS
-SELECT (SELECT c.para_drpt FROM prjconf c WHERE c.para_typ = '03' AND c.para_cd = t.team) AS "TeamNm",
-       (SELECT c.para_drpt FROM prjconf c WHERE c.para_typ = '02' AND c.para_cd = t.worktype) AS "WorktypeNm",
-       t.*
-  FROM prjrepairman t;
-
-CREATE VIEW v_prjmaterial AS
-SELECT (SELECT c.para_drpt FROM prjconf c WHERE c.para_typ = '03' AND c.para_cd = t.team) AS "TeamNm",
-       t.*
-  FROM prjmaterial t;

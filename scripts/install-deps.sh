@@ -3,12 +3,12 @@
 # its sanitizer and libFuzzer runtimes and llvm-symbolizer are for scripts/sanitize.sh and fuzz.sh.
 set -euo pipefail
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config dpkg-dev file
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql
   unixodbc-dev tdsodbc odbc-postgresql
   libcups2-dev cups-daemon cups-client cups-filters
   libfontconfig-dev libharfbuzz-dev zlib1g-dev fonts-arphic-gbsn00lp fonts-arphic-uming fonts-dejavu-core
-  poppler-utils ghostscript qpdf fonts-urw-base35 sqlite3 postgresql
+  locales poppler-utils ghostscript qpdf fonts-urw-base35 sqlite3 postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
   xvfb openbox xdotool imagemagick

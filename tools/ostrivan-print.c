@@ -1,25 +1,52 @@
 /* ostrivan-print: calls printfixsend2 the way the maintenance host does, with its six arguments
- * given as options. Arguments are taken in the terminal's encoding and handed over as GBK. */
+ * given as options, for one work order or several in a row. Arguments are taken in the terminal's
+ * encoding and handed over as GBK; the program's own messages are written in the terminal's
+ * encoding (GBK on a GBK locale, UTF-8 on a UTF-8 one). */
 #include <errno.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
+#include <unistd.h>
 
 #include <ostrivan.h>
 
-static const char usage[] =
-    "用法: ostrivan-print [--kind K] [--id ID] [--mode M] [--ini FILE] [--udl FILE]\n"
-    "打印一张维修派工单, 与维修管理程序调用 printfixsend2 的方式相同.\n"
-    "  --kind K    报表类型, 只有 0 打印 (默认 0)\n"
-    "  --id ID     维修单号\n"
-    "  --mode M    0 直接打印, 其他值打开预览 (默认 0)\n"
-    "  --ini FILE  含打印路线开关的 INI 文件 ([工程部] 维修派工单使用水晶报表=YES 使用报表模板)\n"
-    "  --udl FILE  报表模板使用的数据链接文件 (默认为空)\n"
-    "  --help      显示本说明\n"
-    "调用失败时把错误写到标准错误并以 1 退出, 成功时打印结果文本并以 0 退出.\n";
+#ifndef OSTRIVAN_VERSION
+#define OSTRIVAN_VERSION "unknown"
+#endif
+
+/* Exit statuses: a call failed (1), the command line is wrong (2). */
+enum { ExitFailed = 1, ExitUsage = 2 };
+
+/* What the command line asks for. */
+struct Run {
+    const char* kind;
+    const char* mode;
+    const char* ini;
+    const char* udl;
+    const char** ids; /* every --id, in order; none: one call with an empty id */
+    int idCount;
+    const char* output;  /* --output FILE.pdf, {id} replaced per order */
+    const char* printer; /* --printer QUEUE */
+};
+
+/* One option: its name, the name of its value (NULL for a switch), what it does with the value
+ * (0, Done, or an exit status after saying what is wrong) and its line in --help. */
+struct Option {
+    const char* name;
+    const char* valueName;
+    int (*take)(struct Run* run, const char* value);
+    const char* help;
+};
+
+/* Returned by a handler that has done the whole job (--help, --version). */
+enum { Done = -1 };
+
+/* ---- Text in the terminal's encoding ---- */
 
 /* Converts text between encodings; returns a malloc'ed copy, or NULL when a character cannot be
  * converted. */
@@ -46,74 +73,429 @@ static const char* terminalCharset(void) {
     return cs;
 }
 
+/* A malloc'ed UTF-8 copy of text in the encoding FROM; the bytes unchanged when they are not text
+ * of that encoding (they are shown as they are rather than lost). */
+static char* toUtf8(const char* text, const char* from) {
+    char* utf8 = convert(text, "UTF-8", from);
+    return utf8 ? utf8 : strdup(text);
+}
+
+/* Writes UTF-8 text in the terminal's encoding, character by character, so that one the encoding
+ * lacks is named (<U+00DF>) and never turned into "?". */
+static void writeLocal(FILE* out, const char* text) {
+    const char* charset = terminalCharset();
+    iconv_t cd;
+    char* in = (char*)text;
+    size_t inLeft = strlen(text);
+    if (strcmp(charset, "UTF-8") == 0 || (cd = iconv_open(charset, "UTF-8")) == (iconv_t)-1) {
+        fputs(text, out);
+        return;
+    }
+    while (inLeft > 0) {
+        char buffer[256];
+        char* o = buffer;
+        size_t oLeft = sizeof buffer;
+        size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        fwrite(buffer, 1, (size_t)(o - buffer), out);
+        if (r == (size_t)-1 && errno != E2BIG) {
+            /* One UTF-8 character the encoding lacks (or a broken byte): name it and go on. */
+            unsigned char lead = (unsigned char)*in;
+            size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            unsigned long code = len == 1 ? lead : (unsigned long)(lead & (0x7F >> len));
+            size_t k;
+            if (len > inLeft) len = inLeft;
+            for (k = 1; k < len; ++k) code = (code << 6) | ((unsigned char)in[k] & 0x3F);
+            fprintf(out, "<U+%04lX>", code);
+            in += len;
+            inLeft -= len;
+            iconv(cd, NULL, NULL, NULL, NULL);
+        }
+    }
+    iconv_close(cd);
+}
+
+/* Writes a UTF-8 message in the terminal's encoding. Every text in it (the program's own, the
+ * library's error, a value of the command line) is UTF-8 by then. */
+static void say(FILE* out, const char* format, ...) {
+    char stackBuffer[1024];
+    char* text = stackBuffer;
+    va_list args;
+    int length;
+    va_start(args, format);
+    length = vsnprintf(stackBuffer, sizeof stackBuffer, format, args);
+    va_end(args);
+    if (length < 0) return;
+    if ((size_t)length >= sizeof stackBuffer) {
+        text = (char*)malloc((size_t)length + 1);
+        if (!text) return;
+        va_start(args, format);
+        vsnprintf(text, (size_t)length + 1, format, args);
+        va_end(args);
+    }
+    writeLocal(out, text);
+    if (text != stackBuffer) free(text);
+}
+
+/* say() for a message about a value from the command line (in the terminal's encoding). */
+static void sayAbout(FILE* out, const char* format, const char* name, const char* value) {
+    char* shown = toUtf8(value, terminalCharset());
+    say(out, format, name, shown);
+    free(shown);
+}
+
+/* ---- The options ---- */
+
+static int takeKind(struct Run* run, const char* value) { run->kind = value; return 0; }
+static int takeMode(struct Run* run, const char* value) { run->mode = value; return 0; }
+static int takeIni(struct Run* run, const char* value) { run->ini = value; return 0; }
+static int takeUdl(struct Run* run, const char* value) { run->udl = value; return 0; }
+static int takeId(struct Run* run, const char* value);
+static int takeOutput(struct Run* run, const char* value);
+static int takePrinter(struct Run* run, const char* value);
+static int takeVersion(struct Run* run, const char* value);
+static int takeHelp(struct Run* run, const char* value);
+
+static const struct Option options[] = {
+    {"--kind", "K", takeKind, "报表类型, 只有 0 打印 (默认 0)"},
+    {"--id", "ID", takeId, "维修单号; 可多次给出, 依次打印每一张 (每张一个打印作业)"},
+    {"--mode", "M", takeMode, "0 直接打印, 其他值打开预览 (默认 0)"},
+    {"--ini", "FILE", takeIni, "含打印路线开关的 INI 文件 ([工程部] 维修派工单使用水晶报表=YES 使用报表模板)"},
+    {"--udl", "FILE", takeUdl, "报表模板使用的数据链接文件 (默认为空)"},
+    {"--output", "FILE.pdf", takeOutput, "打印到 PDF 文件而不是打印机; 文件名中的 {id} 换成维修单号"},
+    {"--printer", "QUEUE", takePrinter, "打印到这个 CUPS 打印机队列而不是默认打印机"},
+    {"--version", NULL, takeVersion, "显示版本"},
+    {"--help", NULL, takeHelp, "显示本说明"},
+};
+enum { OptionCount = sizeof options / sizeof options[0] };
+
+static void printUsage(FILE* out) {
+    int k;
+    say(out, "用法: ostrivan-print [选项] --id ID [--id ID ...]\n"
+             "打印维修派工单, 与维修管理程序调用 printfixsend2 的方式相同.\n");
+    for (k = 0; k < OptionCount; ++k) {
+        char head[40];
+        snprintf(head, sizeof head, "%s%s%s", options[k].name, options[k].valueName ? " " : "",
+                 options[k].valueName ? options[k].valueName : "");
+        say(out, "  %-18s%s\n", head, options[k].help);
+    }
+    say(out, "相对路径的 --ini, --udl 与 --output 从当前文件夹算起.\n"
+             "--output 与 --printer 优先于环境变量 OSTRIVAN_PRINTER.\n"
+             "退出状态: 0 每张都已打印; 1 有调用失败 (错误写到标准错误, 多张时最后一行列出失败的单号和原因);\n"
+             "2 命令行有误 (未知选项, 缺少取值, 取值无法转换为 GBK 等), 什么都没有打印.\n");
+}
+
+static int takeHelp(struct Run* run, const char* value) {
+    (void)run;
+    (void)value;
+    printUsage(stdout);
+    return Done;
+}
+
+static int takeVersion(struct Run* run, const char* value) {
+    (void)run;
+    (void)value;
+    printf("ostrivan-print %s (libOstrivan.so.%d)\n", OSTRIVAN_VERSION, atoi(OSTRIVAN_VERSION));
+    return Done;
+}
+
+static int takeId(struct Run* run, const char* value) {
+    const char** ids = (const char**)realloc(run->ids, sizeof *ids * (size_t)(run->idCount + 1));
+    if (!ids) {
+        say(stderr, "ostrivan-print: 内存不足\n");
+        return ExitUsage;
+    }
+    ids[run->idCount++] = value;
+    run->ids = ids;
+    return 0;
+}
+
+/* The name must end in .pdf: the library takes any other setting for a printer queue. */
+static int takeOutput(struct Run* run, const char* value) {
+    size_t len = strlen(value);
+    if (len < 4 || strcasecmp(value + len - 4, ".pdf") != 0) {
+        sayAbout(stderr, "ostrivan-print: 选项 %s 的取值 \"%s\" 不是以 .pdf 结尾的文件名\n", "--output", value);
+        return ExitUsage;
+    }
+    run->output = value;
+    return 0;
+}
+
+static int takePrinter(struct Run* run, const char* value) {
+    if (!*value) {
+        say(stderr, "ostrivan-print: 选项 --printer 的取值是空的\n");
+        return ExitUsage;
+    }
+    run->printer = value;
+    return 0;
+}
+
+/* The option that ARG names ("--name" or "--name=value"), or NULL. */
+static const struct Option* findOption(const char* arg, const char** inlineValue) {
+    int k;
+    *inlineValue = NULL;
+    if (strcmp(arg, "-h") == 0) arg = "--help";
+    for (k = 0; k < OptionCount; ++k) {
+        size_t len = strlen(options[k].name);
+        if (strncmp(arg, options[k].name, len) != 0) continue;
+        if (arg[len] == '\0') return &options[k];
+        if (arg[len] == '=' && options[k].valueName) {
+            *inlineValue = arg + len + 1;
+            return &options[k];
+        }
+    }
+    return NULL;
+}
+
+/* Reads the command line into RUN: 0, Done, or an exit status after saying what is wrong. */
+static int parseArguments(int argc, char** argv, struct Run* run) {
+    int i;
+    for (i = 1; i < argc; ++i) {
+        const char* value;
+        const struct Option* option = findOption(argv[i], &value);
+        int status;
+        if (!option) {
+            sayAbout(stderr, "ostrivan-print: %s %s\n", "未知的参数", argv[i]);
+            printUsage(stderr);
+            return ExitUsage;
+        }
+        if (option->valueName && !value) {
+            if (i + 1 >= argc) {
+                say(stderr, "ostrivan-print: 选项 %s 缺少取值\n", option->name);
+                return ExitUsage;
+            }
+            value = argv[++i];
+        }
+        status = option->take(run, value);
+        if (status != 0) return status;
+    }
+    return 0;
+}
+
+/* What the options ask for together; 0 or ExitUsage after saying what is wrong. */
+static int checkCombination(const struct Run* run) {
+    if (run->output && run->printer) {
+        say(stderr, "ostrivan-print: 选项 --output 与 --printer 只能给出一个\n");
+        return ExitUsage;
+    }
+    if (run->output && run->idCount > 1 && !strstr(run->output, "{id}")) {
+        say(stderr, "ostrivan-print: 打印多张维修派工单时 --output 的文件名必须含有 {id}, 否则后一张会覆盖前一张\n");
+        return ExitUsage;
+    }
+    return 0;
+}
+
+/* ---- Paths ---- */
+
+/* A Windows path (c:\..., \\server\...), which the library resolves by its own rules. */
+static int isWindowsPath(const char* path) {
+    return path[0] == '\\' || (((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':');
+}
+
+/* A malloc'ed absolute form of a path of the command line: a relative one is taken from the
+ * current folder (the library would look for a bare INI name in the Windows folder of drive C:,
+ * which is the host's rule, not a command line's). Empty and Windows paths stay as they are. */
+static char* absolutePath(const char* path) {
+    char* cwd;
+    char* joined;
+    if (!*path || path[0] == '/' || isWindowsPath(path)) return strdup(path);
+    cwd = getcwd(NULL, 0);
+    if (!cwd) return strdup(path);
+    joined = (char*)malloc(strlen(cwd) + strlen(path) + 2);
+    if (joined) sprintf(joined, "%s/%s", cwd, path);
+    free(cwd);
+    return joined;
+}
+
+/* A malloc'ed copy of PATTERN with every {id} replaced by ID. */
+static char* replaceId(const char* pattern, const char* id) {
+    size_t idLen = strlen(id), count = 0;
+    const char* p;
+    char *out, *o;
+    for (p = strstr(pattern, "{id}"); p; p = strstr(p + 4, "{id}")) ++count;
+    out = o = (char*)malloc(strlen(pattern) + count * idLen + 1);
+    if (!out) return NULL;
+    for (p = pattern; *p;) {
+        if (strncmp(p, "{id}", 4) == 0) {
+            memcpy(o, id, idLen);
+            o += idLen;
+            p += 4;
+        } else {
+            *o++ = *p++;
+        }
+    }
+    *o = '\0';
+    return out;
+}
+
+/* ---- One call ---- */
+
+/* The outcome of one order: NULL when it printed, else the malloc'ed UTF-8 error. */
+struct Outcome {
+    const char* id;
+    char* error;
+};
+
+/* Points the library at this order's destination: --output (with {id}) or --printer, else the
+ * environment's OSTRIVAN_PRINTER as it was. Returns a malloc'ed UTF-8 error, or NULL. */
+static char* setDestination(const struct Run* run, const char* id) {
+    char *name, *path, *shown;
+    if (run->printer) return setenv("OSTRIVAN_PRINTER", run->printer, 1) == 0 ? NULL : strdup("内存不足");
+    if (!run->output) return NULL;
+    if (strstr(run->output, "{id}") && strchr(id, '/')) {
+        /* An id is no path: a '/' in it would write the PDF into another folder. */
+        static const char format[] = "维修单号 \"%s\" 含有 '/', 不能用在 --output 的文件名中";
+        char* message;
+        shown = toUtf8(id, terminalCharset());
+        message = (char*)malloc(sizeof format + strlen(shown));
+        if (message) sprintf(message, format, shown);
+        free(shown);
+        return message;
+    }
+    name = replaceId(run->output, id);
+    path = name ? absolutePath(name) : NULL;
+    free(name);
+    if (!path || setenv("OSTRIVAN_PRINTER", path, 1) != 0) {
+        free(path);
+        return strdup("内存不足");
+    }
+    free(path);
+    return NULL;
+}
+
+/* Hands VALUE over as a host string in GBK; NULL (after saying why) when it cannot be. */
+static char* hostString(const char* name, const char* value) {
+    char* gbk = convert(value, "GBK", terminalCharset());
+    char* host;
+    if (!gbk) {
+        sayAbout(stderr, "ostrivan-print: 选项 %s 的取值 \"%s\" 无法转换为 GBK 编码\n", name, value);
+        return NULL;
+    }
+    host = ostrivan_string_new(gbk);
+    free(gbk);
+    if (!host) say(stderr, "ostrivan-print: 内存不足\n");
+    return host;
+}
+
+/* The host strings of the arguments every call shares: kind, mode, INI file, data link file. */
+struct SharedArguments {
+    char* kind;
+    char* mode;
+    char* ini;
+    char* udl;
+};
+
+static void freeShared(struct SharedArguments* shared) {
+    ostrivan_string_free(shared->kind);
+    ostrivan_string_free(shared->mode);
+    ostrivan_string_free(shared->ini);
+    ostrivan_string_free(shared->udl);
+}
+
+/* 0, or ExitUsage after saying which value cannot be handed over. */
+static int makeShared(const struct Run* run, struct SharedArguments* shared) {
+    char* ini = absolutePath(run->ini);
+    char* udl = absolutePath(run->udl);
+    int ok = ini && udl;
+    memset(shared, 0, sizeof *shared);
+    ok = ok && (shared->kind = hostString("--kind", run->kind)) != NULL;
+    ok = ok && (shared->mode = hostString("--mode", run->mode)) != NULL;
+    ok = ok && (shared->ini = hostString("--ini", ini)) != NULL;
+    ok = ok && (shared->udl = hostString("--udl", udl)) != NULL;
+    free(ini);
+    free(udl);
+    if (!ok) freeShared(shared);
+    return ok ? 0 : ExitUsage;
+}
+
+/* Prints one order; returns NULL when the call ended normally, else its malloc'ed UTF-8 error. */
+static char* printOrder(const struct Run* run, const struct SharedArguments* shared, const char* id) {
+    char resultText[16] = "";
+    char* hostId;
+    char* error = setDestination(run, id);
+    unsigned char ok;
+    if (error) return error;
+    hostId = hostString("--id", id);
+    if (!hostId) return strdup("维修单号无法转换为 GBK 编码");
+    ok = printfixsend2(shared->kind, hostId, shared->mode, shared->ini, resultText, shared->udl);
+    ostrivan_string_free(hostId);
+    if (!ok) return toUtf8(ostrivan_last_error(), "GBK");
+    if (run->idCount > 1) {
+        char* shown = toUtf8(id, terminalCharset());
+        say(stdout, "%s: %s\n", shown, resultText);
+        free(shown);
+    } else {
+        say(stdout, "%s\n", resultText);
+    }
+    fflush(stdout);
+    return NULL;
+}
+
+/* Every --id in turn, each tried whatever happened to the one before; then, for several, a
+ * summary line naming the ones that failed and why. Returns the exit status. */
+static int printAll(const struct Run* run) {
+    static const char* const noId[1] = {""};
+    const char* const* ids = run->idCount > 0 ? run->ids : noId;
+    int count = run->idCount > 0 ? run->idCount : 1;
+    struct SharedArguments shared;
+    struct Outcome* outcomes;
+    int i, failed = 0, status;
+
+    /* Every value is checked before anything prints: a wrong one is a usage error. */
+    for (i = 0; i < count; ++i) {
+        char* gbk = convert(ids[i], "GBK", terminalCharset());
+        if (!gbk) {
+            sayAbout(stderr, "ostrivan-print: 选项 %s 的取值 \"%s\" 无法转换为 GBK 编码\n", "--id", ids[i]);
+            return ExitUsage;
+        }
+        free(gbk);
+    }
+    if ((status = makeShared(run, &shared)) != 0) return status;
+    outcomes = (struct Outcome*)calloc((size_t)count, sizeof *outcomes);
+    if (!outcomes) {
+        freeShared(&shared);
+        say(stderr, "ostrivan-print: 内存不足\n");
+        return ExitFailed;
+    }
+    for (i = 0; i < count; ++i) {
+        outcomes[i].id = ids[i];
+        outcomes[i].error = printOrder(run, &shared, ids[i]);
+        if (!outcomes[i].error) continue;
+        ++failed;
+        if (count == 1) {
+            say(stderr, "ostrivan-print: %s\n", outcomes[i].error);
+        } else {
+            char* shown = toUtf8(ids[i], terminalCharset());
+            say(stderr, "ostrivan-print: 维修单 %s: %s\n", shown, outcomes[i].error);
+            free(shown);
+        }
+    }
+    if (count > 1 && failed > 0) {
+        int listed = 0;
+        say(stderr, "ostrivan-print: %d 张中 %d 张失败: ", count, failed);
+        for (i = 0; i < count; ++i) {
+            char* shown;
+            if (!outcomes[i].error) continue;
+            shown = toUtf8(outcomes[i].id, terminalCharset());
+            say(stderr, "%s%s (%s)", listed++ ? "; " : "", shown, outcomes[i].error);
+            free(shown);
+        }
+        say(stderr, "\n");
+    }
+    for (i = 0; i < count; ++i) free(outcomes[i].error);
+    free(outcomes);
+    freeShared(&shared);
+    return failed > 0 ? ExitFailed : 0;
+}
+
 int main(int argc, char** argv) {
     /* Defaults of the host: report kind 0, print at once, no data link file. */
-    const char* values[5] = {"0", "", "0", "", ""};
-    static const char* const names[5] = {"--kind", "--id", "--mode", "--ini", "--udl"};
-    char* hostStrings[5];
-    char resultText[16] = "";
-    unsigned char ok;
-    int i, k;
+    struct Run run = {"0", "0", "", "", NULL, 0, NULL, NULL};
+    int status;
 
     setlocale(LC_ALL, "");
-    for (i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
-            fputs(usage, stdout);
-            return 0;
-        }
-        for (k = 0; k < 5; ++k) {
-            size_t len = strlen(names[k]);
-            if (strncmp(arg, names[k], len) != 0) continue;
-            if (arg[len] == '=') {
-                values[k] = arg + len + 1;
-                break;
-            }
-            if (arg[len] == '\0') {
-                if (i + 1 >= argc) {
-                    fprintf(stderr, "ostrivan-print: 选项 %s 缺少取值\n", names[k]);
-                    return 2;
-                }
-                values[k] = argv[++i];
-                break;
-            }
-        }
-        if (k == 5) {
-            fprintf(stderr, "ostrivan-print: 未知的参数 %s\n%s", arg, usage);
-            return 2;
-        }
-    }
-
-    for (k = 0; k < 5; ++k) {
-        char* gbk = convert(values[k], "GBK", terminalCharset());
-        if (!gbk) {
-            fprintf(stderr, "ostrivan-print: 选项 %s 的取值 \"%s\" 无法转换为 GBK 编码\n", names[k],
-                    values[k]);
-            while (k-- > 0) ostrivan_string_free(hostStrings[k]);
-            return 2;
-        }
-        hostStrings[k] = ostrivan_string_new(gbk);
-        free(gbk);
-        if (!hostStrings[k]) {
-            fputs("ostrivan-print: 内存不足\n", stderr);
-            return 2;
-        }
-    }
-
-    ok = printfixsend2(hostStrings[0], hostStrings[1], hostStrings[2], hostStrings[3], resultText,
-                       hostStrings[4]);
-
-    for (k = 0; k < 5; ++k) ostrivan_string_free(hostStrings[k]);
-    if (!ok) {
-        const char* error = ostrivan_last_error();
-        char to[64];
-        char* local;
-        snprintf(to, sizeof to, "%s//TRANSLIT", terminalCharset());
-        local = convert(error, to, "GBK");
-        fprintf(stderr, "ostrivan-print: %s\n", local ? local : error);
-        free(local);
-        return 1;
-    }
-    printf("%s\n", resultText);
-    return 0;
+    status = parseArguments(argc, argv, &run);
+    if (status == 0) status = checkCombination(&run);
+    if (status == 0) status = printAll(&run);
+    free(run.ids);
+    return status == Done ? 0 : status;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/Application.h"
+#include "app/LocaleText.h"
 #include "app/RunningCode.h"
 
 namespace ostrivan {
@@ -35,7 +36,8 @@ void show(const QString& text, bool isError) {
         box.exec();
         return;
     }
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    // In the terminal's encoding: on a GBK terminal UTF-8 would be unreadable.
+    std::fprintf(stderr, "%s\n", toLocaleText(text).constData());
     std::fflush(stderr);
 }
 

@@ -10,6 +10,7 @@
 #include <sqlext.h>
 
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "app/WindowsPath.h"
 #include "data/DataLinkFile.h"
@@ -78,7 +79,10 @@ ConnectionSettings ADOConnection::settings() const {
 
 void ADOConnection::open() {
     if (connected()) return;
+    const TracePhase phase("connect");
     const ConnectionSettings s = settings();
+    // What is reached, never the password: the target is what the messages show.
+    if (CallTrace* trace = CallTrace::current()) trace->setDataSource(s.provider + QStringLiteral(": ") + s.target);
     const QString name = nextConnectionName();
     QString failure;
     {

@@ -16,6 +16,7 @@
 #include <sqlext.h>
 
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/ADOConnection.h"
 #include "data/DateTimeValue.h"
@@ -290,6 +291,7 @@ void ADOQuery::open() {
     close();
     if (!connection_) throw Error(QStringLiteral("查询没有连接到数据库"));
     if (!connection_->connected()) connection_->open();
+    const TracePhase phase("query");
 
     QList<MemoryDataSet::Column> columns;
     QList<QVariantList> rows;

@@ -61,6 +61,8 @@ QString bandKindName(BandKind kind) {
             return QStringLiteral("summary");
         case BandKind::PageFooter:
             return QStringLiteral("pageFooter");
+        case BandKind::GroupFooter:
+            return QStringLiteral("groupFooter");
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Control.h"
+#include "engine/Expression.h"
 #include "engine/Fonts.h"
 #include "engine/PrintCondition.h"
 
@@ -15,7 +16,7 @@ namespace ostrivan::engine {
 
 class Report;
 
-enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail, Summary, PageFooter };
+enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail, Summary, PageFooter, GroupFooter };
 
 // When a sub-detail runs: after every master row, or once after the last one.
 enum class SubDetailRuns { EveryRow, AfterLastRow };
@@ -63,6 +64,15 @@ public:
     QString groupBy;
     // The band is suppressed where any of these holds (as if its before-print handler cancelled it).
     std::vector<PrintCondition> suppressIf;
+    // The band prints only where this holds (as if suppressed elsewhere); none: always.
+    std::shared_ptr<Expression> printIf;
+    // Group header: printed again at the top of each page its group goes on to; and its group
+    // (header, rows, footers) started on a new page when it would fit there but not here.
+    bool repeatOnNewPage = false;
+    bool keepTogether = false;
+    // Group footer: the group header whose group it closes.
+    void setGroupBand(Band* header) { group_ = header; }
+    Band* groupBand() const { return group_; }
     // Makes `band` this sub-detail's header: it turns into a group-header band and no longer
     // prints as its former parent's child.
     void setHeaderBand(Band* band);
@@ -80,6 +90,7 @@ private:
     Band* parent_ = nullptr;
     Band* link_ = nullptr;
     Band* header_ = nullptr;
+    Band* group_ = nullptr;
     std::vector<std::unique_ptr<Control>> controls_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Expression.h"
 #include "engine/Fonts.h"
 #include "engine/TextTemplate.h"
 
@@ -22,6 +24,14 @@ enum class Alignment { Left, Center, Right };
 
 // Sides of a frame; a band's or control's frame is an OR of these.
 enum FrameSide { FrameNone = 0, FrameTop = 1, FrameBottom = 2, FrameLeft = 4, FrameRight = 8, FrameAll = 15 };
+
+// Formatting a control takes where its condition holds (docs/layout-format.md, "styles").
+struct ControlStyle {
+    std::shared_ptr<Expression> condition;
+    std::optional<bool> bold, italic;
+    std::optional<QRgb> color;
+    std::optional<int> frame;  // FrameSide bits
+};
 
 // One control of a band. Geometry in tenths of a millimetre from the band's top-left corner.
 class Control {
@@ -39,6 +49,11 @@ public:
     bool autoSize = false;
     bool wordWrap = true;
     std::optional<FontSpec> font;  // unset: the band's font
+    QRgb color = 0xff000000;       // text colour (opaque black unless the layout says otherwise)
+    // The control prints only where this holds; none: always.
+    std::shared_ptr<Expression> printIf;
+    // Applied in order where their conditions hold, later ones over earlier ones.
+    std::vector<ControlStyle> styles;
     FontSpec effectiveFont() const;
 
     // TQRLabel: the text it prints (the caption); handlers set it before the band prints.

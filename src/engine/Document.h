@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QImage>
 #include <QList>
+#include <QMarginsF>
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -22,6 +24,11 @@ struct PageSetup {
     int columnGap = 0;
     int printableWidth() const { return paperWidth - leftMargin - rightMargin; }
     int printableHeight() const { return paperLength - topMargin - bottomMargin; }
+    // The paper and the margins in millimetres, as printers and Qt's page layouts take them.
+    QSizeF sizeMm() const { return {paperWidth / 10.0, paperLength / 10.0}; }
+    QMarginsF marginsMm() const {
+        return {leftMargin / 10.0, topMargin / 10.0, rightMargin / 10.0, bottomMargin / 10.0};
+    }
 };
 
 // One laid-out line: x from the box's left edge, baseline from the box's top, in tenths of a mm.

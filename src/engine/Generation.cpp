@@ -1,45 +1,27 @@
 #include "engine/Generation.h"
 
-#include <QDateTime>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
 #include <QRectF>
-#include <QRegularExpression>
-#include <QTextLayout>
 
-#include <array>
-#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/DataSet.h"
 #include "engine/FieldText.h"
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
+#include "engine/TextMeasurer.h"
 
 namespace ostrivan::engine {
 
 namespace {
 
-// A 1-point frame line, in tenths of a millimetre.
-constexpr float kFrameWidth = 254.0f / 72.0f;
 constexpr int kMaxBandDepth = 32;
-
-enum TextFlags { AlignLeft = 0, AlignCenter = 1, AlignRight = 2, AutoSize = 4, NoWrap = 8, Rich = 16 };
-
-int textFlags(const Control& c) {
-    int flags = c.alignment == Alignment::Center  ? AlignCenter
-                : c.alignment == Alignment::Right ? AlignRight
-                                                  : 0;
-    if (c.kind() == ControlKind::TQRRichText) return flags | Rich;
-    if (c.autoSize) flags |= AutoSize;
-    if (!c.wordWrap) flags |= NoWrap;
-    return flags;
-}
 
 // One pass over the data that lays out every page of a report; paints nothing.
 class Generation {
@@ -48,48 +30,6 @@ public:
     Document run();
 
 private:
-    // A data field's set and column are resolved once; the last few texts are kept, as the
-    // header and many rows repeat them.
-    // A value a text control or a print condition reads: a field of a data set's current row.
-    struct FieldRef {
-        data::DataSet* rows = nullptr;
-        int field = -1;
-        // A text part's last value and its text: a header shows the same order on every page, and
-        // formatting a date costs more than comparing it.
-        mutable QVariant lastValue;
-        mutable QString lastText;
-        mutable bool known = false;
-    };
-    struct Prepared {
-        const Control* control = nullptr;
-        int font = 0;
-        data::DataSet* rows = nullptr;
-        int field = -1;
-        std::vector<FieldRef> parts;  // TQRText: one per text part
-        bool pageCount = false;       // TQRText showing {@PageCount}: finished at the end
-        int picture = -1;             // TQRImage: index into the Document's pictures
-        // The control's last few measured texts: rows cycle through a handful of teams, trades
-        // and hours, found here without hashing the text.
-        struct Measured {
-            QString text;
-            int flags = -1, width = -1, height = -1;
-            std::shared_ptr<const TextRun> run;
-        };
-        std::array<Measured, 4> recent;
-        unsigned next = 0;
-    };
-    struct TextKey {
-        int font;
-        int width;
-        int height;
-        int flags;
-        QString text;
-        bool operator==(const TextKey&) const = default;
-    };
-    friend size_t qHash(const TextKey& key, size_t seed) {
-        return qHashMulti(seed, key.font, key.width, key.height, key.flags, key.text);
-    }
-
     // A sub-detail linked to the master: the link field's text of each of its rows, read once.
     struct Linked {
         int masterField = -1;
@@ -106,17 +46,11 @@ private:
     // A text showing the page count, placed with a stand-in and finished once the count is known.
     struct PendingCount {
         size_t page = 0, firstItem = 0, items = 0;
-        Prepared* prepared = nullptr;
+        PreparedControl* prepared = nullptr;
         QStringList pieces;  // the text around each {@PageCount}
         float y = 0;
         bool cover = false;
     };
-    // A control's text laid out in its box.
-    struct Placed {
-        float x = 0, y = 0, w = 0, h = 0;
-        std::shared_ptr<const TextRun> run;
-    };
-
     void startPage();
     void finishPage();
     int footerHeight() const;
@@ -128,45 +62,34 @@ private:
     bool suppressed(const Band& band) const;
     void ensureRoom(const Band& band, int keepWith);
     void place(Band& band);
-    void placeControl(Prepared& prepared, const Band& band, int bandTop);
+    void placeControl(PreparedControl& prepared, const Band& band, int bandTop);
     void placeShape(const Control& control, float x, float y, float w, float h);
-    void placePicture(const Prepared& prepared, float x, float y, float w, float h);
-    Placed layoutText(Prepared& prepared, const QString& text, float y);
-    void textItems(const Control& control, const Placed& placed, bool cover, std::vector<Item>& out) const;
+    void placePicture(const PreparedControl& prepared, float x, float y, float w, float h);
     void finishPageCounts();
     void add(Item item);
     bool coversPainted(const QRectF& rect) const;
-    QString controlText(const Prepared& prepared, QStringList* pieces = nullptr) const;
     data::DataSet* bandDataSet(const Band& band) const;
     FieldRef fieldRef(const Band& band, const QString& dataSet, const QString& field, const QString& user) const;
     void requireParameter(const QString& name, const QString& user) const;
-    int fontId(const FontSpec& layoutFont);
-    std::shared_ptr<const TextRun> measure(int font, const QString& text, int width, int height, int flags);
 
     // Paint order and font of each band's controls, taken once at the start of a generation,
     // with the fields their texts, conditions and groups read.
     void prepareBands();
 
     Report& report_;
-    std::unordered_map<const Band*, std::vector<Prepared>> prepared_;
+    std::unordered_map<const Band*, std::vector<PreparedControl>> prepared_;
     std::unordered_map<const Band*, std::vector<FieldRef>> conditions_;  // one per suppressIf entry
     std::unordered_map<const Band*, Linked> linked_;
     std::vector<Group> groups_;
     std::vector<Band*> footers_;  // page footers, placed at the bottom as each page ends
     std::vector<PendingCount> pendingCounts_;
-    mutable QDateTime printTime_;  // {@PrintDate} and {@PrintTime}: one moment, read when first shown
     int row_ = -1;         // the master row being printed (0-based), -1 for none
-    const QPaintDevice& device_;
     const GenerateOptions& options_;
     Document doc_;
+    TextMeasurer measurer_;  // measures into doc_'s fonts
     data::DataSet* master_ = nullptr;
     int y_ = 0;
     int pageTop_ = 0;           // where the body of this page starts, below its page headers
-    double toPxX_ = 1, toPxY_ = 1;
-    std::vector<FontSpec> fontSpecs_;
-    std::vector<std::unique_ptr<TextWidths>> metrics_;
-    QHash<TextKey, std::shared_ptr<const TextRun>> texts_;
-    mutable QHash<std::pair<QString, QString>, QString> formatted_;  // masked numbers of this generation
     // Boxes painted so far in the band being placed, and those of earlier bands of the page
     // that reach below their band: a white fill is needed only where it covers one of them.
     std::vector<QRectF> bandPainted_;
@@ -177,10 +100,7 @@ private:
 }  // namespace
 
 Generation::Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options)
-    : report_(report), device_(device), options_(options) {
-    toPxX_ = device.logicalDpiX() / 254.0;
-    toPxY_ = device.logicalDpiY() / 254.0;
-}
+    : report_(report), options_(options), measurer_(report, device, doc_.fonts) {}
 
 Document Generation::run() {
     doc_.page = report_.page;
@@ -249,11 +169,11 @@ Document Generation::run() {
 
 void Generation::prepareBands() {
     for (const auto& band : report_.bands()) {
-        std::vector<Prepared>& controls = prepared_[band.get()];
+        std::vector<PreparedControl>& controls = prepared_[band.get()];
         for (const Control* control : band->paintOrder()) {
-            Prepared p;
+            PreparedControl p;
             p.control = control;
-            p.font = fontId(control->effectiveFont());
+            p.font = measurer_.fontId(control->effectiveFont());
             if (control->kind() == ControlKind::TQRDBText) {
                 p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
                                                         : report_.dataSet(control->dataSetName);
@@ -293,7 +213,7 @@ void Generation::prepareBands() {
     }
 }
 
-Generation::FieldRef Generation::fieldRef(const Band& band, const QString& dataSet, const QString& field,
+FieldRef Generation::fieldRef(const Band& band, const QString& dataSet, const QString& field,
                                           const QString& user) const {
     FieldRef ref;
     if (dataSet.isEmpty()) {
@@ -523,13 +443,13 @@ void Generation::place(Band& band) {
     const QRectF box(left, top, width, band.height);
     if (coversPainted(box))
         add({ItemKind::Fill, false, left, float(top), width, float(band.height), -1, {}, band.name()});
-    for (Prepared& p : prepared_[&band]) placeControl(p, band, top);
+    for (PreparedControl& p : prepared_[&band]) placeControl(p, band, top);
     // The frame goes on top, so the grid stays closed over any box.
     const float h = float(band.height);
     if (band.frame & FrameTop)
         add({ItemKind::Fill, true, left, float(top), width, kFrameWidth, -1, {}, band.name()});
     if (band.frame & FrameBottom)
-        add({ItemKind::Fill, true, left, top + h - kFrameWidth, width, kFrameWidth, -1, {}, band.name()});
+        add({ItemKind::Fill, true, left, float(top) + h - kFrameWidth, width, kFrameWidth, -1, {}, band.name()});
     if (band.frame & FrameLeft)
         add({ItemKind::Fill, true, left, float(top), kFrameWidth, h, -1, {}, band.name()});
     if (band.frame & FrameRight)
@@ -569,72 +489,7 @@ data::DataSet* Generation::bandDataSet(const Band& band) const {
     return master_;
 }
 
-QString Generation::controlText(const Prepared& prepared, QStringList* pieces) const {
-    const Control& control = *prepared.control;
-    switch (control.kind()) {
-        case ControlKind::TQRLabel:
-            return control.caption();
-        case ControlKind::TQRDBText:
-            return fieldText(prepared.rows, prepared.field, control.mask, &formatted_);
-        case ControlKind::TQRRichText:
-            if (control.textParts.empty()) return control.lines().join(u'\n');
-            [[fallthrough]];
-        case ControlKind::TQRText: {
-            QString text;
-            for (size_t i = 0; i < control.textParts.size(); ++i) {
-                const TextPart& part = control.textParts[i];
-                switch (part.kind) {
-                    case TextPart::Literal:
-                        text += part.text;
-                        break;
-                    case TextPart::Field: {
-                        const FieldRef& ref = prepared.parts[i];
-                        const QVariant value = ref.rows->fieldValue(ref.field);
-                        if (!ref.known || value != ref.lastValue || value.isNull() != ref.lastValue.isNull()) {
-                            ref.lastText = fieldText(ref.rows, ref.field, part.format, &formatted_);
-                            ref.lastValue = value;
-                            ref.known = true;
-                        }
-                        text += ref.lastText;
-                        break;
-                    }
-                    case TextPart::Parameter: {
-                        const QVariant value = report_.parameters.value(part.text);
-                        text += valueText(value, valueKind(value), part.format, &formatted_);
-                        break;
-                    }
-                    case TextPart::PrintDate:
-                    case TextPart::PrintTime: {
-                        // One moment for the generation, so its text is made once.
-                        const FieldRef& ref = prepared.parts[i];
-                        if (!ref.known) {
-                            if (!printTime_.isValid()) printTime_ = QDateTime::currentDateTime();
-                            ref.lastText = printTime_.toString(dateTimeFormat(part.format));
-                            ref.known = true;
-                        }
-                        text += ref.lastText;
-                        break;
-                    }
-                    case TextPart::PageNumber:
-                        text += QString::number(doc_.pageCount());
-                        break;
-                    case TextPart::PageCount:
-                        if (pieces) pieces->append(text);
-                        text.clear();
-                        break;
-                }
-            }
-            if (pieces) pieces->append(text);
-            return text;
-        }
-        case ControlKind::TQRShape:
-        case ControlKind::TQRImage:
-            break;
-    }
-    return {};
-}
-
-void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
+void Generation::placeControl(PreparedControl& prepared, const Band&, int bandTop) {
     const Control& control = *prepared.control;
     const float y = float(bandTop + control.y);
     if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) {
@@ -649,8 +504,8 @@ void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
     if (prepared.pageCount) {
         // Placed with a stand-in as wide as any count, finished when the count is known.
         PendingCount pending;
-        controlText(prepared, &pending.pieces);
-        const Placed placed = layoutText(prepared, pending.pieces.join(QStringLiteral("0000000")), y);
+        measurer_.controlText(prepared, doc_.pageCount(), &pending.pieces);
+        const PlacedText placed = measurer_.layoutText(prepared, pending.pieces.join(QStringLiteral("0000000")), y);
         const float x0 = float(report_.page.leftMargin + control.x);
         pending.cover = coversPainted(QRectF(placed.x, placed.y, placed.w, placed.h)) ||
                         coversPainted(QRectF(x0, y, float(control.width), placed.h));
@@ -659,13 +514,13 @@ void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
         pending.prepared = &prepared;
         pending.y = y;
         std::vector<Item> items;
-        textItems(control, placed, pending.cover, items);
+        TextMeasurer::textItems(control, placed, pending.cover, items);
         pending.items = items.size();
         for (Item& item : items) add(std::move(item));
         pendingCounts_.push_back(std::move(pending));
         return;
     }
-    const Placed placed = layoutText(prepared, controlText(prepared), y);
+    const PlacedText placed = measurer_.layoutText(prepared, measurer_.controlText(prepared, doc_.pageCount()), y);
     const float x = placed.x, w = placed.w, h = placed.h;
     const QString& name = control.name();
     if (coversPainted(QRectF(x, y, w, h))) add({ItemKind::Fill, false, x, y, w, h, -1, {}, name});
@@ -676,58 +531,6 @@ void Generation::placeControl(Prepared& prepared, const Band&, int bandTop) {
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
 }
 
-Generation::Placed Generation::layoutText(Prepared& prepared, const QString& text, float y) {
-    const Control& control = *prepared.control;
-    const int font = prepared.font;
-    Placed placed;
-    placed.x = float(report_.page.leftMargin + control.x);
-    placed.y = y;
-    placed.w = float(control.width);
-    placed.h = float(control.height);
-    const int flags = textFlags(control);
-    const Prepared::Measured* found = nullptr;
-    for (const Prepared::Measured& m : prepared.recent)
-        if (m.flags == flags && m.width == control.width && m.height == control.height && m.text == text) {
-            found = &m;
-            break;
-        }
-    if (!found) {
-        Prepared::Measured& slot = prepared.recent[prepared.next++ % prepared.recent.size()];
-        slot.run = text.isEmpty() ? nullptr : measure(font, text, control.width, control.height, flags);
-        slot.text = text;
-        slot.flags = flags;
-        slot.width = control.width;
-        slot.height = control.height;
-        found = &slot;
-    }
-    placed.run = found->run;
-    if (flags & AutoSize) {
-        const float natural = placed.run ? placed.run->width : 0.0f;
-        if (control.alignment == Alignment::Center)
-            placed.x += (placed.w - natural) / 2;
-        else if (control.alignment == Alignment::Right)
-            placed.x += placed.w - natural;
-        placed.w = natural;
-    }
-    // A box is never lower than one line of its font.
-    if (!(flags & Rich)) placed.h = std::max(placed.h, float(metrics_[font]->height() / toPxY_));
-    return placed;
-}
-
-// The items of a text control, in paint order: its white box where it covers something, its
-// text, its frame.
-void Generation::textItems(const Control& control, const Placed& p, bool cover, std::vector<Item>& out) const {
-    const QString& name = control.name();
-    if (cover) out.push_back({ItemKind::Fill, false, p.x, p.y, p.w, p.h, -1, {}, name});
-    if (p.run && !p.run->lines.empty()) out.push_back({ItemKind::Text, false, p.x, p.y, p.w, p.h, -1, p.run, name});
-    if (control.frame & FrameTop) out.push_back({ItemKind::Fill, true, p.x, p.y, p.w, kFrameWidth, -1, {}, name});
-    if (control.frame & FrameBottom)
-        out.push_back({ItemKind::Fill, true, p.x, p.y + p.h - kFrameWidth, p.w, kFrameWidth, -1, {}, name});
-    if (control.frame & FrameLeft) out.push_back({ItemKind::Fill, true, p.x, p.y, kFrameWidth, p.h, -1, {}, name});
-    if (control.frame & FrameRight)
-        out.push_back({ItemKind::Fill, true, p.x + p.w - kFrameWidth, p.y, kFrameWidth, p.h, -1, {}, name});
-}
-
 // Every text that shows the page count gets the real count, measured and aligned afresh.
 void Generation::finishPageCounts() {
     const QString count = QString::number(doc_.pageCount());
@@ -735,8 +538,9 @@ void Generation::finishPageCounts() {
         const PendingCount& pending = *it;
         if (pending.page >= doc_.pages.size()) continue;
         std::vector<Item> items;
-        textItems(*pending.prepared->control, layoutText(*pending.prepared, pending.pieces.join(count), pending.y),
-                  pending.cover, items);
+        TextMeasurer::textItems(*pending.prepared->control,
+                                measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y),
+                                pending.cover, items);
         std::vector<Item>& page = doc_.pages[pending.page].items;
         const auto first = page.begin() + std::ptrdiff_t(pending.firstItem);
         page.erase(first, first + std::ptrdiff_t(pending.items));
@@ -767,7 +571,7 @@ void Generation::placeShape(const Control& control, float x, float y, float w, f
     }
 }
 
-void Generation::placePicture(const Prepared& prepared, float x, float y, float w, float h) {
+void Generation::placePicture(const PreparedControl& prepared, float x, float y, float w, float h) {
     const Control& control = *prepared.control;
     if (prepared.picture >= 0) {
         const QImage& image = doc_.pictures[size_t(prepared.picture)];
@@ -788,88 +592,12 @@ void Generation::placePicture(const Prepared& prepared, float x, float y, float 
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
 }
 
-int Generation::fontId(const FontSpec& layoutFont) {
-    for (size_t i = 0; i < fontSpecs_.size(); ++i)
-        if (fontSpecs_[i] == layoutFont) return int(i);
-    fontSpecs_.push_back(layoutFont);
-    const QFont font = reportFont(layoutFont);
-    doc_.fonts.append(font);
-    metrics_.push_back(std::make_unique<TextWidths>(font, &device_));
-    return int(fontSpecs_.size() - 1);
-}
-
-std::shared_ptr<const TextRun> Generation::measure(int font, const QString& text, int width, int height,
-                                                   int flags) {
-    TextKey key{font, width, height, flags, text};
-    if (auto found = texts_.constFind(key); found != texts_.constEnd()) return *found;
-    // Bounded, so a run over many distinct texts keeps only what its pages hold.
-    if (texts_.size() > 20000) texts_.clear();
-
-    TextWidths& fm = *metrics_[font];
-    const double boxWidth = width * toPxX_;
-    const bool wrap = !(flags & (AutoSize | NoWrap));
-    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    const bool breaksLine = text.contains(u'\n') || text.contains(u'\r');
-    const QStringList paragraphs = breaksLine ? text.split(breaks) : QStringList{text};
-
-    struct Measured {
-        QString text;
-        double width;
-    };
-    std::vector<Measured> lines;
-    for (const QString& paragraph : paragraphs) {
-        const double natural = fm.advance(paragraph);
-        if (!wrap || natural <= boxWidth + 0.01) {
-            lines.push_back({paragraph, natural});
-            continue;
-        }
-        QTextLayout layout(paragraph, doc_.fonts[font], &device_);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(boxWidth);
-            lines.push_back({paragraph.mid(line.textStart(), line.textLength()), line.naturalTextWidth()});
-        }
-        layout.endLayout();
-    }
-
-    auto run = std::make_shared<TextRun>();
-    run->font = font;
-    const double spacing = fm.lineSpacing(), ascent = fm.ascent(), lineHeight = fm.height();
-    const double boxHeight = height * toPxY_;
-    double widest = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const double top = i * spacing;
-        const bool fits = top + lineHeight <= boxHeight + 0.01;
-        if (flags & Rich) {
-            if (top >= boxHeight) break;
-            if (!fits) run->overflows = true;  // cut at the box's bottom edge
-        } else if (i > 0 && !fits) {
-            break;
-        }
-        widest = std::max(widest, lines[i].width);
-        run->lines.push_back(
-            {lines[i].text, 0, float((top + ascent) / toPxY_), float(lines[i].width / toPxX_)});
-    }
-    run->width = float(widest / toPxX_);
-    const float boxW = (flags & AutoSize) ? run->width : float(width);
-    for (TextLine& line : run->lines) {
-        const int align = flags & 3;
-        line.x = align == AlignCenter ? (boxW - line.width) / 2 : align == AlignRight ? boxW - line.width : 0;
-        if (line.width > boxW + 0.05f) run->overflows = true;
-    }
-    bool anyText = false;
-    for (const TextLine& line : run->lines) anyText |= !line.text.trimmed().isEmpty();
-    if (!anyText) run->lines.clear();
-    texts_.insert(key, run);
-    return run;
-}
-
 Document generate(Report& report, const QPaintDevice& device, const GenerateOptions& options) {
+    const TracePhase phase("layout");
     Generation generation(report, device, options);
-    return generation.run();
+    Document document = generation.run();
+    if (CallTrace* trace = CallTrace::current()) trace->setPages(document.pageCount());
+    return document;
 }
 
 }  // namespace ostrivan::engine

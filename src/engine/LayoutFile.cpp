@@ -3,10 +3,13 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/PlainFile.h"
+#include "engine/ExpressionChecker.h"
+#include "engine/ExpressionParser.h"
 #include "engine/FieldText.h"
 #include "engine/JsonReader.h"
 #include "engine/PictureFile.h"
@@ -34,10 +37,127 @@ private:
     PrintCondition condition(const QJsonValue& v, const QString& path) const;
     void readBandData(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     void checkBands(const Report& report, const QString& bandsPath) const;
+    // Version 2 keys are errors in a version 1 layout, as every unknown key always was.
+    QStringList versioned(QStringList v1, const QStringList& v2) const {
+        if (version_ >= 2) v1 += v2;
+        return v1;
+    }
+    void requireVersion2(const QString& path, const QString& what) const {
+        if (version_ < 2) fail(path, QStringLiteral("%1需要 \"version\": 2").arg(what));
+    }
+    // Parses and checks the expression at `o[key]` (absent: nullptr); its bare fields read
+    // `band`'s data set. `wanted` Boolean: a condition.
+    std::shared_ptr<Expression> expression(Report& report, const QJsonObject& o, const char* key, const QString& path,
+                                           const Band* band, ValueType wanted) const;
+    void checked(Report& report, Expression& e, const QString& path, ValueType wanted) const;
+    void readTotals(Report& report, const QJsonObject& r, const QString& path) const;
+    void readStyles(Report& report, Control& c, const QJsonObject& o, const QString& path) const;
+    QRgb color(const QJsonValue& v, const QString& path) const;
 
     const LayoutSource& source_;
     JsonReader json_;
+    int version_ = 1;
 };
+
+void LayoutReader::checked(Report& report, Expression& e, const QString& path, ValueType wanted) const {
+    // Fields and parameters are known only when the data is bound; totals are the layout's own.
+    ExpressionNames names;
+    names.total = [&](const QString& name) {
+        NameInfo info;
+        if (const ReportTotal* t = report.total(name)) {
+            info.found = true;
+            info.type = t->type;
+        } else {
+            info.why = QStringLiteral("没有合计“%1”(合计在 report.totals 里声明,用在声明之后)").arg(name);
+        }
+        return info;
+    };
+    QString error;
+    const ValueType type = checkExpression(e, names, &error);
+    if (!error.isEmpty()) fail(path, error);
+    if (!fits(wanted, type))
+        fail(path, QStringLiteral("应为%1,这个表达式的值是%2").arg(valueTypeName(wanted), valueTypeName(type)));
+}
+
+std::shared_ptr<Expression> LayoutReader::expression(Report& report, const QJsonObject& o, const char* key,
+                                                     const QString& path, const Band* band, ValueType wanted) const {
+    if (!o.contains(key)) return nullptr;
+    const QString at = JsonReader::at(path, key);
+    QString error;
+    std::shared_ptr<Expression> e = parseExpression(json_.string(o, key, path, true), &error);
+    if (!e) fail(at, error);
+    checked(report, *e, at, wanted);
+    report.expressions.push_back({e, band, at});
+    return e;
+}
+
+QRgb LayoutReader::color(const QJsonValue& v, const QString& path) const {
+    static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (!v.isString() || !hex.match(v.toString()).hasMatch())
+        fail(path, QStringLiteral("应为 #rrggbb 形式的颜色(如 \"#c00000\")"));
+    return 0xff000000u | v.toString().mid(1).toUInt(nullptr, 16);
+}
+
+void LayoutReader::readTotals(Report& report, const QJsonObject& r, const QString& path) const {
+    const QString listPath = path + ".totals";
+    const QJsonArray list = json_.array(r.value("totals"), listPath);
+    static const QRegularExpression plain(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]{0,127}$"));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString at = JsonReader::at(listPath, i);
+        const QJsonObject o = json_.object(list[i], at);
+        json_.allowOnly(o, at, {"name", "function", "value", "when", "over"});
+        ReportTotal t;
+        t.name = json_.name(o, "name", at);
+        if (!plain.match(t.name).hasMatch())
+            fail(at + ".name", QStringLiteral("“%1”只能用字母、数字和下划线,不以数字开头").arg(t.name));
+        if (report.total(t.name)) fail(at + ".name", QStringLiteral("“%1”重复").arg(t.name));
+        static const QStringList functions{"sum", "count", "min", "max", "avg"};
+        if (!o.contains("function")) fail(at + ".function", QStringLiteral("缺少"));
+        t.function = ReportTotal::Function(json_.choice(o, "function", at, functions));
+        t.value = expression(report, o, "value", at, nullptr, ValueType::Any);
+        if (!t.value && t.function != ReportTotal::Count)
+            fail(at + ".value", QStringLiteral("缺少(只有 count 可以不给,那时它数行)"));
+        if (t.value) {
+            const ValueType type = t.value->root->type;
+            const bool numeric = t.function == ReportTotal::Sum || t.function == ReportTotal::Avg;
+            if (numeric && !fits(ValueType::Number, type))
+                fail(at + ".value", QStringLiteral("应为数,这个表达式的值是%1").arg(valueTypeName(type)));
+            if (!numeric && t.function != ReportTotal::Count && type == ValueType::Boolean)
+                fail(at + ".value", QStringLiteral("是真假值,不能比大小"));
+            if (t.function == ReportTotal::Min || t.function == ReportTotal::Max) t.type = type == ValueType::Null ? ValueType::Any : type;
+        }
+        t.when = expression(report, o, "when", at, nullptr, ValueType::Boolean);
+        const QString over = json_.string(o, "over", at, false, QStringLiteral("report"));
+        if (over == u"report")
+            t.over = ReportTotal::WholeReport;
+        else if (over == u"page")
+            t.over = ReportTotal::EachPage;
+        else {
+            t.over = ReportTotal::EachGroup;
+            t.groupName = over;  // a group header band, found once the bands are read
+        }
+        report.totals.push_back(std::move(t));
+    }
+}
+
+void LayoutReader::readStyles(Report& report, Control& c, const QJsonObject& o, const QString& path) const {
+    const QString listPath = path + ".styles";
+    const QJsonArray list = json_.array(o.value("styles"), listPath);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString at = JsonReader::at(listPath, i);
+        const QJsonObject so = json_.object(list[i], at);
+        json_.allowOnly(so, at, {"if", "bold", "italic", "color", "frame"});
+        ControlStyle style;
+        if (!so.contains("if")) fail(at + ".if", QStringLiteral("缺少"));
+        style.condition = expression(report, so, "if", at, &c.band(), ValueType::Boolean);
+        if (so.contains("bold")) style.bold = json_.boolean(so, "bold", at, false);
+        if (so.contains("italic")) style.italic = json_.boolean(so, "italic", at, false);
+        if (so.contains("color")) style.color = color(so.value("color"), at + ".color");
+        if (so.contains("frame")) style.frame = frame(so.value("frame"), at + ".frame");
+        if (so.size() == 1) fail(at, QStringLiteral("应有 bold、italic、color 或 frame 中的至少一项"));
+        c.styles.push_back(std::move(style));
+    }
+}
 
 FontSpec LayoutReader::font(const QJsonValue& v, const QString& path, FontSpec base) const {
     if (v.isUndefined()) return base;
@@ -74,9 +194,10 @@ int LayoutReader::frame(const QJsonValue& v, const QString& path) const {
 
 void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& path) const {
     json_.allowOnly(o, path,
-                    {"name", "kind", "x", "y", "w", "h", "order", "caption", "lines", "font", "frame", "alignment",
-                     "autoSize", "wordWrap", "dataSet", "field", "mask", "shape", "penWidth", "text", "picture",
-                     "fit"});
+                    versioned({"name", "kind", "x", "y", "w", "h", "order", "caption", "lines", "font", "frame", "alignment",
+                          "autoSize", "wordWrap", "dataSet", "field", "mask", "shape", "penWidth", "text", "picture",
+                          "fit"},
+                         {"printIf", "styles", "color"}));
     const QString name = json_.name(o, "name", path);
     if (band.report().control(name)) fail(path + ".name", QStringLiteral("“%1”重复").arg(name));
     static const QHash<QString, ControlKind> kinds{{"TQRLabel", ControlKind::TQRLabel},
@@ -107,6 +228,14 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
     if (c.kind() == ControlKind::TQRDBText && c.field.isEmpty())
         fail(path + ".field", QStringLiteral("缺少"));
     readKindKeys(c, o, path);
+    Report& report = band.report();
+    c.printIf = expression(report, o, "printIf", path, &band, ValueType::Boolean);
+    const bool shows = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage;
+    for (const char* key : {"styles", "color"})
+        if (o.contains(key) && !shows)
+            fail(JsonReader::at(path, key), QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
+    if (o.contains("color")) c.color = color(o.value("color"), path + ".color");
+    if (o.contains("styles")) readStyles(report, c, o, path);
 }
 
 // Keys that only one kind of control has.
@@ -150,6 +279,12 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
             const QString text = json_.string(o, "text", path, true);
             c.textParts = parseTextTemplate(text, &error);
             if (!error.isEmpty()) fail(path + ".text", error);
+            for (TextPart& part : c.textParts)
+                if (part.kind == TextPart::Computed) {
+                    requireVersion2(path + ".text", QStringLiteral("里的表达式“{=…}”"));
+                    checked(c.band().report(), *part.expression, path + ".text", ValueType::Any);
+                    c.band().report().expressions.push_back({part.expression, &c.band(), path + ".text"});
+                }
             break;
         }
         case ControlKind::TQRImage: {
@@ -207,14 +342,16 @@ void LayoutReader::readReport(Report& report, const QJsonObject& r, const QStrin
 
 void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString& path) const {
     json_.allowOnly(b, path,
-                    {"name", "kind", "height", "frame", "font", "parent", "link", "dataSet", "master", "header",
-                     "printIfEmpty", "controls", "runs", "linkField", "masterField", "groupBy", "suppressIf"});
+                    versioned({"name", "kind", "height", "frame", "font", "parent", "link", "dataSet", "master", "header",
+                          "printIfEmpty", "controls", "runs", "linkField", "masterField", "groupBy", "suppressIf"},
+                         {"printIf", "group", "repeatOnNewPage", "keepTogether"}));
     const QString name = json_.string(b, "name", path, true);
     if (name.isEmpty() || report.band(name)) fail(path + ".name", QStringLiteral("为空或重复"));
-    static const QStringList kinds{"pageHeader", "title",     "detail",  "child",
-                                   "groupHeader", "subDetail", "summary", "pageFooter"};
+    static const QStringList kinds{"pageHeader", "title",   "detail",     "child",      "groupHeader",
+                                   "subDetail",  "summary", "pageFooter", "groupFooter"};
     const QString kindName = json_.string(b, "kind", path, true);
     if (!kinds.contains(kindName)) fail(path + ".kind", QStringLiteral("的带类型“%1”未知").arg(kindName));
+    if (kindName == u"groupFooter") requireVersion2(path + ".kind", QStringLiteral("的 groupFooter 带"));
     Band& band = report.addBand(name, BandKind(kinds.indexOf(kindName)));
     band.height = json_.integer(b, "height", path, true, 0, 0, 20000);
     band.frame = frame(b.value("frame"), path + ".frame");
@@ -292,6 +429,12 @@ void LayoutReader::readBandData(Report& report, Band& band, const QJsonObject& b
     only("linkField", BandKind::SubDetail);
     only("masterField", BandKind::SubDetail);
     only("groupBy", BandKind::GroupHeader);
+    only("repeatOnNewPage", BandKind::GroupHeader);
+    only("keepTogether", BandKind::GroupHeader);
+    only("group", BandKind::GroupFooter);
+    band.repeatOnNewPage = json_.boolean(b, "repeatOnNewPage", path, false);
+    band.keepTogether = json_.boolean(b, "keepTogether", path, false);
+    band.printIf = expression(report, b, "printIf", path, &band, ValueType::Boolean);
     static const QStringList runs{"everyRow", "afterLastRow"};
     band.runs = SubDetailRuns(json_.choice(b, "runs", path, runs));
     band.linkField = json_.string(b, "linkField", path);
@@ -331,6 +474,13 @@ void LayoutReader::linkBand(Report& report, Band& band, const QJsonObject& b, co
         fail(path + ".parent", QStringLiteral("缺少"));
     }
     band.setLinkBand(named("link"));
+    if (band.kind() == BandKind::GroupFooter) {
+        Band* header = named("group");
+        if (!header) fail(path + ".group", QStringLiteral("缺少(groupFooter 带所结束的分组的 groupHeader 带)"));
+        if (header->kind() != BandKind::GroupHeader || header->groupBy.isEmpty())
+            fail(path + ".group", QStringLiteral("“%1”不是按字段分组的 groupHeader 带").arg(header->name()));
+        band.setGroupBand(header);
+    }
     if (Band* header = named("header")) {
         if (band.kind() != BandKind::SubDetail) fail(path + ".header", QStringLiteral("只用于 subDetail 类型的带"));
         if (!header->groupBy.isEmpty())
@@ -361,15 +511,20 @@ std::unique_ptr<Report> LayoutReader::read(const QJsonObject& root, bool wholeDo
         if (json_.string(root, "format", at, true) != u"ostrivan-report-layout")
             fail(at + ".format", QStringLiteral("应为“ostrivan-report-layout”"));
     if (wholeDocument || root.contains("version"))
-        if (json_.integer(root, "version", at, true, 0, 0, 1000) != 1) fail(at + ".version", QStringLiteral("应为 1"));
+        version_ = json_.integer(root, "version", at, true, 0, 0, 1000);
+    else
+        version_ = source_.version;
+    if (version_ != 1 && version_ != 2) fail(at + ".version", QStringLiteral("应为 1 或 2"));
 
     const QString reportPath = at + ".report";
     const QJsonObject r = json_.object(root.value("report"), reportPath);
     json_.allowOnly(r, reportPath,
-                    {"name", "dataSet", "paper", "margins", "columns", "columnGap", "firstPageHeader",
-                     "printIfEmpty", "font", "title", "printer", "preview"});
+                    versioned({"name", "dataSet", "paper", "margins", "columns", "columnGap", "firstPageHeader",
+                          "printIfEmpty", "font", "title", "printer", "preview"},
+                         {"totals"}));
     auto report = std::make_unique<Report>(json_.string(r, "name", reportPath, true));
     readReport(*report, r, reportPath);
+    if (r.contains("totals")) readTotals(*report, r, reportPath);
 
     // Bands first, then their links, which may name bands listed later.
     const QString bandsPath = at + ".bands";
@@ -381,6 +536,14 @@ std::unique_ptr<Report> LayoutReader::read(const QJsonObject& root, bool wholeDo
     for (qsizetype i = 0; i < bands.size(); ++i)
         linkBand(*report, *report->bands()[size_t(i)], bands[i].toObject(), JsonReader::at(bandsPath, i));
     checkBands(*report, bandsPath);
+    for (size_t i = 0; i < report->totals.size(); ++i) {
+        ReportTotal& t = report->totals[i];
+        if (t.over != ReportTotal::EachGroup) continue;
+        t.group = report->band(t.groupName);
+        if (!t.group || t.group->kind() != BandKind::GroupHeader || t.group->groupBy.isEmpty())
+            fail(JsonReader::at(JsonReader::at(reportPath + ".totals", qsizetype(i)), "over"),
+                 QStringLiteral("应为 report、page 或按字段分组的 groupHeader 带的名称,不是“%1”").arg(t.groupName));
+    }
     return report;
 }
 

@@ -18,6 +18,7 @@ struct LayoutSource {
     QString baseDir;                      // folder that pictures are read from (the layout file's)
     QString kind = QStringLiteral("报表布局");  // what the document is, in error texts
     QStringList otherKeys;                // keys of the layout object that the caller reads itself
+    int version = 1;                      // the format's version when the object does not say
 };
 
 // Builds a report from a layout object (docs/layout-format.md): `report` and `bands`, and

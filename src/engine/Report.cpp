@@ -34,4 +34,10 @@ data::DataSet* Report::dataSet(const QString& name) const {
     return dataSets_.value(name.toLower());
 }
 
+const ReportTotal* Report::total(const QString& name) const {
+    for (const ReportTotal& t : totals)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
 }  // namespace ostrivan::engine

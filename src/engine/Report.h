@@ -11,6 +11,7 @@
 #include "engine/Band.h"
 #include "engine/Document.h"
 #include "engine/Fonts.h"
+#include "engine/ReportTotal.h"
 
 namespace ostrivan::data {
 class DataSet;
@@ -45,6 +46,11 @@ public:
     std::function<void()> beforePrint;
     // Values by parameter name, shown by text controls ({?Name}) and tested by print conditions.
     QHash<QString, QVariant> parameters;
+    // Totals of the master rows, in the order they are worked out (one may read those before it).
+    std::vector<ReportTotal> totals;
+    const ReportTotal* total(const QString& name) const;
+    // Every expression the layout holds, in layout order, with its JSON path.
+    std::vector<ExpressionUse> expressions;
 
     Band& addBand(const QString& name, BandKind kind);
     Band* band(const QString& name) const;

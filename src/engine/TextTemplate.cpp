@@ -1,5 +1,7 @@
 #include "engine/TextTemplate.h"
 
+#include "engine/ExpressionParser.h"
+
 namespace ostrivan::engine {
 
 namespace {
@@ -60,7 +62,7 @@ std::vector<TextPart> parseTextTemplate(const QString& text, QString* error) {
     QString literal;
     auto flush = [&] {
         if (literal.isEmpty()) return;
-        parts.push_back({TextPart::Literal, literal, {}, {}});
+        parts.push_back({TextPart::Literal, literal, {}, {}, {}});
         literal.clear();
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -74,6 +76,31 @@ std::vector<TextPart> parseTextTemplate(const QString& text, QString* error) {
         } else if (c == u'}') {
             *error = QStringLiteral("第 %1 个字符的“}”没有配对的“{”(字面的括号写作“{{”“}}”)").arg(i + 1);
             return {};
+        } else if (c == u'{' && i + 1 < text.size() && text[i + 1] == u'=') {
+            // An expression runs to the first "}" outside its quoted texts.
+            qsizetype end = i + 2;
+            QChar quote;
+            for (; end < text.size(); ++end) {
+                const QChar e = text[end];
+                if (!quote.isNull()) {
+                    if (e == quote) quote = QChar();
+                } else if (e == u'\'' || e == u'"') {
+                    quote = e;
+                } else if (e == u'}') {
+                    break;
+                }
+            }
+            if (end >= text.size()) {
+                *error = QStringLiteral("第 %1 个字符的“{=”没有配对的“}”").arg(i + 1);
+                return {};
+            }
+            TextPart part;
+            part.kind = TextPart::Computed;
+            part.expression = parseExpression(text.mid(i + 2, end - i - 2), error, int(i + 2));
+            if (!part.expression) return {};
+            flush();
+            parts.push_back(std::move(part));
+            i = end;
         } else if (c == u'{') {
             const qsizetype end = text.indexOf(u'}', i + 1);
             const qsizetype nested = text.indexOf(u'{', i + 1);

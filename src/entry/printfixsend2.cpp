@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "app/GbkText.h"
 #include "app/IntegerText.h"
@@ -34,23 +35,38 @@ void runCall(const HostString& ReportKind, const HostString& MaintainId, const H
     ResultText[2] = '\0';
 
     const bool DirectPrint = PrintMode.bytes("PrintMode") == "0";
+    CallTrace* trace = CallTrace::current();
+    if (trace) {
+        try {
+            trace->setCall(MaintainId.text("MaintainId"), DirectPrint);
+        } catch (const Error&) {
+            // The run says what is wrong with it, in its own turn.
+            trace->setCall(QStringLiteral("(不是有效的 GBK 文本)"), DirectPrint);
+        }
+    }
 
-    const QString route =
-        IniFile(IniFileName.text("IniFileName")).readString(RouteSection, RouteKey, QString());
+    QString route;
+    {
+        const TracePhase phase("ini");
+        route = IniFile(IniFileName.text("IniFileName")).readString(RouteSection, RouteKey, QString());
+    }
 
     const PrintRuns& runs = currentPrintRuns();
+    if (trace) trace->setRoute(route == TemplateRoute ? QStringLiteral("template") : QStringLiteral("built-in"));
     if (route == TemplateRoute) {
         if (strToInt(ReportKind.text("ReportKind")) == 0)
             runs.reportTemplate(MaintainId.text("MaintainId"), TemplateName, DirectPrint,
                                 DataLinkFile.text("DataLinkFile"));
     } else {
         // The built-in route has its own data link; DataLinkFile plays no part here.
+        if (trace) trace->setLayout(QStringLiteral("QuickRep1 (内置)"));
         if (strToInt(ReportKind.text("ReportKind")) == 0)
             runs.dispatchList(MaintainId.text("MaintainId"), DirectPrint);
     }
 }
 
-void keepError(const QString& message) noexcept {
+void keepError(const QString& message, CallTraceScope& trace) noexcept {
+    trace.finish(false, message);
     try {
         // Whatever a message quotes, the host gets a text of bounded size.
         const QByteArray gbk = toGbk(bounded(message, kErrorTextLength));
@@ -74,19 +90,21 @@ extern "C" OSTRIVAN_EXPORT unsigned char printfixsend2(const char* ReportKind, c
     using namespace ostrivan;
     lastError.clear();
     const QtMessageFilter qtMessages;
+    CallTraceScope trace;
     try {
         const HostString kind(ReportKind), id(MaintainId), mode(PrintMode), ini(IniFileName),
             dataLink(DataLinkFile);
         runCall(kind, id, mode, ini, ResultText, dataLink);
+        trace.finish(true, QString());
         return 1;
     } catch (const Error& e) {
-        keepError(e.message());
+        keepError(e.message(), trace);
     } catch (const std::exception& e) {
         // Not one of ours (the runtime, Qt): say what happened in the system's words.
         keepError(
-            QStringLiteral("打印维修派工单时发生内部错误:%1").arg(bounded(QString::fromLocal8Bit(e.what()))));
+            QStringLiteral("打印维修派工单时发生内部错误:%1").arg(bounded(QString::fromLocal8Bit(e.what()))), trace);
     } catch (...) {
-        keepError(QStringLiteral("打印维修派工单时发生未知的内部错误"));
+        keepError(QStringLiteral("打印维修派工单时发生未知的内部错误"), trace);
     }
     return 0;
 }

@@ -6,14 +6,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
+#include "app/LocaleText.h"
+#include "engine/Document.h"
 #include "output/CupsConnection.h"
+#include "render/PdfWriter.h"
 
 namespace ostrivan::output {
 
@@ -43,7 +48,7 @@ QString writeFailure(int error, const QString& qtText) {
         case EDQUOT:
             return QStringLiteral("磁盘配额已用完");
         default:
-            return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : qtText;
+            return error != 0 ? fromLocaleText(std::strerror(error)) : qtText;
     }
 }
 
@@ -87,9 +92,8 @@ void writePdfFile(const QString& path, const QByteArray& pdf) {
 class JobOptions {
 public:
     ~JobOptions() { cupsFreeOptions(count_, options_); }
-    void add(const char* name, const QString& value) {
-        count_ = cupsAddOption(name, value.toUtf8().constData(), count_, &options_);
-    }
+    void add(const char* name, const QString& value) { add(name, value.toUtf8().constData()); }
+    void add(const char* name, const char* value) { count_ = cupsAddOption(name, value, count_, &options_); }
     int count() const { return count_; }
     cups_option_t* options() const { return options_; }
 
@@ -163,6 +167,19 @@ QString queueError(const QString& queue, const QString& what) {
     throw Error(queueError(queue, QStringLiteral("拒绝了打印作业“%1”").arg(bounded(title, kTitleLength))));
 }
 
+// Whether an option of a named destination is one the user or administrator saved for its jobs:
+// cupsGetNamedDest puts the queue's own attributes (printer-state, device-uri, marker-levels, ...)
+// among them, and the page size is the layout's.
+bool isSavedJobOption(const char* name) {
+    static const char* const notJobOptions[] = {"device-uri", "auth-info-required", "member-uris",
+                                                "media", "media-col", "media-size", "PageSize",
+                                                "PageRegion", "page-size"};
+    if (std::strncmp(name, "printer-", 8) == 0 || std::strncmp(name, "marker-", 7) == 0) return false;
+    for (const char* other : notJobOptions)
+        if (std::strcmp(name, other) == 0) return false;
+    return true;
+}
+
 int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QString& title,
                  QSizeF pageSizeMm) {
     const qsizetype slash = queueSetting.indexOf(u'/');
@@ -195,7 +212,11 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
     }
 
     JobOptions options;
-    options.add("copies", QStringLiteral("1"));
+    // The queue's saved options (lpoptions: the user's over the system's, merged by
+    // cupsGetNamedDest) apply as they do to lp's jobs, all but the page size, which the layout fixes.
+    const cups_dest_t* saved = dest.get();
+    for (int i = 0; i < saved->num_options; ++i)
+        if (isSavedJobOption(saved->options[i].name)) options.add(saved->options[i].name, saved->options[i].value);
     options.add("media", customMediaName(pageSizeMm));
     options.add("PageSize", customPageSizeName(pageSizeMm));
 
@@ -248,6 +269,8 @@ QString customPageSizeName(QSizeF pageSizeMm) {
 
 int deliverPdf(const PrintDestination& destination, const QByteArray& pdf, const QString& jobTitle,
                QSizeF pageSizeMm) {
+    const TracePhase phase("deliver");
+    if (CallTrace* trace = CallTrace::current()) trace->setDestination(describeDestination(destination));
     if (pdf.isEmpty())
         throw Error(
             QStringLiteral("没有可打印的内容:发往%1的 PDF 是空的").arg(describeDestination(destination)));
@@ -256,6 +279,15 @@ int deliverPdf(const PrintDestination& destination, const QByteArray& pdf, const
         return 0;
     }
     return submitToCups(destination.name, pdf, jobTitle, pageSizeMm);
+}
+
+int deliverDocument(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {
+    QByteArray pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
+    render::writePdf(document, out, jobTitle);
+    out.close();
+    return deliverPdf(destination, pdf, jobTitle, document.page.sizeMm());
 }
 
 }  // namespace ostrivan::output

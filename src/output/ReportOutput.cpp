@@ -1,6 +1,5 @@
 #include "output/ReportOutput.h"
 
-#include <QBuffer>
 #include <QPainter>
 #include <QTimer>
 
@@ -8,40 +7,27 @@
 
 #include "app/Application.h"
 #include "app/BoundedText.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
-#include "engine/Painter.h"
-#include "engine/PdfWriter.h"
 #include "engine/Report.h"
-#include "engine/ShapedLines.h"
+#include "engine/TextMeasurer.h"
 #include "output/PdfDelivery.h"
 #include "output/PreviewWindow.h"
 #include "output/PrintDestination.h"
 #include "output/ProgressWindow.h"
+#include "render/Painter.h"
 
 namespace ostrivan::output {
 
 namespace {
-
-QSizeF paperSizeMm(const engine::Document& document) {
-    return {document.page.paperWidth / 10.0, document.page.paperLength / 10.0};
-}
 
 // Text is measured on the device the PDF that makes the print job is shaped on.
 engine::Document generateForPdf(engine::Report& report, const std::function<void(int)>& onPage) {
     engine::GenerateOptions options;
     options.onPage = onPage;
     return engine::generate(report, engine::measuringDevice(), options);
-}
-
-void send(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {
-    QByteArray pdf;
-    QBuffer out(&pdf);
-    out.open(QIODevice::WriteOnly);
-    engine::writePdf(document, out, jobTitle);
-    out.close();
-    deliverPdf(destination, pdf, jobTitle, paperSizeMm(document));
 }
 
 // The pages of a print dialog's range, each copy of it: collated the whole range once per copy,
@@ -97,7 +83,7 @@ void printReport(engine::Report& report, const QString& title, const PrintChoice
         while (!laidOut.pages.empty() && laidOut.pages.back().items.empty()) laidOut.pages.pop_back();
         if (laidOut.pageCount() > 0) {
             try {
-                send(destination, laidOut, jobTitle);
+                deliverDocument(destination, laidOut, jobTitle);
             } catch (const Error& sendError) {
                 // The user needs both: why the run stopped, and that its pages did not go out.
                 throw Error(QStringLiteral("%1\n(已排好的 %2 页也没能送出:%3)")
@@ -109,7 +95,7 @@ void printReport(engine::Report& report, const QString& title, const PrintChoice
         throw;
     }
     progress.close();
-    send(destination, chosenPages(document, choice), jobTitle);
+    deliverDocument(destination, chosenPages(document, choice), jobTitle);
 }
 
 void previewReport(engine::Report& report, const QString& title,
@@ -120,13 +106,15 @@ void previewReport(engine::Report& report, const QString& title,
     auto document = std::make_shared<engine::Document>(generateForPdf(report, {}));
     PreviewWindow window(jobTitle + QStringLiteral(" - 预览"));
     // The painter keeps the glyphs it shapes while the window pages back and forth.
-    auto pages = std::make_shared<engine::PagePainter>(*document);
-    window.setPages({document->pageCount(), paperSizeMm(*document),
+    auto pages = std::make_shared<render::PagePainter>(*document);
+    window.setPages({document->pageCount(), document->page.sizeMm(),
                      [document, pages](QPainter& painter, int index) { pages->paint(index + 1, painter); },
                      document});
     window.setPrintHandler(
         [&report, jobTitle](const PrintChoice& choice) { printReport(report, jobTitle, choice); });
     if (onPreviewOpen) QTimer::singleShot(0, &window, [&window, &onPreviewOpen] { onPreviewOpen(window); });
+    if (CallTrace* trace = CallTrace::current()) trace->setDestination(QStringLiteral("预览窗口"));
+    const TracePhase phase("preview");
     window.showAndWait();
 }
 

@@ -1,6 +1,5 @@
 #include "runtime/Report.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -16,15 +15,15 @@
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
 #include "engine/GenerationError.h"
-#include "engine/PdfWriter.h"
 #include "engine/Report.h"
-#include "engine/ShapedLines.h"
+#include "engine/TextMeasurer.h"
 #include "output/PdfDelivery.h"
 #include "output/ProgressWindow.h"
 #include "runtime/Application.h"
 #include "runtime/CallLog.h"
 #include "runtime/Database.h"
 #include "runtime/ParameterFieldDefinitions.h"
+#include "runtime/TemplateExpressions.h"
 #include "runtime/PrintingStatus.h"
 
 namespace ostrivan::runtime {
@@ -212,8 +211,9 @@ data::ADOConnection& Report::connectionFor(int index) {
 
 QString Report::statementFor(int index, data::ADOConnection& connection, QVariantList* values) const {
     const TemplateTable& t = table(index);
+    const std::vector<QVariant> current = parameterValues(definition_, parameterValues_);
     auto valueOf = [&](int parameterIndex) {
-        const QVariant v = parameterValues_[size_t(parameterIndex)];
+        const QVariant v = current[size_t(parameterIndex)];
         if (!v.isValid())
             throw Error(QStringLiteral("表“%1”要用的参数“%2”(第 %3 个)没有值")
                             .arg(t.name, parameter(parameterIndex).name)
@@ -276,8 +276,9 @@ engine::Document Report::generate(const QPaintDevice& device, const engine::Gene
         readTables(onRowsRead);
         // Text in the layout shows the parameters' current values by name.
         definition_.report->parameters.clear();
+        const std::vector<QVariant> current = parameterValues(definition_, parameterValues_);
         for (int i = 0; i < parameterCount(); ++i)
-            definition_.report->parameters.insert(parameter(i).name, parameterValues_[size_t(i)]);
+            definition_.report->parameters.insert(parameter(i).name, current[size_t(i)]);
         return engine::generate(*definition_.report, device, options);
     } catch (const engine::GenerationError& e) {
         // The pages laid out until the error (or a viewer's stop) go with it.
@@ -363,14 +364,7 @@ Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Vari
             }
             out = &selected;
         }
-        QByteArray pdf;
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        const QString title = jobTitle();
-        engine::writePdf(*out, buffer, title);
-        buffer.close();
-        output::deliverPdf(destination, pdf, title,
-                           QSizeF(all.page.paperWidth / 10.0, all.page.paperLength / 10.0));
+        output::deliverDocument(destination, *out, jobTitle());
         return Status::ok();
     } catch (const Error& e) {
         return Status::failed(failure(e.message()));

@@ -9,9 +9,12 @@
 #include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/PlainFile.h"
+#include "engine/ExpressionChecker.h"
+#include "engine/ExpressionParser.h"
 #include "engine/JsonReader.h"
 #include "engine/LayoutFile.h"
 #include "engine/TextTemplate.h"
+#include "runtime/TemplateExpressions.h"
 
 namespace ostrivan::runtime {
 
@@ -78,6 +81,13 @@ QString notAQuery(const StatementShape& shape) {
     return {};
 }
 
+bool containsSpecial(const engine::ExprNode& n) {
+    if (n.kind == engine::ExprNode::SpecialValue) return true;
+    for (const auto& arg : n.args)
+        if (containsSpecial(*arg)) return true;
+    return false;
+}
+
 class TemplateReader {
 public:
     TemplateReader(const QString& source, QString baseDir)
@@ -114,7 +124,7 @@ private:
             if (t.parameters[i].name == name) return int(i);
         fail(path, QStringLiteral("指向模板里没有的参数“%1”").arg(bounded(name)));
     }
-    void readParameters(const QJsonObject& root, TemplateDefinition& t) const;
+    void readParameters(const QJsonObject& root, TemplateDefinition& t, int version) const;
     void readTables(const QJsonObject& root, TemplateDefinition& t) const;
     void checkDataSets(const QJsonObject& layout, const TemplateDefinition& t) const;
     void checkText(const QJsonValue& text, const QString& path, const TemplateDefinition& t) const;
@@ -123,12 +133,12 @@ private:
     QString baseDir_;
 };
 
-void TemplateReader::readParameters(const QJsonObject& root, TemplateDefinition& t) const {
+void TemplateReader::readParameters(const QJsonObject& root, TemplateDefinition& t, int version) const {
     const QJsonArray list = array(root, "parameters", "$");
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString path = QStringLiteral("$.parameters[%1]").arg(i);
         const QJsonObject p = object(list[i], path);
-        allowOnly(p, path, {"name", "kind"});
+        allowOnly(p, path, version >= 2 ? QStringList{"name", "kind", "default"} : QStringList{"name", "kind"});
         TemplateParameter parameter;
         parameter.name = string(p, "name", path, true);
         if (parameter.name.isEmpty()) fail(path + ".name", QStringLiteral("不能为空"));
@@ -144,6 +154,39 @@ void TemplateReader::readParameters(const QJsonObject& root, TemplateDefinition&
             parameter.kind = TemplateParameter::Kind::Date;
         else
             fail(path + ".kind", QStringLiteral("应为 number、text 或 date"));
+        if (p.contains("default")) {
+            // Worked out from the parameters before it, never from the data.
+            QString error;
+            parameter.defaultValue = engine::parseExpression(string(p, "default", path, true), &error);
+            if (!parameter.defaultValue) fail(path + ".default", error);
+            engine::ExpressionNames names;
+            names.parameter = [&](const QString& name) {
+                engine::NameInfo info;
+                for (size_t j = 0; j < t.parameters.size(); ++j)
+                    if (t.parameters[j].name == name) {
+                        info.found = true;
+                        info.slot = int(j);
+                        info.type = parameterType(t.parameters[j].kind);
+                    }
+                if (!info.found) info.why = QStringLiteral("“?%1”不是在它之前的参数").arg(bounded(name));
+                return info;
+            };
+            auto none = [](const QString& what) {
+                engine::NameInfo info;
+                info.why = QStringLiteral("参数的值只能由它之前的参数算出,不能读%1").arg(what);
+                return info;
+            };
+            names.field = [&](const QString&, const QString&) { return none(QStringLiteral("字段")); };
+            names.total = [&](const QString&) { return none(QStringLiteral("合计")); };
+            const engine::ValueType type = engine::checkExpression(*parameter.defaultValue, names, &error);
+            if (error.isEmpty() && parameter.defaultValue->root && containsSpecial(*parameter.defaultValue->root))
+                error = QStringLiteral("参数的值不能读页码、行号或打印日期");
+            if (!error.isEmpty()) fail(path + ".default", error);
+            if (!engine::fits(parameterType(parameter.kind), type))
+                fail(path + ".default", QStringLiteral("应为%1,这个表达式的值是%2")
+                                          .arg(engine::valueTypeName(parameterType(parameter.kind)),
+                                               engine::valueTypeName(type)));
+        }
         t.parameters.push_back(parameter);
     }
 }
@@ -258,23 +301,40 @@ TemplateDefinition TemplateReader::read(const QByteArray& json) {
     allowOnly(root, "$", {"format", "version", "parameters", "tables", "layout"});
     if (string(root, "format", "$", true) != u"ostrivan-report-template")
         fail("$.format", QStringLiteral("应为“ostrivan-report-template”"));
-    if (json_.integer(root, "version", "$", true, 0, 0, 1000) != 1)
-        fail("$.version", QStringLiteral("应为 1"));
+    const int version = json_.integer(root, "version", "$", true, 0, 0, 1000);
+    if (version != 1 && version != 2) fail("$.version", QStringLiteral("应为 1 或 2"));
 
     TemplateDefinition t;
     t.path = json_.source();
-    readParameters(root, t);
+    readParameters(root, t, version);
     readTables(root, t);
     if (!root.contains("layout")) fail("$.layout", QStringLiteral("缺少"));
     const QJsonObject layout = object(root.value("layout"), "$.layout");
-    t.report = engine::readLayout(
-        layout, engine::LayoutSource{
-                    json_.source(), QStringLiteral("$.layout"), baseDir_, QStringLiteral("报表模板"), {}});
+    t.report = engine::readLayout(layout, engine::LayoutSource{json_.source(), QStringLiteral("$.layout"), baseDir_,
+                                                               QStringLiteral("报表模板"), {}, version});
     checkDataSets(layout, t);
+    // Expressions read the template's own parameters (by their kinds) and tables.
+    const QStringList problems = expressionProblems(t);
+    if (!problems.isEmpty()) {
+        const qsizetype space = problems.first().indexOf(u' ');
+        fail(problems.first().left(space), problems.first().mid(space + 1));
+    }
     return t;
 }
 
 }  // namespace
+
+engine::ValueType parameterType(TemplateParameter::Kind kind) {
+    switch (kind) {
+        case TemplateParameter::Kind::Number:
+            return engine::ValueType::Number;
+        case TemplateParameter::Kind::Text:
+            return engine::ValueType::Text;
+        case TemplateParameter::Kind::Date:
+            return engine::ValueType::Date;
+    }
+    return engine::ValueType::Any;
+}
 
 bool TemplateTable::isCommand() const {
     return isCommandTableName(name);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Expression.h"
 #include "engine/Report.h"
 
 namespace ostrivan::runtime {
@@ -16,6 +17,9 @@ struct TemplateParameter {
     enum class Kind { Number, Text, Date };
     QString name;
     Kind kind = Kind::Number;
+    // The value when the caller gives none, worked out from the parameters before it
+    // ("addMonths(?Month, 1)"); none: no value until the caller gives one.
+    std::shared_ptr<engine::Expression> defaultValue;
 };
 
 // A condition of an ordinary table: the row's `field` equals the value of parameter `parameter`.
@@ -44,6 +48,9 @@ struct TemplateDefinition {
     std::vector<TemplateTable> tables;
     std::vector<TemplateParameter> parameters;
 };
+
+// The type a parameter of this kind has in expressions.
+engine::ValueType parameterType(TemplateParameter::Kind kind);
 
 // A command table: the name starts with the two characters "命令" or is exactly "Command"
 // (letter case counts).

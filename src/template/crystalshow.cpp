@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "app/Application.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
@@ -141,6 +142,8 @@ int Tfrmcryshow::ShowModal() {
     // A window destroyed from outside sends no close event: it counts as closed.
     output::NativeWindowWatch watch(*this, [this] { done(QDialog::Rejected); });
     const HostCodeScope host;  // the host's timers go on while the user looks
+    if (CallTrace* trace = CallTrace::current()) trace->setDestination(QStringLiteral("预览窗口"));
+    const TracePhase phase("preview");
     return exec();
 }
 

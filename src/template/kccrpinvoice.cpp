@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/Application.h"
+#include "app/CallTrace.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/IntegerText.h"
@@ -62,6 +63,7 @@ QString templatePath(const QString& ReportName) {
 void PrintReportTemplate(const QString& MaintainId, const QString& ReportName, bool DirectPrint,
                          const QString& DataLinkFile) {
     const QString path = templatePath(ReportName);
+    if (CallTrace* trace = CallTrace::current()) trace->setLayout(path);
     if (!QFileInfo(path).isFile()) {
         // The one notice the run composes itself; the call still ends normally.
         showInfoMessage(path + QStringLiteral("文件不存在!"));

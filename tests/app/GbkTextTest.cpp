@@ -8,8 +8,8 @@ TEST(GbkText, RoundTripsChineseAndAscii) {
     const QString text = QStringLiteral("维修派工单 ID:12 工程部");
     const QByteArray gbk = toGbk(text);
     EXPECT_EQ(gbk.size(), 2 * 8 + 7);  // eight CJK characters of two bytes, seven ASCII
-    EXPECT_EQ(fromGbk(std::string_view(gbk.constData(), gbk.size())), text);
-    EXPECT_TRUE(isValidGbk(std::string_view(gbk.constData(), gbk.size())));
+    EXPECT_EQ(fromGbk(std::string_view(gbk.constData(), size_t(gbk.size()))), text);
+    EXPECT_TRUE(isValidGbk(std::string_view(gbk.constData(), size_t(gbk.size()))));
 }
 
 TEST(GbkText, InvalidBytesBecomeReplacementCharacters) {

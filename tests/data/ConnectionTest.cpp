@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -27,33 +28,34 @@ namespace {
 
 const QString kSecret = QStringLiteral("Zq9Geheim");
 
-// A loopback port: listening (the kernel completes the handshake, nobody ever answers) or closed.
+// A loopback port of the test's own: listening (the kernel completes the handshake, nobody ever
+// answers) or only bound (a connection is refused at once). Bound either way, so no other program
+// can take the port while the test uses it.
 class LoopbackPort {
 public:
     explicit LoopbackPort(bool listen) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        bound_ = bound_ && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0 &&
+                 (!listen || ::listen(fd_, 8) == 0);
         port_ = ntohs(a.sin_port);
-        if (listen)
-            ::listen(fd_, 8);
-        else
-            closeSocket();  // the port is free again: nothing listens there
     }
-    ~LoopbackPort() { closeSocket(); }
+    ~LoopbackPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
+    bool bound() const { return bound_; }
     int port() const { return port_; }
 
 private:
-    void closeSocket() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
     int fd_ = -1;
     int port_ = 0;
+    bool bound_ = false;
 };
 
 QString openError(ADOConnection& c) {
@@ -185,32 +187,49 @@ TEST(Connection, QueryOnAClosedConnectionOpensItAndRetriesAfterAFailure) {
     EXPECT_EQ(q.rowCount(), 1);
 }
 
-TEST(SqlServerConnection, NothingListeningFailsWithAClearError) {
+TEST(SqlServerConnection, NothingListeningFailsAtOnceWithAClearError) {
     const LoopbackPort closed(false);
+    ASSERT_TRUE(closed.bound());
     ADOConnection c;
     c.setConnectionString(QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=maint;"
                                          "User ID=sa;Password=%2;Connect Timeout=5")
                               .arg(closed.port())
                               .arg(kSecret));
+    QElapsedTimer clock;
+    clock.start();
     const QString message = openError(c);
+    // A refused connection needs no waiting for the timeout.
+    EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(message.contains(QStringLiteral("SQL Server 127.0.0.1,%1").arg(closed.port())))
         << message.toStdString();
     EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
 }
 
 // A server that takes the connection and then says nothing: SQL Server through FreeTDS, PostgreSQL.
+// The call gives up after the Connect Timeout of the string, not the default 15 s. The drivers
+// count whole seconds (the limit may end up to a second early); the upper bound leaves room for
+// a loaded machine.
 TEST(Connection, SilentServerFailsWithinTheConnectTimeout) {
     const LoopbackPort silent(true);
+    ASSERT_TRUE(silent.bound());
+    constexpr int kTimeoutSeconds = 2;
     const char* initStrings[] = {
         "Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=maint;User ID=sa;Password=\"%2;x\";"
-        "Connect Timeout=2",
+        "Connect Timeout=%3",
         "Provider=PostgreSQL;Data Source=127.0.0.1,%1;Initial Catalog=maint;User ID=maint;Password=%2;"
-        "Connect Timeout=2",
+        "Connect Timeout=%3",
     };
     for (const char* initString : initStrings) {
+        SCOPED_TRACE(initString);
         ADOConnection c;
-        c.setConnectionString(QString::fromUtf8(initString).arg(silent.port()).arg(kSecret));
+        c.setConnectionString(
+            QString::fromUtf8(initString).arg(silent.port()).arg(kSecret).arg(kTimeoutSeconds));
+        QElapsedTimer clock;
+        clock.start();
         const QString message = openError(c);
+        const qint64 waited = clock.elapsed();
+        EXPECT_GT(waited, (kTimeoutSeconds - 1) * 1000) << "gave up before the server had its time";
+        EXPECT_LT(waited, 3 * kTimeoutSeconds * 1000) << "waited longer than the Connect Timeout";
         EXPECT_TRUE(message.contains(QStringLiteral("无法连接数据库"))) << message.toStdString();
         EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
     }

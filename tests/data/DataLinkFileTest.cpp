@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"utf8", kWindowsText.toUtf8()}, Case{"gbk", ostrivan::toGbk(kWindowsText)},
                       Case{"no_header_lf", kInit.toUtf8() + "\n"},
                       Case{"blank_and_comments", ("\n\n[OLEDB]\n;a\n  ; b\n\n" + kInit + "\n").toUtf8()}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& tested) { return std::string(tested.param.name); });
 
 TEST(DataLinkFileRead, WindowsBytesStartWithBomAndHeader) {
     const QByteArray bytes = DataLinkFile::windowsBytes(kInit);

@@ -1,12 +1,7 @@
 #include "DemoDatabase.h"
 
 #include <gtest/gtest.h>
-#include <QAtomicInt>
-#include <QCoreApplication>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -57,42 +52,6 @@ QString postgresInitString(const QString& database, bool viaOdbc) {
                "Provider=PostgreSQL;Data Source=%1,%2;Initial Catalog=%3;User ID=%4;Password=%5;"
                "Connect Timeout=5")
         .arg(host, port, database, user, quoted(password));
-}
-
-QString runPostgres(const QString& database, const QStringList& statements) {
-    static QAtomicInt counter;
-    const QString name = QStringLiteral("test-admin-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
-    QString failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(serviceSetting(QStringLiteral("postgres"), QStringLiteral("HOST")));
-        db.setPort(serviceSetting(QStringLiteral("postgres"), QStringLiteral("PORT")).toInt());
-        db.setUserName(serviceSetting(QStringLiteral("postgres"), QStringLiteral("USER")));
-        db.setPassword(serviceSetting(QStringLiteral("postgres"), QStringLiteral("PASSWORD")));
-        db.setDatabaseName(database);
-        if (!db.open()) failure = db.lastError().text();
-        for (const QString& sql : statements) {
-            QSqlQuery q(db);
-            if (failure.isEmpty() && !q.exec(sql)) failure = sql + u' ' + q.lastError().text();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return failure;
-}
-
-PostgresCopy::PostgresCopy() {
-    static int counter = 0;
-    name_ = QStringLiteral("data_copy_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    const QString failure = runPostgres(
-        QStringLiteral("maint"),
-        {QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
-             .arg(name_, serviceSetting(QStringLiteral("postgres"), QStringLiteral("TEMPLATE")))});
-    if (!failure.isEmpty()) ADD_FAILURE() << failure.toStdString();
-}
-
-PostgresCopy::~PostgresCopy() {
-    runPostgres(QStringLiteral("maint"),
-                {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_)});
 }
 
 std::string backendName(const ::testing::TestParamInfo<Backend>& info) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "PostgresCopy.h"
+
 namespace ostrivan::test {
 
 // The demo database, built once per test program by demo/make-demo.sh (real sqlite3) in a
@@ -24,23 +26,6 @@ void writeDataLink(const QString& path, const QString& initString);
 // The initstring that reaches the tests' private PostgreSQL server (services/postgres.env) through
 // QPSQL, or through ODBC with the psqlODBC driver named by its path; empty when it is not running.
 QString postgresInitString(const QString& database, bool viaOdbc);
-
-// Runs SQL on the tests' PostgreSQL server as its owner role (QPSQL); "" or what failed.
-QString runPostgres(const QString& database, const QStringList& statements);
-
-// A copy of the demo database on the tests' PostgreSQL server (from its template), dropped again when
-// this goes, for cases that lock or change tables other test programs read at the same time.
-class PostgresCopy {
-public:
-    PostgresCopy();
-    ~PostgresCopy();
-    PostgresCopy(const PostgresCopy&) = delete;
-    PostgresCopy& operator=(const PostgresCopy&) = delete;
-    const QString& name() const { return name_; }
-
-private:
-    QString name_;
-};
 
 // The same reading rules hold on every database the layer reaches: tests run on each of these.
 enum class Backend { Sqlite, Postgres, PostgresOdbc };

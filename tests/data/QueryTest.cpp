@@ -369,6 +369,7 @@ private:
 // instead of waiting for the lock to go; a shorter lock is waited for.
 TEST(PostgresQuery, CommandTimeoutHoldsWhileAnotherSessionLocksTheTable) {
     const ostrivan::test::PostgresCopy copy;
+    ASSERT_TRUE(copy.ready()) << copy.failure().toStdString();
     for (bool odbc : {false, true}) {
         SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
         ADOConnection c;
@@ -423,6 +424,7 @@ TEST(PostgresQuery, NoCommandTimeoutAfterOneWithATimeout) {
 // hidden behind a query in the same text, and the rows stay as they were.
 TEST(PostgresQuery, SessionsOnlyRead) {
     const ostrivan::test::PostgresCopy copy;
+    ASSERT_TRUE(copy.ready()) << copy.failure().toStdString();
     for (bool odbc : {false, true}) {
         SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
         ADOConnection c;

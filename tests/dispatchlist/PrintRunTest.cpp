@@ -115,8 +115,8 @@ void expectLinesInTheirBands(const PdfPage& page, double bandTop, bool firstPage
         if (i == 0 && firstPage) {
             EXPECT_EQ(lines[i], kWorkerHeadings);
         }
-        EXPECT_GE(tops[i], bandTop) << lines[i].toStdString();
-        EXPECT_LT(tops[i], bandTop + height) << lines[i].toStdString();
+        EXPECT_GE(tops[size_t(i)], bandTop) << lines[i].toStdString();
+        EXPECT_LT(tops[size_t(i)], bandTop + height) << lines[i].toStdString();
         bandTop += height;
     }
 }
@@ -246,7 +246,7 @@ TEST_F(ExportToCups, ThreePageOrderRepeatsTheHeaderAndEndsWithTheMaterials) {
     static const QRegularExpression printTime(QStringLiteral("^打印:(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d)$"));
     int materialHeadings = 0;
     const int rowsPerPage[] = {10, 12, 3};
-    for (int p = 0; p < 3; ++p) {
+    for (size_t p = 0; p < 3; ++p) {
         SCOPED_TRACE(testing::Message() << "page " << p + 1);
         EXPECT_EQ(headerValue(pages[p], QStringLiteral("QRLabelId")), QStringLiteral("1002"));
         EXPECT_EQ(headerValue(pages[p], QStringLiteral("QRLabelSite")),
@@ -404,7 +404,7 @@ const BodyCase bodyCases[] = {
     {"id_matching_nothing", "99999", {kWorkerHeadings, QStringLiteral("0.00")}},
 };
 INSTANTIATE_TEST_SUITE_P(PrintRun, Bodies, ::testing::ValuesIn(bodyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // Nine workers leave 6.7 mm under the material headings: room for a material row (6.6 mm) but
 // not for the row together with the headings it is linked to, so the rows start page 2.
@@ -487,7 +487,7 @@ const HeaderCase headerCases[] = {
       {"QRRichTextNotice1", QString()}}},
 };
 INSTANTIATE_TEST_SUITE_P(PrintRun, Headers, ::testing::ValuesIn(headerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(PrintRun, IdMatchingNothingShowsOnlyTheFixedTextsAndThePrintTime) {
     const std::vector<PdfPage>& pages = printedPages(QStringLiteral("99999"));
@@ -528,7 +528,7 @@ TEST_F(PrintRun, PrintTimeComesFromTheClockOnEveryPage) {
         const std::vector<PdfPage> pages = test::readPdfPages(file);
         ASSERT_EQ(pages.size(), static_cast<size_t>(c.shown.size()));
         for (size_t p = 0; p < pages.size(); ++p) {
-            EXPECT_EQ(headerValue(pages[p], QStringLiteral("QRLabelPrintTime")), c.shown[p]);
+            EXPECT_EQ(headerValue(pages[p], QStringLiteral("QRLabelPrintTime")), c.shown[qsizetype(p)]);
             EXPECT_EQ(headerWithoutPrintTime(pages[p]), headerWithoutPrintTime(pages[0]));
         }
     }
@@ -718,11 +718,11 @@ TEST_F(PrintRun, PreviewPrintsTwiceEachTimeAFreshGeneration) {
          QStringLiteral("打印:2024-01-02 08:05")},
         {QStringLiteral("打印:2024-01-02 08:06"), QStringLiteral("打印:2024-01-02 08:07"),
          QStringLiteral("打印:2024-01-02 08:08")}};
-    for (int c = 0; c < 2; ++c) {
+    for (size_t c = 0; c < 2; ++c) {
         SCOPED_TRACE(testing::Message() << "copy " << c + 1);
         ASSERT_EQ(copies[c].size(), 3u);
         int materialHeadings = 0;
-        for (int p = 0; p < 3; ++p) {
+        for (size_t p = 0; p < 3; ++p) {
             EXPECT_EQ(headerValue(copies[c][p], QStringLiteral("QRLabelPrintTime")), times[c][p]);
             materialHeadings +=
                 static_cast<int>(copies[c][p].linesBelow(kHeaderBottom).count(kMaterialHeadings));

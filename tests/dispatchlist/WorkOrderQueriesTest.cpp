@@ -30,7 +30,6 @@ QString pg(const char* key) {
     return ostrivan::test::serviceSetting(QStringLiteral("postgres"), QString::fromLatin1(key));
 }
 
-using ostrivan::test::runPostgres;
 
 // The report form on one backend: its fixed data link file c:\valmo\orbeck.UDL is written under
 // a drive-C folder of the test's own.
@@ -45,8 +44,7 @@ protected:
     }
     void TearDown() override {
         ostrivan::setMessageSink({});
-        for (const QString& copy : postgresCopies)
-            runPostgres(QStringLiteral("maint"), {QStringLiteral("DROP DATABASE IF EXISTS %1").arg(copy)});
+        postgresCopies.clear();  // each dropped, whatever sessions the test left open
     }
     bool isPostgres() const { return GetParam() != Backend::Sqlite; }
 
@@ -61,16 +59,10 @@ protected:
     // A copy of the demo database changed by `statements`, for cases that break it.
     void useChangedCopy(const QStringList& statements) {
         if (isPostgres()) {
-            const QString copy = QStringLiteral("copy_%1_%2")
-                                     .arg(QCoreApplication::applicationPid())
-                                     .arg(postgresCopies.size());
-            postgresCopies << copy;
-            ASSERT_EQ(
-                runPostgres(QStringLiteral("maint"),
-                            {QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(copy, pg("TEMPLATE"))}),
-                QString());
-            ASSERT_EQ(runPostgres(copy, statements), QString());
-            pointAt(copy);
+            postgresCopies.push_back(std::make_unique<ostrivan::test::PostgresCopy>(statements));
+            const ostrivan::test::PostgresCopy& copy = *postgresCopies.back();
+            ASSERT_TRUE(copy.ready()) << copy.failure().toStdString();
+            pointAt(copy.name());
         } else {
             const QString copy = driveC.filePath(QStringLiteral("copy%1.db").arg(++sqliteCopies));
             ASSERT_TRUE(QFile::copy(ostrivan::test::demoDatabase(), copy));
@@ -99,7 +91,7 @@ protected:
 
     QTemporaryDir driveC;
     QStringList shown;
-    QStringList postgresCopies;
+    std::vector<std::unique_ptr<ostrivan::test::PostgresCopy>> postgresCopies;
     int sqliteCopies = 0;
 
 private:

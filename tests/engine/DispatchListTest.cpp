@@ -132,7 +132,7 @@ const ListCase kListCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, DispatchListPages, ::testing::ValuesIn(kListCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(DispatchListLayout, EleventhRowStartsPageTwoBelowTheHeader) {
     DispatchList list(11, 0);

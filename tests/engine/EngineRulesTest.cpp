@@ -9,7 +9,7 @@
 #include "data/MemoryDataSet.h"
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
-#include "engine/PdfWriter.h"
+#include "render/PdfWriter.h"
 #include "engine/Report.h"
 
 using namespace ostrivan;
@@ -132,7 +132,7 @@ const OrderCase kOrderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, BandOrder, ::testing::ValuesIn(kOrderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(EngineHandlers, AfterPrintIsToldWhetherTheBandPrinted) {
     Synthetic r(2, 0);
@@ -177,7 +177,7 @@ TEST(EngineHandlers, AnErrorEndsTheGenerationWithThePagesSoFar) {
         // A finished document: it can be sent on as it stands.
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
-        engine::writePdf(e.document(), pdf, QStringLiteral("partial"));
+        render::writePdf(e.document(), pdf, QStringLiteral("partial"));
         EXPECT_TRUE(pdf.data().startsWith("%PDF"));
     }
     // The next generation starts afresh.
@@ -275,7 +275,7 @@ const FilterCase kFilterCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, MasterRowFilter, ::testing::ValuesIn(kFilterCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 

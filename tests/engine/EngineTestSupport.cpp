@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "app/Application.h"
-#include "engine/ShapedLines.h"
+#include "engine/TextMeasurer.h"
 
 namespace ostrivan::test {
 
@@ -66,7 +66,7 @@ QString bandSequence(const engine::Document& document) {
     QStringList pages;
     for (int p = 0; p < document.pageCount(); ++p) {
         QStringList bands;
-        for (const engine::PlacedBand& b : document.pages[p].bands)
+        for (const engine::PlacedBand& b : document.pages[size_t(p)].bands)
             bands << QStringLiteral("%1@%2").arg(b.name).arg(b.y);
         pages << QStringLiteral("%1:%2").arg(p + 1).arg(bands.join(u' '));
     }

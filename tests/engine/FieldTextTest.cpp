@@ -65,7 +65,7 @@ const TextCase kTextCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, FieldTextCases, ::testing::ValuesIn(kTextCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(FieldText, MissingFieldAndNoRowPrintNothing) {
     data::MemoryDataSet rows({{QStringLiteral("manhour"), FieldKind::Integer}}, {});

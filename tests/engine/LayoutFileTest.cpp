@@ -199,7 +199,7 @@ const BadCase kBadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, LayoutErrors, ::testing::ValuesIn(kBadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(LayoutFile, MissingFileIsNamed) {
     try {
@@ -256,7 +256,7 @@ TEST(LayoutFile, SubtreeReadsLikeTheWholeDocument) {
     ASSERT_EQ(fromObject->bands().size(), 1u);
     EXPECT_EQ(fromObject->bands()[0]->height, 66);
     // A whole document must say what it is; an entry that says it must say it rightly.
-    subtree.insert(QStringLiteral("version"), 2);
+    subtree.insert(QStringLiteral("version"), 3);  // versions 1 and 2 exist
     EXPECT_THROW(engine::readLayout(subtree, sourceNamed("b")), Error);
     QJsonObject bare = QJsonDocument::fromJson(whole).object();
     bare.remove(QStringLiteral("format"));
@@ -318,6 +318,93 @@ const GetterCase kGetterCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, JsonGetters, ::testing::ValuesIn(kGetterCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
+
+// Version 2: totals, group footers and expressions are read and checked with the layout, each
+// fault naming its JSON path (and, in an expression, the character).
+const char* kVersion2 = R"({"format": "ostrivan-report-layout", "version": %1,
+  "report": {"name": "R", "dataSet": "M", "paper": {"width": 2100, "length": 2970},
+             "margins": {"top": 0, "bottom": 0, "left": 0, "right": 0}%2},
+  "bands": [{"name": "G", "kind": "groupHeader", "groupBy": "dept", "height": 10}, %3]})";
+
+struct Version2Case {
+    const char* name;
+    int version;
+    const char* totals;  // after "totals": in report, or "" for none
+    const char* bands;
+    const char* message;  // the whole message after "报表布局 v2.layout 无效:"
+};
+
+class Version2Errors : public ::testing::TestWithParam<Version2Case> {};
+
+TEST_P(Version2Errors, NameThePathAndTheCharacter) {
+    const Version2Case& c = GetParam();
+    const QString totals = *c.totals ? QStringLiteral(", \"totals\": ") + QString::fromUtf8(c.totals) : QString();
+    const QByteArray json =
+        QString::fromUtf8(kVersion2).arg(c.version).arg(totals, QString::fromUtf8(c.bands)).toUtf8();
+    try {
+        engine::readLayout(json, QStringLiteral("v2.layout"));
+        FAIL() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message().toStdString(), std::string("报表布局 v2.layout 无效:") + c.message);
+    }
+}
+
+const char* kFooter = R"({"name": "F", "kind": "groupFooter", "group": "G", "height": 10})";
+
+const Version2Case kVersion2Cases[] = {
+    {"FooterNeedsVersion2", 1, "", R"({"name": "F", "kind": "groupFooter", "height": 10})", "$.bands[1].kind 的 groupFooter 带需要 \"version\": 2"},
+    {"PrintIfNeedsVersion2", 1, "", R"({"name": "D", "kind": "detail", "height": 10, "printIf": "true"})",
+     "$.bands[1].printIf 是未知的项"},
+    {"ExpressionTextNeedsVersion2", 1, "",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "T", "kind": "TQRText", "text": "{=1}", "x": 0, "y": 0, "w": 1, "h": 1}]})",
+     "$.bands[1].controls[0].text 里的表达式“{=…}”需要 \"version\": 2"},
+    {"FooterWithoutGroup", 2, "", R"({"name": "F", "kind": "groupFooter", "height": 10})",
+     "$.bands[1].group 缺少(groupFooter 带所结束的分组的 groupHeader 带)"},
+    {"FooterOfADetail", 2, "", R"({"name": "D", "kind": "detail", "height": 10}, {"name": "F", "kind": "groupFooter", "group": "D", "height": 10})",
+     "$.bands[2].group “D”不是按字段分组的 groupHeader 带"},
+    {"RepeatOnADetail", 2, "", R"({"name": "D", "kind": "detail", "height": 10, "repeatOnNewPage": true})",
+     "$.bands[1].repeatOnNewPage 只用于 groupHeader 类型的带"},
+    {"PrintIfSyntax", 2, "", R"({"name": "D", "kind": "detail", "height": 10, "printIf": "n > > 1"})",
+     "$.bands[1].printIf 第 5 个字符处应为值、字段、参数或“(”,而不是“>”"},
+    {"PrintIfNotACondition", 2, "", R"({"name": "D", "kind": "detail", "height": 10, "printIf": "n + 1"})",
+     "$.bands[1].printIf 应为真假值,这个表达式的值是数"},
+    {"ExpressionInTextByCharacterOfTheText", 2, "",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "T", "kind": "TQRText", "text": "合计 {=format(n, 0.00)}", "x": 0, "y": 0, "w": 1, "h": 1}]})",
+     "$.bands[1].controls[0].text 第 16 个字符处format() 的第 2 个参数应为文本,这里是数"},
+    {"UnclosedExpressionInText", 2, "",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "T", "kind": "TQRText", "text": "a {=if n > 1 then '}' else 'x'", "x": 0, "y": 0, "w": 1, "h": 1}]})",
+     "$.bands[1].controls[0].text 第 3 个字符的“{=”没有配对的“}”"},
+    {"StyleWithoutCondition", 2, "",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 1, "h": 1, "styles": [{"bold": true}]}]})",
+     "$.bands[1].controls[0].styles[0].if 缺少"},
+    {"StyleWithNothingToDo", 2, "",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 1, "h": 1, "styles": [{"if": "n > 1"}]}]})",
+     "$.bands[1].controls[0].styles[0] 应有 bold、italic、color 或 frame 中的至少一项"},
+    {"BadColour", 2, "",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 1, "h": 1, "styles": [{"if": "n > 1", "color": "red"}]}]})",
+     "$.bands[1].controls[0].styles[0].color 应为 #rrggbb 形式的颜色(如 \"#c00000\")"},
+    {"StyleOnAShape", 2, "",
+     R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "S", "kind": "TQRShape", "x": 0, "y": 0, "w": 1, "h": 1, "color": "#ff0000"}]})",
+     "$.bands[1].controls[0].color 不用于 TQRShape 控件"},
+    {"TotalWithoutValue", 2, R"([{"name": "H", "function": "sum"}])", kFooter,
+     "$.report.totals[0].value 缺少(只有 count 可以不给,那时它数行)"},
+    {"TotalOfText", 2, R"([{"name": "H", "function": "avg", "value": "'a' & n"}])", kFooter,
+     "$.report.totals[0].value 应为数,这个表达式的值是文本"},
+    {"TotalOverNoGroup", 2, R"([{"name": "H", "function": "count", "over": "F"}])", kFooter,
+     "$.report.totals[0].over 应为 report、page 或按字段分组的 groupHeader 带的名称,不是“F”"},
+    {"TotalUnknownFunction", 2, R"([{"name": "H", "function": "median", "value": "n"}])", kFooter,
+     "$.report.totals[0].function 的值“median”应为 sum、count、min、max、avg 之一"},
+    {"TotalNameNotAName", 2, R"([{"name": "H 1", "function": "count"}])", kFooter,
+     "$.report.totals[0].name “H 1”只能用字母、数字和下划线,不以数字开头"},
+    {"TotalReadsALaterTotal", 2, R"([{"name": "A", "function": "sum", "value": "#B"}, {"name": "B", "function": "count"}])",
+     kFooter, "$.report.totals[0].value 第 1 个字符处:没有合计“B”(合计在 report.totals 里声明,用在声明之后)"},
+    {"UnknownTotalInAText", 2, R"([{"name": "H", "function": "count"}])",
+     R"({"name": "F", "kind": "groupFooter", "group": "G", "height": 10, "controls": [{"name": "T", "kind": "TQRText", "text": "{=#Hours}", "x": 0, "y": 0, "w": 1, "h": 1}]})",
+     "$.bands[1].controls[0].text 第 3 个字符处:没有合计“Hours”(合计在 report.totals 里声明,用在声明之后)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Engine, Version2Errors, ::testing::ValuesIn(kVersion2Cases),
+                         [](const auto& tested) { return std::string(tested.param.name); });

@@ -24,8 +24,8 @@
 #include "dispatchlist/layout/DispatchListLayout.h"
 #include "engine/Fonts.h"
 #include "engine/Generation.h"
-#include "engine/Painter.h"
-#include "engine/PdfWriter.h"
+#include "render/Painter.h"
+#include "render/PdfWriter.h"
 
 using namespace ostrivan;
 
@@ -232,7 +232,7 @@ protected:
         document_ = new engine::Document(engine::generate(*report, device.device()));
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        engine::writePdf(*document_, out, QStringLiteral("维修派工单 20001"));
+        render::writePdf(*document_, out, QStringLiteral("维修派工单 20001"));
         path_ = dir_->filePath(QStringLiteral("list.pdf"));
         test::writeFile(path_, out.data());
     }
@@ -339,7 +339,7 @@ TEST_F(PdfOutput, SameDocumentPaintsOnAnImage) {
     image.setDotsPerMeterY(3780);
     image.fill(Qt::white);
     QPainter painter(&image);
-    engine::paintPage(*document_, 1, painter);
+    render::paintPage(*document_, 1, painter);
     painter.end();
     auto darkIn = [&](double x0, double y0, double x1, double y1) {  // millimetres on the paper
         int dark = 0;
@@ -353,7 +353,7 @@ TEST_F(PdfOutput, SameDocumentPaintsOnAnImage) {
     // Painting on the image did not disturb the PDF's shaping: positions hold on a second write.
     QBuffer again;
     again.open(QIODevice::WriteOnly);
-    engine::writePdf(*document_, again, QStringLiteral("again"));
+    render::writePdf(*document_, again, QStringLiteral("again"));
     const QString second = dir_->filePath(QStringLiteral("again.pdf"));
     test::writeFile(second, again.data());
     const auto secondWords = words(second);
@@ -373,7 +373,7 @@ TEST(ImageOutput, PageScalesToTheDeviceAndRulesAreOnePixel) {
     image.setDotsPerMeterY(3780);
     image.fill(Qt::white);
     QPainter painter(&image);
-    engine::paintPage(doc, 1, painter);
+    render::paintPage(doc, 1, painter);
     painter.end();
     EXPECT_EQ(qGray(image.pixel(38, 200)), 0);  // the frame at x 10 mm
     EXPECT_EQ(qGray(image.pixel(45, 200)), 255);

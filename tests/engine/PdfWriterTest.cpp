@@ -18,11 +18,11 @@
 #include "EngineTestSupport.h"
 #include "TestSupport.h"
 #include "app/Error.h"
-#include "engine/FontSubset.h"
+#include "render/FontSubset.h"
 #include "engine/Fonts.h"
-#include "engine/Painter.h"
-#include "engine/PdfWriter.h"
-#include "engine/ShapedLines.h"
+#include "render/Painter.h"
+#include "render/PdfWriter.h"
+#include "engine/TextMeasurer.h"
 
 using namespace ostrivan;
 
@@ -59,9 +59,9 @@ QByteArray pdfOf(const engine::Document& doc, bool throughQt = false) {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     if (throughQt)
-        engine::writePdfThroughQt(doc, out, QStringLiteral("测试"));
+        render::writePdfThroughQt(doc, out, QStringLiteral("测试"));
     else
-        engine::writePdf(doc, out, QStringLiteral("测试"));
+        render::writePdf(doc, out, QStringLiteral("测试"));
     return out.data();
 }
 
@@ -273,7 +273,7 @@ TEST(TrueTypePdf, SubsetGlyphsHaveTheFacesOutlines) {
     face.setHintingPreference(QFont::PreferNoHinting);
     const QRawFont uming = QRawFont::fromFont(face);
     ASSERT_EQ(uming.familyName(), QStringLiteral("AR PL UMing CN"));
-    const auto program = engine::FontProgram::of(uming);
+    const auto program = render::FontProgram::of(uming);
     ASSERT_TRUE(program);
     const QList<quint32> chosen = uming.glyphIndexesForString(QStringLiteral("À维Ü"));
     ASSERT_EQ(chosen.size(), 3);
@@ -356,7 +356,7 @@ TEST(TrueTypePdf, AnOutputThatRefusesTheFileIsAnError) {
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);
     try {
-        engine::writePdf(doc, readOnly, QStringLiteral("维修派工单 1001"));
+        render::writePdf(doc, readOnly, QStringLiteral("维修派工单 1001"));
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("维修派工单 1001"))) << e.message().toStdString();
@@ -399,7 +399,7 @@ TEST(OwnPdf, TabsMoveTheTextToTheNextStop) {
     image.setDotsPerMeterY(3780);
     image.fill(Qt::white);
     QPainter painter(&image);
-    engine::PagePainter(doc).paint(1, painter);
+    render::PagePainter(doc).paint(1, painter);
     painter.end();
     int dark = 0;
     for (int y = int(10 * 96 / 25.4); y < int(17 * 96 / 25.4); ++y)
@@ -457,7 +457,7 @@ TEST(OwnPdf, ACharacterNoFaceHasPrintsAsABoxAndKeepsItsText) {
         image.setDotsPerMeterY(int(std::lround(Dpi / 0.0254)));
         image.fill(Qt::white);
         QPainter painter(&image);
-        engine::PagePainter(textPage({{line, song(), 100}})).paint(1, painter);
+        render::PagePainter(textPage({{line, song(), 100}})).paint(1, painter);
         painter.end();
         painted.width = image.width();
         painted.height = image.height();

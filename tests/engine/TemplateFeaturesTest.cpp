@@ -24,7 +24,7 @@
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/LayoutFile.h"
-#include "engine/PdfWriter.h"
+#include "render/PdfWriter.h"
 #include "engine/Report.h"
 
 using namespace ostrivan;
@@ -228,7 +228,7 @@ const OrderCase kOrderCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, TemplateBandOrder, ::testing::ValuesIn(kOrderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 QString groupList(const engine::Document& doc) {
     QStringList out;
@@ -518,7 +518,7 @@ const ListCase kListCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, DispatchListInTheFormat, ::testing::ValuesIn(kListCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // A picture file beside the layout: left half red, right half blue; optionally a transparent band.
 void writePicture(const QString& path, const char* format, bool transparentTop = false) {
@@ -574,7 +574,7 @@ const FitCase kFitCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, TemplatePicture, ::testing::ValuesIn(kFitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // Our PDF holds the picture as an image XObject (its alpha as a soft mask), drawn where the
 // Document put it: poppler lists it and renders its colours there.
@@ -591,7 +591,7 @@ TEST(TemplatePicture, OurPdfEmbedsAndDrawsIt) {
     {
         QFile out(pdf);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        engine::writePdf(doc, out, QStringLiteral("picture"));
+        render::writePdf(doc, out, QStringLiteral("picture"));
     }
     test::checkPdfStructure(pdf);
     const QStringList list = test::toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
@@ -655,7 +655,7 @@ const ShapeCase kShapeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, TemplateShape, ::testing::ValuesIn(kShapeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 class TemplateLayoutErrors : public ::testing::TestWithParam<Case> {};
 

@@ -97,7 +97,7 @@ const IniCase iniCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, IniRules, ::testing::ValuesIn(iniCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 class IniFileTest : public IniFileFixture, public ::testing::Test {};
 
@@ -152,9 +152,9 @@ TEST_F(IniFileTest, InvalidGbkBytesReadAsWhatTheyAre) {
 }
 
 TEST_F(IniFileTest, WhereTheFileIsLookedFor) {
-    const QString driveC = dir.path() + QStringLiteral("/drive_c");
-    writeFile(driveC + QStringLiteral("/WINDOWS/Route.INI"), gbk("[s]\nk=windows\n"));
-    writeFile(driveC + QStringLiteral("/Valmo/打印.ini"), gbk("[s]\nk=drive\n"));
+    const QString driveCPath = dir.path() + QStringLiteral("/drive_c");
+    writeFile(driveCPath + QStringLiteral("/WINDOWS/Route.INI"), gbk("[s]\nk=windows\n"));
+    writeFile(driveCPath + QStringLiteral("/Valmo/打印.ini"), gbk("[s]\nk=drive\n"));
     writeFile(dir.path() + QStringLiteral("/sub/local.ini"), gbk("[s]\nk=local\n"));
     QDir().mkpath(dir.path() + QStringLiteral("/a_folder.ini"));
     ASSERT_EQ(mkfifo(QFile::encodeName(dir.path() + QStringLiteral("/a_fifo.ini")).constData(), 0600), 0);

@@ -160,7 +160,7 @@ const RouteCase routeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Routes, ::testing::ValuesIn(routeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(PrintEntry, MaintainIdAndDataLinkFileArePassedUnchanged) {
     const char* ids[] = {"12", " 12 ", "维修单-０１２", "'; drop table prjmaintain; --", ""};

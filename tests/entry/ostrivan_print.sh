@@ -30,8 +30,23 @@ expect 1 "" "ostrivan-print: '0 ' is not a valid integer value" -- --kind "0 "
 expect 1 "" "ostrivan-print: '工程' is not a valid integer value" -- --kind 工程
 expect 2 "" "ostrivan-print: 未知的参数 --bogus" -- --bogus
 expect 2 "" "ostrivan-print: 选项 --id 缺少取值" -- --id
+expect 2 "" "ostrivan-print: 选项 --output 的取值 \"x.ps\" 不是以 .pdf 结尾的文件名" -- --output x.ps --id 1
+expect 2 "" "ostrivan-print: 选项 --printer 的取值是空的" -- --printer= --id 1
+expect 2 "" "ostrivan-print: 选项 --output 与 --printer 只能给出一个" -- --output a.pdf --printer q --id 1
+expect 2 "" "ostrivan-print: 打印多张维修派工单时 --output 的文件名必须含有 {id}, 否则后一张会覆盖前一张" -- \
+    --output a.pdf --id 1 --id 2
+expect 0 "ostrivan-print $(sed -n 's/^project(Ostrivan VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt") (libOstrivan.so.1)" "" -- --version
 
-"$tool" --help | grep -q -- "--udl" || { echo "--help does not list the options"; failures=$((failures + 1)); }
+for option in --kind --id --mode --ini --udl --output --printer --version --help; do
+    "$tool" --help | grep -q -- "^  $option" || { echo "--help does not list $option"; failures=$((failures + 1)); }
+done
+# The manual page describes every option --help lists, and no other.
+man_options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$(dirname "$0")/../../docs/man/ostrivan-print.1" |
+    sed -n '/^\.TP/{n;p}' | grep -o '^\.B[IR]* \\-\\-[a-z]*' | sed 's/.*\\-\\-/--/' | sort)
+help_options=$("$tool" --help | sed -n 's/^  \(--[a-z]*\).*/\1/p' | sort)
+[ -n "$help_options" ] && [ "$man_options" = "$help_options" ] ||
+    { echo "ostrivan-print(1) lists '$(echo $man_options)', --help '$(echo $help_options)'"; failures=$((failures + 1)); }
+"$tool" --help | grep -q "2 命令行有误" || { echo "--help does not give the usage errors' exit status"; failures=$((failures + 1)); }
 "$tool" --bogus 2>&1 | grep -q "用法" || { echo "a wrong option does not show the usage"; failures=$((failures + 1)); }
 
 # Characters GBK cannot hold are refused before the call.
@@ -44,6 +59,46 @@ QT_QPA_PLATFORM=offscreen timeout 60 "$tool" --kind 0 --id 1001 --mode 0 --ini "
 rc=$?
 if [ $rc != 1 ] || [ "$(head -n 1 "$dir/err")" != "数据链接文件 c:\\valmo\\orbeck.UDL 不存在(本地路径 $dir/drive_c/valmo/orbeck.UDL)" ]; then
     echo "offscreen, no data link file: exit $rc (want 1), err '$(head -n 1 "$dir/err")'"
+    failures=$((failures + 1))
+fi
+
+# Several orders in one run, from the demo database: each one tried, one PDF per order named by
+# {id}, a summary naming the failed ones and why, exit status 1. The INI file is given relative to
+# the current folder (the library alone would look for a bare name in drive C:'s Windows folder).
+bash "$(dirname "$0")/../../demo/make-demo.sh" "$dir/drive_c/.." >/dev/null
+mkdir "$dir/run" "$dir/drive_c/Windows"
+printf '[\271\244\263\314\262\277]\r\n\316\254\320\336\305\311\271\244\265\245\312\271\323\303\313\256\276\247\261\250\261\355=YES\r\n' >"$dir/drive_c/Windows/route.ini"
+: >"$dir/run/route.ini"
+out=$(cd "$dir/run" && QT_QPA_PLATFORM=offscreen "$tool" --id 1001 --id 1/2 --id 1003 --ini route.ini \
+    --output "pdf-{id}.pdf" 2>"$dir/err")
+rc=$?
+summary=$(tail -n 1 "$dir/err")
+if [ $rc != 1 ] || [ "$out" != "$(printf '1001: OK\n1003: OK')" ] ||
+    [ "$summary" != "ostrivan-print: 3 张中 1 张失败: 1/2 (维修单号 \"1/2\" 含有 '/', 不能用在 --output 的文件名中)" ]; then
+    echo "several orders: exit $rc (want 1), out '$out', summary '$summary'"
+    failures=$((failures + 1))
+fi
+for id in 1001 1003; do
+    # The built-in route (route.ini of the current folder, not the Windows folder's YES) prints "ID:".
+    text=$(pdftotext -enc UTF-8 "$dir/run/pdf-$id.pdf" - 2>/dev/null)
+    case $text in *"ID: $id"*) ;; *) echo "order $id: no PDF of its own through the built-in route"; failures=$((failures + 1)) ;; esac
+done
+
+# On a GBK terminal the program's messages and the library's errors are GBK (a locale of the
+# test's own, built with localedef; the machine's locales are not touched).
+mkdir -p "$dir/locale"
+if localedef -i zh_CN -f GBK "$dir/locale/zh_CN.GBK" 2>/dev/null || [ -d "$dir/locale/zh_CN.GBK" ]; then
+    gbk() { LOCPATH=$dir/locale LC_ALL=zh_CN.GBK QT_QPA_PLATFORM=offscreen "$tool" "$@" 2>&1 >/dev/null | head -n 1 | iconv -f GBK -t UTF-8; }
+    got=$(gbk --bogus)
+    [ "$got" = "ostrivan-print: 未知的参数 --bogus" ] || { echo "GBK terminal, usage error: '$got'"; failures=$((failures + 1)); }
+    got=$(gbk --kind 0 --id 1001 --ini "$dir/run/route.ini" --output "$dir/missing/x.pdf")
+    [ "$got" = "ostrivan-print: 无法写入 PDF 文件 $dir/missing/x.pdf:文件夹 $dir/missing 不存在" ] ||
+        { echo "GBK terminal, the library's error: '$got'"; failures=$((failures + 1)); }
+    # A value typed on a GBK terminal reaches the library as the same GBK.
+    got=$(gbk --kind "$(printf '\271\244')")
+    [ "$got" = "ostrivan-print: '工' is not a valid integer value" ] || { echo "GBK terminal, GBK value: '$got'"; failures=$((failures + 1)); }
+else
+    echo "GBK terminal: not checked, localedef cannot build zh_CN.GBK here (package locales)"
     failures=$((failures + 1))
 fi
 

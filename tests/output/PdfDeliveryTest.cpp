@@ -9,12 +9,18 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CupsTestServer.h"
 #include "TestPdf.h"
@@ -82,6 +88,83 @@ TEST_F(PdfDeliveryTest, OstrivanPrinterPicksTheNamedQueue) {
     test::QueueLock lock(cups.lock);  // the second queue's output is shared with other test programs too
     ScopedEnv env("OSTRIVAN_PRINTER", cups.otherQueue.toUtf8());
     printAndWait(cups.otherQueue, cups.otherOutput, 1);
+}
+
+// The job's attributes as CUPS keeps them (name -> values joined by ','), read over IPP.
+std::map<std::string, std::string> jobAttributes(int jobId) {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[256];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    std::map<std::string, std::string> attributes;
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+        if (!ippGetName(a)) continue;
+        char value[1024];
+        ippAttributeString(a, value, sizeof value);
+        attributes[ippGetName(a)] = value;
+    }
+    ippDelete(response);
+    return attributes;
+}
+
+// A queue saved with duplex and 2 copies (the system's lpoptions) and a tray (the user's, over
+// the system's A4): the job gets them as lp's does, but keeps the layout's page size.
+TEST_F(PdfDeliveryTest, QueueSavedOptionsApplyAsToLpButNotThePageSize) {
+    test::QueueLock lock(cups.lock);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray queue = cups.otherQueue.toUtf8();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("root")) && QDir(dir.path()).mkpath(QStringLiteral("home/.cups")));
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    ASSERT_TRUE(write(dir.filePath(QStringLiteral("root/lpoptions")),
+                      "Dest " + queue + " sides=two-sided-long-edge copies=2 media=iso_a4_210x297mm\n"));
+    ASSERT_TRUE(write(dir.filePath(QStringLiteral("home/.cups/lpoptions")), "Dest " + queue + " InputSlot=Tray2\n"));
+    // libcups reads CUPS_SERVERROOT and HOME once per thread: a thread of its own sees them.
+    const ScopedEnv root("CUPS_SERVERROOT", dir.filePath(QStringLiteral("root")).toUtf8());
+    const ScopedEnv home("HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+    const ScopedEnv printer("OSTRIVAN_PRINTER", queue);
+    int ours = 0;
+    std::string failure;
+    std::thread([&] {
+        try {
+            ours = deliverPdf(resolvePrintDestination(), test::makeTestPdf({QStringLiteral("Page 1")}), kTitle,
+                              test::kDispatchPageMm);
+        } catch (const Error& e) {
+            failure = e.message().toStdString();
+        }
+    }).join();
+    ASSERT_GT(ours, 0) << failure;
+    ASSERT_EQ(CupsTestServer::waitForJob(cups.otherQueue, ours), IPP_JSTATE_COMPLETED);
+    const auto job = jobAttributes(ours);
+
+    // lp, with the same settings, on the same queue.
+    const QString pdf = dir.filePath(QStringLiteral("lp.pdf"));
+    ASSERT_TRUE(write(pdf, test::makeTestPdf({QStringLiteral("Page 1")})));
+    QProcess lp;
+    lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), cups.otherQueue, pdf});
+    ASSERT_TRUE(lp.waitForFinished(30000));
+    const QString said = QString::fromUtf8(lp.readAllStandardOutput());
+    const int lpJob = said.section(u'-', -1).section(u' ', 0, 0).toInt();
+    ASSERT_GT(lpJob, 0) << said.toStdString() << lp.readAllStandardError().toStdString();
+    ASSERT_EQ(CupsTestServer::waitForJob(cups.otherQueue, lpJob), IPP_JSTATE_COMPLETED);
+    const auto lpAttributes = jobAttributes(lpJob);
+
+    for (const char* name : {"sides", "copies", "InputSlot"}) {
+        ASSERT_TRUE(lpAttributes.count(name)) << name;
+        EXPECT_EQ(job.count(name) ? job.at(name) : std::string("(none)"), lpAttributes.at(name)) << name;
+    }
+    EXPECT_EQ(job.at("sides"), "two-sided-long-edge");
+    EXPECT_EQ(job.at("copies"), "2");
+    EXPECT_EQ(job.at("InputSlot"), "Tray2");
+    EXPECT_EQ(lpAttributes.at("media"), "iso_a4_210x297mm");
+    EXPECT_EQ(job.at("media"), customMediaName(test::kDispatchPageMm).toStdString());
+    // None of the queue's own attributes that come with its saved options went into the job.
+    for (const auto& [name, value] : job)
+        EXPECT_NE(name.rfind("printer-state", 0), 0u) << name << "=" << value;
 }
 
 struct FailureCase {
@@ -160,26 +243,51 @@ private:
     bool listening_ = false;
 };
 
+// The answer timeout for one scope, the usual one back afterwards (also when an assertion ends the
+// test early).
+class ScopedAnswerTimeout {
+public:
+    explicit ScopedAnswerTimeout(double seconds) : usual_(CupsConnection::answerTimeout()) {
+        CupsConnection::setAnswerTimeout(seconds);
+    }
+    ~ScopedAnswerTimeout() { CupsConnection::setAnswerTimeout(usual_); }
+    ScopedAnswerTimeout(const ScopedAnswerTimeout&) = delete;
+    ScopedAnswerTimeout& operator=(const ScopedAnswerTimeout&) = delete;
+
+private:
+    double usual_;
+};
+
 TEST_F(PdfDeliveryTest, ServerThatStopsAnsweringIsGivenUpOn) {
     QTemporaryDir dir;
     const QString socketPath = dir.filePath(QStringLiteral("silent.sock"));
     SilentServer silent(socketPath);
     ASSERT_TRUE(silent.listening());
     const double usual = CupsConnection::answerTimeout();
-    CupsConnection::setAnswerTimeout(1.0);
-    CupsTestServer::useServer(socketPath);
-    const QByteArray bytes = test::makeTestPdf({QStringLiteral("Page 1")});
-    for (const char* setting : {"", "ostrivan_pdf"}) {
-        ScopedEnv env("OSTRIVAN_PRINTER", setting);
-        try {
-            deliverPdf(resolvePrintDestination(), bytes, kTitle, test::kDispatchPageMm);
-            ADD_FAILURE() << "printer '" << setting << "': reported as printed";
-        } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(socketPath)) << e.what();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("没有应答"))) << e.what();
+    {
+        constexpr double kTimeout = 1.0;
+        ScopedAnswerTimeout shorter(kTimeout);
+        CupsTestServer::useServer(socketPath);
+        const QByteArray bytes = test::makeTestPdf({QStringLiteral("Page 1")});
+        for (const char* setting : {"", "ostrivan_pdf"}) {
+            SCOPED_TRACE(setting);
+            ScopedEnv env("OSTRIVAN_PRINTER", setting);
+            QElapsedTimer clock;
+            clock.start();
+            try {
+                deliverPdf(resolvePrintDestination(), bytes, kTitle, test::kDispatchPageMm);
+                ADD_FAILURE() << "printer '" << setting << "': reported as printed";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(socketPath)) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("没有应答"))) << e.what();
+            }
+            // libcups waits out the timeout twice before it gives up; the usual 10 s would take 20.
+            const qint64 waited = clock.elapsed();
+            EXPECT_GE(waited, kTimeout * 1000) << "gave up before the server had its time";
+            EXPECT_LT(waited, 3 * 2 * kTimeout * 1000) << "waited longer than the answer timeout";
         }
     }
-    CupsConnection::setAnswerTimeout(usual);
+    EXPECT_EQ(CupsConnection::answerTimeout(), usual);
     // The real server prints again afterwards.
     test::QueueLock lock(cups.lock);
     CupsTestServer::useServer(cups.server);
@@ -236,26 +344,32 @@ std::string kindOf(const QString& path) {
 TEST_F(PdfDeliveryTest, TargetThatIsNoPlainFileIsAnErrorAndLeftAsItIs) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("pipe.pdf"));
-    const QString device = dir.filePath(QStringLiteral("full.pdf"));  // our own node like /dev/full
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
-    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-        GTEST_SKIP() << "cannot make a device node here (needs root)";
     const QString linkToFifo = dir.filePath(QStringLiteral("to-pipe.pdf"));
-    const QString linkToDevice = dir.filePath(QStringLiteral("to-full.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     ASSERT_TRUE(QFile::link(fifo, linkToFifo));
-    ASSERT_TRUE(QFile::link(device, linkToDevice));
-    const struct {
+    // Our own node like /dev/full: only root may make one.
+    const QString device = dir.filePath(QStringLiteral("full.pdf"));
+    const QString linkToDevice = dir.filePath(QStringLiteral("to-full.pdf"));
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    const std::string noDevice = haveDevice ? std::string() : std::strerror(errno);
+    if (haveDevice) {
+        ASSERT_TRUE(QFile::link(device, linkToDevice));
+    }
+    struct Case {
         QString path;
         std::string kind;
         QString expected;
-    } cases[] = {
-        {fifo, "fifo", QStringLiteral("命名管道")},
-        {device, "char 1:7", QStringLiteral("字符设备")},
-        {linkToFifo, "fifo", QStringLiteral("符号链接")},
-        {linkToDevice, "char 1:7", QStringLiteral("符号链接")},
     };
+    std::vector<Case> cases = {
+        {fifo, "fifo", QStringLiteral("命名管道")},
+        {linkToFifo, "fifo", QStringLiteral("符号链接")},
+    };
+    if (haveDevice) {
+        cases.push_back({device, "char 1:7", QStringLiteral("字符设备")});
+        cases.push_back({linkToDevice, "char 1:7", QStringLiteral("符号链接")});
+    }
     const QByteArray pdf = test::makeTestPdf({QStringLiteral("Page 1")});
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         ScopedEnv env("OSTRIVAN_PRINTER", c.path.toUtf8());
         try {
             deliverPdf(resolvePrintDestination(), pdf, kTitle, test::kDispatchPageMm);
@@ -268,8 +382,12 @@ TEST_F(PdfDeliveryTest, TargetThatIsNoPlainFileIsAnErrorAndLeftAsItIs) {
         EXPECT_EQ(kindOf(c.path), c.kind) << c.path.toStdString();
     }
     EXPECT_EQ(QFileInfo(linkToFifo).symLinkTarget(), fifo);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+              int(cases.size()));
+    if (!haveDevice)
+        GTEST_SKIP() << "the FIFO cases passed; the device cases need a device node, which cannot be made here ("
+                     << noDevice << "; only root can)";
     EXPECT_EQ(QFileInfo(linkToDevice).symLinkTarget(), device);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
 }
 
 TEST_F(PdfDeliveryTest, LinkToAPlainFileWritesThatFileAndStaysALink) {
@@ -290,21 +408,26 @@ class SmallDisk {
 public:
     explicit SmallDisk(const QString& folder) : folder_(QFile::encodeName(folder)) {
         mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=16k") == 0;
+        if (!mounted_) failure_ = std::strerror(errno);
     }
     ~SmallDisk() {
         if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
     }
     bool mounted() const { return mounted_; }
+    const std::string& failure() const { return failure_; }
 
 private:
     QByteArray folder_;
     bool mounted_ = false;
+    std::string failure_;
 };
 
 TEST_F(PdfDeliveryTest, FullDiskNamesTheCauseAndKeepsTheEarlierFile) {
     QTemporaryDir dir;
     const SmallDisk disk(dir.path());
-    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    if (!disk.mounted())
+        GTEST_SKIP() << "a full disk needs a small tmpfs, which cannot be mounted here (" << disk.failure()
+                     << "; only root can)";
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
     const QByteArray earlier = test::makeTestPdf({QStringLiteral("Earlier")});
     test::writeFile(path, earlier);

@@ -467,8 +467,9 @@ TEST_F(PreviewWindowTest, OnlyPagesInViewAreRenderedAndMemoryStaysBounded) {
     view->viewport()->grab();
     EXPECT_EQ(painted.back(), 1999);
     EXPECT_LT(painted.size(), 2000u / 37 * 3 + 12) << "pages skipped over are never drawn";
-    EXPECT_LE(most, 8 * qint64(view->pageSizePixels().width() * view->devicePixelRatioF() + 1) *
-                        (view->pageSizePixels().height() * view->devicePixelRatioF() + 1) * 4);
+    const double ratio = view->devicePixelRatioF();
+    const double pageBytes = (view->pageSizePixels().width() * ratio + 1) * (view->pageSizePixels().height() * ratio + 1) * 4;
+    EXPECT_LE(double(most), 8 * pageBytes);
     // The thumbnails draw only what their strip shows, too.
     EXPECT_LE(window.thumbnailView()->renderedPages(), 12);
     window.close();

@@ -39,7 +39,7 @@ TEST_F(ProgressWindowTest, ShowsThePageBeingPrintedAndClosesAtTheEnd) {
 
 TEST_F(ProgressWindowTest, HeadlessCreatesNoWindow) {
     overrideWindowsAvailable(0);
-    const int before = QApplication::topLevelWidgets().size();
+    const qsizetype before = QApplication::topLevelWidgets().size();
     ProgressWindow progress(QStringLiteral("维修派工单 12"));
     progress.setPage(1);
     EXPECT_FALSE(progress.isShown());

@@ -4,11 +4,12 @@
 #include <QTemporaryDir>
 
 #include "../dispatchlist/PrintRunSupport.h"
+#include "ReportTables.h"
 #include "TemplateDatabase.h"
 #include "TestSupport.h"
 #include "app/Application.h"
 #include "data/DataSet.h"
-#include "engine/ShapedLines.h"
+#include "engine/TextMeasurer.h"
 #include "runtime/Application.h"
 #include "runtime/ApplicationConnection.h"
 #include "runtime/CallLog.h"
@@ -83,30 +84,8 @@ protected:
 
     // Points every table at `dataLink` as the template run does, and sets parameter 1.
     void prepare(runtime::Report& report, const QString& dataLink, const Variant& value, int valueType = 7) {
-        Ref<runtime::Database> database;
-        Ref<runtime::DatabaseTables> tables;
-        ASSERT_TRUE(report.Database(&database).succeeded());
-        ASSERT_TRUE(database->Tables(&tables).succeeded());
-        int count = 0;
-        ASSERT_TRUE(tables->Count(&count).succeeded());
-        for (int i = 1; i <= count; ++i) {
-            Ref<runtime::DatabaseTable> table;
-            Ref<runtime::ConnectionProperties> properties;
-            ASSERT_TRUE(tables->Item(i, &table).succeeded());
-            ASSERT_TRUE(table->ConnectionProperties(&properties).succeeded());
-            ASSERT_TRUE(properties->DeleteAll().succeeded());
-            ASSERT_TRUE(
-                properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))).succeeded());
-            ASSERT_TRUE(
-                properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(dataLink)).succeeded());
-        }
-        Ref<runtime::ParameterFieldDefinitions> fields;
-        Ref<runtime::ParameterFieldDefinition> field;
-        ASSERT_TRUE(report.ParameterFields(&fields).succeeded());
-        if (fields->Item(1, &field).succeeded()) {
-            const runtime::Status set = field->SetCurrentValue(value, Variant(valueType));
-            ASSERT_TRUE(set.succeeded()) << set.description().toStdString();
-        }
+        ASSERT_TRUE(test::pointTablesAt(report, dataLink));
+        ASSERT_TRUE(test::setParameterField(report, 1, value, valueType));
     }
 
     runtime::Status pageCount(runtime::Report& report, int* pages) {

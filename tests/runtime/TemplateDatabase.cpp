@@ -65,23 +65,15 @@ TemplateDatabase::TemplateDatabase(Backend backend, const QStringList& statement
             failure_ = QStringLiteral("the test PostgreSQL server is not running (fixture postgres)");
             return;
         }
-        static int copies = 0;
-        database_ = QStringLiteral("rt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++copies);
-        failure_ = withDatabase(backend, QStringLiteral("maint"), [&](QSqlDatabase& db) {
-            return runOn(db,
-                         {QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(database_, pg("TEMPLATE"))});
-        });
+        copy_ = std::make_unique<PostgresCopy>();
+        database_ = copy_->name();
+        failure_ = copy_->failure();
         writeDataLink(dataLinkFile(), postgresInitString(database_, backend == Backend::PostgresOdbc));
     }
     if (failure_.isEmpty()) failure_ = run(statements);
 }
 
-TemplateDatabase::~TemplateDatabase() {
-    if (backend_ == Backend::Sqlite || database_.isEmpty()) return;
-    withDatabase(backend_, QStringLiteral("maint"), [&](QSqlDatabase& db) {
-        return runOn(db, {QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database_)});
-    });
-}
+TemplateDatabase::~TemplateDatabase() = default;
 
 QString TemplateDatabase::run(const QStringList& statements) const {
     return withDatabase(backend_, database_, [&](QSqlDatabase& db) { return runOn(db, statements); });

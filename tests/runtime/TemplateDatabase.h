@@ -6,6 +6,7 @@
 
 #include "../data/DemoDatabase.h"
 
+#include <memory>
 #include <ostream>
 
 // Readable Qt texts in test failures.
@@ -38,6 +39,7 @@ public:
 private:
     Backend backend_;
     QTemporaryDir dir_;
+    std::unique_ptr<PostgresCopy> copy_;
     QString database_;  // SQLite file or PostgreSQL database name
     QString failure_;
 };

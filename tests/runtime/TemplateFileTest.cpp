@@ -47,19 +47,39 @@ TEST(TemplateFile, ReadsTablesParametersAndTheLayout) {
     EXPECT_EQ(t.report->masterDataSetName, "workers");
 }
 
-// Queries in their usual forms read; names and texts in quotes are no verbs.
+// Queries in their usual forms read; names and texts in quotes are no verbs. The statement is kept
+// as written (JSON escapes undone), its one "?" bound to the parameter.
 TEST(TemplateFile, CommandTablesTakeQueriesAndProcedureCalls) {
-    for (const char* sql :
-         {"(SELECT id FROM prjmaintain WHERE id = ?) UNION (SELECT id FROM prjmaintain WHERE id = 0)",
-          "EXEC dbo.p_dispatch ?",
-          "WITH w AS (SELECT * FROM prjrepairman) SELECT * FROM w WHERE maintain_id = ?",
-          "SELECT \\\"delete\\\", 'update; drop' AS note FROM prjmaintain WHERE id = ? -- into"}) {
-        SCOPED_TRACE(sql);
+    const struct {
+        const char* json;  // as in the file
+        const char* sql;   // as read
+    } cases[] = {
+        {"(SELECT id FROM prjmaintain WHERE id = ?) UNION (SELECT id FROM prjmaintain WHERE id = 0)",
+         "(SELECT id FROM prjmaintain WHERE id = ?) UNION (SELECT id FROM prjmaintain WHERE id = 0)"},
+        {"EXEC dbo.p_dispatch ?", "EXEC dbo.p_dispatch ?"},
+        {"WITH w AS (SELECT * FROM prjrepairman) SELECT * FROM w WHERE maintain_id = ?",
+         "WITH w AS (SELECT * FROM prjrepairman) SELECT * FROM w WHERE maintain_id = ?"},
+        {"SELECT \\\"delete\\\", 'update; drop' AS note FROM prjmaintain WHERE id = ? -- into",
+         "SELECT \"delete\", 'update; drop' AS note FROM prjmaintain WHERE id = ? -- into"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
         const QString tables =
             QStringLiteral(R"({"name": "命令", "sql": "%1", "parameters": ["MaintainId"]})")
-                .arg(QString::fromUtf8(sql));
-        EXPECT_NO_THROW(
-            runtime::readTemplate(test::templateJson(kParameter, tables, "", kRow), "t.rpt", QString()));
+                .arg(QString::fromUtf8(c.json));
+        try {
+            const runtime::TemplateDefinition t =
+                runtime::readTemplate(test::templateJson(kParameter, tables, "", kRow), "t.rpt", QString());
+            ASSERT_EQ(t.tables.size(), 1u);
+            const runtime::TemplateTable& table = t.tables[0];
+            EXPECT_EQ(table.name, QStringLiteral("命令"));
+            EXPECT_TRUE(table.isCommand());
+            EXPECT_EQ(table.sql, QString::fromUtf8(c.sql));
+            EXPECT_EQ(table.sqlParameters, std::vector<int>{0});
+            EXPECT_TRUE(table.location.isEmpty()) << table.location.toStdString();
+        } catch (const Error& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+        }
     }
 }
 

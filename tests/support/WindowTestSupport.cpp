@@ -1,6 +1,9 @@
 #include "WindowTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -22,16 +25,22 @@ bool waitGuarded(QWidget& window, const std::function<void()>& wait, int ms) {
     return timedOut;
 }
 
-QPointer<QTimer> onNextModal(QWidget* except, std::function<void(QWidget*)> step) {
+QPointer<QTimer> onNextModal(QWidget* except, std::function<void(QWidget*)> step, int ms) {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, except, step = std::move(step)] {
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(poll, &QTimer::timeout, [poll, except, step = std::move(step), waited, ms] {
         QWidget* up = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
                                                         : QApplication::activeModalWidget();
-        if (!up || up == except) return;
+        const bool came = up && up != except;
+        if (!came && waited.elapsed() < ms) return;
         poll->stop();
         poll->deleteLater();
-        step(up);
+        if (came)
+            step(up);
+        else
+            ADD_FAILURE() << "no dialog or menu came up within " << ms << " ms";
     });
     poll->start();
     return poll;

@@ -18,9 +18,10 @@ namespace ostrivan::test {
 bool waitGuarded(QWidget& window, const std::function<void()>& wait, int ms = 20000);
 
 // Runs `step` on the next pop-up menu or modal window to come up other than `except` (a dialog
-// or menu the code under test opens while the test waits in it). The watch ends once it has run;
-// a test that expects none to come deletes the returned timer.
-QPointer<QTimer> onNextModal(QWidget* except, std::function<void(QWidget*)> step);
+// or menu the code under test opens while the test waits in it). The watch ends once it has run,
+// or after `ms` with a test failure when none came up (a watch left behind would act on a later
+// test's dialog); a test that expects none to come deletes the returned timer.
+QPointer<QTimer> onNextModal(QWidget* except, std::function<void(QWidget*)> step, int ms = 20000);
 
 // Shows `window` and makes it the active window, as a click on it would; false when the
 // platform did not activate it.

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -98,6 +100,31 @@ TEST_P(Routes, TheTemplatePrintsTheBuiltInDispatchList) {
             }
         }
     }
+}
+
+// The host's database is the four tables of the work-order data and nothing else: a template that
+// asked for a view of our own would fail there, so the routes are compared on such a database.
+TEST_P(Routes, TheDatabaseHoldsTheFourTablesOnly) {
+    QStringList names;
+    if (GetParam() == Backend::Sqlite) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "routes-schema");
+            db.setDatabaseName(sqlite->database());
+            EXPECT_TRUE(db.open());
+            QSqlQuery q("SELECT type || ' ' || name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name",
+                        db);
+            while (q.next()) names << q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("routes-schema");
+    } else {
+        for (const char* table : {"prjconf", "prjmaintain", "prjmaterial", "prjrepairman"})
+            EXPECT_EQ(postgres->number(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
+                                                      "table_schema = 'public' AND table_type = 'BASE TABLE' "
+                                                      "AND table_name = '%1'").arg(table)), 1) << table;
+        EXPECT_EQ(postgres->number("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"), 4);
+        return;
+    }
+    EXPECT_EQ(names, QStringList({"table prjconf", "table prjmaintain", "table prjmaterial", "table prjrepairman"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Routes,

@@ -2,17 +2,16 @@
 
 #include <cups/cups.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include "../dispatchlist/PrintRunSupport.h"
 #include "../output/CupsTestServer.h"
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "runtime/Application.h"
 #include "runtime/CallLog.h"
@@ -78,12 +77,9 @@ TEST(TemplateRunOnCups, PrinterSetupChoosesTheReportsPrinter) {
 
     // Answers the dialog once it is up: picks `queue` (empty: cancels).
     auto answer = [](const QString& queue) {
-        auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, [poll, queue] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            poll->stop();
-            poll->deleteLater();
+        test::onNextModal(nullptr, [queue](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
             if (queue.isEmpty()) return dialog->reject();
             auto* printers = dialog->findChild<QComboBox*>("printers");
             const int index = printers ? printers->findText(queue) : -1;
@@ -94,7 +90,6 @@ TEST(TemplateRunOnCups, PrinterSetupChoosesTheReportsPrinter) {
             printers->setCurrentIndex(index);
             dialog->accept();
         });
-        poll->start(20);
     };
     answer(cups.otherQueue);
     const runtime::Status chosen = report->PrinterSetup(0);

@@ -1,5 +1,6 @@
 // The template route's preview window Tfrmcryshow on real report objects of the runtime over the
 // demo database (offscreen platform): its handlers, its settings, its references, printing.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -22,6 +24,7 @@
 #include "../dispatchlist/PrintRunSupport.h"
 #include "../output/CupsTestServer.h"
 #include "../runtime/TemplateDatabase.h"
+#include "ReportTables.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
@@ -85,7 +88,19 @@ protected:
         test::writeFile(path_, workersTemplate());
         report_ = openReport(QStringLiteral("1002"));
     }
-    void TearDown() override { overrideWindowsAvailable(-1); }
+    void TearDown() override {
+        overrideWindowsAvailable(-1);
+        if (!installed_.isEmpty()) QFile::remove(templatePath(installed_));
+    }
+
+    // The workers' template as report/<this test's name>.rpt beside the test program, where the
+    // run looks for it (CTest runs the tests side by side, each in a process of its own); removed
+    // again when the test ends. Returns the report name.
+    QString installOwnTemplate() {
+        installed_ = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        test::writeFile(templatePath(installed_), workersTemplate());
+        return installed_;
+    }
 
     // The report as the template run prepares it: tables at the data link, parameter 1 set.
     Ref<runtime::Report> openReport(const QString& id) {
@@ -94,24 +109,8 @@ protected:
         const runtime::Status opened = app_->OpenReport(path_, &report);
         EXPECT_TRUE(opened.succeeded()) << opened.description().toStdString();
         if (!report) return report;
-        Ref<runtime::Database> database;
-        Ref<runtime::DatabaseTables> tables;
-        Ref<runtime::DatabaseTable> table;
-        Ref<runtime::ConnectionProperties> properties;
-        Ref<runtime::ParameterFieldDefinitions> fields;
-        Ref<runtime::ParameterFieldDefinition> field;
-        runtime::check(report->Database(&database));
-        runtime::check(database->Tables(&tables));
-        runtime::check(tables->Item(1, &table));
-        runtime::check(table->ConnectionProperties(&properties));
-        runtime::check(properties->DeleteAll());
-        runtime::check(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))));
-        runtime::check(
-            properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(database_.dataLinkFile())));
-        runtime::check(table->SetLocation(QStringLiteral("prjrepairman")));
-        runtime::check(report->ParameterFields(&fields));
-        runtime::check(fields->Item(1, &field));
-        runtime::check(field->SetCurrentValue(Variant(id.toInt()), Variant(7)));
+        EXPECT_TRUE(test::pointTablesAt(*report, database_.dataLinkFile()));
+        EXPECT_TRUE(test::setParameterField(*report, 1, Variant(id.toInt()), runtime::Report::NumberValue));
         return report;
     }
 
@@ -146,6 +145,7 @@ protected:
     Ref<runtime::Application> app_;
     Ref<runtime::Report> report_;
     test::CapturedMessages captured_;
+    QString installed_;
 };
 
 TEST_F(CrystalShowTest, OpensMaximisedAndModalWithTheStoredLayout) {
@@ -302,19 +302,8 @@ TEST_F(CrystalShowTest, ClosingTheWindowWhileTheViewIsBuiltStopsItAndReturns) {
 TEST_F(CrystalShowTest, AnErrorInAHandlerIsShownAndLeavesTheWindowOpen) {
     // A data link file that is gone: the view cannot be built.
     Ref<runtime::Report> broken = openReport(QStringLiteral("1002"));
-    {
-        Ref<runtime::Database> database;
-        Ref<runtime::DatabaseTables> tables;
-        Ref<runtime::DatabaseTable> table;
-        Ref<runtime::ConnectionProperties> properties;
-        runtime::check(broken->Database(&database));
-        runtime::check(database->Tables(&tables));
-        runtime::check(tables->Item(1, &table));
-        runtime::check(table->ConnectionProperties(&properties));
-        runtime::check(properties->DeleteAll());
-        runtime::check(properties->Add(QStringLiteral("Microsoft Data Link File"),
-                                       Variant(dir_.filePath(QStringLiteral("missing.udl")))));
-    }
+    ASSERT_TRUE(broken);
+    ASSERT_TRUE(test::pointTablesAt(*broken, dir_.filePath(QStringLiteral("missing.udl"))));
     Tfrmcryshow window;
     SetViewerReport(broken.get());
     bool checked = false;
@@ -347,6 +336,7 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
     if (!cups.running()) GTEST_SKIP() << "the private CUPS server is not running";
     test::CupsTestServer::useServer(cups.server);
     test::QueueLock lock(cups.lock);
+    QFile::remove(cups.otherOutput);  // the page count below is this job's, not an earlier one's
     const int otherBefore = test::newestJob(cups.otherQueue), defaultBefore = test::newestJob(cups.queue);
     runtime::CallLog log;
     Tfrmcryshow window;
@@ -382,7 +372,7 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
     const int job = test::newestJob(cups.otherQueue);
     ASSERT_GT(job, otherBefore) << "a job reached the queue the set-up chose";
     EXPECT_EQ(test::newestJob(cups.queue), defaultBefore) << "nothing on the default queue";
-    test::CupsTestServer::waitForJob(cups.otherQueue, job);
+    ASSERT_EQ(test::CupsTestServer::waitForJob(cups.otherQueue, job), IPP_JSTATE_COMPLETED);
     EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("4"))
         << "pages 2-3, twice";
     EXPECT_TRUE(captured_.messages.empty());
@@ -431,9 +421,7 @@ TEST_F(CrystalShowTest, WithoutADisplayOrFromAnotherThreadThePreviewIsAClearErro
         EXPECT_FALSE(window.isVisible());
     }
     // The whole run's preview from another thread: an error, no window.
-    const QString name = QStringLiteral("viewertest");
-    const QString installed = templatePath(name);
-    test::writeFile(installed, workersTemplate());
+    const QString name = installOwnTemplate();
     QString error;
     std::thread other([&] {
         try {
@@ -443,15 +431,12 @@ TEST_F(CrystalShowTest, WithoutADisplayOrFromAnotherThreadThePreviewIsAClearErro
         }
     });
     other.join();
-    QFile::remove(installed);
     EXPECT_TRUE(error.contains(QStringLiteral("线程"))) << error.toStdString();
     EXPECT_EQ(frmcryshow, nullptr);
 }
 
 TEST_F(CrystalShowTest, TheRunsPreviewShowsTheReportAndReturnsWhenTheWindowCloses) {
-    const QString name = QStringLiteral("viewertest");
-    const QString installed = templatePath(name);
-    test::writeFile(installed, workersTemplate());
+    const QString name = installOwnTemplate();
     runtime::CallLog log;
     int pages = 0;
     bool maximised = false;
@@ -478,13 +463,12 @@ TEST_F(CrystalShowTest, TheRunsPreviewShowsTheReportAndReturnsWhenTheWindowClose
     });
     poll->start();
     PrintReportTemplate(QStringLiteral("1002"), name, false, database_.dataLinkFile());
-    QFile::remove(installed);
     EXPECT_EQ(pages, 4);
     EXPECT_TRUE(maximised);
     EXPECT_EQ(frmcryshow, nullptr);
     // The window goes before the holder.
-    const int window = log.calls.indexOf(QStringLiteral("free Tfrmcryshow"));
-    const int holder = log.calls.indexOf(QStringLiteral("free TFrmKCcrpinvoice"));
+    const qsizetype window = log.calls.indexOf(QStringLiteral("free Tfrmcryshow"));
+    const qsizetype holder = log.calls.indexOf(QStringLiteral("free TFrmKCcrpinvoice"));
     EXPECT_GE(window, 0) << log.calls.join(u'\n').toStdString();
     EXPECT_LT(window, holder);
     EXPECT_TRUE(captured_.messages.empty());

@@ -6,8 +6,8 @@
 
 #include "app/Error.h"
 #include "engine/Generation.h"
-#include "engine/PdfWriter.h"
-#include "engine/ShapedLines.h"
+#include "render/PdfWriter.h"
+#include "engine/TextMeasurer.h"
 #include "output/PdfDelivery.h"
 #include "output/PrintDestination.h"
 
@@ -44,9 +44,9 @@ engine::Document DispatchListSource::generate(const QPaintDevice& metrics,
         ++row;
         print = !request.masterRowFilter || request.masterRowFilter(row);
     };
-    form_.QRBandRecordAll->afterPrint = [&](engine::Band& band, bool printed) {
-        form_.QRBandRecordAllAfterPrint(band, printed);
-        if (!printed) return;
+    form_.QRBandRecordAll->afterPrint = [&](engine::Band& band, bool bandPrinted) {
+        form_.QRBandRecordAllAfterPrint(band, bandPrinted);
+        if (!bandPrinted) return;
         // The page is known once the band is placed.
         const int block = row / 10;
         const bool newBlock = std::none_of(groups.begin(), groups.end(), [&](const auto& g) {
@@ -83,7 +83,7 @@ void DispatchListSource::print(int copies, bool collated, int firstPage, int las
     QByteArray pdf;
     QBuffer out(&pdf);
     out.open(QIODevice::WriteOnly);
-    engine::writePdf(document, out, title());
+    render::writePdf(document, out, title());
     out.close();
     const int job = output::deliverPdf(
         destination, pdf, title(), QSizeF(document.page.paperWidth / 10.0, document.page.paperLength / 10.0));

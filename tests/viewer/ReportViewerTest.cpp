@@ -1,5 +1,6 @@
 // The viewer control on real windows (offscreen platform) over the dispatch list of the demo
 // database: settings, paging, zoom, search, the group tree and drill-down, stop, printing.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -7,6 +8,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -499,11 +501,11 @@ TEST_F(ReportViewerTest, PagesShowWhileTheRestAreLaidOut) {
             EXPECT_EQ(viewer_->mainPane()->pageView()->pageCount(), 1) << "page 2 is being laid out";
             EXPECT_EQ(pageLabel(), QStringLiteral("第 1 页 / 共 1 页"));
             const QImage shown = viewer_->mainPane()->pageView()->viewport()->grab().toImage();
-            const QRect page = viewer_->mainPane()->pageView()->pageRect(0);
-            ASSERT_FALSE(page.isEmpty());
+            const QRect first = viewer_->mainPane()->pageView()->pageRect(0);
+            ASSERT_FALSE(first.isEmpty());
             int dark = 0;
-            for (int y = page.top(); y < page.bottom(); y += 2)
-                for (int x = page.left(); x < page.right(); x += 2) dark += qGray(shown.pixel(x, y)) < 128;
+            for (int y = first.top(); y < first.bottom(); y += 2)
+                for (int x = first.left(); x < first.right(); x += 2) dark += qGray(shown.pixel(x, y)) < 128;
             EXPECT_GT(dark, 100) << "page 1's text shows";
         }
     };
@@ -566,6 +568,7 @@ TEST_F(ReportViewerTest, PrintButtonSendsTheChosenPagesToTheQueue) {
     test::CupsTestServer::useServer(cups.server);
     test::ScopedEnv printer("OSTRIVAN_PRINTER", cups.otherQueue.toLocal8Bit());
     test::QueueLock lock(cups.lock);
+    QFile::remove(cups.otherOutput);  // the page count below is this job's, not an earlier one's
     test::DispatchListSource& source = view();
     // Cancelled: nothing printed. From the main report the dialog needs no note.
     QString note = QStringLiteral("?");
@@ -589,7 +592,7 @@ TEST_F(ReportViewerTest, PrintButtonSendsTheChosenPagesToTheQueue) {
     EXPECT_EQ(source.printed[0].last, 3);
     EXPECT_EQ(source.printed[0].copies, 1);
     ASSERT_GT(source.printed[0].jobId, 0);
-    test::CupsTestServer::waitForJob(cups.otherQueue, source.printed[0].jobId);
+    ASSERT_EQ(test::CupsTestServer::waitForJob(cups.otherQueue, source.printed[0].jobId), IPP_JSTATE_COMPLETED);
     EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("2"));
 }
 

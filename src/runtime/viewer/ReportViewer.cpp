@@ -1,7 +1,6 @@
 #include "runtime/viewer/ReportViewer.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -26,8 +25,7 @@
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
 #include "engine/GenerationError.h"
-#include "engine/PdfWriter.h"
-#include "engine/ShapedLines.h"
+#include "engine/TextMeasurer.h"
 #include "output/PdfDelivery.h"
 #include "output/PreviewControls.h"
 #include "output/PreviewPageView.h"
@@ -515,14 +513,8 @@ void ReportViewer::exportTo(const QString& pdfPath) {
     if (!pane || !pane->pages() || pane->pageCount() == 0) throw Error(QStringLiteral("没有可导出的页"));
     const engine::Document& document = *pane->pages();
     const QString title = source_ ? source_->title() : QString();
-    QByteArray pdf;
-    QBuffer out(&pdf);
-    out.open(QIODevice::WriteOnly);
-    engine::writePdf(document, out, title);
-    out.close();
     // Through the same file writing as a PDF printer: whole or not at all.
-    output::deliverPdf({output::PrintDestination::Kind::PdfFile, pdfPath, false}, pdf, title,
-                       QSizeF(document.page.paperWidth / 10.0, document.page.paperLength / 10.0));
+    output::deliverDocument({output::PrintDestination::Kind::PdfFile, pdfPath, false}, document, title);
 }
 
 void ReportViewer::closeCurrentTab() {

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "engine/Painter.h"
+#include "render/Painter.h"
 
 namespace ostrivan::viewer {
 
@@ -31,9 +31,9 @@ void ViewerPane::setPages(std::shared_ptr<const engine::Document> pages) {
     preview_ = {};
     if (doc) {
         preview_.pageCount = doc->pageCount();
-        preview_.pageSizeMm = QSizeF(doc->page.paperWidth / 10.0, doc->page.paperLength / 10.0);
+        preview_.pageSizeMm = doc->page.sizeMm();
         // One painter per view: the header's shaped texts serve every page.
-        auto painter = std::make_shared<engine::PagePainter>(*doc);
+        auto painter = std::make_shared<render::PagePainter>(*doc);
         preview_.paintPage = [painter, keep = pages_](QPainter& p, int index) { painter->paint(index + 1, p); };
         preview_.document = pages_;
     }
@@ -47,10 +47,10 @@ void ViewerPane::showLaidOut(const engine::Document& building) {
         pages_.reset();
         message_.clear();
         building_ = &building;
-        buildingPainter_ = std::make_shared<engine::PagePainter>(building);
+        buildingPainter_ = std::make_shared<render::PagePainter>(building);
         preview_ = {};
         preview_.pageCount = finished;
-        preview_.pageSizeMm = QSizeF(building.page.paperWidth / 10.0, building.page.paperLength / 10.0);
+        preview_.pageSizeMm = building.page.sizeMm();
         preview_.paintPage = [painter = buildingPainter_](QPainter& p, int index) { painter->paint(index + 1, p); };
         view_->setHighlight(-1, {});
         view_->setPages(&preview_);

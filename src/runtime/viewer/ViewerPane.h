@@ -10,7 +10,7 @@
 #include "output/PreviewWindow.h"
 #include "runtime/viewer/ViewerSource.h"
 
-namespace ostrivan::engine {
+namespace ostrivan::render {
 class PagePainter;
 }
 
@@ -69,7 +69,7 @@ signals:
 private:
     std::shared_ptr<const engine::Document> pages_;
     output::PreviewPages preview_;
-    std::shared_ptr<engine::PagePainter> buildingPainter_;
+    std::shared_ptr<render::PagePainter> buildingPainter_;
     const engine::Document* building_ = nullptr;
     output::PreviewPageView* view_ = nullptr;
     QString message_;

@@ -10,7 +10,7 @@
 
 struct hb_face_t;
 
-namespace ostrivan::engine {
+namespace ostrivan::render {
 
 // The outlines of one face, read once per process: every PDF embeds a subset of them, so a
 // repeated print pays only for the glyphs it shows.
@@ -74,4 +74,4 @@ private:
     friend struct FaceTables;
 };
 
-}  // namespace ostrivan::engine
+}  // namespace ostrivan::render

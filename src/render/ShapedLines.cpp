@@ -1,20 +1,20 @@
-#include "engine/ShapedLines.h"
+#include "render/ShapedLines.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <QFontDatabase>
 #include <QHash>
-#include <QImage>
 #include <QPaintDevice>
 #include <QRawFont>
 #include <QTextLayout>
 
-namespace ostrivan::engine {
+namespace ostrivan::render {
+
+using engine::TextLine;
+using engine::TextRun;
 
 namespace {
-
-constexpr int MeasuringDpi = 1200;
 
 // True when the face has OpenType tables and outlines a PDF can embed (glyf or CFF); asked once
 // per face, since Qt copies a table out on every call.
@@ -94,17 +94,6 @@ void toSibling(QGlyphRun& run, const QString& line) {
 
 }  // namespace
 
-const QPaintDevice& measuringDevice() {
-    static const QImage image = [] {
-        QImage i(1, 1, QImage::Format_Mono);
-        const int dotsPerMeter = int(std::lround(MeasuringDpi / 0.0254));
-        i.setDotsPerMeterX(dotsPerMeter);
-        i.setDotsPerMeterY(dotsPerMeter);
-        return i;
-    }();
-    return image;
-}
-
 const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const QFont& font,
                                                      const QPaintDevice& device) {
     if (dpiX_ != device.logicalDpiX() || dpiY_ != device.logicalDpiY()) {
@@ -144,4 +133,4 @@ const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const Q
     return shaped;
 }
 
-}  // namespace ostrivan::engine
+}  // namespace ostrivan::render

@@ -1,10 +1,10 @@
-#include "engine/FontSubset.h"
+#include "render/FontSubset.h"
 
 #include <algorithm>
 
 #include <hb-subset.h>
 
-namespace ostrivan::engine {
+namespace ostrivan::render {
 
 namespace {
 
@@ -348,8 +348,8 @@ QByteArray FontProgram::subset(std::vector<quint32>& glyphs) const {
             i == 0 && boxLsb >= 0 ? qint16(boxLsb)
             : g < quint32(metricsCount_)
                 ? s16(hmtx_, qsizetype(g) * 4 + 2)
-                : (hmtx_.size() >= qsizetype(metricsCount_) * 4 + qsizetype(g - metricsCount_) * 2 + 2
-                       ? s16(hmtx_, qsizetype(metricsCount_) * 4 + qsizetype(g - metricsCount_) * 2)
+                : (hmtx_.size() >= qsizetype(metricsCount_) * 4 + qsizetype(g - quint32(metricsCount_)) * 2 + 2
+                       ? s16(hmtx_, qsizetype(metricsCount_) * 4 + qsizetype(g - quint32(metricsCount_)) * 2)
                        : 0);
         append16(hmtx, quint16(lsb));
     }
@@ -364,7 +364,7 @@ QByteArray FontProgram::subset(std::vector<quint32>& glyphs) const {
     // strict readers content.
     QByteArray cmap;
     // version, one record (Windows Unicode, at 12), then format 4 with the closing segment only
-    for (quint16 v : {0, 1, 3, 1, 0, 12, 4, 24, 0, 2, 2, 0, 0, 0xFFFF, 0, 0xFFFF, 1, 0}) append16(cmap, v);
+    for (const int v : {0, 1, 3, 1, 0, 12, 4, 24, 0, 2, 2, 0, 0, 0xFFFF, 0, 0xFFFF, 1, 0}) append16(cmap, quint16(v));
     QByteArray post;
     append32(post, 0x00030000);
     for (int i = 0; i < 7; ++i) append32(post, 0);
@@ -457,4 +457,4 @@ QByteArray FontProgram::cffSubset(const std::vector<quint32>& glyphs) const {
     return length ? QByteArray(data, qsizetype(length)) : QByteArray();
 }
 
-}  // namespace ostrivan::engine
+}  // namespace ostrivan::render

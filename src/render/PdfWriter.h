@@ -6,16 +6,16 @@
 
 class QIODevice;
 
-namespace ostrivan::engine {
+namespace ostrivan::render {
 
 // All pages of `document` as a PDF written to `out`: fonts embedded as subsets of the faces the
 // text was shaped in, text extractable. The faces are read once per process, so a repeated
 // print pays only for its own glyphs. Throws when there are no pages or `out` does not take
 // the file.
-void writePdf(const Document& document, QIODevice& out, const QString& title);
+void writePdf(const engine::Document& document, QIODevice& out, const QString& title);
 
 // The same pages through Qt's PDF engine (QPdfWriter), which embeds any face Qt can draw;
 // writePdf falls back on it for a face it cannot embed itself.
-void writePdfThroughQt(const Document& document, QIODevice& out, const QString& title);
+void writePdfThroughQt(const engine::Document& document, QIODevice& out, const QString& title);
 
-}  // namespace ostrivan::engine
+}  // namespace ostrivan::render

@@ -1,4 +1,4 @@
-#include "engine/Painter.h"
+#include "render/Painter.h"
 
 #include <algorithm>
 
@@ -12,7 +12,13 @@
 
 #include "app/Error.h"
 
-namespace ostrivan::engine {
+namespace ostrivan::render {
+
+using engine::Document;
+using engine::Item;
+using engine::ItemKind;
+using engine::PageSetup;
+using engine::TextRun;
 
 namespace {
 
@@ -56,7 +62,7 @@ void PagePainter::paint(int page, QPainter& painter) {
     painter.setPen(QPen(Qt::black));
     painter.setBrush(Qt::NoBrush);
     int currentFont = -1;
-    for (const Item& item : document.pages[page - 1].items) {
+    for (const Item& item : document.pages[size_t(page - 1)].items) {
         const QRectF box(item.x * sx, item.y * sy, item.w * sx, item.h * sy);
         switch (item.kind) {
             case ItemKind::Fill:
@@ -105,13 +111,10 @@ void PagePainter::paint(int page, QPainter& painter) {
 
 QPageLayout pageLayout(const Document& document) {
     const PageSetup& p = document.page;
-    const QPageSize size(QSizeF(p.paperWidth / 10.0, p.paperLength / 10.0), QPageSize::Millimeter,
-                         QStringLiteral("Ostrivan %1x%2").arg(p.paperWidth / 10.0).arg(p.paperLength / 10.0),
+    const QSizeF mm = p.sizeMm();
+    const QPageSize size(mm, QPageSize::Millimeter, QStringLiteral("Ostrivan %1x%2").arg(mm.width()).arg(mm.height()),
                          QPageSize::ExactMatch);
-    return QPageLayout(
-        size, QPageLayout::Portrait,
-        QMarginsF(p.leftMargin / 10.0, p.topMargin / 10.0, p.rightMargin / 10.0, p.bottomMargin / 10.0),
-        QPageLayout::Millimeter);
+    return QPageLayout(size, QPageLayout::Portrait, p.marginsMm(), QPageLayout::Millimeter);
 }
 
-}  // namespace ostrivan::engine
+}  // namespace ostrivan::render

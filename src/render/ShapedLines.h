@@ -11,12 +11,7 @@
 
 class QPaintDevice;
 
-namespace ostrivan::engine {
-
-// The device text is measured on for print and PDF: 1200 dpi, the resolution of Qt's own PDF
-// output. Layout, the PDF writer and the tests measure on this one device, so a line's width
-// and its glyphs' positions agree everywhere.
-const QPaintDevice& measuringDevice();
+namespace ostrivan::render {
 
 // The glyph runs of each line of a document's text runs, shaped once per run and kept by the
 // painter that draws them (the header's runs repeat on every page). One cache serves one
@@ -24,12 +19,12 @@ const QPaintDevice& measuringDevice();
 class ShapedLines {
 public:
     // Glyph runs of each line of `run` in `font` on `device`, left to right.
-    const std::vector<QList<QGlyphRun>>& of(const TextRun& run, const QFont& font,
+    const std::vector<QList<QGlyphRun>>& of(const engine::TextRun& run, const QFont& font,
                                             const QPaintDevice& device);
 
 private:
     int dpiX_ = 0, dpiY_ = 0;
-    std::unordered_map<const TextRun*, std::vector<QList<QGlyphRun>>> lines_;
+    std::unordered_map<const engine::TextRun*, std::vector<QList<QGlyphRun>>> lines_;
 };
 
-}  // namespace ostrivan::engine
+}  // namespace ostrivan::render

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/Document.h"
-#include "engine/ShapedLines.h"
+#include "render/ShapedLines.h"
 
 class QPageLayout;
 class QPainter;
 
-namespace ostrivan::engine {
+namespace ostrivan::render {
 
 // Draws the pages of one document on any QPainter, keeping the glyphs it shapes for the next
 // page (the header's texts repeat on every page). The painter's origin is the paper's top-left
@@ -15,19 +15,19 @@ namespace ostrivan::engine {
 // document must outlive the painter; one painter serves one thread.
 class PagePainter {
 public:
-    explicit PagePainter(const Document& document) : document_(document) {}
+    explicit PagePainter(const engine::Document& document) : document_(document) {}
     // Draws page `page` (1-based).
     void paint(int page, QPainter& painter);
 
 private:
-    const Document& document_;
+    const engine::Document& document_;
     ShapedLines shaped_;
 };
 
 // One page (1-based) of a document, shaped afresh; a PagePainter keeps the shaping between pages.
-void paintPage(const Document& document, int page, QPainter& painter);
+void paintPage(const engine::Document& document, int page, QPainter& painter);
 
 // The page set-up of a document as a QPageLayout: the exact paper size and the margins.
-QPageLayout pageLayout(const Document& document);
+QPageLayout pageLayout(const engine::Document& document);
 
-}  // namespace ostrivan::engine
+}  // namespace ostrivan::render

@@ -1,0 +1,291 @@
+#include "engine/ExpressionEvaluator.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/BoundedText.h"
+#include "app/Error.h"
+#include "engine/FieldText.h"
+
+namespace ostrivan::engine {
+
+namespace {
+
+QString numberText(double v) {
+    if (v == 0) return QStringLiteral("0");  // also -0
+    QString s = QString::number(v, 'g', 15);
+    if (s.contains(u'e')) s = plainDecimal(QString::number(v, 'f', std::abs(v) >= 1 ? 0 : 15));
+    return s;
+}
+
+class Evaluator {
+public:
+    explicit Evaluator(const ExpressionContext& context) : context_(context) {}
+
+    Value eval(const ExprNode& n) const {
+        switch (n.kind) {
+            case ExprNode::Literal:
+                return n.value;
+            case ExprNode::Field:
+                return context_.field(n.slot);
+            case ExprNode::Parameter:
+                return context_.parameter(n.slot);
+            case ExprNode::Total:
+                return context_.total(n.slot);
+            case ExprNode::SpecialValue:
+                return context_.special(n.special);
+            case ExprNode::Unary: {
+                const Value v = eval(*n.args[0]);
+                if (n.op == 'n') return Value::ofBoolean(!truth(*n.args[0], v));
+                if (v.isNull()) return {};
+                return Value::ofNumber(-number(*n.args[0], v));
+            }
+            case ExprNode::Binary:
+                return binary(n);
+            case ExprNode::If:
+                return truth(*n.args[0], eval(*n.args[0])) ? eval(*n.args[1]) : eval(*n.args[2]);
+            case ExprNode::Call:
+                return call(n);
+        }
+        return {};
+    }
+
+private:
+    [[noreturn]] static void fail(const ExprNode& n, const QString& what) {
+        throw Error(QStringLiteral("第 %1 个字符%2").arg(n.pos + 1).arg(what));
+    }
+    // A value of a type known only at run time, taken as what its place needs.
+    static double number(const ExprNode& n, const Value& v) {
+        if (v.type == ValueType::Number) return v.number;
+        if (v.type == ValueType::Text) {
+            bool ok = false;
+            const double d = QLocale::c().toDouble(v.text.trimmed(), &ok);
+            if (ok) return d;
+        }
+        fail(n, QStringLiteral("处的值“%1”不是数").arg(bounded(plainText(v))));
+    }
+    static bool truth(const ExprNode& n, const Value& v) {
+        if (v.type == ValueType::Boolean) return v.boolean;
+        if (v.isNull()) return false;
+        if (v.type == ValueType::Number) return v.number != 0;
+        fail(n, QStringLiteral("处的值“%1”不是真假值").arg(bounded(plainText(v))));
+    }
+    static QString text(const Value& v) { return plainText(v); }
+    static QDateTime date(const ExprNode& n, const Value& v) {
+        if (v.type == ValueType::Date) return v.date;
+        if (v.type == ValueType::Text) {
+            QDateTime d = QDateTime::fromString(v.text.trimmed(), Qt::ISODate);
+            if (!d.isValid()) d = QDateTime(QDate::fromString(v.text.trimmed(), Qt::ISODate), QTime(0, 0));
+            if (d.isValid()) return d;
+        }
+        fail(n, QStringLiteral("处的值“%1”不是日期").arg(bounded(plainText(v))));
+    }
+
+    // -1, 0, 1; the two are not NULL.
+    static int compare(const ExprNode& n, const Value& a, const Value& b) {
+        if (a.type == ValueType::Number || b.type == ValueType::Number) {
+            const double x = number(*n.args[0], a), y = number(*n.args[1], b);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        if (a.type == ValueType::Date || b.type == ValueType::Date) {
+            const QDateTime x = date(*n.args[0], a), y = date(*n.args[1], b);
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        if (a.type == ValueType::Boolean || b.type == ValueType::Boolean) {
+            const bool x = truth(*n.args[0], a), y = truth(*n.args[1], b);
+            return int(x) - int(y);
+        }
+        const int c = a.text.compare(b.text);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+
+    Value binary(const ExprNode& n) const {
+        if (n.op == 'a') {
+            return Value::ofBoolean(truth(*n.args[0], eval(*n.args[0])) && truth(*n.args[1], eval(*n.args[1])));
+        }
+        if (n.op == 'o') {
+            return Value::ofBoolean(truth(*n.args[0], eval(*n.args[0])) || truth(*n.args[1], eval(*n.args[1])));
+        }
+        const Value a = eval(*n.args[0]), b = eval(*n.args[1]);
+        if (n.op == '&') return Value::ofText(text(a) + text(b));
+        if (a.isNull() || b.isNull()) {
+            switch (n.op) {
+                case '+':
+                case '-':
+                case '*':
+                case '/':
+                case '%':
+                    return {};
+                default:
+                    return Value::ofBoolean(false);
+            }
+        }
+        switch (n.op) {
+            case '+':
+                return Value::ofNumber(number(*n.args[0], a) + number(*n.args[1], b));
+            case '-':
+                return Value::ofNumber(number(*n.args[0], a) - number(*n.args[1], b));
+            case '*':
+                return Value::ofNumber(number(*n.args[0], a) * number(*n.args[1], b));
+            case '/':
+            case '%': {
+                const double x = number(*n.args[0], a), y = number(*n.args[1], b);
+                if (y == 0) return {};
+                return Value::ofNumber(n.op == '/' ? x / y : std::fmod(x, y));
+            }
+            case '=':
+                return Value::ofBoolean(compare(n, a, b) == 0);
+            case '!':
+                return Value::ofBoolean(compare(n, a, b) != 0);
+            case '<':
+                return Value::ofBoolean(compare(n, a, b) < 0);
+            case '>':
+                return Value::ofBoolean(compare(n, a, b) > 0);
+            case 'l':
+                return Value::ofBoolean(compare(n, a, b) <= 0);
+            case 'g':
+                return Value::ofBoolean(compare(n, a, b) >= 0);
+            default:
+                return {};
+        }
+    }
+
+    static Value rounded(double x, int digits) {
+        if (digits < 0 || digits > 15) digits = std::clamp(digits, 0, 15);
+        const QString mask = digits == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(digits, u'0');
+        return Value::ofNumber(QLocale::c().toDouble(formatDecimal(numberText(x), mask)));
+    }
+
+    Value call(const ExprNode& n) const {
+        const QString& f = n.name;
+        std::vector<Value> args;
+        args.reserve(n.args.size());
+        for (const auto& a : n.args) args.push_back(eval(*a));
+        const ExprNode& first = *n.args[0];
+        if (f == u"isnull") return Value::ofBoolean(args[0].isNull());
+        if (f == u"ifnull") return args[0].isNull() ? args[1] : args[0];
+        if (f == u"text") return Value::ofText(text(args[0]));
+        for (const Value& v : args)
+            if (v.isNull()) return f == u"format" ? Value::ofText({}) : Value{};
+        if (f == u"year" || f == u"month" || f == u"day" || f == u"hour" || f == u"minute" || f == u"weekday") {
+            const QDateTime d = date(first, args[0]);
+            const int v = f == u"year"    ? d.date().year()
+                          : f == u"month" ? d.date().month()
+                          : f == u"day"   ? d.date().day()
+                          : f == u"hour"  ? d.time().hour()
+                          : f == u"minute" ? d.time().minute()
+                                           : d.date().dayOfWeek();
+            return Value::ofNumber(v);
+        }
+        if (f == u"date") {
+            const QDate d(int(number(first, args[0])), int(number(*n.args[1], args[1])),
+                          int(number(*n.args[2], args[2])));
+            return d.isValid() ? Value::ofDate(QDateTime(d, QTime(0, 0))) : Value{};
+        }
+        if (f == u"adddays") return Value::ofDate(date(first, args[0]).addDays(qint64(number(*n.args[1], args[1]))));
+        if (f == u"addmonths") return Value::ofDate(date(first, args[0]).addMonths(int(number(*n.args[1], args[1]))));
+        if (f == u"daysbetween")
+            return Value::ofNumber(double(date(first, args[0]).date().daysTo(date(*n.args[1], args[1]).date())));
+        if (f == u"format") {
+            const QString mask = text(args[1]);
+            if (args[0].type == ValueType::Date) return Value::ofText(args[0].date.toString(dateTimeFormat(mask)));
+            return Value::ofText(formatDecimal(numberText(number(first, args[0])), mask));
+        }
+        if (f == u"round") return rounded(number(first, args[0]), args.size() > 1 ? int(number(*n.args[1], args[1])) : 0);
+        if (f == u"abs") return Value::ofNumber(std::abs(number(first, args[0])));
+        const QString s = text(args[0]);
+        if (f == u"len") return Value::ofNumber(double(s.size()));
+        if (f == u"trim") return Value::ofText(s.trimmed());
+        if (f == u"upper") return Value::ofText(s.toUpper());
+        if (f == u"lower") return Value::ofText(s.toLower());
+        if (f == u"left" || f == u"right") {
+            const double count = number(*n.args[1], args[1]);
+            const qsizetype k = count <= 0 ? 0 : count >= double(s.size()) ? s.size() : qsizetype(count);
+            return Value::ofText(f == u"left" ? s.left(k) : s.right(k));
+        }
+        fail(n, QStringLiteral("处的函数“%1”未知").arg(f));
+    }
+
+    const ExpressionContext& context_;
+};
+
+}  // namespace
+
+Value evaluate(const Expression& expression, const ExpressionContext& context) {
+    return Evaluator(context).eval(*expression.root);
+}
+
+ValueType typeOfField(data::FieldKind kind) {
+    switch (kind) {
+        case data::FieldKind::Integer:
+        case data::FieldKind::Decimal:
+        case data::FieldKind::Floating:
+            return ValueType::Number;
+        case data::FieldKind::DateTime:
+            return ValueType::Date;
+        case data::FieldKind::Text:
+            return ValueType::Text;
+        case data::FieldKind::Other:
+            break;
+    }
+    return ValueType::Any;
+}
+
+Value valueOf(const QVariant& value, data::FieldKind kind) {
+    if (value.isNull() || !value.isValid()) return {};
+    switch (kind) {
+        case data::FieldKind::Integer:
+            return Value::ofNumber(double(value.toLongLong()));
+        case data::FieldKind::Decimal:
+        case data::FieldKind::Floating: {
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            return ok ? Value::ofNumber(d) : Value{};
+        }
+        case data::FieldKind::DateTime:
+            if (value.typeId() == QMetaType::QDate) return Value::ofDate(QDateTime(value.toDate(), QTime(0, 0)));
+            return Value::ofDate(value.toDateTime());
+        case data::FieldKind::Text:
+            return Value::ofText(value.toString());
+        case data::FieldKind::Other:
+            break;
+    }
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+            return Value::ofBoolean(value.toBool());
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+            return Value::ofNumber(value.toDouble());
+        case QMetaType::QDate:
+            return Value::ofDate(QDateTime(value.toDate(), QTime(0, 0)));
+        case QMetaType::QDateTime:
+            return Value::ofDate(value.toDateTime());
+        default:
+            return Value::ofText(value.toString());
+    }
+}
+
+QString plainText(const Value& v) {
+    switch (v.type) {
+        case ValueType::Number:
+            return numberText(v.number);
+        case ValueType::Text:
+            return v.text;
+        case ValueType::Boolean:
+            return v.boolean ? QStringLiteral("true") : QStringLiteral("false");
+        case ValueType::Date:
+            return v.date.time() == QTime(0, 0) ? v.date.toString(QStringLiteral("yyyy-MM-dd"))
+                                                : v.date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        case ValueType::Null:
+        case ValueType::Any:
+            break;
+    }
+    return {};
+}
+
+}  // namespace ostrivan::engine

@@ -1,0 +1,196 @@
+#include "engine/ReportValues.h"
+
+#include "app/BoundedText.h"
+#include "app/Error.h"
+#include "engine/Band.h"
+#include "engine/ExpressionChecker.h"
+#include "engine/FieldText.h"
+
+namespace ostrivan::engine {
+
+ReportValues::ReportValues(const Report& report) : report_(report), sums_(report.totals.size()) {}
+
+void ReportValues::bind(data::DataSet* master, const std::function<data::DataSet*(const Band*)>& bandRows) {
+    fields_.clear();
+    parameters_.clear();
+    parameterNames_.clear();
+    for (const ExpressionUse& use : report_.expressions) {
+        ExpressionNames names;
+        names.field = [&](const QString& set, const QString& name) {
+            NameInfo info;
+            const data::DataSet* rows = set.isEmpty() ? (use.band ? bandRows(use.band) : master) : report_.dataSet(set);
+            const QString setName = set.isEmpty() ? (use.band && use.band->kind() == BandKind::SubDetail
+                                                         ? use.band->dataSetName
+                                                         : report_.masterDataSetName)
+                                                  : set;
+            if (!rows) {
+                info.why = setName.isEmpty() ? QStringLiteral("字段“%1”没有所属的数据集").arg(bounded(name))
+                                             : QStringLiteral("数据集 %1 没有连接到数据").arg(bounded(setName));
+                return info;
+            }
+            const int index = rows->fieldIndex(name);
+            if (index < 0) {
+                info.why = QStringLiteral("字段 %1 不在数据集 %2 中").arg(bounded(name), bounded(setName));
+                return info;
+            }
+            info.found = true;
+            info.type = typeOfField(rows->fieldKind(index));
+            info.slot = int(fields_.size());
+            fields_.push_back({rows, index, rows->fieldKind(index)});
+            return info;
+        };
+        names.parameter = [&](const QString& name) {
+            NameInfo info;
+            if (!report_.parameters.contains(name)) {
+                info.why = QStringLiteral("参数 %1 不存在").arg(bounded(name));
+                return info;
+            }
+            const QVariant v = report_.parameters.value(name);
+            info.found = true;
+            info.slot = int(parameters_.size());
+            parameters_.push_back(valueOf(v, valueKind(v)));
+            parameterNames_.push_back(name);
+            info.type = parameters_.back().isNull() ? ValueType::Any : parameters_.back().type;
+            return info;
+        };
+        names.total = [&](const QString& name) {
+            NameInfo info;
+            for (size_t i = 0; i < report_.totals.size(); ++i)
+                if (report_.totals[i].name == name) {
+                    info.found = true;
+                    info.slot = int(i);
+                    info.type = report_.totals[i].type;
+                }
+            if (!info.found) info.why = QStringLiteral("没有合计 %1").arg(bounded(name));
+            return info;
+        };
+        QString error;
+        checkExpression(*use.expression, names, &error);
+        if (!error.isEmpty())
+            throw Error(QStringLiteral("报表 %1 的 %2 %3").arg(bounded(report_.name()), use.path, error));
+    }
+}
+
+Value ReportValues::evaluate(const Expression& e) const {
+    try {
+        return engine::evaluate(e, *this);
+    } catch (const Error& error) {
+        QString where;
+        for (const ExpressionUse& use : report_.expressions)
+            if (use.expression.get() == &e) where = use.path;
+        throw Error(QStringLiteral("报表 %1 的 %2 %3").arg(bounded(report_.name()), where, error.message()));
+    }
+}
+
+void ReportValues::startPage(int number) {
+    page_ = number;
+    for (size_t i = 0; i < sums_.size(); ++i)
+        if (report_.totals[i].over == ReportTotal::EachPage) sums_[i] = Sum{};
+}
+
+void ReportValues::startGroup(const Band* header, int level) {
+    groupRows_.resize(size_t(level) + 1);
+    groupRows_[size_t(level)] = 0;
+    for (size_t i = 0; i < sums_.size(); ++i)
+        if (report_.totals[i].over == ReportTotal::EachGroup && report_.totals[i].group == header) sums_[i] = Sum{};
+}
+
+void ReportValues::countRow() {
+    ++rows_;
+    for (int& n : groupRows_) ++n;
+    for (size_t i = 0; i < sums_.size(); ++i)
+        if (report_.totals[i].over != ReportTotal::EachPage) add(i);
+    rowPending_ = true;
+}
+
+void ReportValues::rowOnPage() {
+    if (!rowPending_) return;
+    rowPending_ = false;
+    for (size_t i = 0; i < sums_.size(); ++i)
+        if (report_.totals[i].over == ReportTotal::EachPage) add(i);
+}
+
+void ReportValues::add(size_t i) {
+    const ReportTotal& t = report_.totals[i];
+    if (t.when && !holds(*t.when)) return;
+    Sum& s = sums_[i];
+    if (!t.value) {
+        ++s.count;
+        return;
+    }
+    const Value v = evaluate(*t.value);
+    if (v.isNull()) return;
+    ++s.count;
+    switch (t.function) {
+        case ReportTotal::Sum:
+        case ReportTotal::Avg:
+            if (v.type != ValueType::Number)
+                throw Error(QStringLiteral("报表 %1 的合计 %2 加的值“%3”不是数")
+                                .arg(bounded(report_.name()), t.name, bounded(plainText(v))));
+            s.sum += v.number;
+            break;
+        case ReportTotal::Min:
+        case ReportTotal::Max: {
+            if (s.best.isNull()) {
+                s.best = v;
+                break;
+            }
+            bool less = false;
+            if (v.type == ValueType::Number && s.best.type == ValueType::Number)
+                less = v.number < s.best.number;
+            else if (v.type == ValueType::Date && s.best.type == ValueType::Date)
+                less = v.date < s.best.date;
+            else
+                less = plainText(v).compare(plainText(s.best)) < 0;
+            if (less == (t.function == ReportTotal::Min) && plainText(v) != plainText(s.best)) s.best = v;
+            break;
+        }
+        case ReportTotal::Count:
+            break;
+    }
+}
+
+Value ReportValues::field(int slot) const {
+    const FieldSlot& f = fields_[size_t(slot)];
+    return valueOf(f.rows->fieldValue(f.field), f.kind);
+}
+
+Value ReportValues::parameter(int slot) const {
+    return parameters_[size_t(slot)];
+}
+
+Value ReportValues::total(int slot) const {
+    const ReportTotal& t = report_.totals[size_t(slot)];
+    const Sum& s = sums_[size_t(slot)];
+    switch (t.function) {
+        case ReportTotal::Sum:
+            return Value::ofNumber(s.sum);
+        case ReportTotal::Count:
+            return Value::ofNumber(double(s.count));
+        case ReportTotal::Avg:
+            return s.count ? Value::ofNumber(s.sum / double(s.count)) : Value{};
+        case ReportTotal::Min:
+        case ReportTotal::Max:
+            return s.best;
+    }
+    return {};
+}
+
+Value ReportValues::special(Special which) const {
+    switch (which) {
+        case Special::PageNumber:
+            return Value::ofNumber(page_);
+        case Special::PageCount:
+            return Value::ofNumber(pageCount_);
+        case Special::PrintDate:
+            if (!printTime_.isValid()) printTime_ = QDateTime::currentDateTime();
+            return Value::ofDate(printTime_);
+        case Special::RowNumber:
+            return Value::ofNumber(rows_);
+        case Special::GroupRowNumber:
+            return Value::ofNumber(groupRows_.empty() ? rows_ : groupRows_.back());
+    }
+    return {};
+}
+
+}  // namespace ostrivan::engine

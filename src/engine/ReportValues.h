@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+#include "data/DataSet.h"
+#include "engine/ExpressionEvaluator.h"
+#include "engine/Report.h"
+
+namespace ostrivan::engine {
+
+// The values a generation's expressions read: fields of the data sets' current rows, the report's
+// parameters, its totals, page and row numbers. One per generation; the generation tells it where
+// it stands (rows, groups, pages) and asks it to evaluate.
+class ReportValues : public ExpressionContext {
+public:
+    explicit ReportValues(const Report& report);
+
+    // Checks every expression of the report against the data now bound (a field's type is its
+    // column's) and gives its names their slots. `bandRows` is a band's own data set (nullptr: the
+    // master). A name that is not there is an Error naming the report, the JSON path and the character.
+    void bind(data::DataSet* master, const std::function<data::DataSet*(const Band*)>& bandRows);
+
+    // The value of an expression, or whether a condition holds; an error names the JSON path.
+    Value evaluate(const Expression& e) const;
+    bool holds(const Expression& e) const { return evaluate(e).isTrue(); }
+
+    // Where the generation stands.
+    void startPage(int number);
+    void setPageCount(int count) { pageCount_ = count; }
+    void startGroup(const Band* header, int level);
+    // A master row's detail pass begins: it counts in the totals of the report and of its groups.
+    void countRow();
+    // Its first band lands on the current page: it counts in the page's totals (once).
+    void rowOnPage();
+
+    Value field(int slot) const override;
+    Value parameter(int slot) const override;
+    Value total(int slot) const override;
+    Value special(Special which) const override;
+
+private:
+    struct FieldSlot {
+        const data::DataSet* rows = nullptr;
+        int field = -1;
+        data::FieldKind kind = data::FieldKind::Other;
+    };
+    struct Sum {
+        double sum = 0;
+        qint64 count = 0;
+        Value best;  // min / max so far
+    };
+    void add(size_t total);
+
+    const Report& report_;
+    std::vector<FieldSlot> fields_;
+    std::vector<Value> parameters_;
+    std::vector<QString> parameterNames_;
+    std::vector<Sum> sums_;
+    std::vector<int> groupRows_;  // rows counted in each open group level
+    int page_ = 0, pageCount_ = 0;
+    int rows_ = 0;
+    bool rowPending_ = false;
+    mutable QDateTime printTime_;
+    const QString* path_ = nullptr;  // the expression being evaluated, for its errors
+};
+
+}  // namespace ostrivan::engine

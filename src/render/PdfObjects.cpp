@@ -1,0 +1,129 @@
+#include "render/PdfObjects.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include <QIODevice>
+
+#include <zlib.h>
+
+#include "app/Error.h"
+
+namespace ostrivan::render {
+
+namespace pdf {
+
+void num(QByteArray& out, double v) {
+    char buf[32];
+    char* end = buf;
+    long long m = std::llround(v * 1000);
+    if (m < 0) {
+        *end++ = '-';
+        m = -m;
+    }
+    end = std::to_chars(end, buf + 24, m / 1000).ptr;
+    if (const int frac = int(m % 1000)) {
+        *end++ = '.';
+        *end++ = char('0' + frac / 100);
+        *end++ = char('0' + frac / 10 % 10);
+        *end++ = char('0' + frac % 10);
+        while (end[-1] == '0') --end;
+    }
+    out.append(buf, end - buf);
+}
+
+void hex16(QByteArray& out, quint32 v) {
+    static const char digits[] = "0123456789ABCDEF";
+    const char text[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15],
+                          digits[v & 15]};
+    out.append(text, 4);
+}
+
+QByteArray textString(const QString& text) {
+    QByteArray out("<FEFF");
+    for (QChar c : text) hex16(out, c.unicode());
+    out.append('>');
+    return out;
+}
+
+}  // namespace pdf
+
+// One zlib stream, reset for every PDF stream: setting one up costs a quarter of a megabyte of
+// fresh memory, once per page otherwise.
+class PdfObjects::Deflater {
+public:
+    Deflater() { ready_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~Deflater() {
+        if (ready_) deflateEnd(&z_);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The zlib stream of data, in out; false when zlib fails (no memory).
+    bool deflate(const QByteArray& data, QByteArray& out) {
+        if (!ready_ || deflateReset(&z_) != Z_OK) return false;
+        out.resize(qsizetype(deflateBound(&z_, uLong(data.size()))));
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z_.avail_in = uInt(data.size());
+        z_.next_out = reinterpret_cast<Bytef*>(out.data());
+        z_.avail_out = uInt(out.size());
+        if (::deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
+        out.resize(qsizetype(z_.total_out));
+        return true;
+    }
+
+private:
+    z_stream z_{};
+    bool ready_ = false;
+};
+
+PdfObjects::PdfObjects(const QString& title) : title_(title), deflater_(std::make_unique<Deflater>()) {
+    file_.reserve(64 * 1024);
+    file_.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+}
+
+PdfObjects::~PdfObjects() = default;
+
+int PdfObjects::add(int count) {
+    const int first = int(offsets_.size());
+    offsets_.resize(offsets_.size() + size_t(count), 0);
+    return first;
+}
+
+void PdfObjects::begin(int object) {
+    offsets_[size_t(object)] = file_.size();
+    file_.append(QByteArray::number(object)).append(" 0 obj\n");
+}
+
+void PdfObjects::end() {
+    file_.append("\nendobj\n");
+}
+
+void PdfObjects::stream(int object, const QByteArray& extra, const QByteArray& data) {
+    if (!deflater_->deflate(data, packed_))
+        throw Error(QStringLiteral("PDF“%1”无法压缩: 内存不足").arg(title_));
+    begin(object);
+    file_.append("<< /Length ").append(QByteArray::number(packed_.size()));
+    file_.append(" /Filter /FlateDecode").append(extra).append(" >>\nstream\n");
+    file_.append(packed_).append("\nendstream");
+    end();
+}
+
+void PdfObjects::finish(QIODevice& out) {
+    const qsizetype xref = file_.size();
+    file_.append("xref\n0 ").append(QByteArray::number(qulonglong(offsets_.size()))).append('\n');
+    file_.append("0000000000 65535 f \n");
+    for (size_t i = 1; i < offsets_.size(); ++i) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets_[i]));
+        file_.append(entry, 20);
+    }
+    file_.append("trailer\n<< /Size ").append(QByteArray::number(qulonglong(offsets_.size())));
+    file_.append(" /Root 1 0 R /Info 3 0 R >>\nstartxref\n").append(QByteArray::number(xref));
+    file_.append("\n%%EOF\n");
+    if (out.write(file_) != file_.size())
+        throw Error(QStringLiteral("PDF“%1”无法写出: %2").arg(title_, out.errorString()));
+}
+
+}  // namespace ostrivan::render

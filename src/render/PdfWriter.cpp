@@ -1,0 +1,343 @@
+#include "render/PdfWriter.h"
+
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include <QDateTime>
+#include <QGlyphRun>
+#include <QImage>
+#include <QIODevice>
+#include <QPageLayout>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "app/CallTrace.h"
+#include "app/Error.h"
+#include "engine/Fonts.h"
+#include "engine/TextMeasurer.h"
+#include "render/FontSubset.h"
+#include "render/Painter.h"
+#include "render/PdfFonts.h"
+#include "render/PdfObjects.h"
+#include "render/ShapedLines.h"
+
+namespace ostrivan::render {
+
+using engine::Document;
+using engine::Item;
+using engine::ItemKind;
+using engine::Page;
+using engine::TextRun;
+using pdf::hex16;
+using pdf::num;
+using pdf::textString;
+
+namespace {
+
+constexpr double PointsPerTenthMm = 72.0 / 254.0;
+
+class PdfFile {
+public:
+    explicit PdfFile(const Document& document) : document_(document), device_(engine::measuringDevice()) {
+        pageHeight_ = document.page.paperLength * PointsPerTenthMm;
+        pointsPerPixel_ = 72.0 / device_.logicalDpiX();
+    }
+
+    bool write(QIODevice& out, const QString& title) {
+        PdfObjects objects(title);
+        objects_ = &objects;
+        QByteArray& file = objects.bytes();
+        const int pages = document_.pageCount();
+        objects.add(FirstPage - 1 + 2 * pages);
+        for (int p = 0; p < pages; ++p) {
+            QByteArray content;
+            if (!pageContent(document_.pages[size_t(p)], content)) return false;
+            const int page = FirstPage + 2 * p;
+            objects.begin(page);
+            file.append("<< /Type /Page /Parent 2 0 R /Resources 4 0 R /MediaBox [0 0 ");
+            num(file, document_.page.paperWidth * PointsPerTenthMm);
+            file.append(' ');
+            num(file, pageHeight_);
+            file.append("] /Contents ").append(QByteArray::number(page + 1)).append(" 0 R >>");
+            objects.end();
+            objects.stream(page + 1, "", content);
+        }
+        QByteArray fontNames;
+        for (int f = 0; f < fonts_.count(); ++f) {
+            const int first = objects.add(5);
+            fonts_.write(f, objects, first);
+            fontNames.append("/F").append(QByteArray::number(f)).append(' ');
+            fontNames.append(QByteArray::number(first)).append(" 0 R ");
+        }
+        const QByteArray pictureNames = writePictures();
+        objects.begin(4);
+        file.append("<< /Font << ").append(fontNames).append(">>");
+        if (!pictureNames.isEmpty()) file.append(" /XObject << ").append(pictureNames).append(">>");
+        file.append(" >>");
+        objects.end();
+        objects.begin(2);
+        file.append("<< /Type /Pages /Count ").append(QByteArray::number(pages)).append(" /Kids [");
+        for (int p = 0; p < pages; ++p) file.append(QByteArray::number(FirstPage + 2 * p)).append(" 0 R ");
+        file.append("] >>");
+        objects.end();
+        objects.begin(1);
+        file.append("<< /Type /Catalog /Pages 2 0 R >>");
+        objects.end();
+        objects.begin(3);
+        file.append("<< /Title ").append(textString(title));
+        file.append(" /Creator ").append(textString(QStringLiteral("Ostrivan")));
+        file.append(" /Producer ").append(textString(QStringLiteral("Ostrivan")));
+        file.append(" /CreationDate (D:")
+            .append(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1())
+            .append("Z) >>");
+        objects.end();
+        objects.finish(out);
+        return true;
+    }
+
+private:
+    static constexpr int FirstPage = 5;  // 1 catalog, 2 page tree, 3 info, 4 resources
+
+    bool pageContent(const Page& page, QByteArray& c) {
+        c.reserve(8 * 1024);
+        num(c, pointsPerPixel_);  // rules one pixel of the measuring device wide
+        c.append(" w\n");
+        for (const Item& item : page.items) {
+            const double x = item.x * PointsPerTenthMm, w = item.w * PointsPerTenthMm;
+            const double top = pageHeight_ - item.y * PointsPerTenthMm, h = item.h * PointsPerTenthMm;
+            switch (item.kind) {
+                case ItemKind::Fill:
+                    c.append(item.black ? "" : "1 g ");
+                    rect(c, x, top - h, w, h);
+                    c.append(item.black ? " re f\n" : " re f 0 g\n");
+                    break;
+                case ItemKind::Rule:
+                    num(c, x);
+                    c.append(' ');
+                    num(c, top - h / 2);
+                    c.append(" m ");
+                    num(c, x + w);
+                    c.append(' ');
+                    num(c, top - h / 2);
+                    c.append(" l S\n");
+                    break;
+                case ItemKind::Text:
+                    if (!textItem(c, item)) return false;
+                    break;
+                case ItemKind::Picture:
+                    picture(c, item.picture, x, top - h, w, h);
+                    break;
+            }
+        }
+        return true;
+    }
+
+    // A picture drawn into its box: the unit square scaled and moved there.
+    void picture(QByteArray& c, int index, double x, double y, double w, double h) {
+        if (index < 0 || size_t(index) >= document_.pictures.size()) return;
+        usedPictures_.insert(index);
+        c.append("q ");
+        num(c, w);
+        c.append(" 0 0 ");
+        num(c, h);
+        c.append(' ');
+        num(c, x);
+        c.append(' ');
+        num(c, y);
+        c.append(" cm /Im").append(QByteArray::number(index)).append(" Do Q\n");
+    }
+
+    // Each picture the pages show, once: an 8-bit RGB image XObject, with its alpha channel as a
+    // soft mask where it has one. Returns the resource names.
+    QByteArray writePictures() {
+        QByteArray names;
+        for (const int index : std::as_const(usedPictures_)) {
+            const QImage& source = document_.pictures[size_t(index)];
+            const bool alpha = source.hasAlphaChannel();
+            const int first = objects_->add(alpha ? 2 : 1);
+            const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+            QByteArray pixels;
+            pixels.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
+            for (int y = 0; y < rgb.height(); ++y)
+                pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+            QByteArray extra = " /Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width()) +
+                               " /Height " + QByteArray::number(rgb.height()) +
+                               " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+            if (alpha) extra += " /SMask " + QByteArray::number(first + 1) + " 0 R";
+            objects_->stream(first, extra, pixels);
+            if (alpha) {
+                const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
+                QByteArray mask;
+                mask.reserve(qsizetype(argb.width()) * argb.height());
+                for (int y = 0; y < argb.height(); ++y) {
+                    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+                    for (int x = 0; x < argb.width(); ++x) mask.append(char(qAlpha(line[x])));
+                }
+                objects_->stream(first + 1,
+                       " /Type /XObject /Subtype /Image /Width " + QByteArray::number(argb.width()) + " /Height " +
+                           QByteArray::number(argb.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                       mask);
+            }
+            names.append("/Im").append(QByteArray::number(index)).append(' ');
+            names.append(QByteArray::number(first)).append(" 0 R ");
+        }
+        return names;
+    }
+
+    static void rect(QByteArray& c, double x, double y, double w, double h) {
+        num(c, x);
+        c.append(' ');
+        num(c, y);
+        c.append(' ');
+        num(c, w);
+        c.append(' ');
+        num(c, h);
+    }
+
+    bool textItem(QByteArray& c, const Item& item) {
+        const TextRun& run = *item.text;
+        const QFont& font = document_.fonts[run.font];
+        const auto& shaped = shaped_.of(run, font, device_);
+        auto [at, added] = encoded_.try_emplace(&run);
+        if (added) {
+            at->second.resize(run.lines.size());
+            for (size_t i = 0; i < run.lines.size(); ++i)
+                if (!fonts_.encode(run.lines[i].text, shaped[i], at->second[i])) return false;
+        }
+        const auto& encoded = at->second;
+        const double x = item.x * PointsPerTenthMm, w = item.w * PointsPerTenthMm;
+        const double top = pageHeight_ - item.y * PointsPerTenthMm, h = item.h * PointsPerTenthMm;
+        if (run.overflows) {
+            c.append("q ");
+            rect(c, x, top - h, w, h);
+            c.append(" re W n\n");
+        }
+        const double sx = device_.logicalDpiX() / 254.0;
+        for (size_t i = 0; i < run.lines.size(); ++i) {
+            const double atX = (item.x + run.lines[i].x) * sx;
+            const double atY = (item.y + run.lines[i].baseline) * sx;
+            for (qsizetype k = 0; k < shaped[i].size(); ++k)
+                text(c, shaped[i][k], encoded[i][size_t(k)], atX, atY, font);
+        }
+        if (run.overflows) c.append("Q\n");
+        return true;
+    }
+
+    void text(QByteArray& c, const QGlyphRun& run, const EncodedRun& encoded, double atX, double atY,
+              const QFont& requested) {
+        const QList<QPointF> positions = run.positions();
+        if (encoded.codes.empty()) return;
+        const int f = encoded.font;
+        const FontProgram& program = fonts_.program(f);
+        const double size = run.rawFont().pixelSize() * pointsPerPixel_;
+        // Faces without a bold or italic cut are emboldened by stroking and slanted, as on screen.
+        const bool bold = requested.weight() >= QFont::DemiBold && !program.boldFace();
+        const bool italic = requested.style() != QFont::StyleNormal && !program.italicFace();
+        if (bold) {
+            c.append("q 2 Tr ");
+            num(c, size / 80);
+            c.append(" w ");
+        }
+        c.append("BT /F").append(QByteArray::number(f)).append(' ');
+        num(c, size);
+        c.append(" Tf\n");
+        const size_t count = encoded.codes.size();
+        size_t i = 0, missing = 0;
+        while (i < count) {
+            const double y = positions[qsizetype(i)].y();
+            c.append(italic ? "1 0 0.2 1 " : "1 0 0 1 ");
+            num(c, (atX + positions[qsizetype(i)].x()) * pointsPerPixel_);
+            c.append(' ');
+            num(c, pageHeight_ - (atY + y) * pointsPerPixel_);
+            c.append(" Tm [");
+            bool hex = false;
+            for (;;) {
+                const quint16 code = encoded.codes[i];
+                // The missing glyph keeps the character it stands for as the text it shows.
+                const char32_t actual =
+                    code == 0 && missing < encoded.missing.size() ? encoded.missing[missing++] : 0;
+                if (actual) {
+                    if (hex) c.append('>');
+                    c.append("] TJ /Span << /ActualText ").append(textString(QString::fromUcs4(&actual, 1)));
+                    c.append(" >> BDC [<");
+                } else if (!hex) {
+                    c.append('<');
+                }
+                hex = true;
+                hex16(c, code);
+                ++i;
+                const bool lineEnds = i == count || std::abs(positions[qsizetype(i)].y() - y) > 1e-3;
+                if (!lineEnds) {
+                    // The shaped advance against the font's own width, in thousandths of the size.
+                    const double moved =
+                        (positions[qsizetype(i)].x() - positions[qsizetype(i) - 1].x()) * pointsPerPixel_;
+                    const double adjust = fonts_.width(f, code) - moved * 1000 / size;
+                    if (std::abs(adjust) >= 0.01) {
+                        c.append("> ");
+                        num(c, adjust);
+                        c.append(' ');
+                        hex = false;
+                    }
+                }
+                if (actual) {
+                    if (hex) c.append('>');
+                    c.append("] TJ EMC [");
+                    hex = false;
+                }
+                if (lineEnds) break;
+            }
+            if (hex) c.append('>');
+            c.append("] TJ\n");
+        }
+        c.append("ET");
+        c.append(bold ? " Q\n" : "\n");
+    }
+
+    const Document& document_;
+    const QPaintDevice& device_;
+    ShapedLines shaped_;
+    double pageHeight_ = 0, pointsPerPixel_ = 0;
+    PdfObjects* objects_ = nullptr;  // the file being written
+    PdfFonts fonts_;
+    std::set<int> usedPictures_;  // pictures the pages draw, written once each
+    std::unordered_map<const TextRun*, std::vector<std::vector<EncodedRun>>> encoded_;
+};
+
+}  // namespace
+
+void writePdf(const Document& document, QIODevice& out, const QString& title) {
+    if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
+    const TracePhase phase("pdf");
+    engine::ensureFonts();
+    if (PdfFile(document).write(out, title)) return;
+    writePdfThroughQt(document, out, title);
+}
+
+void writePdfThroughQt(const Document& document, QIODevice& out, const QString& title) {
+    if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
+    engine::ensureFonts();
+    QPdfWriter writer(&out);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Ostrivan"));
+    if (!writer.setPageLayout(pageLayout(document)))
+        throw Error(QStringLiteral("PDF 输出不接受页面设置 %1 x %2 mm")
+                        .arg(document.page.paperWidth / 10.0)
+                        .arg(document.page.paperLength / 10.0));
+    QPainter painter;
+    if (!painter.begin(&writer)) throw Error(QStringLiteral("无法开始写入 PDF 文件“%1”").arg(title));
+    // QPdfWriter's origin is the printable area; the document's is the paper corner.
+    const QPointF origin = writer.pageLayout().paintRectPixels(writer.resolution()).topLeft();
+    PagePainter pages(document);
+    for (int page = 1; page <= document.pageCount(); ++page) {
+        if (page > 1) writer.newPage();
+        painter.save();
+        painter.translate(-origin);
+        pages.paint(page, painter);
+        painter.restore();
+    }
+    painter.end();
+}
+
+}  // namespace ostrivan::render
