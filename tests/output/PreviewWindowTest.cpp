@@ -116,6 +116,9 @@ TEST_F(PreviewWindowTest, OpensInNormalStateAndNavigatesThePages) {
         EXPECT_FALSE(window.windowState() &
                      (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
         EXPECT_EQ(window.windowTitle(), QStringLiteral("维修派工单 12 - 预览"));
+        // Qt's own dialogs (a file dialog, a message box's button) speak Chinese with it.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
         EXPECT_EQ(window.pageCount(), 3);
         EXPECT_EQ(window.currentPage(), 1);
         EXPECT_EQ(window.pageLabelText(), QStringLiteral("第 1 页 / 共 3 页"));

@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -242,6 +244,11 @@ TEST_F(CrystalShowTest, PrinterSetupOpensTheDialogAndRebuildsTheViewConfirmedOrC
             onNextModal(&window, [&, confirm](QWidget* dialog) {
                 ++dialogs;
                 EXPECT_TRUE(dialog->isVisible());
+                // In Chinese, and its button only confirms the printer chosen.
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+                EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
                 confirm ? static_cast<QDialog*>(dialog)->accept() : static_cast<QDialog*>(dialog)->reject();
             });
             window.RzMenuToolbarButton2->click();
