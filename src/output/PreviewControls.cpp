@@ -113,6 +113,7 @@ PreviewControls::PreviewControls(QWidget* window) : QObject(window), window_(win
     zoomBox_->setInsertPolicy(QComboBox::NoInsert);
     zoomBox_->setToolTip(QStringLiteral("显示比例:选一项,或输入百分数后按回车"));
     zoomBox_->setMinimumContentsLength(9);
+    zoomBox_->setFocusPolicy(Qt::ClickFocus);
     for (const ZoomChoice& choice : kZoomChoices) zoomBox_->addItem(QString::fromUtf8(choice.text));
     connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(std::size(kZoomChoices)) && view_)

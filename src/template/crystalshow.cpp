@@ -176,6 +176,8 @@ void Tfrmcryshow::showEvent(QShowEvent* event) {
     // Qt writes the program's name into an empty title bar; a blank keeps the caption empty.
     if (windowHandle() && windowHandle()->title().isEmpty()) windowHandle()->setTitle(QStringLiteral(" "));
     if (event->spontaneous() || formShowQueued_) return;
+    // The keys go to the report's pages (Home, End, PageDown) from the start.
+    crv->setFocus(Qt::OtherFocusReason);
     // Just after the window is up, so it is painted while the view is built.
     formShowQueued_ = true;
     QTimer::singleShot(0, this, [this] {

@@ -268,6 +268,8 @@ ViewerPane* ReportViewer::newPane() {
 
 void ReportViewer::showPane() {
     ViewerPane* pane = currentPane();
+    // Keys given to the viewer go to the pages shown (paging, scrolling), not to a toolbar box.
+    setFocusProxy(pane);
     controls_->setView(pane ? pane->pageView() : nullptr, pane ? pane->pages() : nullptr);
     thumbnails_->setPages(pane ? &pane->preview() : nullptr);
     thumbnails_->setMarkedPage(pane ? pane->currentPage() : 0);
