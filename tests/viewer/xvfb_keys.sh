@@ -42,11 +42,26 @@ unset QT_QPA_PLATFORM
 export OSTRIVAN_DRIVE_C="$WORK/drive_c"
 
 fail=0
-# Below the toolbar, where a text box's blinking cursor would count as a change.
-shot() {
-  sleep 0.7
+# The window below its toolbar (where a text box's blinking cursor would count as a change), once
+# the picture holds still; given an earlier shot, first until it differs from that one. No fixed
+# waits: a busy machine takes longer, a lost key ends in a failed check after 20 s.
+grab() {
   import -window "$WID" "$WORK/$1.full.png"
   convert "$WORK/$1.full.png" -crop +0+40 +repage "$WORK/$1.png"
+}
+shot() { # name [changed-from]
+  local name=$1 from=${2:-} tries=0
+  grab "$name"
+  if [ -n "$from" ]; then
+    while same "$name" "$from" && [ $((tries += 1)) -lt 100 ]; do sleep 0.2; grab "$name"; done
+  fi
+  cp "$WORK/$name.png" "$WORK/$name.before.png"
+  for _ in $(seq 100); do
+    sleep 0.2
+    grab "$name"
+    same "$name" "$name.before" && return 0
+    cp "$WORK/$name.png" "$WORK/$name.before.png"
+  done
 }
 same() { [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 || true)" = 0 ]; }
 differs() { ! same "$1" "$2"; }
@@ -74,19 +89,25 @@ drive() { # name ini
   # The built-in preview opens in normal state; at full size the screenshot shows it all.
   xdotool windowsize "$WID" 1260 760 2>/dev/null || true
   xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID" 2>/dev/null || true
-  sleep 1.5  # the view is built and painted
+  # Up once a white page shows in the middle of the window.
+  for _ in $(seq 100); do
+    grab "$name-first"
+    mean=$(convert "$WORK/$name-first.png" -gravity center -crop 300x200+0+0 -colorspace Gray -format '%[fx:mean]' info:)
+    awk -v m="$mean" 'BEGIN { exit !(m > 0.8) }' && break
+    sleep 0.2
+  done
   shot "$name-first"
   cp "$WORK/$name-first.full.png" "$SHOTS/$name.png"
-  xdotool key --window "$WID" End; shot "$name-end"
-  xdotool key --window "$WID" Home; shot "$name-home"
+  xdotool key --window "$WID" End; shot "$name-end" "$name-first"
+  xdotool key --window "$WID" Home; shot "$name-home" "$name-end"
   check "$name: End shows another part of the report" differs "$name-first" "$name-end"
   check "$name: Home brings back the first view" same "$name-first" "$name-home"
-  xdotool key --window "$WID" ctrl+plus; shot "$name-zoomed"
+  xdotool key --window "$WID" ctrl+plus; shot "$name-zoomed" "$name-home"
   check "$name: Ctrl+Plus zooms" differs "$name-home" "$name-zoomed"
-  xdotool key --window "$WID" ctrl+0; shot "$name-actual"
-  xdotool key --window "$WID" ctrl+f; sleep 0.3
+  xdotool key --window "$WID" ctrl+0; shot "$name-actual" "$name-zoomed"
+  xdotool key --window "$WID" ctrl+f
   # Typed through the X server's own keyboard (XTEST) into the focused window, as a keyboard does.
-  xdotool type --delay 40 "韩福来"; xdotool key Return; shot "$name-found"
+  xdotool type --delay 40 "韩福来"; xdotool key Return; shot "$name-found" "$name-actual"
   check "$name: Ctrl+F, a name and Enter move the view" differs "$name-actual" "$name-found"
   xdotool windowclose "$WID" 2>/dev/null || true
   for _ in $(seq 100); do kill -0 "$host" 2>/dev/null || break; sleep 0.1; done
