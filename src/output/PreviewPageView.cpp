@@ -305,18 +305,25 @@ QSize PreviewPageView::sizeHint() const {
     return thumbnails_ ? QSize(150, 400) : QSize(640, 480);
 }
 
-const PreviewPageView::Rendered& PreviewPageView::rendered(int index) {
+const PreviewPageView::Rendered& PreviewPageView::rendered(int index, const QRect& visible) {
     for (auto it = cache_.begin(); it != cache_.end(); ++it)
-        if (it->index == index) {
+        if (it->index == index && it->area.contains(visible)) {
             cache_.splice(cache_.begin(), cache_, it);
             return cache_.front();
         }
-    Rendered r{index, {}, {}};
     const QSize size = pageSizePixels();
+    const QRect page(QPoint(0, 0), size);
+    // At a high zoom a page is many screens big: the part in view and half a screen around it is
+    // rendered, so zooming in costs what a screenful costs.
+    const QSize room = viewport()->size();
+    QRect area = page;
+    if (qint64(size.width()) * size.height() > 3 * qint64(room.width()) * room.height())
+        area = visible.adjusted(-room.width() / 2, -room.height() / 2, room.width() / 2, room.height() / 2) & page;
+    Rendered r{index, area, {}, {}};
     // Render at the screen's real pixel density so text stays sharp on high-dpi screens.
     const double ratio = devicePixelRatioF();
     const double dpi = screenDpi() * zoom_ * ratio;
-    r.image = QImage(QSize(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio))),
+    r.image = QImage(QSize(int(std::lround(area.width() * ratio)), int(std::lround(area.height() * ratio))),
                      QImage::Format_RGB32);
     r.image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
     r.image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
@@ -325,6 +332,8 @@ const PreviewPageView::Rendered& PreviewPageView::rendered(int index) {
         QPainter painter(&r.image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setClipRect(QRect(QPoint(0, 0), r.image.size()));
+        painter.translate(-area.x() * ratio, -area.y() * ratio);
         // A paint event must not throw: a page that cannot be painted says so on the page itself.
         try {
             pages_->paintPage(painter, index);
@@ -373,7 +382,13 @@ void PreviewPageView::paintEvent(QPaintEvent*) {
         const QRect target = pageRect(index);
         if (target.isEmpty() || !target.adjusted(0, 0, 3, 3 + labelHeight()).intersects(room)) continue;
         if (deskMargin_ > 0) painter.fillRect(target.translated(3, 3), QColor(64, 64, 64));
-        painter.drawImage(target, rendered(index).image);
+        const QRect visible = (target & room).translated(-target.topLeft());
+        if (visible.isEmpty()) {
+            painter.fillRect(target, Qt::white);
+        } else {
+            const Rendered& r = rendered(index, visible);
+            painter.drawImage(QRect(target.topLeft() + r.area.topLeft(), r.area.size()), r.image);
+        }
         if (deskMargin_ == 0 && index > first) painter.fillRect(target.left(), target.top() - 5, target.width(), 1, Qt::gray);
         if (thumbnails_) {
             const QRect label(target.left(), target.bottom() + 1, target.width(), labelHeight());

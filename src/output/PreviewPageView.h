@@ -107,6 +107,7 @@ protected:
 private:
     struct Rendered {
         int index;
+        QRect area;  // the part of the page the image holds, in page pixels (all of it, mostly)
         QImage image;
         QString error;
     };
@@ -120,7 +121,8 @@ private:
     int pageAt(int contentY) const;
     void setCurrent(int index, bool scrolled);
     void followScroll();
-    const Rendered& rendered(int index);
+    // The page rendered, or at a high zoom the part of it around `visible` (page pixels).
+    const Rendered& rendered(int index, const QRect& visible);
     void scrollToPageTop(int index);
 
     const PreviewPages* pages_ = nullptr;
