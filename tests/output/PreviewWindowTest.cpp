@@ -283,6 +283,20 @@ TEST_F(PreviewWindowTest, NoPagesShowsAnEmptyPreview) {
     window.nextPage();
     EXPECT_EQ(window.currentPage(), 0);
     EXPECT_EQ(window.pageLabelText(), QStringLiteral("第 0 页 / 共 0 页"));
+    // What shows instead of pages is easy to read: white text on a dark box over the grey desk.
+    window.pageView()->setEmptyText(QStringLiteral("无法显示报表:数据库连接不上"));
+    window.resize(900, 600);
+    const QImage shown = window.pageView()->viewport()->grab().toImage();
+    const QRect middle(shown.width() / 2 - 150, shown.height() / 2 - 10, 300, 20);
+    int darkBox = 0, whiteText = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const int gray = qGray(shown.pixel(x, y));
+            darkBox += gray < 70;
+            whiteText += gray > 170;
+        }
+    EXPECT_GT(darkBox, middle.width() * middle.height() / 3) << "a dark box behind the text";
+    EXPECT_GT(whiteText, 30) << "white text on it";
 }
 
 // The keys and the mouse of a desktop viewer, on the shown window: each case one user action from
