@@ -154,6 +154,9 @@ static int takeOutput(struct Run* run, const char* value);
 static int takePrinter(struct Run* run, const char* value);
 static int takeVersion(struct Run* run, const char* value);
 static int takeHelp(struct Run* run, const char* value);
+static int takeTemplate(struct Run* run, const char* value);
+static int takeParam(struct Run* run, const char* value);
+static int takeCheck(struct Run* run, const char* value);
 
 static const struct Option options[] = {
     {"--kind", "K", takeKind, "报表类型, 只有 0 打印 (默认 0)"},
@@ -163,6 +166,9 @@ static const struct Option options[] = {
     {"--udl", "FILE", takeUdl, "报表模板使用的数据链接文件 (默认为空)"},
     {"--output", "FILE.pdf", takeOutput, "打印到 PDF 文件而不是打印机; 文件名中的 {id} 换成维修单号"},
     {"--printer", "QUEUE", takePrinter, "打印到这个 CUPS 打印机队列而不是默认打印机"},
+    {"--template", "FILE", takeTemplate, "打印或预览这个报表模板而不是程序旁的 report/prjsend.rpt (走报表模板路线)"},
+    {"--param", "NAME=VALUE", takeParam, "报表模板的参数字段 NAME 取值 VALUE (第 1 个取 --id); 可多次给出"},
+    {"--check", NULL, takeCheck, "不打印, 检查报表模板与数据库是否相符; 每个问题一行, 有问题时以 1 退出"},
     {"--version", NULL, takeVersion, "显示版本"},
     {"--help", NULL, takeHelp, "显示本说明"},
 };
@@ -171,6 +177,7 @@ enum { OptionCount = sizeof options / sizeof options[0] };
 static void printUsage(FILE* out) {
     int k;
     say(out, "用法: ostrivan-print [选项] --id ID [--id ID ...]\n"
+             "      ostrivan-print --template FILE [--param NAME=VALUE ...] [--check] [选项]\n"
              "打印维修派工单, 与维修管理程序调用 printfixsend2 的方式相同.\n");
     for (k = 0; k < OptionCount; ++k) {
         char head[40];
@@ -226,6 +233,64 @@ static int takePrinter(struct Run* run, const char* value) {
         return ExitUsage;
     }
     run->printer = value;
+    return 0;
+}
+
+/* ---- The report designer's options ---- */
+
+/* They reach the library as its documented environment settings (OSTRIVAN_TEMPLATE,
+ * OSTRIVAN_TEMPLATE_PARAMETERS, OSTRIVAN_TEMPLATE_CHECK): the export's arguments are the host's. */
+static int checking = 0;
+
+static char* absolutePath(const char* path);
+
+static int takeTemplate(struct Run* run, const char* value) {
+    char* path;
+    (void)run;
+    if (!*value) {
+        say(stderr, "ostrivan-print: 选项 --template 的取值是空的\n");
+        return ExitUsage;
+    }
+    path = absolutePath(value);
+    if (!path || setenv("OSTRIVAN_TEMPLATE", path, 1) != 0) {
+        free(path);
+        say(stderr, "ostrivan-print: 内存不足\n");
+        return ExitUsage;
+    }
+    free(path);
+    return 0;
+}
+
+static int takeCheck(struct Run* run, const char* value) {
+    (void)run;
+    (void)value;
+    checking = 1;
+    return setenv("OSTRIVAN_TEMPLATE_CHECK", "1", 1) == 0 ? 0 : ExitUsage;
+}
+
+/* One "NAME=VALUE" line more of OSTRIVAN_TEMPLATE_PARAMETERS, in UTF-8. */
+static int takeParam(struct Run* run, const char* value) {
+    const char* before = getenv("OSTRIVAN_TEMPLATE_PARAMETERS");
+    char *utf8, *lines;
+    (void)run;
+    if (!strchr(value, '=') || value[0] == '=' || strchr(value, '\n')) {
+        sayAbout(stderr, "ostrivan-print: 选项 %s 应写成 NAME=VALUE (一行), 不是 \"%s\"\n", "--param", value);
+        return ExitUsage;
+    }
+    utf8 = convert(value, "UTF-8", terminalCharset());
+    if (!utf8) {
+        sayAbout(stderr, "ostrivan-print: 选项 %s 的取值 \"%s\" 无法转换为 UTF-8\n", "--param", value);
+        return ExitUsage;
+    }
+    lines = (char*)malloc((before ? strlen(before) + 1 : 0) + strlen(utf8) + 1);
+    if (lines) sprintf(lines, "%s%s%s", before ? before : "", before && *before ? "\n" : "", utf8);
+    free(utf8);
+    if (!lines || setenv("OSTRIVAN_TEMPLATE_PARAMETERS", lines, 1) != 0) {
+        free(lines);
+        say(stderr, "ostrivan-print: 内存不足\n");
+        return ExitUsage;
+    }
+    free(lines);
     return 0;
 }
 
@@ -430,6 +495,35 @@ static char* printOrder(const struct Run* run, const struct SharedArguments* sha
     return NULL;
 }
 
+/* --check: one call (the first --id, if any, is parameter field 1); the problems one a line on
+ * standard output and exit 1, or a line saying there are none. */
+static int checkTemplate(const struct Run* run) {
+    struct SharedArguments shared;
+    char resultText[16] = "";
+    char* hostId;
+    int status;
+    unsigned char ok;
+    if ((status = makeShared(run, &shared)) != 0) return status;
+    hostId = hostString("--id", run->idCount > 0 ? run->ids[0] : "");
+    if (!hostId) {
+        freeShared(&shared);
+        return ExitUsage;
+    }
+    ok = printfixsend2(shared.kind, hostId, shared.mode, shared.ini, resultText, shared.udl);
+    ostrivan_string_free(hostId);
+    freeShared(&shared);
+    if (ok) {
+        say(stdout, "没有发现问题\n");
+        return 0;
+    }
+    {
+        char* text = toUtf8(ostrivan_last_error(), "GBK");
+        say(stdout, "%s\n", text);
+        free(text);
+    }
+    return ExitFailed;
+}
+
 /* Every --id in turn, each tried whatever happened to the one before; then, for several, a
  * summary line naming the ones that failed and why. Returns the exit status. */
 static int printAll(const struct Run* run) {
@@ -495,7 +589,7 @@ int main(int argc, char** argv) {
     setlocale(LC_ALL, "");
     status = parseArguments(argc, argv, &run);
     if (status == 0) status = checkCombination(&run);
-    if (status == 0) status = printAll(&run);
+    if (status == 0) status = checking ? checkTemplate(&run) : printAll(&run);
     free(run.ids);
     return status == Done ? 0 : status;
 }

@@ -38,12 +38,22 @@ QString odbcServerName(const QSqlDatabase& db) {
 }
 
 // The layer only reads. psqlODBC ignores ODBC's read-only access mode, so a PostgreSQL session
-// reached through it is made read-only by the server, as QPSQL's are from their connect options.
-QString makeReadOnly(QSqlDatabase& db) {
-    if (db.driverName() != u"QODBC" || odbcServerName(db) != u"PostgreSQL") return {};
-    QSqlQuery set(db);
-    if (set.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) return {};
-    return set.lastError().text().trimmed();
+// reached through it is made read-only by the server, as QPSQL's are from their connect options;
+// and money is written in the C locale's form ("-$1,234.56"), which ADOQuery reads as a number.
+QString prepareSession(QSqlDatabase& db, const QString& server) {
+    if (db.driverName() != u"QODBC" || server != u"PostgreSQL") return {};
+    for (const char* sql :
+         {"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", "SET lc_monetary = 'C'"}) {
+        QSqlQuery set(db);
+        if (!set.exec(QString::fromLatin1(sql))) return set.lastError().text().trimmed();
+    }
+    return {};
+}
+
+QString serverOf(const QSqlDatabase& db) {
+    if (db.driverName() == u"QPSQL") return QStringLiteral("PostgreSQL");
+    if (db.driverName() == u"QSQLITE") return QStringLiteral("SQLite");
+    return odbcServerName(db);
 }
 
 }  // namespace
@@ -53,10 +63,14 @@ ADOConnection::~ADOConnection() {
 }
 
 ConnectionSettings ADOConnection::settings() const {
+    if (!dataLinkFile_.isEmpty()) return settingsOf(dataLinkFile_, InitString());
     InitString given = InitString::parse(connectionString_);
     const QString fileName = given.value(QStringLiteral("File Name")).trimmed();
     if (fileName.isEmpty()) return ConnectionSettings::fromInitString(given, QString());
+    return settingsOf(fileName, given);
+}
 
+ConnectionSettings ADOConnection::settingsOf(const QString& fileName, const InitString& given) const {
     // Only what is not there is missing: a folder, a FIFO or a device is refused as what it is.
     QString local = toLocalPath(fileName);
     if (!QFileInfo::exists(local)) local = resolveExistingFile(fileName, QStringLiteral("数据链接文件"));
@@ -82,7 +96,8 @@ void ADOConnection::open() {
     const TracePhase phase("connect");
     const ConnectionSettings s = settings();
     // What is reached, never the password: the target is what the messages show.
-    if (CallTrace* trace = CallTrace::current()) trace->setDataSource(s.provider + QStringLiteral(": ") + s.target);
+    if (CallTrace* trace = CallTrace::current())
+        trace->setDataSource(s.provider + QStringLiteral(": ") + s.target);
     const QString name = nextConnectionName();
     QString failure;
     {
@@ -110,7 +125,7 @@ void ADOConnection::open() {
                 failure =
                     QStringLiteral("无法连接数据库(%1): %2")
                         .arg(s.target, bounded(withoutSecret(db.lastError().text().trimmed(), s.password)));
-            } else if (const QString refused = makeReadOnly(db); !refused.isEmpty()) {
+            } else if (const QString refused = prepareSession(db, serverOf(db)); !refused.isEmpty()) {
                 failure = QStringLiteral("数据库连接(%1)不能设为只读: %2")
                               .arg(s.target, bounded(withoutSecret(refused, s.password)));
                 db.close();
@@ -122,6 +137,7 @@ void ADOConnection::open() {
         throw Error(withoutSecret(failure, s.password));
     }
     connectionName_ = name;
+    serverName_ = serverOf(QSqlDatabase::database(name, false));
     password_ = s.password;
     target_ = s.target;
 }
@@ -134,6 +150,7 @@ void ADOConnection::close() {
     }
     QSqlDatabase::removeDatabase(connectionName_);
     connectionName_.clear();
+    serverName_.clear();
     password_.clear();
 }
 

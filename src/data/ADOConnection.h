@@ -17,8 +17,17 @@ public:
     ADOConnection(const ADOConnection&) = delete;
     ADOConnection& operator=(const ADOConnection&) = delete;
 
-    void setConnectionString(const QString& connectionString) { connectionString_ = connectionString; }
+    void setConnectionString(const QString& connectionString) {
+        connectionString_ = connectionString;
+        dataLinkFile_.clear();
+    }
     QString connectionString() const { return connectionString_; }
+    // Connects through the data link file at `path` (a Windows path is looked up under the drive-C
+    // folder), as "FILE NAME=<path>" does, with nothing to quote. Replaces the connection string.
+    void setDataLinkFile(const QString& path) {
+        dataLinkFile_ = path;
+        connectionString_.clear();
+    }
     // There is no log-in dialog here; the credentials come from the data link file alone.
     void setLoginPrompt(bool prompt) { loginPrompt_ = prompt; }
     bool loginPrompt() const { return loginPrompt_; }
@@ -36,9 +45,16 @@ public:
     QString scrub(const QString& text) const { return withoutSecret(text, password_); }
     // What is reached, for messages ("SQL Server db1,1433 数据库 maint").
     QString target() const { return target_; }
+    // The server behind the open connection: "PostgreSQL", "SQLite", or what ODBC names
+    // ("Microsoft SQL Server"); empty when closed.
+    QString serverName() const { return serverName_; }
 
 private:
+    ConnectionSettings settingsOf(const QString& fileName, const InitString& given) const;
+
     QString connectionString_;
+    QString dataLinkFile_;
+    QString serverName_;
     bool loginPrompt_ = false;
     QString connectionName_;
     QString password_;

@@ -221,9 +221,11 @@ void mapPostgres(const InitString& init, ConnectionSettings& s) {
     s.password = init.valueOfAny(kPassword);
     // The layer only reads: every transaction of the session is read-only, so a statement that
     // would change data (also one behind a query in the same text) is refused by the server. The
-    // server's notices stay with it: libpq would print them on the host's standard error.
+    // server's notices stay with it: libpq would print them on the host's standard error. Money
+    // comes in the C locale's form ("-$1,234.56"), which ADOQuery reads as a number.
     s.connectOptions =
-        QStringLiteral("connect_timeout=%1;options='-c default_transaction_read_only=on -c client_min_messages=error'")
+        QStringLiteral("connect_timeout=%1;options='-c default_transaction_read_only=on -c client_min_messages=error "
+                       "-c lc_monetary=C'")
             .arg(connectTimeout(init));
     s.target =
         QStringLiteral("PostgreSQL %1")

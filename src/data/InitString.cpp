@@ -20,13 +20,66 @@ Error formatError(const QString& detail) {
     return Error(QStringLiteral("数据库连接字符串的格式不对: %1").arg(detail));
 }
 
+// The keywords of the providers the layer maps, as OLE DB spells them.
+const QStringList& knownKeywords() {
+    static const QStringList keywords{"Provider",
+                                      "Data Source",
+                                      "Initial Catalog",
+                                      "User ID",
+                                      "Password",
+                                      "PWD",
+                                      "UID",
+                                      "User",
+                                      "Server",
+                                      "Database",
+                                      "Address",
+                                      "Addr",
+                                      "Network Address",
+                                      "Port",
+                                      "Extended Properties",
+                                      "Connect Timeout",
+                                      "Integrated Security",
+                                      "Trusted_Connection",
+                                      "Persist Security Info",
+                                      "File Name",
+                                      "Workstation ID",
+                                      "Application Name",
+                                      "Auto Translate",
+                                      "Packet Size",
+                                      "Mode",
+                                      "Locale Identifier",
+                                      "Use Procedure for Prepare",
+                                      "Use Encryption for Data"};
+    return keywords;
+}
+
+// The known keyword that `text` starts with as a whole word ("Password" of "Password maint_pw"),
+// spelled as the list has it, or empty. A text without its "=" may hold a value right after the
+// keyword: only the keyword is ever shown of it.
+QString leadingKeyword(const QString& text) {
+    QString best;
+    for (const QString& k : knownKeywords())
+        if (text.startsWith(k, Qt::CaseInsensitive) && (text.size() == k.size() || isBlank(text[k.size()])) &&
+            k.size() > best.size())
+            best = k;
+    return best;
+}
+
 }  // namespace
+
+bool InitString::isKnownKeyword(const QString& keyword) {
+    for (const QString& k : knownKeywords())
+        if (k.compare(keyword.trimmed(), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
 
 InitString InitString::parse(const QString& text) {
     InitString result;
     const qsizetype n = text.size();
     qsizetype i = 0;
     bool afterPassword = false;  // the pair just read was a password
+    int item = 0;
+    QString previous;  // the keyword before, when it is a known one
     while (i < n) {
         while (i < n && (isBlank(text[i]) || text[i] == u';')) ++i;
         if (i >= n) break;
@@ -54,11 +107,19 @@ InitString InitString::parse(const QString& text) {
         // Text without '=' right after a password is most likely the rest of a password holding
         // a ';': it is never quoted.
         if (!haveEquals && afterPassword && !keyword.isEmpty())
-            throw formatError(QStringLiteral("密码的值后面有一段没有等号的文字;密码里有分号时,请把整个值放在引号里"));
-        if (!haveEquals)
-            throw formatError(keyword.isEmpty()
-                                  ? QStringLiteral("有一处缺少关键字和等号")
-                                  : QStringLiteral("关键字 %1 后面缺少等号").arg(bounded(keyword)));
+            throw formatError(
+                QStringLiteral("密码的值后面有一段没有等号的文字;密码里有分号时,请把整个值放在引号里"));
+        ++item;
+        if (!haveEquals) {
+            // Never the text itself: "Password maint_pw" holds the password.
+            if (keyword.isEmpty()) throw formatError(QStringLiteral("有一处缺少关键字和等号"));
+            const QString known = leadingKeyword(keyword);
+            if (!known.isEmpty()) throw formatError(QStringLiteral("关键字 %1 后面缺少等号").arg(known));
+            throw formatError(
+                previous.isEmpty()
+                    ? QStringLiteral("第 %1 项缺少关键字或等号").arg(item)
+                    : QStringLiteral("第 %1 项(%2 之后)缺少关键字或等号").arg(item).arg(previous));
+        }
         if (keyword.isEmpty()) throw formatError(QStringLiteral("有一个等号前面没有关键字"));
 
         while (i < n && isBlank(text[i])) ++i;
@@ -92,6 +153,7 @@ InitString InitString::parse(const QString& text) {
         }
 
         afterPassword = isPasswordKeyword(keyword);
+        previous = isKnownKeyword(keyword) ? leadingKeyword(keyword) : QString();
         const qsizetype at = result.indexOf(keyword);
         if (at < 0)
             result.pairs_.append({keyword, value});

@@ -11,8 +11,11 @@ namespace ostrivan::data {
 // Provider, which keeps its first, as OLE DB does.
 class InitString {
 public:
-    // Throws ostrivan::Error naming the keyword (never a value) when the text is malformed.
+    // Throws ostrivan::Error naming the keyword (never a value) when the text is malformed; a text
+    // without its "=" is named by the known keyword it starts with, else by its place.
     static InitString parse(const QString& text);
+    // One of the keywords of the providers the layer maps ("Password", "user id").
+    static bool isKnownKeyword(const QString& keyword);
 
     bool contains(const QString& keyword) const { return indexOf(keyword) >= 0; }
     // Value of the keyword, or an empty string when it is absent.

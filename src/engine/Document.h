@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QList>
@@ -46,6 +47,7 @@ struct TextRun {
     std::vector<TextLine> lines;
     float width = 0;         // widest line
     bool overflows = false;  // some line runs past the box: paint it clipped
+    QRgb color = 0xff000000;  // the text's colour (opaque black unless a layout says otherwise)
 };
 
 enum class ItemKind : unsigned char { Fill, Text, Rule, Picture };

@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QRectF>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/FieldText.h"
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
+#include "engine/ReportValues.h"
 #include "engine/TextMeasurer.h"
 
 namespace ostrivan::engine {
@@ -22,11 +24,13 @@ namespace ostrivan::engine {
 namespace {
 
 constexpr int kMaxBandDepth = 32;
+constexpr QRgb kBlack = 0xff000000;
 
 // One pass over the data that lays out every page of a report; paints nothing.
 class Generation {
 public:
-    Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options);
+    // `pageCount`: the number of pages an earlier pass found, for expressions that read it.
+    Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options, int pageCount = 0);
     Document run();
 
 private:
@@ -42,11 +46,14 @@ private:
         int field = -1;
         int entry = -1;
         QString value;
+        std::vector<Band*> footers;  // its group footers, in layout order
     };
     // A text showing the page count, placed with a stand-in and finished once the count is known.
     struct PendingCount {
         size_t page = 0, firstItem = 0, items = 0;
         PreparedControl* prepared = nullptr;
+        int frame = 0;
+        QRgb color = 0;
         QStringList pieces;  // the text around each {@PageCount}
         float y = 0;
         bool cover = false;
@@ -57,6 +64,12 @@ private:
     void detailPass();
     void afterLastRow();
     void printGroupHeaders();
+    void closeGroups(size_t fromLevel);
+    size_t changedLevel(int row, int next) const;
+    void readAhead(const std::vector<int>& rows);
+    int rowHeight();
+    int groupHeight(size_t level, size_t from) const;
+    bool shows(const Band& band) const;
     void runSubDetail(Band& subDetail);
     void printBand(Band& band, int depth = 0, int keepWith = 0);
     bool suppressed(const Band& band) const;
@@ -75,12 +88,29 @@ private:
     // Paint order and font of each band's controls, taken once at the start of a generation,
     // with the fields their texts, conditions and groups read.
     void prepareBands();
+    // The values of a text's {=expression} parts, before its text is made.
+    void computeParts(PreparedControl& prepared) const;
+    // A styled control's font, and its text run in another colour; its items with a style's frame.
+    PreparedControl& styledFont(PreparedControl& prepared, int font);
+    std::shared_ptr<const TextRun> coloured(const std::shared_ptr<const TextRun>& run, QRgb color);
+    void styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
+                     std::vector<Item>& out);
 
     Report& report_;
     std::unordered_map<const Band*, std::vector<PreparedControl>> prepared_;
     std::unordered_map<const Band*, std::vector<FieldRef>> conditions_;  // one per suppressIf entry
     std::unordered_map<const Band*, Linked> linked_;
     std::vector<Group> groups_;
+    size_t open_ = 0;         // group levels open now (their header printed, their footer not yet)
+    bool repeating_ = false;  // printing the repeated group headers of a new page
+    std::vector<int> visit_;  // the master rows to print, in order
+    size_t at_ = 0;           // the row of visit_ being printed
+    std::vector<std::vector<QString>> groupValues_;  // per visited row, per level: the grouping text
+    std::vector<int> rowHeights_;                    // per visited row: what its pass takes (kept groups)
+    ReportValues values_;
+    std::unordered_map<const PreparedControl*, std::unordered_map<int, std::unique_ptr<PreparedControl>>> styled_;
+    std::unordered_map<const TextRun*, std::pair<std::shared_ptr<const TextRun>, std::shared_ptr<const TextRun>>>
+        colouredRuns_;
     std::vector<Band*> footers_;  // page footers, placed at the bottom as each page ends
     std::vector<PendingCount> pendingCounts_;
     int row_ = -1;         // the master row being printed (0-based), -1 for none
@@ -99,8 +129,10 @@ private:
 
 }  // namespace
 
-Generation::Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options)
-    : report_(report), options_(options), measurer_(report, device, doc_.fonts) {}
+Generation::Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options, int pageCount)
+    : report_(report), values_(report), options_(options), measurer_(report, device, doc_.fonts) {
+    values_.setPageCount(pageCount);
+}
 
 Document Generation::run() {
     doc_.page = report_.page;
@@ -116,6 +148,7 @@ Document Generation::run() {
             master_->first();
         }
         prepareBands();
+        values_.bind(master_, [this](const Band* band) { return bandDataSet(*band); });
         // Drill-down: the rows to print are known before the first page.
         std::vector<int> accepted;
         const bool filtered = master_ && options_.masterRowFilter;
@@ -123,6 +156,12 @@ Document Generation::run() {
             for (int row = 0; !master_->eof(); ++row, master_->next())
                 if (options_.masterRowFilter(row)) accepted.push_back(row);
             master_->first();
+        }
+        // Groups close while the master still stands on their last row: their values are read ahead.
+        if (master_ && !groups_.empty()) {
+            if (!filtered)
+                for (int row = 0; row < master_->rowCount(); ++row) accepted.push_back(row);
+            readAhead(accepted);
         }
         const bool empty = master_ && (filtered ? accepted.empty() : master_->eof());
         if (empty && !report_.printIfEmpty) return std::move(doc_);
@@ -145,15 +184,25 @@ Document Generation::run() {
                     ++next;
                 }
                 row_ = row;
-                if (!groups_.empty()) printGroupHeaders();
-                detailPass();
+                if (!groups_.empty()) {
+                    printGroupHeaders();
+                    detailPass();
+                    const bool last = at_ + 1 == visit_.size();
+                    closeGroups(last ? 0 : changedLevel(int(at_), int(at_ + 1)));
+                    ++at_;
+                } else {
+                    detailPass();
+                }
                 // What follows the last row prints while the master still stands on it.
                 if (!finished && (filtered ? next == accepted.size() : row + 1 == count)) {
                     afterLastRow();
                     finished = true;
                 }
             }
-            if (!finished) afterLastRow();
+            if (!finished) {
+                closeGroups(0);
+                afterLastRow();
+            }
         }
         finishPage();
         finishPageCounts();
@@ -211,6 +260,10 @@ void Generation::prepareBands() {
             groups_.push_back(group);
         }
     }
+    for (const auto& band : report_.bands())
+        if (band->kind() == BandKind::GroupFooter)
+            for (Group& group : groups_)
+                if (group.band == band->groupBand()) group.footers.push_back(band.get());
 }
 
 FieldRef Generation::fieldRef(const Band& band, const QString& dataSet, const QString& field,
@@ -251,20 +304,26 @@ void Generation::startPage() {
     y_ = report_.page.topMargin;
     pageSpill_.clear();
     const int number = doc_.pageCount();
+    values_.startPage(number);
     if (options_.onPage) options_.onPage(number);
     if (options_.onLaidOut) options_.onLaidOut(doc_);
-    if (number == 1 && !report_.firstPageHeader) {
-        pageTop_ = y_;
-        return;
-    }
-    for (const auto& band : report_.bands())
-        if (band->kind() == BandKind::PageHeader) printBand(*band);
+    if (number != 1 || report_.firstPageHeader)
+        for (const auto& band : report_.bands())
+            if (band->kind() == BandKind::PageHeader) printBand(*band);
     pageTop_ = y_;
+    // A page that starts inside groups shows again the headers that ask for it, outer first.
+    if (repeating_) return;
+    repeating_ = true;
+    for (size_t level = 0; level < open_ && level < groups_.size(); ++level)
+        if (groups_[level].band->repeatOnNewPage) printBand(*groups_[level].band);
+    repeating_ = false;
 }
 
 void Generation::detailPass() {
+    if (row_ >= 0) values_.countRow();
     for (const auto& band : report_.bands())
         if (band->kind() == BandKind::Detail) printBand(*band);
+    values_.rowOnPage();
     for (const auto& band : report_.bands())
         if (band->kind() == BandKind::SubDetail && band->runs == SubDetailRuns::EveryRow &&
             (band->masterName.isEmpty() || band->masterName == report_.name()))
@@ -285,9 +344,8 @@ void Generation::afterLastRow() {
 // that changes inwards; each is kept on the page with the headers and the detail that follow.
 void Generation::printGroupHeaders() {
     size_t changed = groups_.size();
-    std::vector<QString> values(groups_.size());
+    const std::vector<QString>& values = groupValues_[at_];
     for (size_t level = 0; level < groups_.size(); ++level) {
-        values[level] = fieldText(master_, groups_[level].field, {});
         if (changed == groups_.size() && (groups_[level].entry < 0 || values[level] != groups_[level].value))
             changed = level;
     }
@@ -300,11 +358,112 @@ void Generation::printGroupHeaders() {
         int keepWith = detailHeight;
         for (size_t inner = level + 1; inner < groups_.size(); ++inner)
             if (groups_[inner].band->enabled) keepWith += groups_[inner].band->height;
+        open_ = level;
+        values_.startGroup(group.band, int(level));
+        if (group.band->keepTogether && y_ > pageTop_ && group.band->enabled) {
+            // The whole group on a fresh page, when it fits there but not in what is left here.
+            const int bottom = report_.page.paperLength - report_.page.bottomMargin - footerHeight();
+            const int height = groupHeight(level, at_);
+            if (y_ + height > bottom && height <= bottom - pageTop_) {
+                finishPage();
+                startPage();
+            }
+        }
         printBand(*group.band, 0, keepWith);
+        open_ = level + 1;
         group.entry = int(doc_.groups.size());
         doc_.groups.push_back({int(level), group.band->name(), group.value, doc_.pageCount(), row_, row_});
     }
     for (const Group& group : groups_) doc_.groups[size_t(group.entry)].lastRow = row_;
+}
+
+// The footers of the open groups from the innermost down to `fromLevel`, while the master stands
+// on their last row.
+void Generation::closeGroups(size_t fromLevel) {
+    while (open_ > fromLevel) {
+        const size_t level = open_ - 1;
+        for (Band* footer : groups_[level].footers) printBand(*footer);
+        open_ = level;
+    }
+}
+
+// The outermost level whose value differs between two visited rows (the number of levels: none).
+size_t Generation::changedLevel(int row, int next) const {
+    for (size_t level = 0; level < groups_.size(); ++level)
+        if (groupValues_[size_t(row)][level] != groupValues_[size_t(next)][level]) return level;
+    return groups_.size();
+}
+
+// One walk over the rows to print before the first page: each level's value, and for groups
+// kept together what each row's pass takes.
+void Generation::readAhead(const std::vector<int>& rows) {
+    visit_ = rows;
+    bool kept = false;
+    for (const Group& g : groups_) kept |= g.band->keepTogether;
+    size_t next = 0;
+    for (int row = 0; !master_->eof() && next < rows.size(); ++row, master_->next()) {
+        if (rows[next] != row) continue;
+        ++next;
+        std::vector<QString> values;
+        for (const Group& g : groups_) values.push_back(fieldText(master_, g.field, {}));
+        groupValues_.push_back(std::move(values));
+        if (kept) rowHeights_.push_back(rowHeight());
+    }
+    master_->first();
+}
+
+bool Generation::shows(const Band& band) const {
+    if (!band.enabled) return false;
+    if (!band.suppressIf.empty() && suppressed(band)) return false;
+    return !band.printIf || values_.holds(*band.printIf);
+}
+
+// What one master row's pass takes: its detail bands with their child bands, and the sub-details
+// that run every row with their headers (rows counted, conditions of the current row).
+int Generation::rowHeight() {
+    int height = 0;
+    auto withChildren = [&](const Band& band) {
+        int h = 0, depth = 0;
+        for (const Band* b = &band; b && depth <= kMaxBandDepth; b = b->childBand(), ++depth)
+            if (shows(*b)) h += b->height;
+        return h;
+    };
+    for (const auto& band : report_.bands()) {
+        if (band->kind() == BandKind::Detail) height += withChildren(*band);
+        if (band->kind() != BandKind::SubDetail || band->runs != SubDetailRuns::EveryRow || !band->enabled) continue;
+        data::DataSet* rows = bandDataSet(*band);
+        int count = rows ? rows->rowCount() : 0;
+        if (rows && !band->linkField.isEmpty()) {
+            const int field = rows->fieldIndex(band->linkField), masterField = master_->fieldIndex(band->masterField);
+            const QString key = masterField < 0 ? QString() : fieldText(master_, masterField, {});
+            count = 0;
+            if (field >= 0 && !key.isEmpty())
+                for (rows->first(); !rows->eof(); rows->next()) count += fieldText(rows, field, {}) == key;
+        }
+        if (count == 0 && !band->printIfEmpty) continue;
+        if (Band* header = band->headerBand()) height += withChildren(*header);
+        height += std::max(count, 1) * band->height;
+    }
+    return height;
+}
+
+// The height of the group of `level` that starts at visited row `from`: its header, its rows with
+// the inner groups' headers and footers, its footers.
+int Generation::groupHeight(size_t level, size_t from) const {
+    auto bandHeight = [&](const Band* band) { return shows(*band) ? band->height : 0; };
+    int height = bandHeight(groups_[level].band);
+    for (size_t row = from; row < visit_.size(); ++row) {
+        if (row > from && changedLevel(int(row - 1), int(row)) <= level) break;
+        const size_t opens = row == from ? level + 1 : changedLevel(int(row - 1), int(row));
+        for (size_t inner = std::max(opens, level + 1); inner < groups_.size(); ++inner)
+            height += bandHeight(groups_[inner].band);
+        height += rowHeights_[row];
+        const size_t closes = row + 1 == visit_.size() ? 0 : changedLevel(int(row), int(row + 1));
+        for (size_t inner = groups_.size(); inner-- > std::max(closes, level + 1);)
+            for (const Band* footer : groups_[inner].footers) height += bandHeight(footer);
+    }
+    for (const Band* footer : groups_[level].footers) height += bandHeight(footer);
+    return height;
 }
 
 void Generation::runSubDetail(Band& subDetail) {
@@ -360,7 +519,7 @@ void Generation::printBand(Band& band, int depth, int keepWith) {
         if (band.afterPrint) band.afterPrint(band, false);
     } else {
         // A suppressed band is treated as one its before-print handler cancelled.
-        bool print = band.suppressIf.empty() || !suppressed(band);
+        bool print = (band.suppressIf.empty() || !suppressed(band)) && (!band.printIf || values_.holds(*band.printIf));
         if (print && band.beforePrint) band.beforePrint(band, print);
         if (print) {
             if (band.kind() != BandKind::PageHeader && band.kind() != BandKind::PageFooter)
@@ -433,6 +592,7 @@ void Generation::ensureRoom(const Band& band, int keepWith) {
 }
 
 void Generation::place(Band& band) {
+    if (band.kind() == BandKind::Detail) values_.rowOnPage();
     Page& page = doc_.pages.back();
     const int top = y_;
     page.bands.push_back({band.name(), top, band.height});
@@ -489,8 +649,27 @@ data::DataSet* Generation::bandDataSet(const Band& band) const {
     return master_;
 }
 
-void Generation::placeControl(PreparedControl& prepared, const Band&, int bandTop) {
-    const Control& control = *prepared.control;
+void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
+    const Control& control = *base.control;
+    if (control.printIf && !values_.holds(*control.printIf)) return;
+    // Styles whose conditions hold: a font of their own, a colour, a frame.
+    int frame = control.frame;
+    QRgb color = control.color;
+    PreparedControl* styled = &base;
+    if (!control.styles.empty()) {
+        FontSpec font = control.effectiveFont();
+        bool changedFont = false;
+        for (const ControlStyle& style : control.styles) {
+            if (!values_.holds(*style.condition)) continue;
+            if (style.bold) font.bold = *style.bold, changedFont = true;
+            if (style.italic) font.italic = *style.italic, changedFont = true;
+            if (style.color) color = *style.color;
+            if (style.frame) frame = *style.frame;
+        }
+        if (changedFont) styled = &styledFont(base, measurer_.fontId(font));
+    }
+    PreparedControl& prepared = *styled;
+    computeParts(prepared);
     const float y = float(bandTop + control.y);
     if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) {
         const float x = float(report_.page.leftMargin + control.x);
@@ -512,9 +691,11 @@ void Generation::placeControl(PreparedControl& prepared, const Band&, int bandTo
         pending.page = doc_.pages.size() - 1;
         pending.firstItem = doc_.pages.back().items.size();
         pending.prepared = &prepared;
+        pending.frame = frame;
+        pending.color = color;
         pending.y = y;
         std::vector<Item> items;
-        TextMeasurer::textItems(control, placed, pending.cover, items);
+        styledItems(control, placed, pending.cover, frame, color, items);
         pending.items = items.size();
         for (Item& item : items) add(std::move(item));
         pendingCounts_.push_back(std::move(pending));
@@ -523,12 +704,66 @@ void Generation::placeControl(PreparedControl& prepared, const Band&, int bandTo
     const PlacedText placed = measurer_.layoutText(prepared, measurer_.controlText(prepared, doc_.pageCount()), y);
     const float x = placed.x, w = placed.w, h = placed.h;
     const QString& name = control.name();
+    if (frame != control.frame || color != kBlack) {
+        std::vector<Item> items;
+        styledItems(control, placed, coversPainted(QRectF(x, y, w, h)), frame, color, items);
+        for (Item& item : items) add(std::move(item));
+        return;
+    }
     if (coversPainted(QRectF(x, y, w, h))) add({ItemKind::Fill, false, x, y, w, h, -1, {}, name});
     if (placed.run && !placed.run->lines.empty()) add({ItemKind::Text, false, x, y, w, h, -1, placed.run, name});
     if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+void Generation::styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
+                             std::vector<Item>& out) {
+    const size_t first = out.size();
+    TextMeasurer::textItems(control, placed, cover, out);
+    // The control's own frame lines give way to the style's.
+    out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(), [](const Item& i) { return i.black; }),
+              out.end());
+    for (size_t i = first; i < out.size(); ++i)
+        if (out[i].kind == ItemKind::Text) out[i].text = coloured(out[i].text, color);
+    const float x = placed.x, y = placed.y, w = placed.w, h = placed.h;
+    const QString& name = control.name();
+    if (frame & FrameTop) out.push_back({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
+    if (frame & FrameBottom) out.push_back({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
+    if (frame & FrameLeft) out.push_back({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
+    if (frame & FrameRight) out.push_back({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+std::shared_ptr<const TextRun> Generation::coloured(const std::shared_ptr<const TextRun>& run, QRgb color) {
+    if (!run || run->color == color) return run;
+    // Kept per measured run, so a colour repeated on many rows is one shared run too.
+    auto& [source, copy] = colouredRuns_[run.get()];
+    if (source != run || !copy || copy->color != color) {
+        auto made = std::make_shared<TextRun>(*run);
+        made->color = color;
+        source = run;
+        copy = made;
+    }
+    return copy;
+}
+
+PreparedControl& Generation::styledFont(PreparedControl& prepared, int font) {
+    if (font == prepared.font) return prepared;
+    std::unique_ptr<PreparedControl>& variant = styled_[&prepared][font];
+    if (!variant) {
+        variant = std::make_unique<PreparedControl>(prepared);
+        variant->font = font;
+        variant->recent = {};
+        variant->next = 0;
+    }
+    return *variant;
+}
+
+void Generation::computeParts(PreparedControl& prepared) const {
+    const std::vector<TextPart>& parts = prepared.control->textParts;
+    for (size_t i = 0; i < parts.size() && i < prepared.parts.size(); ++i)
+        if (parts[i].kind == TextPart::Computed) prepared.parts[i].lastText = plainText(values_.evaluate(*parts[i].expression));
 }
 
 // Every text that shows the page count gets the real count, measured and aligned afresh.
@@ -538,9 +773,9 @@ void Generation::finishPageCounts() {
         const PendingCount& pending = *it;
         if (pending.page >= doc_.pages.size()) continue;
         std::vector<Item> items;
-        TextMeasurer::textItems(*pending.prepared->control,
-                                measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y),
-                                pending.cover, items);
+        styledItems(*pending.prepared->control,
+                    measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover,
+                    pending.frame, pending.color, items);
         std::vector<Item>& page = doc_.pages[pending.page].items;
         const auto first = page.begin() + std::ptrdiff_t(pending.firstItem);
         page.erase(first, first + std::ptrdiff_t(pending.items));
@@ -594,7 +829,18 @@ void Generation::placePicture(const PreparedControl& prepared, float x, float y,
 
 Document generate(Report& report, const QPaintDevice& device, const GenerateOptions& options) {
     const TracePhase phase("layout");
-    Generation generation(report, device, options);
+    bool readsPageCount = false;
+    for (const ExpressionUse& use : report.expressions) readsPageCount |= use.expression->readsPageCount;
+    int pages = 0;
+    if (readsPageCount) {
+        // An expression that reads the page count (a condition "on the last page") needs it before
+        // the last page exists: a first pass counts the pages, the second lays them out knowing it.
+        GenerateOptions counting;
+        counting.masterRowFilter = options.masterRowFilter;
+        Generation first(report, device, counting);
+        pages = first.run().pageCount();
+    }
+    Generation generation(report, device, options, pages);
     Document document = generation.run();
     if (CallTrace* trace = CallTrace::current()) trace->setPages(document.pageCount());
     return document;

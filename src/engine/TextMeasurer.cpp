@@ -182,7 +182,8 @@ QString TextMeasurer::controlText(const PreparedControl& prepared, int page, QSt
                         text.clear();
                         break;
                     case TextPart::Computed:
-                        // {=expression}: this generation evaluates no expressions; the part prints nothing.
+                        // {=expression}: its value's text, worked out by the generation just before.
+                        text += prepared.parts[i].lastText;
                         break;
                 }
             }

@@ -12,6 +12,7 @@
 #include "app/IntegerText.h"
 #include "entry/HostString.h"
 #include "entry/IniFile.h"
+#include "template/DesignerSettings.h"
 #include "entry/PrintRuns.h"
 #include "entry/QtMessageFilter.h"
 
@@ -45,8 +46,9 @@ void runCall(const HostString& ReportKind, const HostString& MaintainId, const H
         }
     }
 
-    QString route;
-    {
+    // A designer's template (ostrivan-print --template / --check) takes the template route.
+    QString route = TemplateRoute;
+    if (!templ::DesignerSettings::fromEnvironment().takesTemplateRoute()) {
         const TracePhase phase("ini");
         route = IniFile(IniFileName.text("IniFileName")).readString(RouteSection, RouteKey, QString());
     }

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -282,12 +281,7 @@ int deliverPdf(const PrintDestination& destination, const QByteArray& pdf, const
 }
 
 int deliverDocument(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {
-    QByteArray pdf;
-    QBuffer out(&pdf);
-    out.open(QIODevice::WriteOnly);
-    render::writePdf(document, out, jobTitle);
-    out.close();
-    return deliverPdf(destination, pdf, jobTitle, document.page.sizeMm());
+    return deliverPdf(destination, render::pdfOf(document, jobTitle), jobTitle, document.page.sizeMm());
 }
 
 }  // namespace ostrivan::output

@@ -86,6 +86,8 @@ void PagePainter::paint(int page, QPainter& painter) {
                     painter.setClipRect(box, Qt::IntersectClip);
                 }
                 const auto& shaped = shaped_.of(run, painter.font(), *device);
+                const bool coloured = (run.color & 0xffffff) != 0;
+                if (coloured) painter.setPen(QPen(QColor::fromRgb(run.color)));
                 for (size_t i = 0; i < run.lines.size(); ++i) {
                     const QPointF at(box.left() + run.lines[i].x * sx,
                                      box.top() + run.lines[i].baseline * sy);
@@ -94,6 +96,7 @@ void PagePainter::paint(int page, QPainter& painter) {
                         drawMissingGlyphBoxes(painter, at, glyphs);
                     }
                 }
+                if (coloured) painter.setPen(QPen(Qt::black));
                 if (run.overflows) painter.restore();
                 break;
             }

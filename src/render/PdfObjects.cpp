@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QIODevice>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "app/Error.h"
 
@@ -49,33 +48,32 @@ QByteArray textString(const QString& text) {
 
 }  // namespace pdf
 
-// One zlib stream, reset for every PDF stream: setting one up costs a quarter of a megabyte of
-// fresh memory, once per page otherwise.
+// libdeflate's compressor, made once per file: whole buffers, in zlib format as /FlateDecode
+// wants it. Its fastest level makes the 1,005-page order's file 5 % larger than zlib's default
+// level did, in a third of the time.
 class PdfObjects::Deflater {
 public:
-    Deflater() { ready_ = deflateInit(&z_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    Deflater() : compressor_(libdeflate_alloc_compressor(1)) {}
     ~Deflater() {
-        if (ready_) deflateEnd(&z_);
+        if (compressor_) libdeflate_free_compressor(compressor_);
     }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    // The zlib stream of data, in out; false when zlib fails (no memory).
+    // The zlib stream of data, in out; false when there is no memory for it.
     bool deflate(const QByteArray& data, QByteArray& out) {
-        if (!ready_ || deflateReset(&z_) != Z_OK) return false;
-        out.resize(qsizetype(deflateBound(&z_, uLong(data.size()))));
-        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-        z_.avail_in = uInt(data.size());
-        z_.next_out = reinterpret_cast<Bytef*>(out.data());
-        z_.avail_out = uInt(out.size());
-        if (::deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
-        out.resize(qsizetype(z_.total_out));
+        if (!compressor_) return false;
+        const size_t in = size_t(data.size());
+        out.resize(qsizetype(libdeflate_zlib_compress_bound(compressor_, in)));
+        const size_t written =
+            libdeflate_zlib_compress(compressor_, data.constData(), in, out.data(), size_t(out.size()));
+        if (written == 0) return false;
+        out.resize(qsizetype(written));
         return true;
     }
 
 private:
-    z_stream z_{};
-    bool ready_ = false;
+    libdeflate_compressor* compressor_;
 };
 
 PdfObjects::PdfObjects(const QString& title) : title_(title), deflater_(std::make_unique<Deflater>()) {
@@ -110,7 +108,7 @@ void PdfObjects::stream(int object, const QByteArray& extra, const QByteArray& d
     end();
 }
 
-void PdfObjects::finish(QIODevice& out) {
+QByteArray PdfObjects::finish() {
     const qsizetype xref = file_.size();
     file_.append("xref\n0 ").append(QByteArray::number(qulonglong(offsets_.size()))).append('\n');
     file_.append("0000000000 65535 f \n");
@@ -122,8 +120,7 @@ void PdfObjects::finish(QIODevice& out) {
     file_.append("trailer\n<< /Size ").append(QByteArray::number(qulonglong(offsets_.size())));
     file_.append(" /Root 1 0 R /Info 3 0 R >>\nstartxref\n").append(QByteArray::number(xref));
     file_.append("\n%%EOF\n");
-    if (out.write(file_) != file_.size())
-        throw Error(QStringLiteral("PDF“%1”无法写出: %2").arg(title_, out.errorString()));
+    return std::move(file_);
 }
 
 }  // namespace ostrivan::render

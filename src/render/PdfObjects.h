@@ -6,8 +6,6 @@
 #include <memory>
 #include <vector>
 
-class QIODevice;
-
 namespace ostrivan::render {
 
 namespace pdf {
@@ -42,9 +40,8 @@ public:
     void end();
     // A whole stream object: `extra` goes into its dictionary after /Filter.
     void stream(int object, const QByteArray& extra, const QByteArray& data);
-    // The cross-reference table and the trailer (catalog 1, info 3), then the whole file to
-    // `out`. Throws when `out` does not take it.
-    void finish(QIODevice& out);
+    // The cross-reference table and the trailer (catalog 1, info 3): the whole file, handed over.
+    QByteArray finish();
 
 private:
     class Deflater;

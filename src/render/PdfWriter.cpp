@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_map>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QGlyphRun>
 #include <QImage>
@@ -45,7 +46,8 @@ public:
         pointsPerPixel_ = 72.0 / device_.logicalDpiX();
     }
 
-    bool write(QIODevice& out, const QString& title) {
+    // The whole file in `pdf`; false when a face cannot be embedded here.
+    bool write(const QString& title, QByteArray& pdf) {
         PdfObjects objects(title);
         objects_ = &objects;
         QByteArray& file = objects.bytes();
@@ -93,7 +95,7 @@ public:
             .append(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1())
             .append("Z) >>");
         objects.end();
-        objects.finish(out);
+        pdf = objects.finish();
         return true;
     }
 
@@ -215,12 +217,23 @@ private:
             c.append(" re W n\n");
         }
         const double sx = device_.logicalDpiX() / 254.0;
+        // A coloured text fills and (emboldened) strokes in its colour; black is the page's own.
+        const bool coloured = (run.color & 0xffffff) != 0;
+        if (coloured) {
+            QByteArray rgb;
+            for (const int part : {qRed(run.color), qGreen(run.color), qBlue(run.color)}) {
+                num(rgb, part / 255.0);
+                rgb.append(' ');
+            }
+            c.append("q ").append(rgb).append("rg ").append(rgb).append("RG\n");
+        }
         for (size_t i = 0; i < run.lines.size(); ++i) {
             const double atX = (item.x + run.lines[i].x) * sx;
             const double atY = (item.y + run.lines[i].baseline) * sx;
             for (qsizetype k = 0; k < shaped[i].size(); ++k)
                 text(c, shaped[i][k], encoded[i][size_t(k)], atX, atY, font);
         }
+        if (coloured) c.append("Q\n");
         if (run.overflows) c.append("Q\n");
         return true;
     }
@@ -307,12 +320,22 @@ private:
 
 }  // namespace
 
-void writePdf(const Document& document, QIODevice& out, const QString& title) {
+QByteArray pdfOf(const Document& document, const QString& title) {
     if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
     const TracePhase phase("pdf");
     engine::ensureFonts();
-    if (PdfFile(document).write(out, title)) return;
+    QByteArray pdf;
+    if (PdfFile(document).write(title, pdf)) return pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
     writePdfThroughQt(document, out, title);
+    return pdf;
+}
+
+void writePdf(const Document& document, QIODevice& out, const QString& title) {
+    const QByteArray pdf = pdfOf(document, title);
+    if (out.write(pdf) != pdf.size())
+        throw Error(QStringLiteral("PDF“%1”无法写出: %2").arg(title, out.errorString()));
 }
 
 void writePdfThroughQt(const Document& document, QIODevice& out, const QString& title) {

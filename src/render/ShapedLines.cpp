@@ -94,10 +94,97 @@ void toSibling(QGlyphRun& run, const QString& line) {
 
 }  // namespace
 
+namespace {
+
+// One line laid out unwrapped from x 0 with its baseline at y 0: a tab moves on to the next tab
+// stop, as when the line was measured; a right-to-left line starts at 0 too.
+QList<QGlyphRun> shapeLine(const QString& text, const QFont& font, QPaintDevice* device) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    QTextLayout layout(text, font, device);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    l.setLineWidth(1e6);  // wider than any paper, so the line is never cut
+    l.setPosition(QPointF(0, -l.ascent()));
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
+}  // namespace
+
+ShapedLines::Face& ShapedLines::face(int font, const QFont& qfont, QPaintDevice* device) {
+    auto [at, added] = faces_.try_emplace(font);
+    Face& f = at->second;
+    if (!added) return f;
+    // Tables through which the shaper would move or replace glyphs; with none of them a line
+    // is its characters' glyphs one after the other.
+    const QList<QGlyphRun> probe = shapeLine(QStringLiteral("0"), qfont, device);
+    if (probe.size() != 1 || probe[0].glyphIndexes().size() != 1) return f;
+    f.raw = probe[0].rawFont();
+    f.y = probe[0].positions().value(0).y();
+    f.additive = f.raw.isValid() && hasTables(f.raw) && !qfont.letterSpacing() && !qfont.wordSpacing();
+    for (const char* table : {"GPOS", "GSUB", "kern", "morx", "kerx"})
+        f.additive = f.additive && f.raw.fontTable(table).isEmpty();
+    return f;
+}
+
+namespace {
+
+// A character the shaper puts down as one glyph of its own, whatever stands next to it.
+bool plainCharacter(QChar c) {
+    const QChar::Script script = c.script();
+    return !c.isSurrogate() && !c.isMark() && c.category() != QChar::Other_Control &&
+           c.category() != QChar::Other_Format && c != u'\t' &&
+           (script == QChar::Script_Common || script == QChar::Script_Latin || script == QChar::Script_Han);
+}
+
+}  // namespace
+
+bool ShapedLines::additiveLine(Face& f, const QString& line, QList<QGlyphRun>& out) const {
+    if (!f.additive || line.isEmpty()) return false;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(line.size());
+    positions.reserve(line.size());
+    int x = 0;
+    for (const QChar c : line) {
+        const auto known = f.characters.constFind(c.unicode());
+        if (known == f.characters.constEnd()) return false;
+        glyphs.push_back(known->first);
+        positions.push_back(QPointF(x / 64.0, f.y));
+        x += known->second;
+    }
+    QGlyphRun run;
+    run.setRawFont(f.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    out = {run};
+    return true;
+}
+
+void ShapedLines::learn(Face& f, const QString& line, const QList<QGlyphRun>& shaped) {
+    if (!f.additive || shaped.size() != 1 || shaped[0].rawFont() != f.raw) return;
+    const QList<quint32> glyphs = shaped[0].glyphIndexes();
+    const QList<QPointF> positions = shaped[0].positions();
+    if (glyphs.size() != line.size() || positions.size() != line.size()) return;
+    // Each glyph's advance is where the next one starts (in the shaper's 1/64 pixel); the last
+    // one's is not known from this line.
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QChar c = line[i];
+        if (glyphs[i] == 0 || !plainCharacter(c) || positions[i].y() != f.y || f.characters.contains(c.unicode()))
+            continue;
+        f.characters.insert(c.unicode(),
+                            {glyphs[i], int(std::lround((positions[i + 1].x() - positions[i].x()) * 64))});
+    }
+}
+
 const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const QFont& font,
                                                      const QPaintDevice& device) {
     if (dpiX_ != device.logicalDpiX() || dpiY_ != device.logicalDpiY()) {
         lines_.clear();
+        faces_.clear();
         dpiX_ = device.logicalDpiX();
         dpiY_ = device.logicalDpiY();
     }
@@ -107,21 +194,17 @@ const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const Q
     shaped.reserve(run.lines.size());
     // QTextLayout wants a non-const device; it only reads its metrics.
     QPaintDevice* metrics = const_cast<QPaintDevice*>(&device);
-    // One unwrapped line each: a tab moves on to the next tab stop, as when the line was measured.
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);  // a right-to-left line starts at 0 too
+    Face& f = face(run.font, font, metrics);
     for (const TextLine& line : run.lines) {
-        QTextLayout layout(line.text, font, metrics);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine l = layout.createLine();
-        l.setLineWidth(1e6);  // wider than any paper, so the line is never cut
-        l.setPosition(QPointF(0, -l.ascent()));
-        layout.endLayout();
+        QList<QGlyphRun> glyphs;
+        if (additiveLine(f, line.text, glyphs)) {
+            shaped.push_back(std::move(glyphs));
+            continue;
+        }
         // Qt hands back one run per font in no fixed order; drawn left to right, a line mixing
         // fonts stays one word for text extraction.
-        QList<QGlyphRun> glyphs = layout.glyphRuns();
+        glyphs = shapeLine(line.text, font, metrics);
+        learn(f, line.text, glyphs);
         for (QGlyphRun& glyphRun : glyphs) toSibling(glyphRun, line.text);
         std::sort(glyphs.begin(), glyphs.end(), [](const QGlyphRun& a, const QGlyphRun& b) {
             const qreal ax = a.positions().isEmpty() ? 0 : a.positions().first().x();

@@ -9,6 +9,21 @@ Status ParameterFieldDefinition::Name(QString* name) {
     return Status::ok();
 }
 
+Status ParameterFieldDefinition::ValueType(int* valueType) {
+    switch (report_->parameter(index_).kind) {
+        case TemplateParameter::Kind::Number:
+            *valueType = Report::NumberValue;
+            break;
+        case TemplateParameter::Kind::Date:
+            *valueType = Report::DateValue;
+            break;
+        case TemplateParameter::Kind::Text:
+            *valueType = Report::TextValue;
+            break;
+    }
+    return Status::ok();
+}
+
 Status ParameterFieldDefinition::SetCurrentValue(const Variant& value, const Variant& valueType) {
     CallLog::record(
         QStringLiteral("ParameterField.SetCurrentValue(%1, %2)").arg(value.shown(), valueType.shown()));

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QPrinter>
 #include <QSqlDatabase>
-#include <QSqlDriver>
+#include <QSqlRecord>
 #include <QWidget>
 
 #include "app/Application.h"
@@ -16,6 +16,8 @@
 #include "app/WindowsPath.h"
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
+#include "data/ReadTransaction.h"
+#include "data/Statements.h"
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
@@ -25,8 +27,8 @@
 #include "runtime/CallLog.h"
 #include "runtime/Database.h"
 #include "runtime/ParameterFieldDefinitions.h"
-#include "runtime/TemplateExpressions.h"
 #include "runtime/PrintingStatus.h"
+#include "runtime/TemplateExpressions.h"
 
 namespace ostrivan::runtime {
 
@@ -58,26 +60,6 @@ int valueTypeOf(TemplateParameter::Kind kind) {
     return 0;
 }
 
-// A name from a template or a caller, quoted by the driver's rules part by part.
-// SQLite takes a double-quoted name that matches no column for a text literal ("nosuch" = 1001 is
-// false, not an error): there the name goes in brackets, which only ever name something.
-QString quotedName(const QString& name, const QSqlDatabase& db) {
-    const bool sqlite = db.driverName() == u"QSQLITE";
-    QStringList parts = name.split(u'.');
-    for (QString& part : parts)
-        part = sqlite ? u'[' + part + u']' : db.driver()->escapeIdentifier(part, QSqlDriver::TableName);
-    return parts.join(u'.');
-}
-
-bool databaseHas(const QSqlDatabase& db, const QString& name) {
-    const QString last = name.section(u'.', -1);
-    for (const QString& table : db.tables(QSql::AllTables))
-        if (table.compare(name, Qt::CaseInsensitive) == 0 ||
-            table.section(u'.', -1).compare(last, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 Report::Report(TemplateDefinition definition, Application* application)
@@ -93,13 +75,12 @@ Report::~Report() {
 }
 
 Status Report::open(const QString& path, Application* application, Ref<Report>* report) {
-    try {
-        const QString local = isDrivePath(path) ? toLocalPath(path) : path;
-        *report = Ref<Report>(new Report(readTemplateFile(local), application));
-        return Status::ok();
-    } catch (const Error& e) {
-        return Status::failed(e.message());
-    }
+    return trapErrors(
+        [&] {
+            const QString local = isDrivePath(path) ? toLocalPath(path) : path;
+            *report = Ref<Report>(new Report(readTemplateFile(local), application));
+        },
+        [](const QString& what) { return what; });
 }
 
 QString Report::failure(const QString& what) const {
@@ -200,9 +181,7 @@ data::ADOConnection& Report::connectionFor(int index) {
     if (found != connections_.end()) return *found->second;
     auto connection = std::make_unique<data::ADOConnection>();
     connection->setLoginPrompt(false);
-    // Quoted, so a path with ';' stays one value.
-    connection->setConnectionString(
-        QStringLiteral("FILE NAME=\"%1\"").arg(QString(path).replace(u'"', QStringLiteral("\"\""))));
+    connection->setDataLinkFile(path);
     try {
         connection->open();
     } catch (const Error& e) {
@@ -216,6 +195,16 @@ QString Report::statementFor(int index, data::ADOConnection& connection, QVarian
     const std::vector<QVariant> current = parameterValues(definition_, parameterValues_);
     auto valueOf = [&](int parameterIndex) {
         const QVariant v = current[size_t(parameterIndex)];
+        if (!v.isValid() && checking_) {
+            switch (parameter(parameterIndex).kind) {
+                case TemplateParameter::Kind::Number:
+                    return QVariant(qlonglong(0));
+                case TemplateParameter::Kind::Text:
+                    return QVariant(QStringLiteral(""));
+                case TemplateParameter::Kind::Date:
+                    return QVariant(QDate(1900, 1, 1));
+            }
+        }
         if (!v.isValid())
             throw Error(QStringLiteral("表“%1”要用的参数“%2”(第 %3 个)没有值")
                             .arg(t.name, parameter(parameterIndex).name)
@@ -224,41 +213,52 @@ QString Report::statementFor(int index, data::ADOConnection& connection, QVarian
     };
     if (t.isCommand()) {
         for (int p : t.sqlParameters) values->append(valueOf(p));
-        return t.sql;
+        return data::commandStatement(t.sql, connection.database());
     }
     const QString location = tables_[size_t(index)].location;
     if (!isPlainIdentifier(location))
         throw Error(QStringLiteral("表“%1”的位置“%2”不是合法的表名或视图名(只能用字母、数字、下划线和“.”)")
                         .arg(t.name, bounded(location)));
-    const QSqlDatabase db = connection.database();
-    QString sql = QStringLiteral("SELECT * FROM ") + quotedName(location, db);
-    QStringList conditions;
+    QStringList fields;
     for (const TemplateFilter& f : t.where) {
-        conditions << quotedName(f.field, db) + QStringLiteral(" = ?");
+        fields << f.field;
         values->append(valueOf(f.parameter));
     }
-    if (!conditions.isEmpty()) sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    QStringList order;
-    for (const QString& field : t.orderBy) order << quotedName(field, db);
-    if (!order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    return sql;
+    return data::selectStatement(location, fields, t.orderBy, connection.database());
 }
 
 void Report::readTables(const std::function<void(int)>& onRowsRead) {
     std::vector<std::unique_ptr<data::ADOQuery>> queries;
+    // Every connection's reads in one transaction, rolled back when all is read (or on an error).
+    std::map<data::ADOConnection*, std::unique_ptr<data::ReadTransaction>> transactions;
     int rows = 0;
     for (int i = 0; i < tableCount(); ++i) {
         const TemplateTable& t = table(i);
         data::ADOConnection& connection = connectionFor(i);
+        if (!transactions.count(&connection)) {
+            try {
+                transactions.emplace(&connection, std::make_unique<data::ReadTransaction>(connection));
+            } catch (const Error& e) {
+                throw Error(QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
+            }
+        }
         QVariantList values;
         auto query = std::make_unique<data::ADOQuery>(&connection);
-        query->setSQL(statementFor(i, connection, &values));
+        try {
+            query->setSQL(statementFor(i, connection, &values));
+        } catch (const Error& e) {
+            throw Error(e.message().startsWith(QStringLiteral("表“"))
+                            ? e.message()
+                            : QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
+        }
         query->setParameters(values);
         try {
             query->open();
         } catch (const Error& e) {
+            // A server answers nothing more inside a transaction a statement failed in.
+            transactions.erase(&connection);
             const QString location = tables_[size_t(i)].location;
-            if (!t.isCommand() && !databaseHas(connection.database(), location))
+            if (!t.isCommand() && !data::databaseHas(connection.database(), location))
                 throw Error(QStringLiteral("表“%1”要读的表或视图“%2”在数据库里不存在(%3)")
                                 .arg(t.name, bounded(location), connection.target()));
             throw Error(QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
@@ -270,6 +270,58 @@ void Report::readTables(const std::function<void(int)>& onRowsRead) {
     for (int i = 0; i < tableCount(); ++i)
         definition_.report->setDataSet(table(i).name, queries[size_t(i)].get());
     queries_ = std::move(queries);
+}
+
+Report::TableCheck Report::checkTable(int index) {
+    TableCheck check;
+    const TemplateTable& t = table(index);
+    data::ADOConnection* connection = nullptr;
+    try {
+        connection = &connectionFor(index);
+    } catch (const Error& e) {
+        check.problems.push_back({QString(), e.message()});
+        return check;
+    }
+    if (!t.isCommand()) {
+        const QString location = tables_[size_t(index)].location;
+        const QString where = t.location == t.name ? QStringLiteral(".name") : QStringLiteral(".location");
+        if (!isPlainIdentifier(location) || !data::databaseHas(connection->database(), location)) {
+            check.problems.push_back({where, QStringLiteral("要读的表或视图“%1”在数据库里不存在(%2)")
+                                                 .arg(bounded(location), connection->target())});
+            return check;
+        }
+        const QSqlRecord record = connection->database().record(location);
+        auto has = [&](const QString& field) { return record.indexOf(field) >= 0; };
+        for (size_t j = 0; j < t.where.size(); ++j)
+            if (!has(t.where[j].field))
+                check.problems.push_back(
+                    {QStringLiteral(".where[%1].field").arg(j),
+                     QStringLiteral("字段“%1”不在表或视图“%2”中").arg(t.where[j].field, location)});
+        for (qsizetype j = 0; j < t.orderBy.size(); ++j)
+            if (!has(t.orderBy[j]))
+                check.problems.push_back(
+                    {QStringLiteral(".orderBy[%1]").arg(j),
+                     QStringLiteral("字段“%1”不在表或视图“%2”中").arg(t.orderBy[j], location)});
+        if (!check.problems.empty()) return check;
+    }
+    checking_ = true;
+    try {
+        data::ReadTransaction reads(*connection);
+        QVariantList values;
+        data::ADOQuery query(connection);
+        query.setSQL(statementFor(index, *connection, &values));
+        query.setParameters(values);
+        query.open();
+        for (int i = 0; i < query.fieldCount(); ++i) {
+            check.columns << query.fieldName(i);
+            check.kinds.push_back(query.fieldKind(i));
+        }
+        check.read = true;
+    } catch (const Error& e) {
+        check.problems.push_back({t.isCommand() ? QStringLiteral(".sql") : QString(), e.message()});
+    }
+    checking_ = false;
+    return check;
 }
 
 engine::Document Report::generate(const QPaintDevice& device, const engine::GenerateOptions& options,
@@ -302,13 +354,10 @@ const engine::Document& Report::pages() {
 }
 
 Status Report::pageCount(int* count) {
-    try {
+    return trap([&] {
         ensureApplication();
         *count = pages().pageCount();
-        return Status::ok();
-    } catch (const Error& e) {
-        return Status::failed(failure(e.message()));
-    }
+    });
 }
 
 QString Report::jobTitle() const {
@@ -316,7 +365,7 @@ QString Report::jobTitle() const {
     if (title.isEmpty()) title = QFileInfo(definition_.path).completeBaseName();
     if (!parameterValues_.empty() && parameterValues_[0].isValid())
         title += u' ' + parameterValues_[0].toString();
-    return title;
+    return bounded(title, kTitleLength);
 }
 
 Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Variant& collated,
@@ -331,18 +380,23 @@ Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Vari
         return Status::failed(failure(
             QStringLiteral("PrintOut 的参数应是 布尔、整数、布尔、整数、整数,收到 %1, %2, %3, %4, %5")
                 .arg(prompt.shown(), copies.shown(), collated.shown(), firstPage.shown(), lastPage.shown())));
-    if (copies.toInt() < 1 || copies.toInt() > 999)
-        return Status::failed(failure(QStringLiteral("份数 %1 应在 1 到 999 之间").arg(copies.toInt())));
+    return trap([&] {
+        print({prompt.toBool(), copies.toInt(), collated.toBool(), firstPage.toInt(), lastPage.toInt()});
+    });
+}
+
+void Report::print(const PrintRequest& request) {
     try {
+        if (request.copies < 1 || request.copies > 999)
+            throw Error(QStringLiteral("份数 %1 应在 1 到 999 之间").arg(request.copies));
         ensureApplication();
-        if (prompt.toBool()) {
-            const Status setup = PrinterSetup(0);
-            if (setup.isFailed()) return setup;
-            if (!setupAccepted_) return Status::ok();  // the user cancelled: nothing to print
+        if (request.prompt) {
+            setupPrinter(0);
+            if (!setupAccepted_) return;  // the user cancelled: nothing to print
         }
         const output::PrintDestination destination = chosen_ ? *chosen_ : output::resolvePrintDestination();
         const engine::Document& all = pages();
-        const int first = firstPage.toInt(), last = lastPage.toInt(), count = all.pageCount();
+        const int first = request.firstPage, last = request.lastPage, count = all.pageCount();
         if (count == 0) throw Error(QStringLiteral("报表没有可打印的页"));
         if (first < 1 || last < first || last > count)
             throw Error(QStringLiteral("要打印的第 %1 到 %2 页不在报表的第 1 到 %3 页之内")
@@ -351,13 +405,13 @@ Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Vari
                             .arg(count));
         const engine::Document* out = &all;
         engine::Document selected;
-        if (first != 1 || last != count || copies.toInt() != 1) {
+        if (first != 1 || last != count || request.copies != 1) {
             selected.page = all.page;
             selected.title = all.title;
             selected.fonts = all.fonts;
             // Collated: the whole range once per copy; else each page as many times in a row.
-            const int n = copies.toInt();
-            if (collated.toBool()) {
+            const int n = request.copies;
+            if (request.collated) {
                 for (int c = 0; c < n; ++c)
                     for (int p = first; p <= last; ++p) selected.pages.push_back(all.pages[size_t(p - 1)]);
             } else {
@@ -367,50 +421,48 @@ Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Vari
             out = &selected;
         }
         output::deliverDocument(destination, *out, jobTitle());
-        return Status::ok();
     } catch (const Error& e) {
-        return Status::failed(failure(e.message()));
+        throw Error(failure(e.message()));
     }
 }
 
 Status Report::PrinterSetup(qintptr windowHandle) {
     CallLog::record(QStringLiteral("Report.PrinterSetup(%1)").arg(windowHandle));
+    return trap([&] { setupPrinter(windowHandle); });
+}
+
+void Report::setupPrinter(qintptr windowHandle) {
     setupAccepted_ = false;
-    try {
-        requireWindows(QStringLiteral("打印机设置对话框"));
-        QPrinter printer(QPrinter::HighResolution);
-        const std::optional<output::PrintDestination> current =
-            chosen_ ? chosen_ : std::optional<output::PrintDestination>(output::resolvePrintDestination());
-        if (current->kind == output::PrintDestination::Kind::PdfFile) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(current->name);
-        } else {
-            printer.setPrinterName(current->name);
-        }
-        QWidget* owner = windowHandle ? QWidget::find(WId(windowHandle)) : nullptr;
-        QPrintDialog dialog(&printer, owner);
-        dialog.setWindowTitle(QStringLiteral("打印机设置"));
-        // The dialog only chooses the printer; nothing prints when it is confirmed.
-        if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
-            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("确定"));
-        int answer = QDialog::Rejected;
-        {
-            // The host's code may run while the dialog waits for the user.
-            HostCodeScope waiting;
-            answer = dialog.exec();
-        }
-        if (answer != QDialog::Accepted) return Status::ok();
-        setupAccepted_ = true;
-        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-            chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile,
-                                               printer.outputFileName(), false};
-        else
-            chosen_ = output::PrintDestination{output::PrintDestination::Kind::CupsQueue,
-                                               printer.printerName(), false};
-        return Status::ok();
-    } catch (const Error& e) {
-        return Status::failed(failure(e.message()));
+    requireWindows(QStringLiteral("打印机设置对话框"));
+    QPrinter printer(QPrinter::HighResolution);
+    const std::optional<output::PrintDestination> current =
+        chosen_ ? chosen_ : std::optional<output::PrintDestination>(output::resolvePrintDestination());
+    if (current->kind == output::PrintDestination::Kind::PdfFile) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(current->name);
+    } else {
+        printer.setPrinterName(current->name);
     }
+    QWidget* owner = windowHandle ? QWidget::find(WId(windowHandle)) : nullptr;
+    QPrintDialog dialog(&printer, owner);
+    dialog.setWindowTitle(QStringLiteral("打印机设置"));
+    // The dialog only chooses the printer; nothing prints when it is confirmed.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("确定"));
+    int answer = QDialog::Rejected;
+    {
+        // The host's code may run while the dialog waits for the user.
+        HostCodeScope waiting;
+        answer = dialog.exec();
+    }
+    if (answer != QDialog::Accepted) return;
+    setupAccepted_ = true;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile, printer.outputFileName(),
+                                           false};
+    else
+        chosen_ =
+            output::PrintDestination{output::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
 }
 
 }  // namespace ostrivan::runtime

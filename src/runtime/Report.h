@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include "engine/Document.h"
 #include "engine/Generation.h"
 #include "output/PrintDestination.h"
+#include "data/DataSet.h"
 #include "runtime/Object.h"
 #include "runtime/Ref.h"
 #include "runtime/Status.h"
@@ -47,21 +49,31 @@ public:
     Status Database(Ref<runtime::Database>* database);
     Status ParameterFields(Ref<ParameterFieldDefinitions>* fields);
     Status PrintingStatus(Ref<runtime::PrintingStatus>* status);
-    // Prints pages firstPage..lastPage (1-based, inclusive), `copies` times, on the printer chosen
-    // in PrinterSetup, else OSTRIVAN_PRINTER, else the CUPS default. `prompt` asks with the printer
-    // dialog first (cancelled: nothing printed). Boolean, integer, Boolean, integer, integer.
+    // print() for automation: Boolean, integer, Boolean, integer, integer.
     Status PrintOut(const Variant& prompt, const Variant& copies, const Variant& collated,
                     const Variant& firstPage, const Variant& lastPage);
     // Qt's printer dialog over the CUPS destinations, owned by the window `windowHandle` (0: none);
     // the choice is this report's printer for its later PrintOut. Cancelling keeps the old one.
     Status PrinterSetup(qintptr windowHandle);
 
-    // --- for the viewer: plain calls that throw ostrivan::Error ---
+    // --- the cores: plain calls that throw ostrivan::Error (naming the template) ---
+    struct PrintRequest {
+        bool prompt = false;
+        int copies = 1;
+        bool collated = false;
+        int firstPage = 1;
+        int lastPage = 1;
+    };
+    // Prints pages firstPage..lastPage (1-based, inclusive), `copies` times, on the printer chosen
+    // in PrinterSetup, else OSTRIVAN_PRINTER, else the CUPS default. `prompt` asks with the printer
+    // dialog first (cancelled: nothing printed).
+    void print(const PrintRequest& request);
     // A new generation over freshly read data, measured for `device`; `onRowsRead` is told the
     // rows read so far, after each table.
     engine::Document generate(const QPaintDevice& device, const engine::GenerateOptions& options = {},
                               const std::function<void(int rowsRead)>& onRowsRead = {});
     QString templatePath() const { return definition_.path; }
+    const TemplateDefinition& definition() const { return definition_; }
     // The printer PrinterSetup chose (empty: none chosen).
     std::optional<output::PrintDestination> chosenPrinter() const { return chosen_; }
     // The engine's report of this template (layout, bindings), for tests and the viewer.
@@ -88,8 +100,24 @@ public:
     Status setParameterValue(int index, const Variant& value, const Variant& valueType);
     QVariant parameterValue(int index) const { return parameterValues_[size_t(index)]; }
     Status pageCount(int* pages);
+    // For the template check (TemplateCheck.h): reads table `index` once, as a generation would
+    // (a parameter without a value takes a neutral one of its kind), and says what is wrong where:
+    // paths relative to the table's ("" for the table itself, ".location", ".where[0].field",
+    // ".sql"). `columns` are its result's columns when it could be read.
+    struct TableCheck {
+        bool read = false;
+        QStringList columns;
+        std::vector<data::FieldKind> kinds;  // what each column holds, as expressions type it
+        std::vector<std::pair<QString, QString>> problems;  // relative path, what is wrong
+    };
+    TableCheck checkTable(int index);
     // "报表模板 <path>:<what>", the form of every failure of this report.
     QString failure(const QString& what) const;
+    // Runs an automation method's body: an ostrivan::Error it throws is a failed status (failure()).
+    template <class Body>
+    Status trap(Body&& body) const {
+        return trapErrors(std::forward<Body>(body), [this](const QString& what) { return failure(what); });
+    }
 
 private:
     explicit Report(TemplateDefinition definition, Application* application);
@@ -103,9 +131,12 @@ private:
     void readTables(const std::function<void(int)>& onRowsRead);
     data::ADOConnection& connectionFor(int table);
     QString statementFor(int table, data::ADOConnection& connection, QVariantList* values) const;
+    void setupPrinter(qintptr windowHandle);
     // The pages of the current data and parameters, generated when something changed.
     const engine::Document& pages();
     void changed() { pages_.reset(); }
+    // The layout's title (else the template's base name) and parameter 1's value, bounded as every
+    // job's title is.
     QString jobTitle() const;
 
     TemplateDefinition definition_;
@@ -117,6 +148,7 @@ private:
     std::shared_ptr<const engine::Document> pages_;
     std::optional<output::PrintDestination> chosen_;
     bool setupAccepted_ = false;  // the last printer dialog was confirmed
+    bool checking_ = false;       // checkTable: a parameter without a value takes a neutral one
 };
 
 }  // namespace ostrivan::runtime

@@ -25,6 +25,18 @@ private:
     bool failed_ = false;
 };
 
+// The one way an automation method turns its body's failure into a status: the body throws
+// ostrivan::Error, and `describe` makes the status's description of its message.
+template <class Body, class Describe>
+Status trapErrors(Body&& body, Describe&& describe) {
+    try {
+        body();
+        return Status::ok();
+    } catch (const Error& e) {
+        return Status::failed(describe(e.message()));
+    }
+}
+
 // A failed status as the error that carries its description; callers that let errors pass on.
 inline void check(const Status& status) {
     if (status.isFailed()) throw Error(status.description());

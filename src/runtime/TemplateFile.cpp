@@ -9,6 +9,7 @@
 #include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/PlainFile.h"
+#include "data/SqlText.h"
 #include "engine/ExpressionChecker.h"
 #include "engine/ExpressionParser.h"
 #include "engine/JsonReader.h"
@@ -20,55 +21,10 @@ namespace ostrivan::runtime {
 
 namespace {
 
-// What a statement holds outside quoted text, quoted names and comments: its "?" placeholders,
-// whether more follows a ";" (a second statement), and its words (upper case).
-struct StatementShape {
-    int placeholders = 0;
-    bool moreThanOne = false;
-    QStringList words;
-};
-
-StatementShape shapeOf(const QString& sql) {
-    StatementShape shape;
-    bool ended = false;  // a ";" was seen: only blanks and comments may follow
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (c == u'-' && i + 1 < sql.size() && sql[i + 1] == u'-') {
-            while (i < sql.size() && sql[i] != u'\n') ++i;
-            continue;
-        }
-        if (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*') {
-            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? sql.size() : end + 1;
-            continue;
-        }
-        if (c.isSpace()) continue;
-        if (ended) {
-            shape.moreThanOne = true;
-            break;
-        }
-        if (c.isLetter() || c == u'_') {
-            qsizetype j = i;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
-            shape.words << sql.mid(i, j - i).toUpper();
-            i = j - 1;
-        } else if (c == u'\'' || c == u'"' || c == u'[') {
-            const QChar close = c == u'[' ? QChar(u']') : c;
-            for (++i; i < sql.size() && sql[i] != close; ++i) {
-            }
-        } else if (c == u'?') {
-            ++shape.placeholders;
-        } else if (c == u';') {
-            ended = true;
-        }
-    }
-    return shape;
-}
-
 // Why a command table's statement is no read-only query, or empty when it is one: a query
 // (SELECT, WITH, a parenthesised SELECT) or a stored procedure's call (EXEC), alone, naming no
 // verb that writes. What a procedure does rests on the data link login's rights.
-QString notAQuery(const StatementShape& shape) {
+QString notAQuery(const data::SqlShape& shape) {
     if (shape.moreThanOne) return QStringLiteral("只能是一条查询语句(“;”后面还有语句)");
     static const QStringList starts{"SELECT", "WITH", "EXEC", "EXECUTE"};
     if (shape.words.isEmpty() || !starts.contains(shape.words.first()))
@@ -213,11 +169,14 @@ void TemplateReader::readTables(const QJsonObject& root, TemplateDefinition& t) 
             for (qsizetype j = 0; j < params.size(); ++j)
                 table.sqlParameters.push_back(
                     parameter(params[j], QStringLiteral("%1.parameters[%2]").arg(path).arg(j), t));
-            const StatementShape shape = shapeOf(table.sql);
+            const data::SqlShape shape = data::scanSql(table.sql);
             // The library only reads: one query, never a second statement behind it.
             const QString why = notAQuery(shape);
             if (!why.isEmpty()) fail(path + ".sql", why);
-            const int marks = shape.placeholders;
+            // What follows the ";" is blanks and comments: left out, so that every driver runs the
+            // same statement (SQLite refuses any text after one).
+            if (shape.end >= 0) table.sql.truncate(shape.end);
+            const int marks = int(shape.marks.size());
             if (marks != int(table.sqlParameters.size()))
                 fail(path + ".parameters", QStringLiteral("有 %1 项,而 sql 里有 %2 个“?”")
                                                .arg(table.sqlParameters.size())

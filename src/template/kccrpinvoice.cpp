@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "app/Application.h"
+#include "app/BoundedText.h"
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/IntegerText.h"
+#include "runtime/Application.h"
 #include "runtime/CallLog.h"
 #include "runtime/ConnectionProperties.h"
 #include "runtime/Database.h"
@@ -18,6 +20,8 @@
 #include "runtime/ParameterFieldDefinitions.h"
 #include "runtime/PrintingStatus.h"
 #include "runtime/Report.h"
+#include "runtime/TemplateCheck.h"
+#include "template/DesignerSettings.h"
 #include "template/crystalshow.h"
 
 namespace ostrivan::templ {
@@ -60,10 +64,149 @@ QString templatePath(const QString& ReportName) {
     return folder + QStringLiteral("report/") + ReportName + QStringLiteral(".rpt");
 }
 
+namespace {
+
+// Step 6: every table gets the two connection properties; a table that is not a command table
+// reads the table or view of its own name.
+void pointTables(runtime::Report& report, const QString& DataLinkFile, Ref<runtime::Database>& database,
+                 Ref<runtime::DatabaseTables>& tables, Ref<runtime::DatabaseTable>& table,
+                 Ref<runtime::ConnectionProperties>& properties) {
+    int tableCount = 0;
+    check(report.Database(&database));
+    check(database->Tables(&tables));
+    check(tables->Count(&tableCount));
+    for (int position = 1; position <= tableCount; ++position) {
+        check(tables->Item(position, &table));
+        check(table->ConnectionProperties(&properties));
+        check(properties->DeleteAll());
+        check(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))));
+        check(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(DataLinkFile)));
+        QString name;
+        check(table->Name(&name));
+        // A command table reads through its own statement; any other table reads itself by name.
+        if (!runtime::isCommandTableName(name)) check(table->SetLocation(name));
+    }
+}
+
+// The position of the parameter field named `name`; a name the template lacks is an error naming
+// the fields it has.
+int parameterPosition(runtime::Report& report, const QString& name) {
+    Ref<runtime::ParameterFieldDefinitions> fields;
+    check(report.ParameterFields(&fields));
+    int count = 0;
+    check(fields->Count(&count));
+    QStringList names;
+    for (int position = 1; position <= count; ++position) {
+        Ref<runtime::ParameterFieldDefinition> field;
+        check(fields->Item(position, &field));
+        QString own;
+        check(field->Name(&own));
+        if (own == name) return position;
+        names << own;
+    }
+    throw Error(
+        QStringLiteral("模板没有名为“%1”的参数字段(它有:%2)")
+            .arg(bounded(name), names.isEmpty() ? QStringLiteral("没有参数字段") : names.join(u'、')));
+}
+
+// A designer's value for parameter field `position` (not field 1, which takes the work-order id),
+// converted to the field's kind; a value that does not fit is an error saying which.
+void setDesignerParameter(runtime::Report& report, int position, const QString& name, const QString& value) {
+    Ref<runtime::ParameterFieldDefinitions> fields;
+    Ref<runtime::ParameterFieldDefinition> field;
+    check(report.ParameterFields(&fields));
+    check(fields->Item(position, &field));
+    {
+        if (position == 1)
+            throw Error(QStringLiteral("参数“%1”是第 1 个参数字段,它取维修单号(--id)").arg(name));
+        int type = 0;
+        check(field->ValueType(&type));
+        if (type == runtime::Report::NumberValue) {
+            int number = 0;
+            try {
+                number = strToInt(value);
+            } catch (const Error& e) {
+                throw Error(QStringLiteral("参数“%1”是数值参数:%2").arg(name, e.message()));
+            }
+            check(field->SetCurrentValue(Variant(number), Variant(type)));
+        } else {
+            check(field->SetCurrentValue(Variant(value), Variant(type)));
+        }
+    }
+}
+
+// The designer's check: nothing printed; every problem found, one line each with its JSON path.
+void checkReportTemplate(const QString& path, const QString& MaintainId, const QString& DataLinkFile,
+                         const DesignerSettings& designer) {
+    std::vector<runtime::TemplateProblem> problems;
+    auto trying = [&](const QString& where, const auto& body) {
+        try {
+            body();
+        } catch (const Error& e) {
+            // The lines are headed by the template's path already.
+            const QString own = QStringLiteral("报表模板 %1:").arg(bounded(path));
+            problems.push_back(
+                {where, e.message().startsWith(own) ? e.message().mid(own.size()) : e.message()});
+        }
+    };
+    if (!QFileInfo(path).isFile()) {
+        problems.push_back({QStringLiteral("$"), path + QStringLiteral("文件不存在!")});
+    } else {
+        ensureApplication();
+        Ref<runtime::Application> application = runtime::Application::runningOrNew();
+        Ref<runtime::Report> report;
+        const runtime::Status opened = application->OpenReport(path, &report);
+        if (opened.isFailed()) {
+            problems.push_back(runtime::readingProblem(opened.description()));
+        } else {
+            Ref<runtime::Database> database;
+            Ref<runtime::DatabaseTables> tables;
+            Ref<runtime::DatabaseTable> table;
+            Ref<runtime::ConnectionProperties> properties;
+            pointTables(*report, DataLinkFile, database, tables, table, properties);
+            if (!MaintainId.isEmpty())
+                trying(QStringLiteral("$.parameters[0]"), [&] {
+                    Ref<runtime::ParameterFieldDefinitions> fields;
+                    Ref<runtime::ParameterFieldDefinition> field;
+                    check(report->ParameterFields(&fields));
+                    check(fields->Item(1, &field));
+                    check(field->SetCurrentValue(Variant(strToInt(MaintainId)),
+                                                 Variant(runtime::Report::NumberValue)));
+                });
+            for (const QPair<QString, QString>& given : designer.parameters) {
+                // Named, not bound: a lambda cannot capture a structured binding in C++17.
+                const QString& name = given.first;
+                const QString& value = given.second;
+                int position = 0;
+                trying(QStringLiteral("$.parameters"), [&] { position = parameterPosition(*report, name); });
+                if (position > 0)
+                    trying(QStringLiteral("$.parameters[%1]").arg(position - 1),
+                           [&] { setDesignerParameter(*report, position, name, value); });
+            }
+            for (runtime::TemplateProblem& p : runtime::checkTemplate(*report))
+                problems.push_back(std::move(p));
+        }
+    }
+    if (problems.empty()) return;
+    QStringList lines;
+    for (const runtime::TemplateProblem& p : problems) lines << p.line();
+    throw Error(QStringLiteral("报表模板 %1 有 %2 个问题:\n%3")
+                    .arg(path)
+                    .arg(problems.size())
+                    .arg(lines.join(u'\n')));
+}
+
+}  // namespace
+
 void PrintReportTemplate(const QString& MaintainId, const QString& ReportName, bool DirectPrint,
                          const QString& DataLinkFile) {
-    const QString path = templatePath(ReportName);
+    const DesignerSettings designer = DesignerSettings::fromEnvironment();
+    const QString path = designer.templateFile.isEmpty() ? templatePath(ReportName) : designer.templateFile;
     if (CallTrace* trace = CallTrace::current()) trace->setLayout(path);
+    if (designer.check) {
+        checkReportTemplate(path, MaintainId, DataLinkFile, designer);
+        return;
+    }
     if (!QFileInfo(path).isFile()) {
         // The one notice the run composes itself; the call still ends normally.
         showInfoMessage(path + QStringLiteral("文件不存在!"));
@@ -83,25 +226,14 @@ void PrintReportTemplate(const QString& MaintainId, const QString& ReportName, b
     auto holder = std::make_unique<TFrmKCcrpinvoice>();
 
     check(holder->Application1->OpenReport(path, &report));
-    int tableCount = 0;
-    check(report->Database(&database));
-    check(database->Tables(&tables));
-    check(tables->Count(&tableCount));
-    for (int position = 1; position <= tableCount; ++position) {
-        check(tables->Item(position, &table));
-        check(table->ConnectionProperties(&properties));
-        check(properties->DeleteAll());
-        check(properties->Add(QStringLiteral("Provider"), Variant(QStringLiteral("SQLOLEDB"))));
-        check(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(DataLinkFile)));
-        QString name;
-        check(table->Name(&name));
-        // A command table reads through its own statement; any other table reads itself by name.
-        if (!runtime::isCommandTableName(name)) check(table->SetLocation(name));
-    }
+    pointTables(*report, DataLinkFile, database, tables, table, properties);
     const int id = strToInt(MaintainId);
     check(report->ParameterFields(&parameters));
     check(parameters->Item(1, &parameter));
     check(parameter->SetCurrentValue(Variant(id), Variant(runtime::Report::NumberValue)));
+    // The designer's values for the other fields (ostrivan-print --param).
+    for (const auto& [name, value] : designer.parameters)
+        setDesignerParameter(*report, parameterPosition(*report, name), name, value);
     if (DirectPrint) {
         int pages = 0;
         check(report->PrintingStatus(&printing));

@@ -106,11 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
         OtherCase{"Provider=MSDASQL;Extended Properties=\"DSN=x;UID=a;PWD=b\";User ID=u;Password=p", "QODBC",
                   "DSN=x;UID=a;PWD=b", "", -1, "SQL_ATTR_LOGIN_TIMEOUT=15"},
         OtherCase{"Provider=PostgreSQL;Data Source=127.0.0.1,5433;Initial Catalog=maint;User ID=u", "QPSQL",
-                  "maint", "127.0.0.1", 5433, "connect_timeout=15;options='-c default_transaction_read_only=on -c client_min_messages=error'"},
+                  "maint", "127.0.0.1", 5433, "connect_timeout=15;options='-c default_transaction_read_only=on -c client_min_messages=error -c lc_monetary=C'"},
         OtherCase{"Provider=postgresql;Data Source=db.local:6000;Database=m;Connect Timeout=4", "QPSQL", "m",
-                  "db.local", 6000, "connect_timeout=4;options='-c default_transaction_read_only=on -c client_min_messages=error'"},
+                  "db.local", 6000, "connect_timeout=4;options='-c default_transaction_read_only=on -c client_min_messages=error -c lc_monetary=C'"},
         OtherCase{"Provider=PostgreSQL;Data Source=/run/pg;Port=5439;Initial Catalog=m", "QPSQL", "m",
-                  "/run/pg", 5439, "connect_timeout=15;options='-c default_transaction_read_only=on -c client_min_messages=error'"}));
+                  "/run/pg", 5439, "connect_timeout=15;options='-c default_transaction_read_only=on -c client_min_messages=error -c lc_monetary=C'"}));
 
 TEST(SqliteMapping, TakesARelativeFileFromTheDataLinkFolderAndOpensReadOnly) {
     QTemporaryDir dir;

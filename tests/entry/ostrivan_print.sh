@@ -84,6 +84,19 @@ for id in 1001 1003; do
     case $text in *"ID: $id"*) ;; *) echo "order $id: no PDF of its own through the built-in route"; failures=$((failures + 1)) ;; esac
 done
 
+# --output and --printer win over OSTRIVAN_PRINTER: the PDF is written although the setting names
+# a queue; the queue is tried (on a server that is not there) although the setting names a file.
+(cd "$dir/run" && QT_QPA_PLATFORM=offscreen OSTRIVAN_PRINTER=nosuchqueue CUPS_SERVER=$dir/none.sock \
+    "$tool" --id 1001 --ini route.ini --output wins.pdf >/dev/null 2>&1) && [ -s "$dir/run/wins.pdf" ] ||
+    { echo "--output did not win over OSTRIVAN_PRINTER"; failures=$((failures + 1)); }
+err=$(cd "$dir/run" && QT_QPA_PLATFORM=offscreen OSTRIVAN_PRINTER=$dir/run/lost.pdf CUPS_SERVER=$dir/none.sock \
+    "$tool" --id 1001 --ini route.ini --printer ostrivan_q 2>&1 >/dev/null)
+rc=$?
+if [ $rc != 1 ] || [ -e "$dir/run/lost.pdf" ] || ! echo "$err" | grep -q "$dir/none.sock"; then
+    echo "--printer did not win over OSTRIVAN_PRINTER: exit $rc, err '$err'"
+    failures=$((failures + 1))
+fi
+
 # On a GBK terminal the program's messages and the library's errors are GBK (a locale of the
 # test's own, built with localedef; the machine's locales are not touched).
 mkdir -p "$dir/locale"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include "../dispatchlist/PrintRunSupport.h"
@@ -21,6 +23,7 @@
 #include "runtime/ParameterFieldDefinitions.h"
 #include "runtime/PrintingStatus.h"
 #include "runtime/Report.h"
+#include "runtime/TemplateCheck.h"
 
 using namespace ostrivan;
 using runtime::Ref;
@@ -238,6 +241,214 @@ TEST_P(Runtime, SqlTextInAParameterValueMatchesNothing) {
     prepare(*report, db.dataLinkFile(), Variant(QStringLiteral("张建国")), 12);
     EXPECT_EQ(pageTexts(*report)[0].count("张建国"),
               db.number("SELECT COUNT(*) FROM prjrepairman WHERE worker_nm = '张建国'"));
+}
+
+// A generation's reads run in a transaction begun read-only and rolled back: a statement that turns
+// the session's read-only default off cannot make a later table's statement write.
+TEST_P(Runtime, AStatementCannotLiftTheReadOnlyTransaction) {
+    if (GetParam() == Backend::Sqlite) GTEST_SKIP() << "SQLite files are opened read-only";
+    test::TemplateDatabase db(GetParam(), {"CREATE SEQUENCE probe_seq", "SELECT setval('probe_seq', 5)"});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    Ref<runtime::Report> report = open(test::templateJson(kNumberParameter, R"(
+      {"name": "命令", "sql": "SELECT set_config('default_transaction_read_only', 'off', false) AS v WHERE ? > 0",
+       "parameters": ["MaintainId"]},
+      {"name": "命令2", "sql": "SELECT setval('probe_seq', 777) AS w"})",
+                                                          "", ""));
+    ASSERT_TRUE(report);
+    prepare(*report, db.dataLinkFile(), Variant(1001));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int pages = 0;
+        const runtime::Status s = pageCount(*report, &pages);
+        ASSERT_TRUE(s.isFailed());
+        EXPECT_TRUE(s.description().contains("表“命令2”")) << s.description().toStdString();
+        EXPECT_TRUE(s.description().contains("read-only transaction")) << s.description().toStdString();
+        prepare(*report, db.dataLinkFile(), Variant(1002));  // a new value: read again
+    }
+    EXPECT_EQ(db.number("SELECT last_value FROM probe_seq"), 5);
+    // The session's default is back too: the rollback undid the first statement's set_config.
+    Ref<runtime::Report> probe = open(test::templateJson(kNumberParameter, R"(
+      {"name": "命令", "sql": "SELECT current_setting('default_transaction_read_only') AS v WHERE ? > 0",
+       "parameters": ["MaintainId"]})",
+                                                         "命令", R"(
+      {"name": "Row", "kind": "detail", "height": 60, "controls": [
+        {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 400, "h": 45}]})"));
+    prepare(*probe, db.dataLinkFile(), Variant(1));
+    EXPECT_EQ(pageTexts(*probe)[0], QStringList{"on"});
+}
+
+// Statement forms the reader takes run alike on every driver: a ";" followed by a comment, a
+// parenthesised SELECT, PostgreSQL's dollar-quoted text; money reads as a number.
+TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const bool postgres = GetParam() != Backend::Sqlite;
+    const struct {
+        const char* name;
+        const char* sql;
+        const char* mask;
+        QStringList expected;
+        bool postgresOnly;
+    } cases[] = {
+        {"a note after the ';'",
+         "SELECT t.site AS v FROM prjmaintain t WHERE t.id = ?; -- the order's site",
+         "",
+         {"二号厂房 CK6140 数控车床"},
+         false},
+        {"a note on lines after the ';'",
+         "SELECT t.site AS v FROM prjmaintain t WHERE t.id = ? ;\n/* one */\n-- two",
+         "",
+         {"二号厂房 CK6140 数控车床"},
+         false},
+        {"a parenthesised SELECT",
+         "(SELECT t.site AS v FROM prjmaintain t WHERE t.id = ?)",
+         "",
+         {"二号厂房 CK6140 数控车床"},
+         false},
+        {"a parenthesised SELECT ending in a comment",
+         "(SELECT m.amount AS v FROM prjmaterial m WHERE m.maintain_id = ? ORDER BY m.amount) -- by amount",
+         "0.00",
+         {"32.50", "85.60"},
+         false},
+        {"a mark in a comment",
+         "SELECT t.site AS v FROM prjmaintain t -- which site?\n WHERE t.id = ?",
+         "",
+         {"二号厂房 CK6140 数控车床"},
+         false},
+        {"a dollar-quoted text holding ';'", "SELECT $$a;b$$ AS v WHERE ? > 0", "", {"a;b"}, true},
+        {"a tagged dollar quote holding $$", "SELECT $t$x$$y;$t$ AS v WHERE ? > 0", "", {"x$$y;"}, true},
+        {"an escape string holding a quote and ';'",
+         "SELECT E'a\\'b;c' AS v WHERE ? > 0",
+         "",
+         {"a'b;c"},
+         true},
+        {"money",
+         "SELECT CAST(v AS money) AS v FROM (VALUES (1234.56), (-7.5)) x(v) WHERE ? > 0 ORDER BY 1 DESC",
+         "#,##0.00",
+         {"1,234.56", "-7.50"},
+         true},
+    };
+    for (const auto& c : cases) {
+        if (c.postgresOnly && !postgres) continue;
+        SCOPED_TRACE(c.name);
+        const QString table =
+            QStringLiteral(R"({"name": "命令", "sql": %1, "parameters": ["MaintainId"]})")
+                .arg(QString::fromUtf8(
+                         QJsonDocument(QJsonArray{QString::fromUtf8(c.sql)}).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1));
+        const QString bands = QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+              {"name": "V", "kind": "TQRDBText", "field": "v", "mask": "%1", "x": 20, "y": 10, "w": 800, "h": 45}]})")
+                                  .arg(c.mask);
+        Ref<runtime::Report> report = open(test::templateJson(kNumberParameter, table, "命令", bands));
+        ASSERT_TRUE(report);
+        prepare(*report, db.dataLinkFile(), Variant(1001));
+        int pages = 0;
+        const runtime::Status s = pageCount(*report, &pages);
+        ASSERT_TRUE(s.succeeded()) << s.description().toStdString();
+        EXPECT_EQ(pageTexts(*report)[0], c.expected);
+    }
+    if (!postgres) return;
+    // Qt's PostgreSQL driver would turn a "?" inside a dollar-quoted text into a parameter: said so;
+    // psqlODBC knows dollar quotes and keeps it.
+    Ref<runtime::Report> report = open(test::templateJson(
+        kNumberParameter,
+        R"({"name": "命令", "sql": "SELECT $$a;b?$$ AS v WHERE ? > 0", "parameters": ["MaintainId"]})",
+        "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+          {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
+    ASSERT_TRUE(report);
+    prepare(*report, db.dataLinkFile(), Variant(1001));
+    int pages = 0;
+    const runtime::Status s = pageCount(*report, &pages);
+    if (GetParam() == Backend::Postgres) {
+        ASSERT_TRUE(s.isFailed());
+        EXPECT_TRUE(s.description().contains("表“命令”:语句的美元引号文本")) << s.description().toStdString();
+    } else {
+        ASSERT_TRUE(s.succeeded()) << s.description().toStdString();
+        EXPECT_EQ(pageTexts(*report)[0], QStringList{"a;b?"});
+    }
+    // Both drivers would take ":30" in a dollar-quoted text for a named parameter ("10$1", "10?").
+    Ref<runtime::Report> colon = open(test::templateJson(
+        kNumberParameter,
+        R"({"name": "命令", "sql": "SELECT $$10:30$$ AS v WHERE ? > 0", "parameters": ["MaintainId"]})",
+        "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+          {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
+    ASSERT_TRUE(colon);
+    prepare(*colon, db.dataLinkFile(), Variant(1001));
+    const runtime::Status refused = pageCount(*colon, &pages);
+    ASSERT_TRUE(refused.isFailed());
+    EXPECT_TRUE(refused.description().contains("“:名称”")) << refused.description().toStdString();
+}
+
+// The designer's check reads every table once and lists every problem with its JSON path: tables
+// and views, their fields, statements, data fields and fields in texts; a sound template has none.
+TEST_P(Runtime, TheCheckListsEveryProblemOfABrokenTemplate) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const char* const workers =
+        R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})";
+    const char* const header =
+        R"({"name": "命令", "sql": "SELECT t.site FROM prjmaintain t WHERE t.id = ?", "parameters": ["MaintainId"]})";
+    auto row = [](const char* controls) {
+        return QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [%1]})")
+            .arg(controls);
+    };
+    const char* const who =
+        R"({"name": "Who", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45})";
+    const struct {
+        const char* name;
+        QString tables;
+        QString bands;
+        QString dataLink;  // empty: the database's
+        QStringList paths;
+    } cases[] = {
+        {"sound", QString(workers) + u',' + header, row(who), {}, {}},
+        {"a table the database lacks", R"({"name": "prjworkers"})", "", {}, {"$.tables[0].name"}},
+        {"a location the database lacks",
+         R"({"name": "w", "location": "prjworkers"})",
+         "",
+         {},
+         {"$.tables[0].location"}},
+        {"fields the table lacks",
+         R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}, {"field": "order_id", "parameter": "MaintainId"}], "orderBy": ["worker_nm", "hours"]})",
+         "",
+         {},
+         {"$.tables[0].where[1].field", "$.tables[0].orderBy[1]"}},
+        {"a statement the server rejects",
+         R"({"name": "命令", "sql": "SELECT t.sitee FROM prjmaintain t WHERE t.id = ?", "parameters": ["MaintainId"]})",
+         "",
+         {},
+         {"$.tables[0].sql"}},
+        {"no data link file", workers, "", "none", {"$.tables[0]"}},
+        {"a data field and text fields the tables lack",
+         QString(workers) + u',' + header,
+         row(R"({"name": "Who", "kind": "TQRDBText", "field": "worker_name", "x": 20, "y": 10, "w": 400, "h": 45},
+                {"name": "Where", "kind": "TQRText", "text": "{命令.site} {命令.place}", "x": 500, "y": 10, "w": 400, "h": 45},
+                {"name": "Hours", "kind": "TQRText", "text": "{manhours:0.00}", "x": 900, "y": 10, "w": 400, "h": 45})"),
+         {},
+         {"$.layout.bands[0].controls[0].field", "$.layout.bands[0].controls[1].text",
+          "$.layout.bands[0].controls[2].text"}},
+        {"every problem, not only the first",
+         QString(
+             R"({"name": "prjworkers"}, {"name": "命令", "sql": "SELECT nosuch FROM prjmaintain WHERE id = ?", "parameters": ["MaintainId"]}, )") +
+             workers,
+         row(R"({"name": "Who", "kind": "TQRDBText", "field": "worker_name", "x": 20, "y": 10, "w": 400, "h": 45})"),
+         {},
+         {"$.tables[0].name", "$.tables[1].sql", "$.layout.bands[0].controls[0].field"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool hasMaster = c.tables.contains("\"prjrepairman\"") && !c.bands.isEmpty();
+        Ref<runtime::Report> report =
+            open(test::templateJson(kNumberParameter, c.tables, hasMaster ? "prjrepairman" : "", c.bands));
+        ASSERT_TRUE(report);
+        prepare(*report, c.dataLink.isEmpty() ? db.dataLinkFile() : QString(), Variant(1001));
+        QStringList paths, lines;
+        for (const runtime::TemplateProblem& p : runtime::checkTemplate(*report)) {
+            paths << p.path;
+            lines << p.line();
+        }
+        EXPECT_EQ(paths, c.paths) << lines.join(u'\n').toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Runtime,

@@ -373,8 +373,8 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
         window.crv->findChild<QAction*>(QStringLiteral("print"))->trigger();
         window.close();
     });
-    EXPECT_EQ(log.calls.filter(QStringLiteral("Report.PrintOut")),
-              QStringList{QStringLiteral("Report.PrintOut(false, 2, true, 2, 3)")})
+    EXPECT_EQ(log.calls.filter(QStringLiteral("Report.print")),
+              QStringList{QStringLiteral("Report.print(false, 2, true, 2, 3)")})
         << log.calls.join(u'\n').toStdString();
     const int job = test::newestJob(cups.otherQueue);
     ASSERT_GT(job, otherBefore) << "a job reached the queue the set-up chose";

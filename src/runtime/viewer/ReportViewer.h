@@ -138,6 +138,11 @@ public:
     QAction* command(const char* name) const;
     output::PreviewControls* controls() const { return controls_; }
     output::PreviewPageView* thumbnailView() const { return thumbnails_; }
+    // Where the export button writes: given the proposed path, the file chosen ("" writes nothing).
+    // Unset, Qt's file dialog asks; tests choose the file through it.
+    std::function<QString(const QString& proposed)> chooseExportFile;
+    // While a view is built, the window answers (its events are processed) at most this often.
+    static constexpr int EventIntervalMs = 50;
 
 public slots:
     void firstPage();

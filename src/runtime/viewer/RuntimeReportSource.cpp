@@ -3,9 +3,8 @@
 #include <QFileInfo>
 
 #include "engine/Generation.h"
+#include "runtime/CallLog.h"
 #include "runtime/Report.h"
-#include "runtime/Status.h"
-#include "runtime/Variant.h"
 
 namespace ostrivan::viewer {
 
@@ -22,10 +21,13 @@ engine::Document RuntimeReportSource::generate(const QPaintDevice& metrics, cons
 }
 
 void RuntimeReportSource::print(int copies, bool collated, int firstPage, int lastPage) {
-    // The same path as the run's own printing: no dialog here, the viewer asked already.
-    runtime::check(report_->PrintOut(runtime::Variant(false), runtime::Variant(std::int32_t(copies)),
-                                     runtime::Variant(collated), runtime::Variant(std::int32_t(firstPage)),
-                                     runtime::Variant(std::int32_t(lastPage))));
+    // The same core as the run's own printing: no dialog here, the viewer asked already.
+    runtime::CallLog::record(QStringLiteral("Report.print(false, %1, %2, %3, %4)")
+                                 .arg(copies)
+                                 .arg(collated ? QStringLiteral("true") : QStringLiteral("false"))
+                                 .arg(firstPage)
+                                 .arg(lastPage));
+    report_->print({false, copies, collated, firstPage, lastPage});
 }
 
 QString RuntimeReportSource::title() const {

@@ -1,0 +1,169 @@
+// The shipped month template (group footers, totals, expressions, styles, page N of M) printed
+// from the four tables on every database the template route reaches, read back with poppler.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "../dispatchlist/PrintRunSupport.h"
+#include "ReportTables.h"
+#include "TemplateDatabase.h"
+#include "TestSupport.h"
+#include "app/Application.h"
+#include "runtime/Application.h"
+#include "runtime/Report.h"
+#include "runtime/TemplateCheck.h"
+
+using namespace ostrivan;
+using runtime::Ref;
+using runtime::Variant;
+using test::Backend;
+
+namespace {
+
+class MonthTemplate : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        if (GetParam() != Backend::Sqlite && test::serviceSetting("postgres", "PORT").isEmpty())
+            GTEST_FAIL() << "the test PostgreSQL server is not running (fixture postgres)";
+    }
+    QTemporaryDir dir;
+};
+
+// Hundredths as the template's masks show them: 1234.5 -> "1,234.50" (grouped) or "1234.50".
+QString money(long long cents, bool grouped) {
+    QString whole = QString::number(cents / 100);
+    if (grouped)
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, u',');
+    return QStringLiteral("%1.%2").arg(whole).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+TEST_P(MonthTemplate, GroupsTotalsAndPageNumbersPrintRight) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const QString pdf = dir.filePath(QStringLiteral("month.pdf"));
+    test::ScopedEnv printer("OSTRIVAN_PRINTER", pdf.toUtf8());
+    Ref<runtime::Report> report;
+    const runtime::Status opened = runtime::Application::runningOrNew()->OpenReport(
+        test::sourceDir() + QStringLiteral("/demo/report/orders-month.rpt"), &report);
+    ASSERT_TRUE(opened.succeeded()) << opened.description().toStdString();
+    ASSERT_TRUE(test::pointTablesAt(*report, db.dataLinkFile()));
+    // The route's id (its row marked), the first month and the number of months: 2024's orders.
+    ASSERT_TRUE(test::setParameterField(*report, 1, Variant(1001), 7));
+    ASSERT_TRUE(test::setParameterField(*report, 2, Variant(QStringLiteral("2024-01-01")), 10));
+    ASSERT_TRUE(test::setParameterField(*report, 3, Variant(12), 7));
+    const runtime::Status printed = report->PrintOut(false, 1, false, 1, 1);
+    ASSERT_TRUE(printed.succeeded()) << printed.description().toStdString();
+    const std::vector<test::PdfPage> pages = test::readPdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    const test::PdfPage& page = pages[0];
+
+    // The expected figures, from the database itself.
+    auto cents = [&](const char* what, const char* orders) {
+        return db.number(QStringLiteral("SELECT CAST(ROUND(SUM(%1) * 100) AS INTEGER) FROM %2 WHERE maintain_id IN (%3)")
+                             .arg(QString::fromUtf8(what),
+                                  QString::fromUtf8(QByteArray(what) == "manhour" ? "prjrepairman" : "prjmaterial"),
+                                  QString::fromUtf8(orders)));
+    };
+    const long long powerHours = cents("manhour", "1002, 1009"), powerAmount = cents("amount", "1002, 1009");
+    const long long allHours = cents("manhour", "1001, 1002, 1003, 1004, 1006, 1009");
+    const long long allAmount = cents("amount", "1001, 1002, 1003, 1004, 1006, 1009");
+    const long long unassigned = db.number(QStringLiteral(
+        "SELECT COUNT(*) FROM prjmaintain t WHERE t.id IN (1001, 1002, 1003, 1004, 1006, 1009) AND NOT EXISTS "
+        "(SELECT 1 FROM prjrepairman r WHERE r.maintain_id = t.id)"));
+    ASSERT_GT(unassigned, 0);
+    ASSERT_GT(powerHours, 0);
+    ASSERT_GT(allAmount, 0);
+
+    const QStringList lines = page.linesBelow(0);
+    const QString text = lines.join(u'\n');
+    // Departments in code order, each with its rows and its footer.
+    const QStringList expectedInOrder{QStringLiteral("部门:动力车间"), QStringLiteral("1 1002"), QStringLiteral("2 1009"),
+                                      QStringLiteral("小计:2 单 ") + money(powerHours, false) + u' ' + money(powerAmount, true),
+                                      QStringLiteral("部门:机加工车间"), QStringLiteral("部门:装配车间"),
+                                      QStringLiteral("部门:仓储物流部"), QStringLiteral("部门:质量管理部"),
+                                      QStringLiteral("合计:6 单,其中 %1 单未派工 ").arg(unassigned) + money(allHours, false) + u' ' +
+                                          money(allAmount, true),
+                                      QStringLiteral("平均每单工时 ") + money((allHours * 10 / 6 + 5) / 10, false),
+                                      QStringLiteral("第 1 页 共 1 页")};
+    qsizetype at = 0;
+    for (const QString& expected : expectedInOrder) {
+        const qsizetype found = text.indexOf(expected, at);
+        EXPECT_GE(found, 0) << "missing or out of order: " << expected.toStdString() << "\n" << text.toStdString();
+        if (found >= 0) at = found + expected.size();
+    }
+    EXPECT_EQ(text.count(QStringLiteral("小计:")), 5) << text.toStdString();
+    // Order 1005 has no begin date, 1007 and 1008 lie in 1900: not in the list.
+    EXPECT_FALSE(text.contains(QStringLiteral("1005"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("1007"))) << text.toStdString();
+
+    // Right-aligned totals end at their boxes' right edges: 12 + 162 = 174 mm, 12 + 186 = 198 mm.
+    std::vector<double> tops;
+    const QStringList all = page.linesBelow(0, &tops);
+    const qsizetype footer = all.indexOf(QStringLiteral("小计:2 单 ") + money(powerHours, false) + u' ' + money(powerAmount, true));
+    ASSERT_GE(footer, 0);
+    const QRectF row(0, tops[size_t(footer)] - 0.5, page.widthMm, 4);
+    bool hours = false, amount = false;
+    for (const test::PdfWord& w : page.words) {
+        if (!row.contains(w.box.center())) continue;
+        if (w.text == money(powerHours, false)) {
+            hours = true;
+            EXPECT_NEAR(w.box.right(), 174.0, 0.5);
+        }
+        if (w.text == money(powerAmount, true)) {
+            amount = true;
+            EXPECT_NEAR(w.box.right(), 198.0, 0.5);
+        }
+    }
+    EXPECT_TRUE(hours && amount) << text.toStdString();
+}
+
+// The designer's check types every expression by the columns the database gives; the shipped
+// template has no problem on any database.
+TEST_P(MonthTemplate, TheCheckTypesExpressionsByTheirColumns) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    Ref<runtime::Report> month;
+    ASSERT_TRUE(runtime::Application::runningOrNew()
+                    ->OpenReport(test::sourceDir() + QStringLiteral("/demo/report/orders-month.rpt"), &month)
+                    .succeeded());
+    ASSERT_TRUE(test::pointTablesAt(*month, db.dataLinkFile()));
+    QStringList lines;
+    for (const runtime::TemplateProblem& p : runtime::checkTemplate(*month)) lines << p.line();
+    EXPECT_EQ(lines, QStringList{});
+
+    QByteArray json = test::templateJson(
+        R"({"name": "MaintainId", "kind": "number"})",
+        R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})", "prjrepairman",
+        R"({"name": "Row", "kind": "detail", "height": 60, "printIf": "manhour > '8'", "controls": [
+             {"name": "A", "kind": "TQRText", "text": "{=worker_nm + 1}", "x": 20, "y": 10, "w": 300, "h": 45},
+             {"name": "B", "kind": "TQRText", "text": "{=nosuch * 2}", "x": 400, "y": 10, "w": 300, "h": 45},
+             {"name": "C", "kind": "TQRText", "text": "{=format(manhour * 2, '0.00')} {=year(manhour)}",
+              "x": 800, "y": 10, "w": 300, "h": 45}]})");
+    json.replace("\"version\": 1", "\"version\": 2");
+    const QString path = dir.filePath(QStringLiteral("typed.rpt"));
+    test::writeFile(path, json);
+    Ref<runtime::Report> typed;
+    const runtime::Status opened = runtime::Application::runningOrNew()->OpenReport(path, &typed);
+    ASSERT_TRUE(opened.succeeded()) << opened.description().toStdString();
+    ASSERT_TRUE(test::pointTablesAt(*typed, db.dataLinkFile()));
+    lines.clear();
+    for (const runtime::TemplateProblem& p : runtime::checkTemplate(*typed)) lines << p.line();
+    const QString found = lines.join(u'\n');
+    EXPECT_EQ(lines.size(), 4) << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("$.layout.bands[0].printIf: 第 9 个字符处“>”两边的类型不同(数 与 文本)")))
+        << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral(
+        "$.layout.bands[0].controls[0].text: 第 3 个字符处“+”两边应为数,这里是文本(连接文本用 &)")))
+        << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("$.layout.bands[0].controls[1].text: 第 3 个字符处:字段“nosuch”不在表“prjrepairman”的结果里")))
+        << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral(
+        "$.layout.bands[0].controls[2].text: 第 39 个字符处year() 的第 1 个参数应为日期,这里是数")))
+        << found.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(On, MonthTemplate, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
+                         test::backendName);
+
+}  // namespace
