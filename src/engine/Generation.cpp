@@ -308,6 +308,7 @@ void Generation::startPage() {
     const int number = doc_.pageCount();
     values_.startPage(number);
     if (options_.onPage) options_.onPage(number);
+    if (options_.onLaidOut) options_.onLaidOut(doc_);
     if (number != 1 || report_.firstPageHeader)
         for (const auto& band : report_.bands())
             if (band->kind() == BandKind::PageHeader) printBand(*band);
