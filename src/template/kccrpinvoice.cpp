@@ -170,7 +170,10 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
                     check(fields->Item(1, &field));
                     check(field->SetCurrentValue(Variant(strToInt(MaintainId)), Variant(runtime::Report::NumberValue)));
                 });
-            for (const auto& [name, value] : designer.parameters) {
+            for (const auto& parameter : designer.parameters) {
+                // (clang 14 lets no lambda capture a structured binding)
+                const auto& name = parameter.first;
+                const auto& value = parameter.second;
                 int position = 0;
                 trying(QStringLiteral("$.parameters"), [&] { position = parameterPosition(*report, name); });
                 if (position > 0)
