@@ -1,10 +1,13 @@
 // A grouped list of 20,000 orders, with and without what version 2 adds: expressions in texts,
 // per-group, per-page and report totals, row numbers, print conditions and conditional styles on
-// controls. The same bands, boxes and fields in both; the plain one shows fields and labels only.
+// controls. The same bands, boxes and fields in both; the plain one shows fields and labels only
+// (its row numbers a column of the data, the texts the expressions make).
+// Counters: plain_ms, expressions_ms (thread CPU time of one generation each) and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <QString>
 
+#include <ctime>
 #include <memory>
 
 #include "app/Application.h"
@@ -25,6 +28,7 @@ constexpr int kRows = 20000;
 data::MemoryDataSet& orders() {
     static data::MemoryDataSet rows{{{QStringLiteral("dept"), data::FieldKind::Text},
                                      {QStringLiteral("id"), data::FieldKind::Integer},
+                                     {QStringLiteral("seq"), data::FieldKind::Integer},
                                      {QStringLiteral("site"), data::FieldKind::Text},
                                      {QStringLiteral("workers"), data::FieldKind::Integer},
                                      {QStringLiteral("manhours"), data::FieldKind::Decimal},
@@ -33,11 +37,14 @@ data::MemoryDataSet& orders() {
     if (rows.rowCount() == 0) {
         static const char* const sites[] = {"二号厂房 CK6140 数控车床", "动力站 1# 锅炉房", "总装车间东侧货梯",
                                             "质检楼三层 配电室", "仓库 B 区叉车充电间", "喷涂线 2 号烘道"};
-        for (int i = 0; i < kRows; ++i)
-            rows.appendRow({QStringLiteral("部门%1").arg(i * 12 / kRows, 2, 10, QLatin1Char('0')), 100000 + i,
+        for (int i = 0; i < kRows; ++i) {
+            // seq: the row's number in its department, as the plain list shows it from the data.
+            const int dept = i * 12 / kRows, first = (dept * kRows + 11) / 12;
+            rows.appendRow({QStringLiteral("部门%1").arg(dept, 2, 10, QLatin1Char('0')), 100000 + i, i - first + 1,
                             QString::fromUtf8(sites[i % 6]), i % 5,
                             QStringLiteral("%1.%2").arg(2 + i % 9).arg((i * 7) % 100, 2, 10, QLatin1Char('0')),
                             i % 4 == 0 ? QVariant() : QVariant(QStringLiteral("%1.50").arg(80 + (i * 37) % 1500))});
+        }
     }
     return rows;
 }
@@ -77,7 +84,7 @@ QByteArray layout(bool rich) {
         {"name": "AllAmount", "function": "sum", "value": "amount"},
         {"name": "Unassigned", "function": "count", "when": "workers = 0"}])j"),
                                   pick("部门:{dept}", "部门:{=ifNull(dept, '(未登记)')}"),
-                                  pick("{id}", "{=@GroupRowNumber}"),
+                                  pick("{seq}", "{=@GroupRowNumber}"),
                                   pick("", R"j(, "styles": [{"if": "workers = 0", "bold": true, "color": "#c00000"}])j"),
                                   pick("{manhours:0.00}", "{=format(ifNull(manhours, 0), '0.00')}"),
                                   pick("{amount:#,##0.00}", "{=format(amount, '#,##0.00')}"),
@@ -88,18 +95,41 @@ QByteArray layout(bool rich) {
     return json.toUtf8();
 }
 
-void BM_GroupedList(benchmark::State& state) {
+// Thread CPU time in milliseconds: a loaded machine stretches wall time far more than this.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Both layouts generated in every iteration, in turn, so the load of the machine falls on both.
+void BM_ExpressionCost(benchmark::State& state) {
     ensureApplication();
     engine::ensureFonts();
-    const bool rich = state.range(0) != 0;
-    std::unique_ptr<engine::Report> report = engine::readLayout(layout(rich), QStringLiteral("bench.layout"));
-    report->setDataSet(QStringLiteral("Orders"), &orders());
-    int pages = 0;
-    for (auto _ : state) pages = engine::generate(*report, engine::measuringDevice()).pageCount();
+    std::unique_ptr<engine::Report> plain = engine::readLayout(layout(false), QStringLiteral("plain.layout"));
+    std::unique_ptr<engine::Report> rich = engine::readLayout(layout(true), QStringLiteral("rich.layout"));
+    plain->setDataSet(QStringLiteral("Orders"), &orders());
+    rich->setDataSet(QStringLiteral("Orders"), &orders());
+    // A first generation of each, so fonts and faces are read before anything is timed.
+    engine::generate(*plain, engine::measuringDevice());
+    engine::generate(*rich, engine::measuringDevice());
+    double plainMs = 0, richMs = 0;
+    int pages = 0, n = 0;
+    for (auto _ : state) {
+        const bool richFirst = n++ % 2 != 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool isRich = (k == 0) == richFirst;
+            const double start = cpuMs();
+            pages = engine::generate(isRich ? *rich : *plain, engine::measuringDevice()).pageCount();
+            (isRich ? richMs : plainMs) += cpuMs() - start;
+        }
+    }
     state.counters["pages"] = pages;
+    state.counters["plain_ms"] = plainMs / n;
+    state.counters["expressions_ms"] = richMs / n;
+    state.counters["ratio"] = richMs / plainMs;
 }
-// expressions 0: fields and labels only; 1: expressions, totals, row numbers, conditions and styles.
-BENCHMARK(BM_GroupedList)->Arg(0)->Arg(1)->ArgName("expressions")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpressionCost)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 -- Demo orders (see docs/data.md): 1001 typical, 1002 twenty-five workers, 1003 no workers,
 -- 1004 no materials, 1005 NULL dates and codes without a display text, 1006 long texts,
--- 1007 / 1008 the first day a date is printed and the minute before it, 1009 nothing booked.
+-- 1007 / 1008 the first day a date is printed and the minute before it, 1009 nothing booked,
+-- 1010 as a host's data often is: NULL codes, a NULL hour, quantity and amount, an unknown team.
 INSERT INTO prjconf (para_typ, para_cd, para_drpt) VALUES
  ('01', 'D01', '动力车间'), ('01', 'D02', '机加工车间'), ('01', 'D03', '装配车间'),
  ('01', 'D04', '仓储物流部'), ('01', 'D05', '质量管理部'),
@@ -40,7 +41,9 @@ INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, apply_ite
  (1008, 'D02', '01', '1', 'A01', '1', '1900-04-08 23:59:00', '1900-04-08 23:59:00', '1900-04-08 23:59:00',
   '一号厂房 行车', '日期边界:开工日期为第 100 天前一分钟', NULL, '测试员', '1'),
  (1009, 'D01', '01', '1', 'A02', NULL, '2024-08-02 09:00:00', NULL, '2024-08-02 09:05:00',
-  '空压站', '空压机排气温度偏高,待查(尚未派工、未领料)', NULL, '刘洋', '0');
+  '空压站', '空压机排气温度偏高,待查(尚未派工、未领料)', NULL, '刘洋', '0'),
+ (1010, NULL, NULL, NULL, NULL, NULL, '2023-11-20 08:00:00', '2023-11-21 17:00:00', '2023-11-19 16:30:00',
+  '机修车间 3 号工位', '冲床离合器打滑,检修(数据不全:代码、工时、数量和金额空缺)', NULL, NULL, NULL);
 
 INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour) VALUES
  (1001, 'T01', 'W01', '张建国', 8),
@@ -78,7 +81,9 @@ INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour) VALUE
  (1006, 'T04', 'W04', '吴国庆', 8),
  (1006, 'T04', 'W03', '徐红军', 8),
  (1007, 'T02', 'W01', '孙建华', 1),
- (1008, 'T02', 'W01', '马振宇', 1);
+ (1008, 'T02', 'W01', '马振宇', 1),
+ (1010, NULL, NULL, '钱明', NULL),
+ (1010, 'T97', 'W01', '卫强', 4);
 
 INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount) VALUES
  (1001, 'T01', 'ZC-6205', '深沟球轴承 6205-2RS', 2, 85.6),
@@ -90,4 +95,6 @@ INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_n
  (1003, 'T02', 'MJ-GD02', '门机导轨及滑块组件', 2, 1234.56),
  (1005, 'T99', 'QT-0001', '密封胶', 3, 45),
  (1006, 'T04', 'FM-DN150', '闸阀 Z41H-16C DN150', 6, 10260),
- (1006, 'T04', 'FY-0005', '环氧煤沥青防腐漆 20kg', 5, 1475);
+ (1006, 'T04', 'FY-0005', '环氧煤沥青防腐漆 20kg', 5, 1475),
+ (1010, NULL, 'LS-0010', '螺栓 M10x40', NULL, NULL),
+ (1010, 'T97', 'LS-0012', '螺母 M12', 20, NULL);

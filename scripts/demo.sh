@@ -11,6 +11,11 @@
 #                                     the template's preview window (maximised, modal; needs a
 #                                     display): the viewer with its print button and the
 #                                     printer set-up button; the call returns when it is closed
+#   bash scripts/demo.sh --month [YYYY-MM-DD [MONTHS]]
+#                                     the month report (report/orders-month.rpt: the orders of
+#                                     MONTHS months from that day, default all of 2024, grouped by
+#                                     department with totals) into build/demo/维修工单月报.pdf;
+#                                     with --preview its preview window
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=0
@@ -21,7 +26,14 @@ while [ $# -gt 0 ]; do
     --preview) MODE=1 ;;
     --id) ID=$2; shift ;;
     --template) ROUTE=template ;;
-    *) echo "usage: $0 [--template] [--preview] [--id ID]" >&2; exit 2 ;;
+    --month)
+      ROUTE=month
+      MONTH=2024-01-01
+      MONTHS=12
+      if [ $# -gt 1 ] && [ "${2#--}" = "$2" ]; then MONTH=$2; MONTHS=1; shift; fi
+      if [ $# -gt 1 ] && [ "${2#--}" = "$2" ]; then MONTHS=$2; shift; fi
+      ;;
+    *) echo "usage: $0 [--template | --month [YYYY-MM-DD [MONTHS]]] [--preview] [--id ID]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -37,6 +49,21 @@ export OSTRIVAN_DRIVE_C=$DEMO/drive_c
 # The template route hands the host's data link file to every table of the template; here the
 # demo's, named as the host names it (a Windows path on drive C:).
 UDL='c:\valmo\orbeck.UDL'
+if [ "$ROUTE" = month ]; then
+  # A designer's run: this template instead of report/prjsend.rpt, parameter 1 the id (its row
+  # is marked), the others by name.
+  MONTH_ARGS=(--template "$BUILD/tools/report/orders-month.rpt" --id "$ID" --udl "$UDL"
+              --param "Month=$MONTH" --param "Months=$MONTHS")
+  if [ "$MODE" = 0 ]; then
+    PDF=$DEMO/维修工单月报.pdf
+    rm -f "$PDF"
+    "$BUILD/tools/ostrivan-print" "${MONTH_ARGS[@]}" --mode 0 --output "$PDF"
+    echo "维修工单月报已打印到 PDF: $PDF"
+  else
+    "$BUILD/tools/ostrivan-print" "${MONTH_ARGS[@]}" --mode 1
+  fi
+  exit 0
+fi
 SUFFIX=
 [ "$ROUTE" = template ] && SUFFIX=-模板
 if [ "$MODE" = 0 ]; then

@@ -42,7 +42,8 @@ QString odbcServerName(const QSqlDatabase& db) {
 // and money is written in the C locale's form ("-$1,234.56"), which ADOQuery reads as a number.
 QString prepareSession(QSqlDatabase& db, const QString& server) {
     if (db.driverName() != u"QODBC" || server != u"PostgreSQL") return {};
-    for (const char* sql : {"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", "SET lc_monetary = 'C'"}) {
+    for (const char* sql :
+         {"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", "SET lc_monetary = 'C'"}) {
         QSqlQuery set(db);
         if (!set.exec(QString::fromLatin1(sql))) return set.lastError().text().trimmed();
     }
@@ -95,7 +96,8 @@ void ADOConnection::open() {
     const TracePhase phase("connect");
     const ConnectionSettings s = settings();
     // What is reached, never the password: the target is what the messages show.
-    if (CallTrace* trace = CallTrace::current()) trace->setDataSource(s.provider + QStringLiteral(": ") + s.target);
+    if (CallTrace* trace = CallTrace::current())
+        trace->setDataSource(s.provider + QStringLiteral(": ") + s.target);
     const QString name = nextConnectionName();
     QString failure;
     {

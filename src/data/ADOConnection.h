@@ -17,7 +17,10 @@ public:
     ADOConnection(const ADOConnection&) = delete;
     ADOConnection& operator=(const ADOConnection&) = delete;
 
-    void setConnectionString(const QString& connectionString) { connectionString_ = connectionString; }
+    void setConnectionString(const QString& connectionString) {
+        connectionString_ = connectionString;
+        dataLinkFile_.clear();
+    }
     QString connectionString() const { return connectionString_; }
     // Connects through the data link file at `path` (a Windows path is looked up under the drive-C
     // folder), as "FILE NAME=<path>" does, with nothing to quote. Replaces the connection string.

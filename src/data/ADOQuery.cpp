@@ -90,8 +90,17 @@ QDateTime dateTimeOf(const QVariant& v) {
 
 // The kind of a column from the driver's type and, where SQLite's loose typing leaves it open
 // (a column declared DATETIME or DECIMAL comes as text), from the values themselves.
-FieldKind kindOf(QMetaType type, bool sqlite, const QList<QVariantList>& rows, int column) {
-    switch (type.id()) {
+// The column's own type says exact numeric: PostgreSQL's NUMERIC (type 1700) through QPSQL,
+// SQL_NUMERIC or SQL_DECIMAL through ODBC.
+bool declaredExact(const QSqlField& field, const QString& driver) {
+    if (driver == u"QPSQL") return field.typeID() == 1700;
+    if (driver == u"QODBC") return field.typeID() == SQL_NUMERIC || field.typeID() == SQL_DECIMAL;
+    return false;
+}
+
+FieldKind kindOf(const QSqlField& field, const QString& driver, const QList<QVariantList>& rows, int column) {
+    const bool sqlite = driver == u"QSQLITE";
+    switch (field.metaType().id()) {
         case QMetaType::Bool:
         case QMetaType::Char:
         case QMetaType::SChar:
@@ -109,7 +118,8 @@ FieldKind kindOf(QMetaType type, bool sqlite, const QList<QVariantList>& rows, i
         case QMetaType::Float: {
             // Drivers hand exact numerics (NUMERIC, DECIMAL) over as text; SQLite has no exact
             // type, so its numbers are given as the shortest text that reads back the same.
-            if (sqlite) return FieldKind::Decimal;
+            // A column of NULLs alone has no value to tell: its declared type does.
+            if (sqlite || declaredExact(field, driver)) return FieldKind::Decimal;
             for (const QVariantList& row : rows)
                 if (!row[column].isNull() && row[column].metaType().id() == QMetaType::QString)
                     return FieldKind::Decimal;
@@ -324,10 +334,9 @@ void ADOQuery::open() {
     QList<MemoryDataSet::Column> columns;
     QList<QVariantList> rows;
     QString failure;
-    bool sqlite = false;
     {
         QSqlDatabase db = connection_->database();
-        sqlite = db.driverName() == u"QSQLITE";
+        const bool sqlite = db.driverName() == u"QSQLITE";
         QList<QVariant> values;
         for (int i = 0; i < parameters_.size() && failure.isEmpty(); ++i) {
             QString why;
@@ -357,7 +366,8 @@ void ADOQuery::open() {
         }
         if (ok) {
             const QSqlRecord record = query.record();
-            const QList<bool> money = sqlite ? QList<bool>(record.count(), false) : moneyColumns(db, query, record);
+            const QList<bool> money =
+                sqlite ? QList<bool>(record.count(), false) : moneyColumns(db, query, record);
             const bool anyMoney = money.contains(true);
             while (query.next()) {
                 QVariantList row;
@@ -370,7 +380,7 @@ void ADOQuery::open() {
             for (int i = 0; i < record.count(); ++i) columns.append({record.fieldName(i), FieldKind::Text});
             for (int i = 0; ok && i < record.count(); ++i)
                 columns[i].kind =
-                    money[i] ? FieldKind::Decimal : kindOf(record.field(i).metaType(), sqlite, rows, i);
+                    money[i] ? FieldKind::Decimal : kindOf(record.field(i), db.driverName(), rows, i);
         }
         if (!ok) {
             if (failure.isEmpty()) failure = query.lastError().text().trimmed();
@@ -387,6 +397,12 @@ void ADOQuery::open() {
         for (int i = 0; i < row.size(); ++i)
             if (!keptAsIs(row[i], columns[i].kind)) row[i] = valueOf(row[i], columns[i].kind);
     rows_ = MemoryDataSet(std::move(columns), std::move(rows));
+    active_ = true;
+}
+
+void ADOQuery::setRows(MemoryDataSet rows) {
+    rows_ = std::move(rows);
+    rows_.first();
     active_ = true;
 }
 

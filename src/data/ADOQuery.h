@@ -38,6 +38,10 @@ public:
     int commandTimeout() const { return commandTimeout_; }
     // Throws ostrivan::Error carrying the server's own message; the query then stays closed.
     void open();
+    // Holds `rows` as if open() had fetched them (values kept as given), until close(): for callers
+    // that have the rows already, such as tests running the dispatch list's handlers on rows of
+    // their own.
+    void setRows(MemoryDataSet rows);
     bool active() const { return active_; }
 
     // Field of the current row by name (without regard to case; the first of equal names wins).

@@ -22,13 +22,34 @@ Error formatError(const QString& detail) {
 
 // The keywords of the providers the layer maps, as OLE DB spells them.
 const QStringList& knownKeywords() {
-    static const QStringList keywords{
-        "Provider",        "Data Source",      "Initial Catalog",       "User ID",       "Password",
-        "PWD",             "UID",              "User",                  "Server",        "Database",
-        "Address",         "Addr",             "Network Address",       "Port",          "Extended Properties",
-        "Connect Timeout", "Integrated Security", "Trusted_Connection", "Persist Security Info",
-        "File Name",       "Workstation ID",   "Application Name",      "Auto Translate", "Packet Size",
-        "Mode",            "Locale Identifier", "Use Procedure for Prepare", "Use Encryption for Data"};
+    static const QStringList keywords{"Provider",
+                                      "Data Source",
+                                      "Initial Catalog",
+                                      "User ID",
+                                      "Password",
+                                      "PWD",
+                                      "UID",
+                                      "User",
+                                      "Server",
+                                      "Database",
+                                      "Address",
+                                      "Addr",
+                                      "Network Address",
+                                      "Port",
+                                      "Extended Properties",
+                                      "Connect Timeout",
+                                      "Integrated Security",
+                                      "Trusted_Connection",
+                                      "Persist Security Info",
+                                      "File Name",
+                                      "Workstation ID",
+                                      "Application Name",
+                                      "Auto Translate",
+                                      "Packet Size",
+                                      "Mode",
+                                      "Locale Identifier",
+                                      "Use Procedure for Prepare",
+                                      "Use Encryption for Data"};
     return keywords;
 }
 
@@ -86,16 +107,18 @@ InitString InitString::parse(const QString& text) {
         // Text without '=' right after a password is most likely the rest of a password holding
         // a ';': it is never quoted.
         if (!haveEquals && afterPassword && !keyword.isEmpty())
-            throw formatError(QStringLiteral("密码的值后面有一段没有等号的文字;密码里有分号时,请把整个值放在引号里"));
+            throw formatError(
+                QStringLiteral("密码的值后面有一段没有等号的文字;密码里有分号时,请把整个值放在引号里"));
         ++item;
         if (!haveEquals) {
             // Never the text itself: "Password maint_pw" holds the password.
             if (keyword.isEmpty()) throw formatError(QStringLiteral("有一处缺少关键字和等号"));
             const QString known = leadingKeyword(keyword);
             if (!known.isEmpty()) throw formatError(QStringLiteral("关键字 %1 后面缺少等号").arg(known));
-            throw formatError(previous.isEmpty()
-                                  ? QStringLiteral("第 %1 项缺少关键字或等号").arg(item)
-                                  : QStringLiteral("第 %1 项(%2 之后)缺少关键字或等号").arg(item).arg(previous));
+            throw formatError(
+                previous.isEmpty()
+                    ? QStringLiteral("第 %1 项缺少关键字或等号").arg(item)
+                    : QStringLiteral("第 %1 项(%2 之后)缺少关键字或等号").arg(item).arg(previous));
         }
         if (keyword.isEmpty()) throw formatError(QStringLiteral("有一个等号前面没有关键字"));
 

@@ -44,12 +44,21 @@ SqlShape scanSql(const QString& sql) {
             // A dollar-quoted text runs to the next copy of its tag.
             const qsizetype close = sql.indexOf(QStringView(sql).mid(i, tag), i + tag);
             const qsizetype stop = close < 0 ? sql.size() : close;
-            if (sql.indexOf(u'?', i + tag) >= 0 && sql.indexOf(u'?', i + tag) < stop) shape.markInDollarQuote = true;
+            for (qsizetype k = i + tag; k < stop; ++k) {
+                if (sql[k] == u'?') shape.markInDollarQuote = true;
+                if (sql[k] == u':' && k + 1 < stop && (sql[k + 1].isLetterOrNumber() || sql[k + 1] == u'_') &&
+                    sql[k - 1] != u':')
+                    shape.nameInDollarQuote = true;
+            }
             i = close < 0 ? sql.size() : close + tag - 1;
         } else if (c == u'\'' || c == u'"' || c == u'[') {
             const QChar close = c == u'[' ? QChar(u']') : c;
-            for (++i; i < sql.size() && sql[i] != close; ++i) {
-            }
+            // PostgreSQL's E'...' takes backslash escapes: E'it\'s' is one text.
+            const bool escapes = c == u'\'' && !shape.words.isEmpty() && shape.words.last() == u"E" &&
+                                 i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e');
+            if (escapes) shape.words.removeLast();
+            for (++i; i < sql.size() && sql[i] != close; ++i)
+                if (escapes && sql[i] == u'\\') ++i;
         } else if (c == u'?') {
             shape.marks << i;
         } else if (c == u';') {

@@ -19,8 +19,10 @@ struct Value {
     ValueType type = ValueType::Null;
     double number = 0;
     bool boolean = false;
-    QString text;
-    QDateTime date;
+    QString text;  // Text: the text; Number: the exact decimal text when it came from a field, else empty
+    // Date: its wall-clock time as milliseconds from 1970 read as UTC, so values stay plain to
+    // copy and compare (a row's values are copied many times per expression).
+    qint64 moment = 0;
 
     static Value ofNumber(double n) {
         Value v;
@@ -40,12 +42,15 @@ struct Value {
         v.boolean = b;
         return v;
     }
-    static Value ofDate(QDateTime d) {
+    static Value ofDate(const QDateTime& d) {
         Value v;
-        v.type = d.isValid() ? ValueType::Date : ValueType::Null;
-        v.date = std::move(d);
+        if (!d.isValid()) return v;
+        v.type = ValueType::Date;
+        v.moment = QDateTime(d.date(), d.time(), Qt::UTC).toMSecsSinceEpoch();
         return v;
     }
+    // A date's wall-clock time (in the UTC time spec, so no time zone moves it).
+    QDateTime dateTime() const { return QDateTime::fromMSecsSinceEpoch(moment, Qt::UTC); }
     bool isNull() const { return type == ValueType::Null; }
     // A condition's truth: true only for the Boolean true (NULL is false).
     bool isTrue() const { return type == ValueType::Boolean && boolean; }

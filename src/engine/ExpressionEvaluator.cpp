@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/BoundedText.h"
@@ -15,6 +16,8 @@ namespace {
 
 QString numberText(double v) {
     if (v == 0) return QStringLiteral("0");  // also -0
+    // Whole numbers (row numbers, counts) the quick way; the same text as below.
+    if (std::abs(v) < 1e15 && v == std::trunc(v)) return QString::number(qint64(v));
     QString s = QString::number(v, 'g', 15);
     if (s.contains(u'e')) s = plainDecimal(QString::number(v, 'f', std::abs(v) >= 1 ? 0 : 15));
     return s;
@@ -81,7 +84,7 @@ private:
     }
     static QString text(const Value& v) { return plainText(v); }
     static QDateTime date(const ExprNode& n, const Value& v) {
-        if (v.type == ValueType::Date) return v.date;
+        if (v.type == ValueType::Date) return v.dateTime();
         if (v.type == ValueType::Text) {
             QDateTime d = QDateTime::fromString(v.text.trimmed(), Qt::ISODate);
             if (!d.isValid()) d = QDateTime(QDate::fromString(v.text.trimmed(), Qt::ISODate), QTime(0, 0));
@@ -167,15 +170,16 @@ private:
 
     Value call(const ExprNode& n) const {
         const QString& f = n.name;
-        std::vector<Value> args;
-        args.reserve(n.args.size());
-        for (const auto& a : n.args) args.push_back(eval(*a));
+        // At most three arguments (the checker saw to it): no allocation per call.
+        std::array<Value, 3> args;
+        const size_t count = std::min(n.args.size(), args.size());
+        for (size_t i = 0; i < count; ++i) args[i] = eval(*n.args[i]);
         const ExprNode& first = *n.args[0];
         if (f == u"isnull") return Value::ofBoolean(args[0].isNull());
         if (f == u"ifnull") return args[0].isNull() ? args[1] : args[0];
         if (f == u"text") return Value::ofText(text(args[0]));
-        for (const Value& v : args)
-            if (v.isNull()) return f == u"format" ? Value::ofText({}) : Value{};
+        for (size_t i = 0; i < count; ++i)
+            if (args[i].isNull()) return f == u"format" ? Value::ofText({}) : Value{};
         if (f == u"year" || f == u"month" || f == u"day" || f == u"hour" || f == u"minute" || f == u"weekday") {
             const QDateTime d = date(first, args[0]);
             const int v = f == u"year"    ? d.date().year()
@@ -198,11 +202,13 @@ private:
             return Value::ofNumber(double(date(first, args[0]).date().daysTo(date(*n.args[1], args[1]).date())));
         if (f == u"format") {
             const QString mask = text(args[1]);
-            if (args[0].type == ValueType::Date) return Value::ofText(args[0].date.toString(dateTimeFormat(mask)));
-            return Value::ofText(formatDecimal(numberText(number(first, args[0])), mask));
+            if (args[0].type == ValueType::Date) return Value::ofText(args[0].dateTime().toString(dateTimeFormat(mask)));
+            const Value& x = args[0];
+            if (x.type == ValueType::Number && !x.text.isEmpty()) return Value::ofText(context_.formatNumber(x.text, mask));
+            return Value::ofText(context_.formatNumber(numberText(number(first, x)), mask));
         }
         if (f == u"round")
-            return rounded(number(first, args[0]), args.size() > 1 ? wholeNumber(number(*n.args[1], args[1])) : 0);
+            return rounded(number(first, args[0]), count > 1 ? wholeNumber(number(*n.args[1], args[1])) : 0);
         if (f == u"abs") return Value::ofNumber(std::abs(number(first, args[0])));
         const QString s = text(args[0]);
         if (f == u"len") return Value::ofNumber(double(s.size()));
@@ -210,8 +216,8 @@ private:
         if (f == u"upper") return Value::ofText(s.toUpper());
         if (f == u"lower") return Value::ofText(s.toLower());
         if (f == u"left" || f == u"right") {
-            const double count = number(*n.args[1], args[1]);
-            const qsizetype k = !(count > 0) ? 0 : count >= double(s.size()) ? s.size() : qsizetype(count);
+            const double chars = number(*n.args[1], args[1]);
+            const qsizetype k = !(chars > 0) ? 0 : chars >= double(s.size()) ? s.size() : qsizetype(chars);
             return Value::ofText(f == u"left" ? s.left(k) : s.right(k));
         }
         fail(n, QStringLiteral("处的函数“%1”未知").arg(f));
@@ -221,6 +227,37 @@ private:
 };
 
 }  // namespace
+
+// A plain decimal text ("-123.45") as a double, exactly rounded: up to 15 digits are a whole
+// number below 2^53, and a power of ten up to 10^22 is exact, so one division rounds once.
+// Anything else goes to the general conversion.
+bool quickDecimal(const QString& text, double* out) {
+    static const double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const bool negative = n > 0 && text[0] == u'-';
+    if (negative) ++i;
+    qint64 mantissa = 0;
+    int digits = 0, decimals = -1;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9' || ++digits > 15) return false;
+        mantissa = mantissa * 10 + (c - u'0');
+        if (decimals >= 0) ++decimals;
+    }
+    if (digits == 0) return false;
+    const double v = double(mantissa) / powers[decimals < 0 ? 0 : decimals];
+    *out = negative ? -v : v;
+    return true;
+}
+
+QString ExpressionContext::formatNumber(const QString& decimal, const QString& mask) const {
+    return formatDecimal(decimal, mask);
+}
 
 Value evaluate(const Expression& expression, const ExpressionContext& context) {
     return Evaluator(context).eval(*expression.root);
@@ -247,7 +284,23 @@ Value valueOf(const QVariant& value, data::FieldKind kind) {
     switch (kind) {
         case data::FieldKind::Integer:
             return Value::ofNumber(double(value.toLongLong()));
-        case data::FieldKind::Decimal:
+        case data::FieldKind::Decimal: {
+            // The exact text goes with the number: shown or formatted, it needs no conversion back.
+            if (value.typeId() == QMetaType::QString) {
+                Value v;
+                v.text = value.toString();
+                if (!quickDecimal(v.text, &v.number)) {
+                    bool ok = false;
+                    v.number = v.text.toDouble(&ok);
+                    if (!ok) return {};
+                }
+                v.type = ValueType::Number;
+                return v;
+            }
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            return ok ? Value::ofNumber(d) : Value{};
+        }
         case data::FieldKind::Floating: {
             bool ok = false;
             const double d = value.toDouble(&ok);
@@ -282,14 +335,17 @@ Value valueOf(const QVariant& value, data::FieldKind kind) {
 QString plainText(const Value& v) {
     switch (v.type) {
         case ValueType::Number:
-            return numberText(v.number);
+            return v.text.isEmpty() ? numberText(v.number) : plainDecimal(v.text);
         case ValueType::Text:
             return v.text;
         case ValueType::Boolean:
             return v.boolean ? QStringLiteral("true") : QStringLiteral("false");
         case ValueType::Date:
-            return v.date.time() == QTime(0, 0) ? v.date.toString(QStringLiteral("yyyy-MM-dd"))
-                                                : v.date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        {
+            const QDateTime d = v.dateTime();
+            return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd"))
+                                           : d.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        }
         case ValueType::Null:
         case ValueType::Any:
             break;

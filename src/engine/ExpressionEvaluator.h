@@ -16,6 +16,9 @@ public:
     virtual Value parameter(int slot) const = 0;
     virtual Value total(int slot) const = 0;
     virtual Value special(Special which) const = 0;
+    // A decimal text through a numeric mask (FieldText.h's formatDecimal); a context may keep the
+    // results, as rows repeat their figures.
+    virtual QString formatNumber(const QString& decimal, const QString& mask) const;
 };
 
 // Evaluates a checked expression. NULL flows through arithmetic and functions (a division by

@@ -35,8 +35,18 @@ void ReportValues::bind(data::DataSet* master, const std::function<data::DataSet
             }
             info.found = true;
             info.type = typeOfField(rows->fieldKind(index));
+            // One slot per column, however many expressions read it: its value is converted once a row.
+            for (size_t i = 0; i < fields_.size(); ++i)
+                if (fields_[i].rows == rows && fields_[i].field == index) {
+                    info.slot = int(i);
+                    return info;
+                }
             info.slot = int(fields_.size());
-            fields_.push_back({rows, index, rows->fieldKind(index)});
+            FieldSlot slot;
+            slot.rows = rows;
+            slot.field = index;
+            slot.kind = rows->fieldKind(index);
+            fields_.push_back(std::move(slot));
             return info;
         };
         names.parameter = [&](const QString& name) {
@@ -118,7 +128,10 @@ void ReportValues::add(size_t i) {
         ++s.count;
         return;
     }
-    const Value v = evaluate(*t.value);
+    // A total of a bare field, the common case, reads the field's converted value in place.
+    const ExprNode& root = *t.value->root;
+    const Value computed = root.kind == ExprNode::Field ? Value{} : evaluate(*t.value);
+    const Value& v = root.kind == ExprNode::Field ? fieldValue(root.slot) : computed;
     if (v.isNull()) return;
     ++s.count;
     switch (t.function) {
@@ -139,7 +152,7 @@ void ReportValues::add(size_t i) {
             if (v.type == ValueType::Number && s.best.type == ValueType::Number)
                 less = v.number < s.best.number;
             else if (v.type == ValueType::Date && s.best.type == ValueType::Date)
-                less = v.date < s.best.date;
+                less = v.moment < s.best.moment;
             else
                 less = plainText(v).compare(plainText(s.best)) < 0;
             if (less == (t.function == ReportTotal::Min) && plainText(v) != plainText(s.best)) s.best = v;
@@ -150,9 +163,33 @@ void ReportValues::add(size_t i) {
     }
 }
 
-Value ReportValues::field(int slot) const {
+namespace {
+
+// Whether two values read from rows are the same: texts (decimals too) that share their storage
+// are, without comparing them.
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.isNull() != b.isNull() || a.typeId() != b.typeId()) return false;
+    if (a.typeId() == QMetaType::QString &&
+        static_cast<const QString*>(a.constData())->constData() == static_cast<const QString*>(b.constData())->constData())
+        return true;
+    return a == b;
+}
+
+}  // namespace
+
+const Value& ReportValues::fieldValue(int slot) const {
     const FieldSlot& f = fields_[size_t(slot)];
-    return valueOf(f.rows->fieldValue(f.field), f.kind);
+    QVariant v = f.rows->fieldValue(f.field);
+    if (!f.known || !sameValue(v, f.last)) {
+        f.value = valueOf(v, f.kind);
+        f.last = std::move(v);
+        f.known = true;
+    }
+    return f.value;
+}
+
+Value ReportValues::field(int slot) const {
+    return fieldValue(slot);
 }
 
 Value ReportValues::parameter(int slot) const {
@@ -174,6 +211,16 @@ Value ReportValues::total(int slot) const {
             return s.best;
     }
     return {};
+}
+
+QString ReportValues::formatNumber(const QString& decimal, const QString& mask) const {
+    auto key = std::make_pair(decimal, mask);
+    if (auto found = formatted_.constFind(key); found != formatted_.constEnd()) return *found;
+    // Bounded, as the measured texts are: a run over many distinct figures keeps only some.
+    if (formatted_.size() > 20000) formatted_.clear();
+    QString text = formatDecimal(decimal, mask);
+    formatted_.insert(std::move(key), text);
+    return text;
 }
 
 Value ReportValues::special(Special which) const {

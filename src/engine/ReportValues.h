@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -40,12 +41,18 @@ public:
     Value parameter(int slot) const override;
     Value total(int slot) const override;
     Value special(Special which) const override;
+    QString formatNumber(const QString& decimal, const QString& mask) const override;
 
 private:
     struct FieldSlot {
         const data::DataSet* rows = nullptr;
         int field = -1;
         data::FieldKind kind = data::FieldKind::Other;
+        // The last value read and what it is in the language: a row's figure is read by its text,
+        // its totals and its conditions, and a decimal's conversion costs more than comparing it.
+        mutable QVariant last;
+        mutable Value value;
+        mutable bool known = false;
     };
     struct Sum {
         double sum = 0;
@@ -53,6 +60,8 @@ private:
         Value best;  // min / max so far
     };
     void add(size_t total);
+    // A field's value as the language sees it, converted once per value read.
+    const Value& fieldValue(int slot) const;
 
     const Report& report_;
     std::vector<FieldSlot> fields_;
@@ -64,7 +73,7 @@ private:
     int rows_ = 0;
     bool rowPending_ = false;
     mutable QDateTime printTime_;
-    const QString* path_ = nullptr;  // the expression being evaluated, for its errors
+    mutable QHash<std::pair<QString, QString>, QString> formatted_;  // masked numbers of this generation
 };
 
 }  // namespace ostrivan::engine

@@ -1,10 +1,10 @@
 #include "runtime/Report.h"
 
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlRecord>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QWidget>
 
 #include "app/Application.h"
@@ -25,8 +25,8 @@
 #include "runtime/CallLog.h"
 #include "runtime/Database.h"
 #include "runtime/ParameterFieldDefinitions.h"
-#include "runtime/TemplateExpressions.h"
 #include "runtime/PrintingStatus.h"
+#include "runtime/TemplateExpressions.h"
 
 namespace ostrivan::runtime {
 
@@ -245,8 +245,9 @@ void Report::readTables(const std::function<void(int)>& onRowsRead) {
         try {
             query->setSQL(statementFor(i, connection, &values));
         } catch (const Error& e) {
-            throw Error(e.message().startsWith(QStringLiteral("表“")) ? e.message()
-                                                                      : QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
+            throw Error(e.message().startsWith(QStringLiteral("表“"))
+                            ? e.message()
+                            : QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
         }
         query->setParameters(values);
         try {
@@ -283,21 +284,22 @@ Report::TableCheck Report::checkTable(int index) {
         const QString location = tables_[size_t(index)].location;
         const QString where = t.location == t.name ? QStringLiteral(".name") : QStringLiteral(".location");
         if (!isPlainIdentifier(location) || !data::databaseHas(connection->database(), location)) {
-            check.problems.push_back(
-                {where, QStringLiteral("要读的表或视图“%1”在数据库里不存在(%2)")
-                            .arg(bounded(location), connection->target())});
+            check.problems.push_back({where, QStringLiteral("要读的表或视图“%1”在数据库里不存在(%2)")
+                                                 .arg(bounded(location), connection->target())});
             return check;
         }
         const QSqlRecord record = connection->database().record(location);
         auto has = [&](const QString& field) { return record.indexOf(field) >= 0; };
         for (size_t j = 0; j < t.where.size(); ++j)
             if (!has(t.where[j].field))
-                check.problems.push_back({QStringLiteral(".where[%1].field").arg(j),
-                                          QStringLiteral("字段“%1”不在表或视图“%2”中").arg(t.where[j].field, location)});
+                check.problems.push_back(
+                    {QStringLiteral(".where[%1].field").arg(j),
+                     QStringLiteral("字段“%1”不在表或视图“%2”中").arg(t.where[j].field, location)});
         for (qsizetype j = 0; j < t.orderBy.size(); ++j)
             if (!has(t.orderBy[j]))
-                check.problems.push_back({QStringLiteral(".orderBy[%1]").arg(j),
-                                          QStringLiteral("字段“%1”不在表或视图“%2”中").arg(t.orderBy[j], location)});
+                check.problems.push_back(
+                    {QStringLiteral(".orderBy[%1]").arg(j),
+                     QStringLiteral("字段“%1”不在表或视图“%2”中").arg(t.orderBy[j], location)});
         if (!check.problems.empty()) return check;
     }
     checking_ = true;
@@ -308,7 +310,10 @@ Report::TableCheck Report::checkTable(int index) {
         query.setSQL(statementFor(index, *connection, &values));
         query.setParameters(values);
         query.open();
-        for (int i = 0; i < query.fieldCount(); ++i) check.columns << query.fieldName(i);
+        for (int i = 0; i < query.fieldCount(); ++i) {
+            check.columns << query.fieldName(i);
+            check.kinds.push_back(query.fieldKind(i));
+        }
         check.read = true;
     } catch (const Error& e) {
         check.problems.push_back({t.isCommand() ? QStringLiteral(".sql") : QString(), e.message()});
@@ -448,11 +453,11 @@ void Report::setupPrinter(qintptr windowHandle) {
     if (answer != QDialog::Accepted) return;
     setupAccepted_ = true;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile,
-                                           printer.outputFileName(), false};
+        chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile, printer.outputFileName(),
+                                           false};
     else
-        chosen_ = output::PrintDestination{output::PrintDestination::Kind::CupsQueue,
-                                           printer.printerName(), false};
+        chosen_ =
+            output::PrintDestination{output::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
 }
 
 }  // namespace ostrivan::runtime

@@ -13,6 +13,7 @@
 #include "engine/Document.h"
 #include "engine/Generation.h"
 #include "output/PrintDestination.h"
+#include "data/DataSet.h"
 #include "runtime/Object.h"
 #include "runtime/Ref.h"
 #include "runtime/Status.h"
@@ -72,6 +73,7 @@ public:
     engine::Document generate(const QPaintDevice& device, const engine::GenerateOptions& options = {},
                               const std::function<void(int rowsRead)>& onRowsRead = {});
     QString templatePath() const { return definition_.path; }
+    const TemplateDefinition& definition() const { return definition_; }
     // The printer PrinterSetup chose (empty: none chosen).
     std::optional<output::PrintDestination> chosenPrinter() const { return chosen_; }
     // The engine's report of this template (layout, bindings), for tests and the viewer.
@@ -105,6 +107,7 @@ public:
     struct TableCheck {
         bool read = false;
         QStringList columns;
+        std::vector<data::FieldKind> kinds;  // what each column holds, as expressions type it
         std::vector<std::pair<QString, QString>> problems;  // relative path, what is wrong
     };
     TableCheck checkTable(int index);

@@ -11,7 +11,9 @@
 #include "app/BoundedText.h"
 #include "app/PlainFile.h"
 #include "engine/TextTemplate.h"
+#include "engine/ExpressionEvaluator.h"
 #include "runtime/Report.h"
+#include "runtime/TemplateExpressions.h"
 
 namespace ostrivan::runtime {
 
@@ -24,6 +26,7 @@ public:
     std::vector<TemplateProblem> run() {
         checkTables();
         checkLayout();
+        checkExpressions();
         return std::move(problems_);
     }
 
@@ -37,6 +40,7 @@ private:
                 add(QStringLiteral("$.tables[%1]").arg(i) + relative, what);
             columns_[report_.table(i).name] =
                 check.read ? std::optional<QStringList>(check.columns) : std::nullopt;
+            if (check.read) kinds_[report_.table(i).name] = check.kinds;
         }
     }
 
@@ -56,7 +60,8 @@ private:
 
     void checkLayout() {
         QString why;
-        const std::optional<QByteArray> bytes = readPlainFile(report_.templatePath(), &why, kMaxTemplateBytes);
+        const std::optional<QByteArray> bytes =
+            readPlainFile(report_.templatePath(), &why, kMaxTemplateBytes);
         if (!bytes) {
             add(QStringLiteral("$"), why);
             return;
@@ -69,27 +74,57 @@ private:
         for (qsizetype b = 0; b < bands.size(); ++b) {
             const QJsonObject band = bands[b].toObject();
             // The engine's rule: a sub-detail reads its own data set, every other band the master's.
-            const QString bandSet = band.value("kind").toString() == u"subDetail"
-                                        ? band.value("dataSet").toString()
-                                        : master;
+            const QString bandSet =
+                band.value("kind").toString() == u"subDetail" ? band.value("dataSet").toString() : master;
             const QJsonArray controls = band.value("controls").toArray();
             for (qsizetype c = 0; c < controls.size(); ++c) {
                 const QJsonObject control = controls[c].toObject();
                 const QString path = QStringLiteral("$.layout.bands[%1].controls[%2]").arg(b).arg(c);
                 const QString own = control.value("dataSet").toString();
                 if (control.value("kind").toString() == u"TQRDBText" && control.contains("field"))
-                    checkField(own.isEmpty() ? bandSet : own, control.value("field").toString(), path + ".field");
+                    checkField(own.isEmpty() ? bandSet : own, control.value("field").toString(),
+                               path + ".field");
                 if (!control.value("text").isString()) continue;
                 QString error;
-                for (const engine::TextPart& part : engine::parseTextTemplate(control.value("text").toString(), &error))
+                for (const engine::TextPart& part :
+                     engine::parseTextTemplate(control.value("text").toString(), &error))
                     if (part.kind == engine::TextPart::Field)
-                        checkField(part.dataSet.isEmpty() ? bandSet : part.dataSet, part.text, path + ".text");
+                        checkField(part.dataSet.isEmpty() ? bandSet : part.dataSet, part.text,
+                                   path + ".text");
             }
+        }
+    }
+
+    // Every expression against the columns' types: a field a table does not give, a text field
+    // in arithmetic, a date compared with a number.
+    void checkExpressions() {
+        const ColumnLookup lookup = [&](const QString& table, const QString& field) {
+            engine::NameInfo info;
+            const auto found = columns_.find(table);
+            if (found == columns_.end() || !found->second) {
+                info.found = true;  // the table could not be read: said already
+                return info;
+            }
+            for (qsizetype i = 0; i < found->second->size(); ++i)
+                if (found->second->at(i).compare(field, Qt::CaseInsensitive) == 0) {
+                    info.found = true;
+                    const std::vector<data::FieldKind>& kinds = kinds_[table];
+                    info.type = size_t(i) < kinds.size() ? engine::typeOfField(kinds[size_t(i)]) : engine::ValueType::Any;
+                    return info;
+                }
+            info.why = QStringLiteral("字段“%1”不在表“%2”的结果里(它有 %3)")
+                           .arg(bounded(field), table, bounded(found->second->join(QStringLiteral(", "))));
+            return info;
+        };
+        for (const QString& problem : expressionProblems(report_.definition(), lookup)) {
+            const qsizetype space = problem.indexOf(u' ');
+            add(problem.left(space), problem.mid(space + 1));
         }
     }
 
     Report& report_;
     std::vector<TemplateProblem> problems_;
+    std::map<QString, std::vector<data::FieldKind>> kinds_;  // by table name, as columns_
     std::map<QString, std::optional<QStringList>> columns_;  // by table name; none: not readable
 };
 

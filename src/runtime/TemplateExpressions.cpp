@@ -44,7 +44,7 @@ QVariant variantOf(const engine::Value& v, TemplateParameter::Kind kind) {
         case TemplateParameter::Kind::Text:
             return v.type == engine::ValueType::Text ? QVariant(v.text) : QVariant();
         case TemplateParameter::Kind::Date:
-            return v.type == engine::ValueType::Date ? QVariant(v.date.date()) : QVariant();
+            return v.type == engine::ValueType::Date ? QVariant(v.dateTime().date()) : QVariant();
     }
     return {};
 }

@@ -16,7 +16,8 @@ DesignerSettings DesignerSettings::fromEnvironment() {
         const qsizetype equals = line.indexOf(u'=');
         const QString name = line.left(equals).trimmed();
         if (equals < 0 || name.isEmpty())
-            throw Error(QStringLiteral("模板参数“%1”应写成 名称=值(OSTRIVAN_TEMPLATE_PARAMETERS)").arg(bounded(line)));
+            throw Error(QStringLiteral("模板参数“%1”应写成 名称=值(OSTRIVAN_TEMPLATE_PARAMETERS)")
+                            .arg(bounded(line)));
         s.parameters.append({name, line.mid(equals + 1)});
     }
     return s;

@@ -5,11 +5,12 @@
 #include <memory>
 
 #include "app/Application.h"
+#include "app/BoundedText.h"
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
-#include "app/BoundedText.h"
 #include "app/IntegerText.h"
+#include "runtime/Application.h"
 #include "runtime/CallLog.h"
 #include "runtime/ConnectionProperties.h"
 #include "runtime/Database.h"
@@ -20,7 +21,6 @@
 #include "runtime/PrintingStatus.h"
 #include "runtime/Report.h"
 #include "runtime/TemplateCheck.h"
-#include "runtime/Application.h"
 #include "template/DesignerSettings.h"
 #include "template/crystalshow.h"
 
@@ -104,8 +104,9 @@ int parameterPosition(runtime::Report& report, const QString& name) {
         if (own == name) return position;
         names << own;
     }
-    throw Error(QStringLiteral("模板没有名为“%1”的参数字段(它有:%2)")
-                    .arg(bounded(name), names.isEmpty() ? QStringLiteral("没有参数字段") : names.join(u'、')));
+    throw Error(
+        QStringLiteral("模板没有名为“%1”的参数字段(它有:%2)")
+            .arg(bounded(name), names.isEmpty() ? QStringLiteral("没有参数字段") : names.join(u'、')));
 }
 
 // A designer's value for parameter field `position` (not field 1, which takes the work-order id),
@@ -144,7 +145,8 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
         } catch (const Error& e) {
             // The lines are headed by the template's path already.
             const QString own = QStringLiteral("报表模板 %1:").arg(bounded(path));
-            problems.push_back({where, e.message().startsWith(own) ? e.message().mid(own.size()) : e.message()});
+            problems.push_back(
+                {where, e.message().startsWith(own) ? e.message().mid(own.size()) : e.message()});
         }
     };
     if (!QFileInfo(path).isFile()) {
@@ -168,25 +170,30 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
                     Ref<runtime::ParameterFieldDefinition> field;
                     check(report->ParameterFields(&fields));
                     check(fields->Item(1, &field));
-                    check(field->SetCurrentValue(Variant(strToInt(MaintainId)), Variant(runtime::Report::NumberValue)));
+                    check(field->SetCurrentValue(Variant(strToInt(MaintainId)),
+                                                 Variant(runtime::Report::NumberValue)));
                 });
-            for (const auto& parameter : designer.parameters) {
-                // (clang 14 lets no lambda capture a structured binding)
-                const auto& name = parameter.first;
-                const auto& value = parameter.second;
+            for (const QPair<QString, QString>& given : designer.parameters) {
+                // Named, not bound: a lambda cannot capture a structured binding in C++17.
+                const QString& name = given.first;
+                const QString& value = given.second;
                 int position = 0;
                 trying(QStringLiteral("$.parameters"), [&] { position = parameterPosition(*report, name); });
                 if (position > 0)
                     trying(QStringLiteral("$.parameters[%1]").arg(position - 1),
                            [&] { setDesignerParameter(*report, position, name, value); });
             }
-            for (runtime::TemplateProblem& p : runtime::checkTemplate(*report)) problems.push_back(std::move(p));
+            for (runtime::TemplateProblem& p : runtime::checkTemplate(*report))
+                problems.push_back(std::move(p));
         }
     }
     if (problems.empty()) return;
     QStringList lines;
     for (const runtime::TemplateProblem& p : problems) lines << p.line();
-    throw Error(QStringLiteral("报表模板 %1 有 %2 个问题:\n%3").arg(path).arg(problems.size()).arg(lines.join(u'\n')));
+    throw Error(QStringLiteral("报表模板 %1 有 %2 个问题:\n%3")
+                    .arg(path)
+                    .arg(problems.size())
+                    .arg(lines.join(u'\n')));
 }
 
 }  // namespace

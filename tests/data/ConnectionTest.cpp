@@ -125,15 +125,24 @@ TEST(Connection, DataLinkFileThatIsNoPlainFileIsSaidSo) {
     }
 }
 
+// A malformed data link file is named, on every provider, and its password never shown: neither in
+// an unclosed quote nor written without its "=".
 TEST(Connection, MalformedDataLinkFileIsNamed) {
     QTemporaryDir dir;
     const QString udl = dir.filePath(QStringLiteral("bad.udl"));
-    ostrivan::test::writeDataLink(udl, QStringLiteral("Provider=SQLite;Password=\"Zq9Geheim"));
-    ADOConnection c;
-    c.setConnectionString(QStringLiteral("File Name=") + udl);
-    const QString message = openError(c);
-    EXPECT_TRUE(message.contains(udl)) << message.toStdString();
-    EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
+    for (const char* text :
+         {"Provider=SQLite;Password=\"Zq9Geheim", "Provider=SQLite;Data Source=x.db;Password Zq9Geheim",
+          "Provider=SQLOLEDB.1;Data Source=db1;User ID=maint;Password Zq9Geheim",
+          "Provider=PostgreSQL;Data Source=127.0.0.1;User ID=maint;pwd Zq9Geheim",
+          "Provider=MSDASQL.1;Data Source=maint;User ID=maint;Password Zq9Geheim;Initial Catalog=m"}) {
+        SCOPED_TRACE(text);
+        ostrivan::test::writeDataLink(udl, QString::fromUtf8(text));
+        ADOConnection c;
+        c.setDataLinkFile(udl);
+        const QString message = openError(c);
+        EXPECT_TRUE(message.contains(udl)) << message.toStdString();
+        EXPECT_FALSE(message.contains(kSecret)) << message.toStdString();
+    }
 }
 
 TEST(Connection, MissingSqliteFileIsNotCreated) {
@@ -165,7 +174,7 @@ TEST(Connection, EachOpenHasItsOwnQtConnectionRemovedOnClose) {
         a.close();
         EXPECT_FALSE(QSqlDatabase::connectionNames().contains(a.database().connectionName()));
         EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 1);
-        EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("9"));  // rows stay in memory
+        EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("10"));  // rows stay in memory
     }
     EXPECT_EQ(QSqlDatabase::connectionNames(), before);
 }

@@ -59,19 +59,19 @@ TEST_P(InitStringBad, NamesTheKeywordButNeverTheValue) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Malformed, InitStringBad,
-                         ::testing::Values(Bad{"Provider=SQLite;Password", "Password"},
-                                           Bad{"Provider=SQLite;=Zq9Geheim", "等号"},
-                                           Bad{"Password=\"Zq9Geheim;User ID=sa", "Password"},
-                                           Bad{"Password='Zq9Geheim'x;User ID=sa", "Password"},
-                                           // A password holding ';' written without quotes.
-                                           Bad{"User ID=sa;Password=Pg;Zq9Geheim;Data Source=h", "引号"},
-                                           Bad{"PWD=Pg;Zq9Geheim", "引号"},
-                                           // A password written without its "=": only the keyword is named.
-                                           Bad{"Provider=SQLite;User ID=maint;Password Zq9Geheim", "关键字 Password 后面"},
-                                           Bad{"Provider=SQLite;pwd  Zq9Geheim;Data Source=x", "关键字 PWD 后面"},
-                                           Bad{"Provider=SQLite;Data Source=x;Zq9Geheim", "第 3 项(Data Source 之后)"},
-                                           Bad{"Zq9Geheim;Provider=SQLite", "第 1 项缺少"},
-                                           Bad{"Provider=SQLite;Passwort Zq9Geheim", "第 2 项(Provider 之后)"}));
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, InitStringBad,
+    ::testing::Values(Bad{"Provider=SQLite;Password", "Password"}, Bad{"Provider=SQLite;=Zq9Geheim", "等号"},
+                      Bad{"Password=\"Zq9Geheim;User ID=sa", "Password"},
+                      Bad{"Password='Zq9Geheim'x;User ID=sa", "Password"},
+                      // A password holding ';' written without quotes.
+                      Bad{"User ID=sa;Password=Pg;Zq9Geheim;Data Source=h", "引号"},
+                      Bad{"PWD=Pg;Zq9Geheim", "引号"},
+                      // A password written without its "=": only the keyword is named.
+                      Bad{"Provider=SQLite;User ID=maint;Password Zq9Geheim", "关键字 Password 后面"},
+                      Bad{"Provider=SQLite;pwd  Zq9Geheim;Data Source=x", "关键字 PWD 后面"},
+                      Bad{"Provider=SQLite;Data Source=x;Zq9Geheim", "第 3 项(Data Source 之后)"},
+                      Bad{"Zq9Geheim;Provider=SQLite", "第 1 项缺少"},
+                      Bad{"Provider=SQLite;Passwort Zq9Geheim", "第 2 项(Provider 之后)"}));
 
 }  // namespace

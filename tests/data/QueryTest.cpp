@@ -104,6 +104,21 @@ TEST_P(Query, NumbersComeOutExactAndKeepTheirKind) {
     run(QStringLiteral("SELECT amount FROM prjmaterial WHERE maintain_id = ?"), QStringLiteral("1003"));
     query.next();
     EXPECT_EQ(query.fieldAsString(QStringLiteral("AMOUNT")), QStringLiteral("1234.56"));
+
+    // NULL stays NULL, not 0, and a column of NULLs alone keeps its kind: order 1010's amounts.
+    run(QStringLiteral("SELECT amount, material_nums FROM prjmaterial WHERE maintain_id = ? ORDER BY material_id"),
+        QStringLiteral("1010"));
+    ASSERT_EQ(query.rowCount(), 2);
+    EXPECT_EQ(query.fieldKind(0), FieldKind::Decimal);
+    EXPECT_EQ(query.fieldKind(1), FieldKind::Decimal);
+    QStringList amounts, quantities;
+    for (query.first(); !query.eof(); query.next()) {
+        EXPECT_TRUE(query.fieldValue(0).isNull());
+        amounts << query.fieldAsString(QStringLiteral("amount"));
+        quantities << query.fieldAsString(QStringLiteral("material_nums"));
+    }
+    EXPECT_EQ(amounts, (QStringList{"", ""}));
+    EXPECT_EQ(quantities, (QStringList{"", "20"}));
 }
 
 TEST_P(Query, DateTimesReadAsDaysSince18991230AndNullAsZero) {

@@ -399,6 +399,12 @@ const BodyCase bodyCases[] = {
       QStringLiteral("MJ-KZ01 电梯门机控制器 1 4280"),
       QStringLiteral("MJ-GD02 门机导轨及滑块组件 2 1234.56")}},
     {"neither_workers_nor_materials", "1009", {kWorkerHeadings, QStringLiteral("0.00")}},
+    // NULL team, work type and hours print as blanks and the hours' 0.00; an unknown team as a blank;
+    // NULL quantities and amounts as nothing.
+    {"nulls_as_a_hosts_database_has_them",
+     "1010",
+     {kWorkerHeadings, QStringLiteral("钱明 0.00"), QStringLiteral("钳工 卫强 4.00"), kMaterialHeadings,
+      QStringLiteral("LS-0010 螺栓 M10x40"), QStringLiteral("LS-0012 螺母 M12 20")}},
     {"id_matching_nothing", "99999", {kWorkerHeadings, QStringLiteral("0.00")}},
 };
 INSTANTIATE_TEST_SUITE_P(PrintRun, Bodies, ::testing::ValuesIn(bodyCases),

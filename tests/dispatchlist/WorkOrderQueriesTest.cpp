@@ -10,10 +10,14 @@
 #include <memory>
 
 #include "../data/DemoDatabase.h"
+#include "../engine/EngineTestSupport.h"
 #include "TestSupport.h"
+#include "app/Application.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "dispatchlist/TFormFixAssignList.h"
+#include "engine/Generation.h"
+#include "engine/TextMeasurer.h"
 
 using ostrivan::Error;
 using ostrivan::data::ADOQuery;
@@ -163,6 +167,59 @@ TEST_P(FormOn, ACodeWithoutDisplayTextIsEmptyForThatRowOnly) {
     EXPECT_EQ(h.fieldAsString(QStringLiteral("apply_dept")), QStringLiteral("D99"));
     for (const char* f : {"begin_dt", "plan_dt", "assign_dt"})
         EXPECT_EQ(h.fieldAsDateTime(QString::fromLatin1(f)), 0.0) << f;
+}
+
+// A host's order with NULLs where the demo's others have values (1010): NULL codes look up no
+// name, NULL numbers stay NULL (not 0), and the form's layout prints them as its masks say.
+TEST_P(FormOn, NullCodesAndNumbersOfAHostsOrder) {
+    TFormFixAssignList form;
+    form.OpenWorkOrderQueries(QStringLiteral("1010"));
+    ADOQuery& h = form.ADOQuery2;
+    ASSERT_EQ(h.rowCount(), 1);
+    for (const char* f : {"apply_dept", "maintain_typ", "maintain_level", "apply_item_cd", "check_idea_typ",
+                          "apply_deptNm", "maintain_typNm", "maintain_levelNm", "apply_item_cdNm",
+                          "check_idea_typNm", "notice1", "apply_oper", "state"}) {
+        EXPECT_TRUE(h.fieldValue(h.fieldIndex(QString::fromLatin1(f))).isNull()) << f;
+        EXPECT_EQ(h.fieldAsString(QString::fromLatin1(f)), QString()) << f;
+    }
+    ADOQuery& w = form.ADOQuery3;
+    EXPECT_EQ(column(w, "worker_nm"), (QStringList{"钱明", "卫强"}));
+    EXPECT_EQ(column(w, "TeamNm"), (QStringList{"", ""}));  // NULL, and T97 which has no name
+    EXPECT_EQ(column(w, "WorktypeNm"), (QStringList{"", "钳工"}));
+    EXPECT_EQ(column(w, "manhour"), (QStringList{"", "4"}));
+    EXPECT_EQ(w.fieldKind(w.fieldIndex(QStringLiteral("manhour"))), FieldKind::Decimal);
+    EXPECT_TRUE(w.fieldValue(w.fieldIndex(QStringLiteral("manhour"))).isNull());
+    ADOQuery& m = form.ADOQuery1;
+    EXPECT_EQ(column(m, "material_id"), (QStringList{"LS-0010", "LS-0012"}));
+    EXPECT_EQ(column(m, "TeamNm"), (QStringList{"", ""}));
+    EXPECT_EQ(column(m, "material_nums"), (QStringList{"", "20"}));
+    EXPECT_EQ(column(m, "amount"), (QStringList{"", ""}));
+    for (const char* f : {"material_nums", "amount"})
+        EXPECT_EQ(m.fieldKind(m.fieldIndex(QString::fromLatin1(f))), FieldKind::Decimal) << f;
+
+    // Laid out as the run lays it out: hours under the mask "0.00" print its zero, the unmasked
+    // quantity and amount nothing, a name that is NULL or unknown nothing.
+    form.QRSubDetail1->setLinkBand(form.ChildBand2);
+    form.QRSubDetail1->setHeaderBand(form.ChildBand2);
+    ostrivan::ensureApplication();
+    const ostrivan::engine::Document doc = ostrivan::engine::generate(*form.QuickRep1, ostrivan::engine::measuringDevice());
+    ASSERT_EQ(doc.pageCount(), 1);
+    const ostrivan::engine::Page& page = doc.pages[0];
+    auto printed = [&](const char* control) {
+        return ostrivan::test::textInBands(page, QString::fromLatin1(control), {"QRBandRecordAll", "QRSubDetail1"});
+    };
+    EXPECT_EQ(printed("QRDBText2"), (QStringList{"钱明", "卫强", "", ""}));
+    EXPECT_EQ(printed("QRDBText1"), (QStringList{"0.00", "4.00", "", ""}));
+    EXPECT_EQ(printed("QRDBText7"), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(printed("QRDBText8"), (QStringList{"", "钳工", "", ""}));
+    EXPECT_EQ(printed("QRDBText3"), (QStringList{"", "", "LS-0010", "LS-0012"}));
+    EXPECT_EQ(printed("QRDBText5"), (QStringList{"", "", "", "20"}));
+    EXPECT_EQ(printed("QRDBText6"), (QStringList{"", "", "", ""}));
+    for (const char* label : {"QRLabelMaintain_typ", "QRLabelMaintain_level", "QRLabelApply_oper", "QRLabelApply_dept"})
+        EXPECT_TRUE(ostrivan::test::itemsOf(page, QString::fromLatin1(label), ostrivan::engine::ItemKind::Text).empty())
+            << label;
+    EXPECT_EQ(ostrivan::test::textInBands(page, QStringLiteral("QRLabelBegin_dt"), {"QRBand1"}),
+              QStringList{"2023-11-20"});
 }
 
 TEST_P(FormOn, OrdersWithoutWorkersOrMaterialsOpenEmptyQueries) {

@@ -6,13 +6,24 @@ set -u
 tool=$1
 demo=$2
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# A display number no X server serves, kept so while the test runs: its lock file names this
+# shell, as a server's names the server, so a server started meanwhile takes another number.
+gone=
+for n in $(seq 1000 1200); do
+    [ -e "/tmp/.X11-unix/X$n" ] && continue
+    if (set -C; printf '%10d\n' $$ >"/tmp/.X$n-lock") 2>/dev/null; then
+        gone=$n
+        break
+    fi
+done
+trap 'rm -rf "$dir"; [ -z "$gone" ] || rm -f "/tmp/.X$gone-lock"' EXIT
+[ -n "$gone" ] || { echo "no display number is free to stand for a display that is gone"; exit 1; }
 bash "$demo" "$dir" >/dev/null || { echo "demo database not built"; exit 1; }
 : >"$dir/route.ini"
 export OSTRIVAN_DRIVE_C="$dir/drive_c"
 failures=0
 
-for setting in "QT_QPA_PLATFORM=" "DISPLAY=:97" "QT_QPA_PLATFORM=xcb" "WAYLAND_DISPLAY=gone-0" "DISPLAY="; do
+for setting in "QT_QPA_PLATFORM=" "DISPLAY=:$gone" "QT_QPA_PLATFORM=xcb" "WAYLAND_DISPLAY=gone-0" "DISPLAY="; do
     pdf="$dir/out.pdf"
     rm -f "$pdf"
     env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY $setting OSTRIVAN_PRINTER="$pdf" \

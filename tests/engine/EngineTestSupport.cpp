@@ -95,4 +95,19 @@ const engine::Item& textOf(const engine::Page& page, const QString& source) {
     return found.empty() ? none : *found.front();
 }
 
+QStringList textInBands(const engine::Page& page, const QString& source, const QStringList& bands) {
+    QStringList texts;
+    for (const engine::PlacedBand& band : page.bands) {
+        if (!bands.contains(band.name)) continue;
+        const auto top = static_cast<float>(band.y), bottom = static_cast<float>(band.y + band.height);
+        QString text;
+        for (const engine::Item& item : page.items)
+            if (item.kind == engine::ItemKind::Text && item.source == source && item.y >= top && item.y < bottom &&
+                !item.text->lines.empty())
+                text = item.text->lines[0].text;
+        texts << text;
+    }
+    return texts;
+}
+
 }  // namespace ostrivan::test

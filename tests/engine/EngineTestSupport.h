@@ -47,5 +47,8 @@ std::vector<const engine::Item*> itemsOf(const engine::Page& page, const QString
 int indexOf(const engine::Page& page, const QString& source, engine::ItemKind kind);
 // The one text item of a control on a page (fails the test when there is none).
 const engine::Item& textOf(const engine::Page& page, const QString& source);
+// The first line a control shows in each band of the page named in `bands`, top to bottom; "" where
+// it shows nothing (the rows of a column, say).
+QStringList textInBands(const engine::Page& page, const QString& source, const QStringList& bands);
 
 }  // namespace ostrivan::test

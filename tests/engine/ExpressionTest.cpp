@@ -243,7 +243,7 @@ TEST(Expression, FieldValuesByKind) {
     EXPECT_EQ(valueOf(QStringLiteral("1234.56"), FieldKind::Decimal).number, 1234.56);
     EXPECT_EQ(valueOf(qlonglong(7), FieldKind::Integer).type, ValueType::Number);
     EXPECT_EQ(valueOf(QVariant(), FieldKind::Text).type, ValueType::Null);
-    EXPECT_EQ(valueOf(QDate(2026, 1, 2), FieldKind::DateTime).date, QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
+    EXPECT_EQ(valueOf(QDate(2026, 1, 2), FieldKind::DateTime).dateTime(), QDateTime(QDate(2026, 1, 2), QTime(0, 0), Qt::UTC));
     EXPECT_EQ(valueOf(QStringLiteral("x"), FieldKind::Text).text, QStringLiteral("x"));
 }
 

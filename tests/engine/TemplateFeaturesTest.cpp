@@ -20,7 +20,6 @@
 #include "EngineTestSupport.h"
 #include "app/Error.h"
 #include "data/MemoryDataSet.h"
-#include "dispatchlist/layout/DispatchListLayout.h"
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/LayoutFile.h"
@@ -289,9 +288,17 @@ TEST_P(TemplateText, PutsInTheValues) {
     f.report->parameters.insert(QStringLiteral("Id"), 12);
     f.report->parameters.insert(QStringLiteral("Day"), QDate(2026, 12, 18));
     f.report->parameters.insert(QStringLiteral("Rate"), 0.125);
-    QString expected = QString::fromUtf8(c.expected);
-    expected.replace(QStringLiteral("<today>"), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    EXPECT_EQ(shownText(f.generate(), 1, "T"), expected);
+    // "Today" is the generation's: the day it began or the day it ended (a run over midnight).
+    const QDate before = QDate::currentDate();
+    const QString shown = shownText(f.generate(), 1, "T");
+    const QDate after = QDate::currentDate();
+    QStringList expected;
+    for (const QDate& day : {before, after}) {
+        QString text = QString::fromUtf8(c.expected);
+        text.replace(QStringLiteral("<today>"), day.toString(QStringLiteral("yyyy-MM-dd")));
+        if (!expected.contains(text)) expected << text;
+    }
+    EXPECT_TRUE(expected.contains(shown)) << shown.toStdString() << " is none of " << expected.join(u',').toStdString();
 }
 
 const Case kTextCases[] = {
@@ -364,161 +371,6 @@ TEST(TemplateText, PageCountIsRightOnEveryPageAndStaysAligned) {
     // Two digits are wider than one: the auto-sized box of page 10 starts further left.
     EXPECT_LT(test::textOf(doc.pages[9], QStringLiteral("A")).x, test::textOf(doc.pages[0], QStringLiteral("A")).x);
 }
-
-// The dispatch list twice: the built-in layout with the run's handlers (header fill, materials
-// switch), and the same list said purely in the format (tests/engine/layouts/dispatchlist.json):
-// values embedded in texts, the materials block as a sub-detail that runs after the last row.
-struct TwoLists {
-    data::MemoryDataSet header{{{QStringLiteral("id"), FieldKind::Integer},
-                                {QStringLiteral("maintain_typNm"), FieldKind::Text},
-                                {QStringLiteral("maintain_levelNm"), FieldKind::Text},
-                                {QStringLiteral("begin_dt"), FieldKind::DateTime},
-                                {QStringLiteral("site"), FieldKind::Text},
-                                {QStringLiteral("plan_dt"), FieldKind::DateTime},
-                                {QStringLiteral("apply_item"), FieldKind::Text},
-                                {QStringLiteral("notice1"), FieldKind::Text},
-                                {QStringLiteral("assign_dt"), FieldKind::DateTime},
-                                {QStringLiteral("apply_oper"), FieldKind::Text},
-                                {QStringLiteral("apply_deptNm"), FieldKind::Text}},
-                               {}};
-    data::MemoryDataSet workers{{{QStringLiteral("TeamNm"), FieldKind::Text},
-                                 {QStringLiteral("WorktypeNm"), FieldKind::Text},
-                                 {QStringLiteral("worker_nm"), FieldKind::Text},
-                                 {QStringLiteral("manhour"), FieldKind::Decimal}},
-                                {}};
-    data::MemoryDataSet materials{{{QStringLiteral("material_id"), FieldKind::Text},
-                                   {QStringLiteral("material_nm"), FieldKind::Text},
-                                   {QStringLiteral("material_nums"), FieldKind::Decimal},
-                                   {QStringLiteral("amount"), FieldKind::Decimal}},
-                                  {}};
-    std::unique_ptr<engine::Report> builtIn = dispatchlist::loadDispatchListLayout();
-    std::unique_ptr<engine::Report> format = engine::readLayoutFile(
-        QStringLiteral(OSTRIVAN_SOURCE_DIR "/tests/engine/layouts/dispatchlist.json"));
-    int PrintedWorkerRows = 0;
-
-    TwoLists(int workerRows, int materialRows) {
-        header.appendRow({20001, QStringLiteral("故障维修"), QStringLiteral("紧急"), QDateTime(QDate(2026, 12, 18), QTime(8, 0)),
-                          QStringLiteral("二号厂房空压机房"), QDateTime(QDate(2026, 12, 20), QTime(0, 0)),
-                          QStringLiteral("空压机异响,检查轴承并更换"), QStringLiteral("带齐工具"),
-                          QDateTime(QDate(2026, 12, 18), QTime(9, 15)), QStringLiteral("李工"), QStringLiteral("生产部")});
-        for (int i = 0; i < workerRows; ++i)
-            workers.appendRow({QStringLiteral("机修班"), QStringLiteral("钳工"), QStringLiteral("工人%1").arg(i + 1),
-                               QString::number(4 + i % 5)});
-        for (int i = 0; i < materialRows; ++i)
-            materials.appendRow({QStringLiteral("WZ%1").arg(100 + i), QStringLiteral("轴承"), QStringLiteral("2"),
-                                 QStringLiteral("35.5")});
-        for (engine::Report* r : {builtIn.get(), format.get()}) {
-            r->setDataSet(QStringLiteral("ADOQuery1"), &materials);
-            r->setDataSet(QStringLiteral("ADOQuery2"), &header);
-            r->setDataSet(QStringLiteral("ADOQuery3"), &workers);
-        }
-        engine::Band* child = builtIn->band(QStringLiteral("ChildBand2"));
-        engine::Band* rows = builtIn->band(QStringLiteral("QRSubDetail1"));
-        rows->setLinkBand(child);
-        rows->setHeaderBand(child);
-        builtIn->beforePrint = [this] { PrintedWorkerRows = 0; };
-        builtIn->band(QStringLiteral("QRBand1"))->beforePrint = [this](engine::Band&, bool&) {
-            auto set = [this](const char* name, const QString& text) { builtIn->control(QLatin1String(name))->setText(text); };
-            auto text = [this](const char* field) { return header.fieldValue(header.fieldIndex(QLatin1String(field))).toString(); };
-            auto date = [this](const char* field, const char* pattern) {
-                return header.fieldValue(header.fieldIndex(QLatin1String(field))).toDateTime().toString(QLatin1String(pattern));
-            };
-            set("QRLabelPrintTime", QStringLiteral("打印:") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-            set("QRLabelId", text("id"));
-            set("QRLabelMaintain_typ", text("maintain_typNm"));
-            set("QRLabelMaintain_level", text("maintain_levelNm"));
-            set("QRLabelBegin_dt", date("begin_dt", "yyyy-MM-dd"));
-            set("QRLabelSite", text("site"));
-            set("QRLabelPlan_dt", date("plan_dt", "yyyy-MM-dd"));
-            for (const char* rich : {"QRRichTextApply_item", "QRRichTextNotice1"}) builtIn->control(QLatin1String(rich))->clearLines();
-            builtIn->control(QStringLiteral("QRRichTextApply_item"))->addLine(text("apply_item"));
-            builtIn->control(QStringLiteral("QRRichTextNotice1"))->addLine(text("notice1"));
-            set("QRLabelAssign_dt", date("assign_dt", "yyyy-MM-dd hh:mm"));
-            set("QRLabelApply_oper", text("apply_oper"));
-            set("QRLabelApply_dept", text("apply_deptNm"));
-        };
-        builtIn->band(QStringLiteral("QRBandRecordAll"))->afterPrint = [this, child, rows](engine::Band&, bool) {
-            ++PrintedWorkerRows;
-            const bool on = PrintedWorkerRows >= workers.rowCount() && materials.rowCount() > 0;
-            child->enabled = on;
-            rows->enabled = on;
-        };
-    }
-};
-
-// "QRBand1 QRBand2 QRBandRecordAll*10 | ...": band names per page, runs counted.
-QString bandRuns(const engine::Document& doc) {
-    QStringList pages;
-    for (const engine::Page& page : doc.pages) {
-        QStringList names;
-        for (size_t i = 0; i < page.bands.size();) {
-            size_t j = i;
-            while (j < page.bands.size() && page.bands[j].name == page.bands[i].name) ++j;
-            names << (j - i > 1 ? QStringLiteral("%1*%2").arg(page.bands[i].name).arg(j - i) : page.bands[i].name);
-            i = j;
-        }
-        pages << names.join(u' ');
-    }
-    return pages.join(QStringLiteral(" | "));
-}
-
-struct ListCase {
-    const char* name;
-    int workers, materials;
-    const char* expected;
-};
-
-class DispatchListInTheFormat : public ::testing::TestWithParam<ListCase> {};
-
-TEST_P(DispatchListInTheFormat, LaysOutWhatTheBuiltInRunDoes) {
-    const ListCase& c = GetParam();
-    TwoLists lists(c.workers, c.materials);
-    test::MetricsDevice device;
-    const engine::Document expected = engine::generate(*lists.builtIn, device.device());
-    const engine::Document doc = engine::generate(*lists.format, device.device());
-    EXPECT_EQ(bandRuns(doc).toStdString(), c.expected);
-    EXPECT_EQ(test::bandSequence(doc), test::bandSequence(expected));
-    ASSERT_EQ(doc.pageCount(), expected.pageCount());
-    // Item by item the same page, but for the minute of the print time.
-    for (int p = 0; p < doc.pageCount(); ++p) {
-        const auto& mine = doc.pages[size_t(p)].items;
-        const auto& theirs = expected.pages[size_t(p)].items;
-        ASSERT_EQ(mine.size(), theirs.size()) << "page " << p + 1;
-        for (size_t i = 0; i < mine.size(); ++i) {
-            const engine::Item& a = mine[i];
-            const engine::Item& b = theirs[i];
-            SCOPED_TRACE(QStringLiteral("page %1 item %2 %3").arg(p + 1).arg(i).arg(b.source).toStdString());
-            EXPECT_EQ(a.source, b.source);
-            EXPECT_EQ(a.kind, b.kind);
-            EXPECT_EQ(a.black, b.black);
-            EXPECT_NEAR(a.x, b.x, 0.01);
-            EXPECT_NEAR(a.y, b.y, 0.01);
-            EXPECT_NEAR(a.w, b.w, 0.01);
-            EXPECT_NEAR(a.h, b.h, 0.01);
-            if (a.kind != engine::ItemKind::Text || a.source == u"QRLabelPrintTime") continue;
-            ASSERT_EQ(a.text->lines.size(), b.text->lines.size());
-            for (size_t l = 0; l < a.text->lines.size(); ++l) EXPECT_EQ(a.text->lines[l].text, b.text->lines[l].text);
-        }
-    }
-}
-
-const ListCase kListCases[] = {
-    {"ThreeWorkersTwoMaterials", 3, 2, "QRBand1 QRBand2 QRBandRecordAll*3 ChildBand2 QRSubDetail1*2"},
-    {"OneWorkerTwoMaterials", 1, 2, "QRBand1 QRBand2 QRBandRecordAll ChildBand2 QRSubDetail1*2"},
-    {"ThreeWorkersNoMaterial", 3, 0, "QRBand1 QRBand2 QRBandRecordAll*3"},
-    {"NoWorkersTwoMaterials", 0, 2, "QRBand1 QRBand2 QRBandRecordAll ChildBand2 QRSubDetail1*2"},
-    {"NoWorkersNoMaterials", 0, 0, "QRBand1 QRBand2 QRBandRecordAll"},
-    // Ten worker rows on page 1, twelve on each page after, the header on every page.
-    {"ThreePagesOfWorkers", 34, 3,
-     "QRBand1 QRBand2 QRBandRecordAll*10 | QRBand1 QRBandRecordAll*12 | QRBand1 QRBandRecordAll*12 | "
-     "QRBand1 ChildBand2 QRSubDetail1*3"},
-    // A material row needs room for its headings too (the link): the headings stay behind alone.
-    {"MaterialsRunOver", 20, 6,
-     "QRBand1 QRBand2 QRBandRecordAll*10 | QRBand1 QRBandRecordAll*10 ChildBand2 | QRBand1 QRSubDetail1*6"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Engine, DispatchListInTheFormat, ::testing::ValuesIn(kListCases),
-                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // A picture file beside the layout: left half red, right half blue; optionally a transparent band.
 void writePicture(const QString& path, const char* format, bool transparentTop = false) {

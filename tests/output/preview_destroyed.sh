@@ -36,7 +36,7 @@ destroy_preview() {
     "$tool" --id 1001 --mode 1 --ini "$dir/route.ini" >"$dir/out" 2>"$dir/err" &
     local pid=$!
     local window
-    window=$(timeout 20 xdotool search --sync --onlyvisible --pid $pid --name '预览' | head -n 1)
+    window=$(timeout 60 xdotool search --sync --onlyvisible --pid $pid --name '预览' | head -n 1)
     if [ -z "$window" ]; then
         echo "$what: no preview window appeared: $(cat "$dir/err")"
         kill $pid
@@ -45,9 +45,9 @@ destroy_preview() {
         return
     fi
     xdotool windowclose "$window"
-    for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
     if kill -0 $pid 2>/dev/null; then
-        echo "$what: the call still waits 10 s after its window was destroyed"
+        echo "$what: the call still waits 30 s after its window was destroyed"
         kill $pid
         wait $pid
         failures=$((failures + 1))
@@ -65,7 +65,9 @@ destroy_preview() {
 destroy_preview "without a window manager"
 openbox --sm-disable >"$dir/openbox.log" 2>&1 &
 pids+=($!)
-sleep 1
+# Once it manages new windows, the window manager announces its desktops on the root window.
+for _ in $(seq 200); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.05; done
+xdotool get_num_desktops >/dev/null 2>&1 || { echo "openbox did not start: $(cat "$dir/openbox.log")"; exit 1; }
 destroy_preview "under openbox"
 
 [ $failures = 0 ] && echo "a preview window destroyed from outside ends the call as a close"

@@ -11,6 +11,7 @@
 #include "app/Application.h"
 #include "runtime/Application.h"
 #include "runtime/Report.h"
+#include "runtime/TemplateCheck.h"
 
 using namespace ostrivan;
 using runtime::Ref;
@@ -115,6 +116,51 @@ TEST_P(MonthTemplate, GroupsTotalsAndPageNumbersPrintRight) {
         }
     }
     EXPECT_TRUE(hours && amount) << text.toStdString();
+}
+
+// The designer's check types every expression by the columns the database gives; the shipped
+// template has no problem on any database.
+TEST_P(MonthTemplate, TheCheckTypesExpressionsByTheirColumns) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    Ref<runtime::Report> month;
+    ASSERT_TRUE(runtime::Application::runningOrNew()
+                    ->OpenReport(test::sourceDir() + QStringLiteral("/demo/report/orders-month.rpt"), &month)
+                    .succeeded());
+    ASSERT_TRUE(test::pointTablesAt(*month, db.dataLinkFile()));
+    QStringList lines;
+    for (const runtime::TemplateProblem& p : runtime::checkTemplate(*month)) lines << p.line();
+    EXPECT_EQ(lines, QStringList{});
+
+    QByteArray json = test::templateJson(
+        R"({"name": "MaintainId", "kind": "number"})",
+        R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})", "prjrepairman",
+        R"({"name": "Row", "kind": "detail", "height": 60, "printIf": "manhour > '8'", "controls": [
+             {"name": "A", "kind": "TQRText", "text": "{=worker_nm + 1}", "x": 20, "y": 10, "w": 300, "h": 45},
+             {"name": "B", "kind": "TQRText", "text": "{=nosuch * 2}", "x": 400, "y": 10, "w": 300, "h": 45},
+             {"name": "C", "kind": "TQRText", "text": "{=format(manhour * 2, '0.00')} {=year(manhour)}",
+              "x": 800, "y": 10, "w": 300, "h": 45}]})");
+    json.replace("\"version\": 1", "\"version\": 2");
+    const QString path = dir.filePath(QStringLiteral("typed.rpt"));
+    test::writeFile(path, json);
+    Ref<runtime::Report> typed;
+    const runtime::Status opened = runtime::Application::runningOrNew()->OpenReport(path, &typed);
+    ASSERT_TRUE(opened.succeeded()) << opened.description().toStdString();
+    ASSERT_TRUE(test::pointTablesAt(*typed, db.dataLinkFile()));
+    lines.clear();
+    for (const runtime::TemplateProblem& p : runtime::checkTemplate(*typed)) lines << p.line();
+    const QString found = lines.join(u'\n');
+    EXPECT_EQ(lines.size(), 4) << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("$.layout.bands[0].printIf: 第 9 个字符处“>”两边的类型不同(数 与 文本)")))
+        << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral(
+        "$.layout.bands[0].controls[0].text: 第 3 个字符处“+”两边应为数,这里是文本(连接文本用 &)")))
+        << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral("$.layout.bands[0].controls[1].text: 第 3 个字符处:字段“nosuch”不在表“prjrepairman”的结果里")))
+        << found.toStdString();
+    EXPECT_TRUE(found.contains(QStringLiteral(
+        "$.layout.bands[0].controls[2].text: 第 39 个字符处year() 的第 1 个参数应为日期,这里是数")))
+        << found.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(On, MonthTemplate, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),

@@ -252,7 +252,8 @@ TEST_P(Runtime, AStatementCannotLiftTheReadOnlyTransaction) {
     Ref<runtime::Report> report = open(test::templateJson(kNumberParameter, R"(
       {"name": "命令", "sql": "SELECT set_config('default_transaction_read_only', 'off', false) AS v WHERE ? > 0",
        "parameters": ["MaintainId"]},
-      {"name": "命令2", "sql": "SELECT setval('probe_seq', 777) AS w"})", "", ""));
+      {"name": "命令2", "sql": "SELECT setval('probe_seq', 777) AS w"})",
+                                                          "", ""));
     ASSERT_TRUE(report);
     prepare(*report, db.dataLinkFile(), Variant(1001));
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -267,7 +268,8 @@ TEST_P(Runtime, AStatementCannotLiftTheReadOnlyTransaction) {
     // The session's default is back too: the rollback undid the first statement's set_config.
     Ref<runtime::Report> probe = open(test::templateJson(kNumberParameter, R"(
       {"name": "命令", "sql": "SELECT current_setting('default_transaction_read_only') AS v WHERE ? > 0",
-       "parameters": ["MaintainId"]})", "命令", R"(
+       "parameters": ["MaintainId"]})",
+                                                         "命令", R"(
       {"name": "Row", "kind": "detail", "height": 60, "controls": [
         {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 400, "h": 45}]})"));
     prepare(*probe, db.dataLinkFile(), Variant(1));
@@ -287,34 +289,56 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
         QStringList expected;
         bool postgresOnly;
     } cases[] = {
-        {"a note after the ';'", "SELECT t.site AS v FROM prjmaintain t WHERE t.id = ?; -- the order's site", "",
-         {"二号厂房 CK6140 数控车床"}, false},
-        {"a note on lines after the ';'", "SELECT t.site AS v FROM prjmaintain t WHERE t.id = ? ;\n/* one */\n-- two",
-         "", {"二号厂房 CK6140 数控车床"}, false},
-        {"a parenthesised SELECT", "(SELECT t.site AS v FROM prjmaintain t WHERE t.id = ?)", "",
-         {"二号厂房 CK6140 数控车床"}, false},
+        {"a note after the ';'",
+         "SELECT t.site AS v FROM prjmaintain t WHERE t.id = ?; -- the order's site",
+         "",
+         {"二号厂房 CK6140 数控车床"},
+         false},
+        {"a note on lines after the ';'",
+         "SELECT t.site AS v FROM prjmaintain t WHERE t.id = ? ;\n/* one */\n-- two",
+         "",
+         {"二号厂房 CK6140 数控车床"},
+         false},
+        {"a parenthesised SELECT",
+         "(SELECT t.site AS v FROM prjmaintain t WHERE t.id = ?)",
+         "",
+         {"二号厂房 CK6140 数控车床"},
+         false},
         {"a parenthesised SELECT ending in a comment",
-         "(SELECT m.amount AS v FROM prjmaterial m WHERE m.maintain_id = ? ORDER BY m.amount) -- by amount", "0.00",
-         {"32.50", "85.60"}, false},
-        {"a mark in a comment", "SELECT t.site AS v FROM prjmaintain t -- which site?\n WHERE t.id = ?", "",
-         {"二号厂房 CK6140 数控车床"}, false},
+         "(SELECT m.amount AS v FROM prjmaterial m WHERE m.maintain_id = ? ORDER BY m.amount) -- by amount",
+         "0.00",
+         {"32.50", "85.60"},
+         false},
+        {"a mark in a comment",
+         "SELECT t.site AS v FROM prjmaintain t -- which site?\n WHERE t.id = ?",
+         "",
+         {"二号厂房 CK6140 数控车床"},
+         false},
         {"a dollar-quoted text holding ';'", "SELECT $$a;b$$ AS v WHERE ? > 0", "", {"a;b"}, true},
         {"a tagged dollar quote holding $$", "SELECT $t$x$$y;$t$ AS v WHERE ? > 0", "", {"x$$y;"}, true},
-        {"money", "SELECT CAST(v AS money) AS v FROM (VALUES (1234.56), (-7.5)) x(v) WHERE ? > 0 ORDER BY 1 DESC",
-         "#,##0.00", {"1,234.56", "-7.50"}, true},
+        {"an escape string holding a quote and ';'",
+         "SELECT E'a\\'b;c' AS v WHERE ? > 0",
+         "",
+         {"a'b;c"},
+         true},
+        {"money",
+         "SELECT CAST(v AS money) AS v FROM (VALUES (1234.56), (-7.5)) x(v) WHERE ? > 0 ORDER BY 1 DESC",
+         "#,##0.00",
+         {"1,234.56", "-7.50"},
+         true},
     };
     for (const auto& c : cases) {
         if (c.postgresOnly && !postgres) continue;
         SCOPED_TRACE(c.name);
-        const QString table = QStringLiteral(R"({"name": "命令", "sql": %1, "parameters": ["MaintainId"]})")
-                                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(c.sql)})
-                                                             .toJson(QJsonDocument::Compact))
-                                           .mid(1)
-                                           .chopped(1));
-        const QString bands =
-            QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+        const QString table =
+            QStringLiteral(R"({"name": "命令", "sql": %1, "parameters": ["MaintainId"]})")
+                .arg(QString::fromUtf8(
+                         QJsonDocument(QJsonArray{QString::fromUtf8(c.sql)}).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1));
+        const QString bands = QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
               {"name": "V", "kind": "TQRDBText", "field": "v", "mask": "%1", "x": 20, "y": 10, "w": 800, "h": 45}]})")
-                .arg(c.mask);
+                                  .arg(c.mask);
         Ref<runtime::Report> report = open(test::templateJson(kNumberParameter, table, "命令", bands));
         ASSERT_TRUE(report);
         prepare(*report, db.dataLinkFile(), Variant(1001));
@@ -327,7 +351,8 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
     // Qt's PostgreSQL driver would turn a "?" inside a dollar-quoted text into a parameter: said so;
     // psqlODBC knows dollar quotes and keeps it.
     Ref<runtime::Report> report = open(test::templateJson(
-        kNumberParameter, R"({"name": "命令", "sql": "SELECT $$a;b?$$ AS v WHERE ? > 0", "parameters": ["MaintainId"]})",
+        kNumberParameter,
+        R"({"name": "命令", "sql": "SELECT $$a;b?$$ AS v WHERE ? > 0", "parameters": ["MaintainId"]})",
         "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
           {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
     ASSERT_TRUE(report);
@@ -341,6 +366,17 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
         ASSERT_TRUE(s.succeeded()) << s.description().toStdString();
         EXPECT_EQ(pageTexts(*report)[0], QStringList{"a;b?"});
     }
+    // Both drivers would take ":30" in a dollar-quoted text for a named parameter ("10$1", "10?").
+    Ref<runtime::Report> colon = open(test::templateJson(
+        kNumberParameter,
+        R"({"name": "命令", "sql": "SELECT $$10:30$$ AS v WHERE ? > 0", "parameters": ["MaintainId"]})",
+        "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+          {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
+    ASSERT_TRUE(colon);
+    prepare(*colon, db.dataLinkFile(), Variant(1001));
+    const runtime::Status refused = pageCount(*colon, &pages);
+    ASSERT_TRUE(refused.isFailed());
+    EXPECT_TRUE(refused.description().contains("“:名称”")) << refused.description().toStdString();
 }
 
 // The designer's check reads every table once and lists every problem with its JSON path: tables
@@ -348,12 +384,16 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
 TEST_P(Runtime, TheCheckListsEveryProblemOfABrokenTemplate) {
     test::TemplateDatabase db(GetParam(), {});
     ASSERT_TRUE(db.ready()) << db.failure().toStdString();
-    const char* const workers = R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})";
-    const char* const header = R"({"name": "命令", "sql": "SELECT t.site FROM prjmaintain t WHERE t.id = ?", "parameters": ["MaintainId"]})";
+    const char* const workers =
+        R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})";
+    const char* const header =
+        R"({"name": "命令", "sql": "SELECT t.site FROM prjmaintain t WHERE t.id = ?", "parameters": ["MaintainId"]})";
     auto row = [](const char* controls) {
-        return QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [%1]})").arg(controls);
+        return QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [%1]})")
+            .arg(controls);
     };
-    const char* const who = R"({"name": "Who", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45})";
+    const char* const who =
+        R"({"name": "Who", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 10, "w": 400, "h": 45})";
     const struct {
         const char* name;
         QString tables;
@@ -363,21 +403,36 @@ TEST_P(Runtime, TheCheckListsEveryProblemOfABrokenTemplate) {
     } cases[] = {
         {"sound", QString(workers) + u',' + header, row(who), {}, {}},
         {"a table the database lacks", R"({"name": "prjworkers"})", "", {}, {"$.tables[0].name"}},
-        {"a location the database lacks", R"({"name": "w", "location": "prjworkers"})", "", {}, {"$.tables[0].location"}},
+        {"a location the database lacks",
+         R"({"name": "w", "location": "prjworkers"})",
+         "",
+         {},
+         {"$.tables[0].location"}},
         {"fields the table lacks",
          R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}, {"field": "order_id", "parameter": "MaintainId"}], "orderBy": ["worker_nm", "hours"]})",
-         "", {}, {"$.tables[0].where[1].field", "$.tables[0].orderBy[1]"}},
-        {"a statement the server rejects", R"({"name": "命令", "sql": "SELECT t.sitee FROM prjmaintain t WHERE t.id = ?", "parameters": ["MaintainId"]})",
-         "", {}, {"$.tables[0].sql"}},
+         "",
+         {},
+         {"$.tables[0].where[1].field", "$.tables[0].orderBy[1]"}},
+        {"a statement the server rejects",
+         R"({"name": "命令", "sql": "SELECT t.sitee FROM prjmaintain t WHERE t.id = ?", "parameters": ["MaintainId"]})",
+         "",
+         {},
+         {"$.tables[0].sql"}},
         {"no data link file", workers, "", "none", {"$.tables[0]"}},
-        {"a data field and text fields the tables lack", QString(workers) + u',' + header,
+        {"a data field and text fields the tables lack",
+         QString(workers) + u',' + header,
          row(R"({"name": "Who", "kind": "TQRDBText", "field": "worker_name", "x": 20, "y": 10, "w": 400, "h": 45},
                 {"name": "Where", "kind": "TQRText", "text": "{命令.site} {命令.place}", "x": 500, "y": 10, "w": 400, "h": 45},
                 {"name": "Hours", "kind": "TQRText", "text": "{manhours:0.00}", "x": 900, "y": 10, "w": 400, "h": 45})"),
-         {}, {"$.layout.bands[0].controls[0].field", "$.layout.bands[0].controls[1].text", "$.layout.bands[0].controls[2].text"}},
+         {},
+         {"$.layout.bands[0].controls[0].field", "$.layout.bands[0].controls[1].text",
+          "$.layout.bands[0].controls[2].text"}},
         {"every problem, not only the first",
-         QString(R"({"name": "prjworkers"}, {"name": "命令", "sql": "SELECT nosuch FROM prjmaintain WHERE id = ?", "parameters": ["MaintainId"]}, )") + workers,
-         row(R"({"name": "Who", "kind": "TQRDBText", "field": "worker_name", "x": 20, "y": 10, "w": 400, "h": 45})"), {},
+         QString(
+             R"({"name": "prjworkers"}, {"name": "命令", "sql": "SELECT nosuch FROM prjmaintain WHERE id = ?", "parameters": ["MaintainId"]}, )") +
+             workers,
+         row(R"({"name": "Who", "kind": "TQRDBText", "field": "worker_name", "x": 20, "y": 10, "w": 400, "h": 45})"),
+         {},
          {"$.tables[0].name", "$.tables[1].sql", "$.layout.bands[0].controls[0].field"}},
     };
     for (const auto& c : cases) {

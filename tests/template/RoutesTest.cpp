@@ -65,10 +65,10 @@ protected:
 
 // 1001 typical, 1002 three pages of workers, 1003 no workers, 1004 no materials, 1005 NULL dates and
 // codes without a display text, 1006 long texts, 1007 / 1008 the first day a date is printed and
-// the minute before it, 1009 nothing booked; 2001-2003 (SQLite only) one worker, a NULL assign_dt,
+// the minute before it, 1009 nothing booked, 1010 NULL codes, hours, quantities and amounts; 2001-2003 (SQLite only) one worker, a NULL assign_dt,
 // the materials' headings at the bottom of page 1.
 TEST_P(Routes, TheTemplatePrintsTheBuiltInDispatchList) {
-    QStringList orders{"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008", "1009"};
+    QStringList orders{"1001", "1002", "1003", "1004", "1005", "1006", "1007", "1008", "1009", "1010"};
     if (GetParam() == Backend::Sqlite)
         orders << "2001"
                << "2002"
@@ -111,8 +111,9 @@ TEST_P(Routes, TheDatabaseHoldsTheFourTablesOnly) {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "routes-schema");
             db.setDatabaseName(sqlite->database());
             EXPECT_TRUE(db.open());
-            QSqlQuery q("SELECT type || ' ' || name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name",
-                        db);
+            QSqlQuery q(
+                "SELECT type || ' ' || name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name",
+                db);
             while (q.next()) names << q.value(0).toString();
         }
         QSqlDatabase::removeDatabase("routes-schema");
@@ -120,11 +121,17 @@ TEST_P(Routes, TheDatabaseHoldsTheFourTablesOnly) {
         for (const char* table : {"prjconf", "prjmaintain", "prjmaterial", "prjrepairman"})
             EXPECT_EQ(postgres->number(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE "
                                                       "table_schema = 'public' AND table_type = 'BASE TABLE' "
-                                                      "AND table_name = '%1'").arg(table)), 1) << table;
-        EXPECT_EQ(postgres->number("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"), 4);
+                                                      "AND table_name = '%1'")
+                                           .arg(table)),
+                      1)
+                << table;
+        EXPECT_EQ(
+            postgres->number("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'public'"),
+            4);
         return;
     }
-    EXPECT_EQ(names, QStringList({"table prjconf", "table prjmaintain", "table prjmaterial", "table prjrepairman"}));
+    EXPECT_EQ(names,
+              QStringList({"table prjconf", "table prjmaintain", "table prjmaterial", "table prjrepairman"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Routes,

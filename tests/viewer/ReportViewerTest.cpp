@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <memory>
 
 #include "../data/DemoDatabase.h"
+#include "../dispatchlist/PrintRunSupport.h"
 #include "../output/CupsTestServer.h"
 #include "DispatchListSource.h"
 #include "TestSupport.h"
@@ -340,20 +342,29 @@ TEST_F(ReportViewerTest, GroupTreeShowsGroupsAndDrillsDownIntoATab) {
 TEST_F(ReportViewerTest, ProgressIsShownAndTheStopButtonEndsTheBuild) {
     auto source = std::make_shared<test::DispatchListSource>(QStringLiteral("1002"));
     QStringList progress;
+    int started = 0, seenAt = 0;  // the page being started, and the one as the click was seen
+    QObject::connect(viewer_.get(), &ReportViewer::progressed, [&](int, int page) { started = page; });
     source->onPage = [&](int page) {
         progress << viewer_->findChild<QLabel*>(QStringLiteral("progress"))->text();
         EXPECT_TRUE(action("stop")->isEnabled());
         EXPECT_FALSE(action("print")->isEnabled());
-        // The user clicks the stop button while page 2 is laid out; the click is seen as page 3 starts.
+        // The user clicks the stop button while page 2 is laid out, which takes longer than the
+        // viewer lets pass between looks at its events: the click is seen as page 3 starts.
         if (page == 2) {
-            QTimer::singleShot(0, viewer_.get(), [this] { action("stop")->trigger(); });
-            QThread::msleep(60);
+            QTimer::singleShot(0, viewer_.get(), [&] {
+                seenAt = started;
+                action("stop")->trigger();
+            });
+            QElapsedTimer laying;
+            laying.start();
+            while (laying.elapsed() <= ReportViewer::EventIntervalMs) QThread::msleep(1);
         }
     };
     viewer_->setReportSource(source);
     viewer_->ViewReport();
     EXPECT_TRUE(progress.contains(QStringLiteral("正在排版:第 1 页(已读 29 行)")))
         << progress.join(u'|').toStdString();
+    EXPECT_EQ(seenAt, 3);
     EXPECT_EQ(viewer_->mainPane()->pageCount(), 2) << "the pages laid out until the click was seen";
     EXPECT_EQ(viewer_->statusText(), QStringLiteral("已停止:已排 2 页"));
     EXPECT_FALSE(action("stop")->isEnabled());
@@ -386,28 +397,31 @@ TEST_F(ReportViewerTest, ExportWritesTheViewShownAsAPdfFile) {
     view();
     QTemporaryDir dir;
     const QString whole = dir.filePath(QStringLiteral("派工单.pdf"));
-    // Through the button and its file dialog.
-    QStringList chosen;
-    onNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(whole);
-        // The dialog loads the folder in the background and may settle its name box after
-        // selectFile: accept once it holds the name (a busy machine takes a while).
-        QElapsedTimer waited;
-        waited.start();
-        while (dialog->selectedFiles() != QStringList{whole} && waited.elapsed() < 30000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (dialog->selectedFiles() != QStringList{whole}) dialog->selectFile(whole);
-        }
-        chosen = dialog->selectedFiles();
-        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    // Through the button, the file chosen where the viewer asks for it.
+    QStringList proposed;
+    viewer_->chooseExportFile = [&](const QString& path) {
+        proposed << path;
+        return proposed.size() == 1 ? QString() : whole;  // cancelled the first time
+    };
+    // A dialog coming up instead would wait for a user: it fails the test and is closed.
+    QPointer<QTimer> noDialog = onNextModal([](QWidget* w) {
+        ADD_FAILURE() << "the export opened " << w->metaObject()->className();
+        w->close();
     });
     action("export")->trigger();
-    ASSERT_EQ(chosen, QStringList{whole});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "a cancelled export writes nothing";
+    action("export")->trigger();
+    delete noDialog.data();
+    const QString offered = QDir::home().filePath(QStringLiteral("维修派工单 1002.pdf"));
+    EXPECT_EQ(proposed, (QStringList{offered, offered})) << "the report's title in the home folder";
     ASSERT_TRUE(QFileInfo::exists(whole))
         << (captured_.messages.empty() ? std::string() : captured_.messages[0].first.toStdString());
     EXPECT_EQ(test::pdfInfo(whole, QStringLiteral("Pages")), QStringLiteral("3"));
+    const std::vector<test::PdfPage> pages = test::readPdfPages(whole);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_TRUE(pages[0].textIn(QRectF(0, 0, 210, 160)).contains(QStringLiteral("张建国")));
+    EXPECT_TRUE(pages[2].textIn(QRectF(0, 0, 210, 160)).contains(QStringLiteral("韩福来")))
+        << "the order's last worker on the last page";
     // A drill-down tab exports its own pages.
     ASSERT_TRUE(viewer_->drillDown(0));
     const int tabPages = viewer_->currentPane()->pageCount();
@@ -422,6 +436,29 @@ TEST_F(ReportViewerTest, ExportWritesTheViewShownAsAPdfFile) {
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("不存在"))) << e.what();
     }
+    EXPECT_TRUE(captured_.messages.empty());
+}
+
+// Unless the host says otherwise, the export button asks with Qt's own save dialog for PDF files;
+// cancelled, it writes nothing and says nothing.
+TEST_F(ReportViewerTest, ExportButtonAsksWithTheSaveDialog) {
+    view();
+    bool asked = false;
+    onNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        asked = true;
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("exportDialog"));
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("导出为 PDF 文件"));
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("PDF 文件 (*.pdf)")});
+        EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("pdf"));
+        EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir::home().absolutePath());
+        dialog->reject();
+    });
+    action("export")->trigger();
+    EXPECT_TRUE(asked);
     EXPECT_TRUE(captured_.messages.empty());
 }
 

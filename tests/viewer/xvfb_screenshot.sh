@@ -62,6 +62,12 @@ else:
 x.XCloseDisplay(d)
 PY
 x11() { python3 "$WORK/x11.py" "$@"; }
+# Waits (10 s at most) until the window manager runs: it announces its desktops on the root window
+# once it manages new windows.
+wait_for_wm() {
+  for _ in $(seq 200); do xdotool get_num_desktops >/dev/null 2>&1 && return 0; sleep 0.05; done
+  return 1
+}
 
 # The demo database and the host with its template beside it, as the maintenance host has it.
 bash "$SRC/demo/make-demo.sh" "$WORK" >/dev/null
@@ -73,11 +79,12 @@ printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF
 # A display of our own (Xvfb picks a free number) and its window manager.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 PIDS+=($!)
-for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+[ -s "$WORK/display" ] || { echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n1 "$WORK/display")"
 openbox >"$WORK/openbox.log" 2>&1 &
 PIDS+=($!)
-sleep 1
+wait_for_wm || { echo "FAIL: openbox did not start"; cat "$WORK/openbox.log"; exit 1; }
 unset QT_QPA_PLATFORM
 export OSTRIVAN_DRIVE_C="$WORK/drive_c"
 "$WORK/host/ostrivan-print" --kind 0 --id 1002 --mode 1 --ini "$WORK/template.ini" \
@@ -85,44 +92,75 @@ export OSTRIVAN_DRIVE_C="$WORK/drive_c"
 HOST=$!
 PIDS+=($HOST)
 
-# The biggest visible window of the host is the preview.
-WID=""
-for _ in $(seq 100); do
-  for w in $(xdotool search --onlyvisible --pid "$HOST" 2>/dev/null || true); do
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    [ "${WIDTH:-0}" -gt 1000 ] && WID=$w
+# The preview of host process $1: its visible window wider than 1000 px (it opens maximised; the
+# window may first show at its stored size). Waits 60 s at most.
+find_preview() {
+  local w
+  for _ in $(seq 300); do
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      [ "${WIDTH:-0}" -gt 1000 ] && { echo "$w"; return 0; }
+    done
+    sleep 0.2
   done
-  [ -n "$WID" ] && break
-  sleep 0.2
-done
-[ -n "$WID" ] || { echo "FAIL: no preview window appeared"; cat "$WORK/host.log"; exit 1; }
-sleep 2  # the first view is built and painted
-import -window root "$SHOT"
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-read -r X Y < <(x11 pos "$WID")
+  return 1
+}
+# Waits 30 s at most for host process $1 to end; sets rc to its exit status ("" if it still runs).
+wait_for_end() {
+  rc=""
+  for _ in $(seq 300); do
+    if ! kill -0 "$1" 2>/dev/null; then wait "$1" && rc=0 || rc=$?; return; fi
+    sleep 0.1
+  done
+}
+
+WID=$(find_preview "$HOST") || { echo "FAIL: no preview window appeared"; cat "$WORK/host.log"; exit 1; }
+
+# What the screen shows of window $1 (a new "$SHOT"): the printer glyph at 14,6 of its client area
+# (its darkest grey, and whether its green lamp is there) and the middle of the viewer (its mean
+# grey, and the darkest grey of the page's upper half). Sets X Y WIDTH HEIGHT glyph_min green
+# page_mean page_min.
+measure() {
+  import -window root "$SHOT"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  read -r X Y < <(x11 pos "$1")
+  glyph_min=$(convert "$SHOT" -crop "21x20+$((X + 14))+$((Y + 6))" -colorspace Gray -format '%[fx:minima]' info:)
+  green=$(convert "$SHOT" -crop "21x20+$((X + 14))+$((Y + 6))" -fx 'g>0.5 && r<0.4 && b<0.4 ? 1 : 0' -format '%[fx:maxima]' info:)
+  page_mean=$(convert "$SHOT" -crop "400x200+$((X + WIDTH / 2 - 100))+$((Y + HEIGHT / 2 - 100))" -colorspace Gray -format '%[fx:mean]' info:)
+  page_min=$(convert "$SHOT" -crop "$((WIDTH / 2))x$((HEIGHT / 2))+$((X + WIDTH / 4))+$((Y + 60))" -colorspace Gray -format '%[fx:minima]' info:)
+}
+# Maximised, the glyph dark with its lamp, a white page with text in the middle.
+painted() {
+  [ "$WIDTH" -ge 1270 ] && [ "$HEIGHT" -ge 700 ] && [ "$green" = 1 ] &&
+    awk -v g="$glyph_min" -v m="$page_mean" -v t="$page_min" 'BEGIN { exit !(g < 0.3 && m > 0.8 && t < 0.3) }'
+}
+# Waits (30 s at most) until window $1 shows what the user sees once the first view is built and
+# painted: screenshots are taken until one shows it or the time is up (the last one is checked).
+wait_until_painted() {
+  for _ in $(seq 150); do
+    measure "$1"
+    painted && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+wait_until_painted "$WID" || echo "the preview did not show its first page within 30 s"
 echo "preview window $WID at $X,$Y size ${WIDTH}x${HEIGHT}; screenshot $SHOT"
 
 fail=0
 # Maximised: as wide as the screen, nearly as high (openbox keeps its title bar).
 [ "$WIDTH" -ge 1270 ] && [ "$HEIGHT" -ge 700 ] || { echo "FAIL: not maximised (${WIDTH}x${HEIGHT})"; fail=1; }
 # The printer glyph at 14,6 of the client area: dark outline and its green lamp.
-glyph_min=$(convert "$SHOT" -crop "21x20+$((X + 14))+$((Y + 6))" -colorspace Gray -format '%[fx:minima]' info:)
-green=$(convert "$SHOT" -crop "21x20+$((X + 14))+$((Y + 6))" -fx 'g>0.5 && r<0.4 && b<0.4 ? 1 : 0' -format '%[fx:maxima]' info:)
 awk -v m="$glyph_min" 'BEGIN { exit !(m < 0.3) }' || { echo "FAIL: no printer glyph over the corner (darkest $glyph_min)"; fail=1; }
 [ "$green" = 1 ] || { echo "FAIL: the glyph's lamp is missing at the corner"; fail=1; }
 # The first page: a white sheet on the grey desk in the middle of the viewer, with text on it.
-page_mean=$(convert "$SHOT" -crop "400x200+$((X + WIDTH / 2 - 100))+$((Y + HEIGHT / 2 - 100))" -colorspace Gray -format '%[fx:mean]' info:)
-page_min=$(convert "$SHOT" -crop "$((WIDTH / 2))x$((HEIGHT / 2))+$((X + WIDTH / 4))+$((Y + 60))" -colorspace Gray -format '%[fx:minima]' info:)
 awk -v m="$page_mean" 'BEGIN { exit !(m > 0.8) }' || { echo "FAIL: no page in the middle of the viewer (mean $page_mean)"; fail=1; }
 awk -v m="$page_min" 'BEGIN { exit !(m < 0.3) }' || { echo "FAIL: the page shows no text"; fail=1; }
 
 # The title bar's close: WM_DELETE_WINDOW, as the window manager sends it.
 x11 close "$WID"
-rc=""
-for _ in $(seq 100); do
-  if ! kill -0 "$HOST" 2>/dev/null; then wait "$HOST" && rc=0 || rc=$?; break; fi
-  sleep 0.1
-done
+wait_for_end "$HOST"
 [ "$rc" = 0 ] || { echo "FAIL: the call did not end with success after the window closed (rc=${rc:-still running})"; cat "$WORK/host.log"; fail=1; }
 
 # Once more, the window destroyed from outside (no close event comes): the call ends all the same.
@@ -130,17 +168,13 @@ done
   --udl "$WORK/drive_c/valmo/orbeck.UDL" >"$WORK/host2.log" 2>&1 &
 HOST=$!
 PIDS+=($HOST)
-WID=$(timeout 20 xdotool search --sync --onlyvisible --pid "$HOST" 2>/dev/null | head -n1 || true)
-if [ -z "$WID" ]; then
-  echo "FAIL: the second preview did not appear"; fail=1
+if ! WID=$(find_preview "$HOST"); then
+  echo "FAIL: the second preview did not appear"; cat "$WORK/host2.log"; fail=1
 else
-  sleep 1
+  # Destroyed once it shows its view, as the user sees it.
+  wait_until_painted "$WID" || { echo "FAIL: the second preview never showed its first page"; fail=1; }
   xdotool windowclose "$WID" 2>/dev/null || true
-  rc=""
-  for _ in $(seq 100); do
-    if ! kill -0 "$HOST" 2>/dev/null; then wait "$HOST" && rc=0 || rc=$?; break; fi
-    sleep 0.1
-  done
+  wait_for_end "$HOST"
   [ "$rc" = 0 ] || { echo "FAIL: a preview destroyed from outside did not end the call (rc=${rc:-still running})"; cat "$WORK/host2.log"; fail=1; }
 fi
 [ "$fail" = 0 ] && echo "OK: maximised preview with the first page and the printer set-up button; closing it, or destroying it from outside, ended the call"

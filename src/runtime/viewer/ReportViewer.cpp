@@ -38,7 +38,7 @@ namespace {
 
 // Events are let through this often while a view is built: the stop button and the progress
 // stay live, and a thousand pages are not slowed down by repainting.
-constexpr qint64 kEventIntervalMs = 50;
+constexpr qint64 kEventIntervalMs = ReportViewer::EventIntervalMs;
 
 const char* const kSettingNames[] = {
 #define OSTRIVAN_X(name) #name,
@@ -414,9 +414,13 @@ void ReportViewer::printReport() {
 void ReportViewer::exportReport() {
     ViewerPane* pane = currentPane();
     if (building_ || !source_ || !pane || pane->pageCount() == 0) return;
-    QFileDialog dialog(this, QStringLiteral("导出为 PDF 文件"),
-                       QDir::home().filePath(source_->title() + QStringLiteral(".pdf")),
-                       QStringLiteral("PDF 文件 (*.pdf)"));
+    const QString proposed = QDir::home().filePath(source_->title() + QStringLiteral(".pdf"));
+    if (chooseExportFile) {
+        const QString chosen = chooseExportFile(proposed);
+        if (!chosen.isEmpty()) exportTo(chosen);
+        return;
+    }
+    QFileDialog dialog(this, QStringLiteral("导出为 PDF 文件"), proposed, QStringLiteral("PDF 文件 (*.pdf)"));
     dialog.setObjectName(QStringLiteral("exportDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));

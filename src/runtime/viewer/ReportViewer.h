@@ -128,6 +128,11 @@ public:
     QString statusText() const;
     // Empty room at the toolbar's left end, for a window that lays its own button over it.
     void setToolbarIndent(int pixels);
+    // Where the export button writes: given the proposed path, the file chosen ("" writes nothing).
+    // Unset, Qt's file dialog asks; tests choose the file through it.
+    std::function<QString(const QString& proposed)> chooseExportFile;
+    // While a view is built, the window answers (its events are processed) at most this often.
+    static constexpr int EventIntervalMs = 50;
 
 public slots:
     void firstPage();
