@@ -132,6 +132,13 @@ ShapedLines::Face& ShapedLines::face(int font, const QFont& qfont, QPaintDevice*
 
 namespace {
 
+// Two glyph runs' faces are the same face at the same size (each layout hands out a raw font of
+// its own, and those do not compare equal).
+bool sameFace(const QRawFont& a, const QRawFont& b) {
+    return a.isValid() && b.isValid() && a.familyName() == b.familyName() && a.styleName() == b.styleName() &&
+           a.weight() == b.weight() && a.style() == b.style() && a.pixelSize() == b.pixelSize();
+}
+
 // A character the shaper puts down as one glyph of its own, whatever stands next to it.
 bool plainCharacter(QChar c) {
     const QChar::Script script = c.script();
@@ -165,7 +172,7 @@ bool ShapedLines::additiveLine(Face& f, const QString& line, QList<QGlyphRun>& o
 }
 
 void ShapedLines::learn(Face& f, const QString& line, const QList<QGlyphRun>& shaped) {
-    if (!f.additive || shaped.size() != 1 || shaped[0].rawFont() != f.raw) return;
+    if (!f.additive || shaped.size() != 1 || !sameFace(shaped[0].rawFont(), f.raw)) return;
     const QList<quint32> glyphs = shaped[0].glyphIndexes();
     const QList<QPointF> positions = shaped[0].positions();
     if (glyphs.size() != line.size() || positions.size() != line.size()) return;
