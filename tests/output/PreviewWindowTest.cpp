@@ -430,9 +430,16 @@ TEST_F(PreviewWindowTest, PopUpMenuAndPrintDialogChooseWhatIsPrinted) {
     QApplication::sendEvent(viewport, &click);
     for (const char* text : {"打印", "首页", "下一页", "末页", "缩放", "连续页", "缩略图", "查找下一个", "关闭"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << ": " << texts.join(u',').toStdString();
-    // Ctrl+P: the dialog first; cancelled, nothing is printed.
-    test::onNextModal(&window, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    // Ctrl+P: the dialog first; cancelled, nothing is printed. (The window is active again once
+    // the menu is gone, as after a click on it.)
+    ASSERT_TRUE(test::showActive(window));
+    bool cancelled = false;
+    test::onNextModal(&window, [&](QWidget* w) {
+        cancelled = qobject_cast<PrintDialog*>(w) != nullptr;
+        static_cast<QDialog*>(w)->reject();
+    });
     test::press(window.pageView(), QKeySequence::Print);
+    ASSERT_TRUE(cancelled) << "Ctrl+P brought up the print dialog";
     EXPECT_TRUE(printed.empty());
     // Pages 2-3, two collated copies, on a printer of the list (here a PDF file's name).
     QString offered;
