@@ -11,6 +11,7 @@
 #include "app/Error.h"
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
+#include "engine/PageSelection.h"
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
 #include "output/PdfDelivery.h"
@@ -30,8 +31,7 @@ engine::Document generateForPdf(engine::Report& report, const std::function<void
     return engine::generate(report, engine::measuringDevice(), options);
 }
 
-// The pages of a print dialog's range, each copy of it: collated the whole range once per copy,
-// else each page as many times in a row.
+// The pages of a print dialog's range, each copy of it.
 engine::Document chosenPages(const engine::Document& all, const PrintChoice& choice) {
     const int count = all.pageCount();
     const int first = choice.firstPage;
@@ -43,20 +43,7 @@ engine::Document chosenPages(const engine::Document& all, const PrintChoice& cho
                         .arg(choice.lastPage <= 0 ? count : choice.lastPage)
                         .arg(count));
     if (first == 1 && last == count && choice.copies <= 1) return all;
-    engine::Document selected;
-    selected.page = all.page;
-    selected.title = all.title;
-    selected.fonts = all.fonts;
-    selected.pictures = all.pictures;
-    const int copies = qMax(1, choice.copies);
-    if (choice.collated) {
-        for (int c = 0; c < copies; ++c)
-            for (int p = first; p <= last; ++p) selected.pages.push_back(all.pages[size_t(p - 1)]);
-    } else {
-        for (int p = first; p <= last; ++p)
-            for (int c = 0; c < copies; ++c) selected.pages.push_back(all.pages[size_t(p - 1)]);
-    }
-    return selected;
+    return engine::selectPages(all, first, last, choice.copies, choice.collated);
 }
 
 }  // namespace

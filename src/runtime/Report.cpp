@@ -19,6 +19,7 @@
 #include "data/ReadTransaction.h"
 #include "data/Statements.h"
 #include "engine/GenerationError.h"
+#include "engine/PageSelection.h"
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
 #include "output/PdfDelivery.h"
@@ -406,18 +407,7 @@ void Report::print(const PrintRequest& request) {
         const engine::Document* out = &all;
         engine::Document selected;
         if (first != 1 || last != count || request.copies != 1) {
-            selected.page = all.page;
-            selected.title = all.title;
-            selected.fonts = all.fonts;
-            // Collated: the whole range once per copy; else each page as many times in a row.
-            const int n = request.copies;
-            if (request.collated) {
-                for (int c = 0; c < n; ++c)
-                    for (int p = first; p <= last; ++p) selected.pages.push_back(all.pages[size_t(p - 1)]);
-            } else {
-                for (int p = first; p <= last; ++p)
-                    for (int c = 0; c < n; ++c) selected.pages.push_back(all.pages[size_t(p - 1)]);
-            }
+            selected = engine::selectPages(all, first, last, request.copies, request.collated);
             out = &selected;
         }
         output::deliverDocument(destination, *out, jobTitle());

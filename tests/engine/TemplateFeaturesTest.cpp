@@ -23,6 +23,7 @@
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/LayoutFile.h"
+#include "engine/PageSelection.h"
 #include "render/PdfWriter.h"
 #include "engine/Report.h"
 
@@ -463,6 +464,33 @@ TEST(TemplatePicture, OurPdfEmbedsAndDrawsIt) {
     EXPECT_EQ(page.pixelColor(750, 300).name(), QStringLiteral("#0000ff"));
     EXPECT_EQ(page.pixelColor(250, 40).name(), QStringLiteral("#ffffff"));  // transparent top
     EXPECT_EQ(page.pixelColor(750, 800).name(), QStringLiteral("#0000ff"));  // the second row's
+}
+
+// A print of some pages, several copies, draws the pictures of those pages as the whole document
+// does (the selection once lost them and the writer left the boxes empty without a word).
+TEST(TemplatePicture, APageRangeInCopiesKeepsItsPictures) {
+    Fixture f;
+    f.masterRows({"X/A/1", "X/A/2", "X/A/3"});
+    writePicture(f.dir.filePath(QStringLiteral("logo.png")), "PNG");
+    f.load(pictureBand(QStringLiteral("logo.png"), "stretch", 1000, 300), 1200);
+    const engine::Document doc = f.generate();
+    ASSERT_EQ(doc.pageCount(), 3);
+    const engine::Document chosen = engine::selectPages(doc, 2, 3, 2, false);
+    ASSERT_EQ(chosen.pageCount(), 4);
+    const QString pdf = f.dir.filePath(QStringLiteral("range.pdf"));
+    {
+        QFile out(pdf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        render::writePdf(chosen, out, QStringLiteral("range"));
+    }
+    test::checkPdfStructure(pdf);
+    const QStringList list = test::toolOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                 .split(u'\n', Qt::SkipEmptyParts);
+    // Header, rule, then the picture on each of the four pages.
+    ASSERT_EQ(list.size(), 2 + 4) << list.join(u'\n').toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(list[2 + i].section(u' ', 0, 0, QString::SectionSkipEmpty), QString::number(i + 1))
+            << list[2 + i].toStdString();
 }
 
 struct ShapeCase {

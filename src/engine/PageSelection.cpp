@@ -1,0 +1,25 @@
+#include "engine/PageSelection.h"
+
+#include <algorithm>
+
+namespace ostrivan::engine {
+
+Document selectPages(const Document& all, int first, int last, int copies, bool collated) {
+    Document selected;
+    selected.page = all.page;
+    selected.title = all.title;
+    selected.fonts = all.fonts;
+    selected.pictures = all.pictures;
+    const int n = std::max(1, copies);
+    auto page = [&](int p) -> const Page& { return all.pages[static_cast<size_t>(p - 1)]; };
+    if (collated) {
+        for (int c = 0; c < n; ++c)
+            for (int p = first; p <= last; ++p) selected.pages.push_back(page(p));
+    } else {
+        for (int p = first; p <= last; ++p)
+            for (int c = 0; c < n; ++c) selected.pages.push_back(page(p));
+    }
+    return selected;
+}
+
+}  // namespace ostrivan::engine
