@@ -131,6 +131,18 @@ void BM_ExpressionCost(benchmark::State& state) {
 }
 BENCHMARK(BM_ExpressionCost)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// One of the two alone (expressions 0 or 1), for a profiler or a counter of instructions.
+void BM_OneList(benchmark::State& state) {
+    ensureApplication();
+    engine::ensureFonts();
+    std::unique_ptr<engine::Report> report = engine::readLayout(layout(state.range(0) != 0), QStringLiteral("one.layout"));
+    report->setDataSet(QStringLiteral("Orders"), &orders());
+    int pages = 0;
+    for (auto _ : state) pages = engine::generate(*report, engine::measuringDevice()).pageCount();
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_OneList)->Arg(0)->Arg(1)->ArgName("expressions")->Unit(benchmark::kMillisecond)->Iterations(10);
+
 }  // namespace
 
 BENCHMARK_MAIN();

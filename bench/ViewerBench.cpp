@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -83,21 +85,68 @@ runtime::Ref<runtime::Report> templateReport() {
 // The dispatch list form as the viewer's report: each view reads the order afresh.
 class FormSource : public viewer::ViewerSource {
 public:
+    explicit FormSource(const char* order = LargeOrder) : order_(QString::fromLatin1(order)) {}
     engine::Document generate(const QPaintDevice& metrics, const viewer::ViewRequest& request) override {
-        form_.OpenWorkOrderQueries(QString::fromLatin1(LargeOrder));
+        form_.OpenWorkOrderQueries(order_);
         if (request.onRowsRead) request.onRowsRead(form_.ADOQuery3.rowCount());
+        generationStarted.start();
         form_.QRSubDetail1->setLinkBand(form_.ChildBand2);
         form_.QRSubDetail1->setHeaderBand(form_.ChildBand2);
         engine::GenerateOptions options;
         options.onPage = request.onPage;
+        options.onLaidOut = request.onLaidOut;
         return engine::generate(*form_.QuickRep1, metrics, options);
     }
     void print(int, bool, int, int) override {}
     QString title() const override { return QStringLiteral("维修派工单"); }
 
+    QElapsedTimer generationStarted;  // the data read, the pages begin
+
 private:
+    QString order_;
     dispatchlist::TFormFixAssignList form_;
 };
+
+// The huge order: 400,000 workers (the large order's, many times over) and its 50 materials,
+// 33,336 pages. Made once, beside the large order, in the same demo database.
+constexpr const char* HugeOrder = "99002";
+void addHugeOrder() {
+    static bool added = false;
+    if (added) return;
+    added = true;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("huge"));
+    db.setDatabaseName(demo().root() + QStringLiteral("/maint.db"));
+    if (!db.open()) bench::fail(db.lastError().text());
+    {
+        QSqlQuery q(db);
+        const char* statements[] = {
+            "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
+            " assign_dt, site, apply_item, notice1, apply_oper) SELECT 99002, apply_dept, maintain_typ,"
+            " maintain_level, begin_dt, plan_dt, assign_dt, site, apply_item, notice1, apply_oper"
+            " FROM prjmaintain WHERE id = 99001",
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399999)"
+            " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour)"
+            " SELECT 99002, r.team, r.worktype, r.worker_nm || '-' || n.i, r.manhour FROM n"
+            " JOIN prjrepairman r ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM"
+            " prjrepairman WHERE maintain_id = 1001) + n.i % 3",
+            "INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount)"
+            " SELECT 99002, team, material_id, material_nm, material_nums, amount FROM prjmaterial"
+            " WHERE maintain_id = 99001",
+        };
+        for (const char* statement : statements)
+            if (!q.exec(QString::fromUtf8(statement))) bench::fail(q.lastError().text());
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("huge"));
+}
+
+long residentKb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * 4 : 0;
+}
 
 // Route 0: the built-in layout; 1: the demo template through the runtime.
 std::shared_ptr<viewer::ViewerSource> source(int route) {
@@ -180,6 +229,85 @@ void BM_ViewerSteps(benchmark::State& state) {
     state.counters["search_far_found_on"] = viewer.mainPane()->currentPage();
 }
 BENCHMARK(BM_ViewerSteps)->ArgName("template")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The 33,336-page order in the viewer: the first page shown while the rest are laid out, then each
+// step of the user's (paging, zoom, a scroll of one screen, a thumbnail jump) with what it shows
+// painted, and the memory while the view goes through all the pages.
+void BM_ViewerHugeOrder(benchmark::State& state) {
+    ensureApplication();
+    demo();
+    addHugeOrder();
+    for (auto _ : state) {
+        auto source = std::make_shared<FormSource>(HugeOrder);
+        viewer::ReportViewer viewer;
+        viewer.resize(1280, 900);
+        viewer.show();
+        viewer.setReportSource(source);
+        double firstPageMs = -1, firstPageFromStartMs = -1;
+        QElapsedTimer sinceViewReport;
+        QObject::connect(&viewer, &viewer::ReportViewer::progressed, &viewer, [&] {
+            if (firstPageMs >= 0 || viewer.mainPane()->pageCount() == 0) return;
+            showPage(viewer);  // painted, as the user sees it
+            firstPageMs = double(source->generationStarted.nsecsElapsed()) / 1e6;
+            firstPageFromStartMs = double(sinceViewReport.nsecsElapsed()) / 1e6;
+        });
+        sinceViewReport.start();
+        viewer.ViewReport();
+        const double allLaidOutMs = double(sinceViewReport.nsecsElapsed()) / 1e6;
+        output::PreviewPageView* pages = viewer.mainPane()->pageView();
+        output::PreviewPageView* strip = viewer.thumbnailView();
+        auto paint = [&] {
+            pages->viewport()->grab();
+            strip->viewport()->grab();
+        };
+        paint();
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"next", [&] { viewer.nextPage(); }},
+            {"last", [&] { viewer.lastPage(); }},
+            {"first", [&] { viewer.firstPage(); }},
+            {"goto_20000", [&] { viewer.goToPage(20000); }},
+            {"zoom_200", [&] { viewer.zoomPercent(200); }},
+            {"zoom_width", [&] { viewer.zoomPageWidth(); }},
+            {"zoom_whole", [&] { viewer.zoomWholePage(); }},
+            {"scroll_screen", [&] { pages->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+            {"thumbnail_jump", [&] { emit strip->pageClicked(strip->currentPage() + 7); }},
+        };
+        std::vector<double> worst(std::size(steps), 0);
+        for (int round = 0; round < 3; ++round)
+            for (size_t i = 0; i < std::size(steps); ++i)
+                worst[i] = std::max(worst[i], msOf([&] {
+                                        steps[i].second();
+                                        paint();
+                                    }));
+        for (size_t i = 0; i < std::size(steps); ++i)
+            state.counters[std::string(steps[i].first) + "_max_ms"] = worst[i];
+        state.counters["max_step_ms"] = *std::max_element(worst.begin(), worst.end());
+        // Through all the pages, a screen at a time at page width, every 50th screen painted.
+        viewer.zoomPageWidth();
+        viewer.firstPage();
+        const long before = residentKb();
+        long most = before;
+        qint64 mostImages = 0;
+        int screens = 0;
+        QScrollBar* bar = pages->verticalScrollBar();
+        while (bar->value() < bar->maximum()) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            if (++screens % 50 == 0) {
+                paint();
+                most = std::max(most, residentKb());
+                mostImages = std::max(mostImages, pages->renderedBytes() + strip->renderedBytes());
+            }
+        }
+        state.counters["pages"] = viewer.mainPane()->pageCount();
+        state.counters["first_page_ms"] = firstPageMs;
+        state.counters["first_page_from_view_report_ms"] = firstPageFromStartMs;
+        state.counters["all_laid_out_ms"] = allLaidOutMs;
+        state.counters["scroll_rss_growth_mb"] = double(most - before) / 1024.0;
+        state.counters["scroll_images_max_mb"] = double(mostImages) / 1048576.0;
+        state.counters["screens_scrolled"] = screens;
+    }
+}
+BENCHMARK(BM_ViewerHugeOrder)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

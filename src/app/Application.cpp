@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/Error.h"
+#include "app/QtTranslations.h"
 
 namespace ostrivan {
 
@@ -71,6 +72,8 @@ void requireWindows(const QString& what) {
         throw Error(QStringLiteral("%1只能在宿主程序的界面线程里打开,这次调用来自另一个线程").arg(what));
     if (!windowsAvailable())
         throw Error(QStringLiteral("%1需要图形显示,但没有可用的显示(DISPLAY 未设置或连接不上)").arg(what));
+    // The window about to open is Chinese; Qt's dialogs it may open are too.
+    installQtTranslations();
 }
 
 }  // namespace ostrivan

@@ -7,6 +7,7 @@
 
 #include "app/Application.h"
 #include "app/LocaleText.h"
+#include "app/QtTranslations.h"
 #include "app/RunningCode.h"
 
 namespace ostrivan {
@@ -30,7 +31,10 @@ void show(const QString& text, bool isError) {
     }
     // Nobody can see or click a box on the offscreen platform: it would hold the call for ever.
     if (windows && QGuiApplication::platformName() != u"offscreen") {
-        QMessageBox box(isError ? QMessageBox::Critical : QMessageBox::Information, QString(), text,
+        installQtTranslations();  // 确定, not OK
+        // Titled by what it is about; an empty title would show the host program's file name.
+        QMessageBox box(isError ? QMessageBox::Critical : QMessageBox::Information,
+                        isError ? QStringLiteral("维修派工单打印 - 出错") : QStringLiteral("维修派工单打印 - 提示"), text,
                         QMessageBox::Ok);
         const HostCodeScope host;  // the box's event loop runs the host's code too
         box.exec();

@@ -59,6 +59,12 @@ struct Value {
 // The values an expression reads from the report while it runs.
 enum class Special { PageNumber, PageCount, PrintDate, RowNumber, GroupRowNumber };
 
+// The language's functions, in the checker's table order (a call node holds its function).
+enum class Function {
+    IsNull, IfNull, Year, Month, Day, Hour, Minute, Weekday, Date, AddDays, AddMonths, DaysBetween,
+    Format, Text, Round, Abs, Len, Trim, Left, Right, Upper, Lower, Unknown
+};
+
 // One node of a parsed expression. `pos` is the 0-based character where the node starts in
 // its source text; errors name it 1-based.
 struct ExprNode {
@@ -85,6 +91,7 @@ struct ExprNode {
     // caller's names gave it (the evaluator asks its context by that slot).
     ValueType type = ValueType::Any;
     int slot = -1;
+    Function function = Function::Unknown;  // a call's function, found by the checker
 };
 
 // A parsed expression and its source text, shared by every control or band that holds it.

@@ -33,16 +33,16 @@ struct TypeError {
 };
 
 // A function of the language: its name, how many arguments, their types and its result's.
-struct Function {
+struct FunctionSpec {
     const char* name;
     std::vector<ValueType> args;  // Any: any type
     int optional;                 // trailing arguments that may be left out
     ValueType result;             // Any: the type of the first argument
 };
 
-const Function* function(const QString& name) {
+const FunctionSpec* function(const QString& name) {
     using T = ValueType;
-    static const Function functions[] = {
+    static const FunctionSpec functions[] = {
         {"isnull", {T::Any}, 0, T::Boolean},
         {"ifnull", {T::Any, T::Any}, 0, T::Any},
         {"year", {T::Date}, 0, T::Number},
@@ -66,9 +66,19 @@ const Function* function(const QString& name) {
         {"upper", {T::Text}, 0, T::Text},
         {"lower", {T::Text}, 0, T::Text},
     };
-    for (const Function& f : functions)
+    for (const FunctionSpec& f : functions)
         if (name == QLatin1String(f.name)) return &f;
     return nullptr;
+}
+
+// The function's place in the table above, as the evaluator dispatches on it.
+Function functionId(const FunctionSpec* f) {
+    static const char* const order[] = {"isnull", "ifnull", "year", "month", "day", "hour", "minute", "weekday",
+                                        "date", "adddays", "addmonths", "daysbetween", "format", "text", "round",
+                                        "abs", "len", "trim", "left", "right", "upper", "lower"};
+    for (size_t i = 0; i < std::size(order); ++i)
+        if (qstrcmp(order[i], f->name) == 0) return Function(i);
+    return Function::Unknown;
 }
 
 QString functionList() {
@@ -200,8 +210,9 @@ private:
         }
     }
     ValueType call(ExprNode& n) {
-        const Function* f = function(n.name);
+        const FunctionSpec* f = function(n.name);
         if (!f) fail(n, QStringLiteral("处的函数“%1”未知;函数有 %2").arg(n.name, functionList()));
+        n.function = functionId(f);
         const int most = int(f->args.size()), least = most - f->optional;
         const int given = int(n.args.size());
         if (given < least || given > most)

@@ -169,58 +169,78 @@ private:
     }
 
     Value call(const ExprNode& n) const {
-        const QString& f = n.name;
         // At most three arguments (the checker saw to it): no allocation per call.
         std::array<Value, 3> args;
         const size_t count = std::min(n.args.size(), args.size());
         for (size_t i = 0; i < count; ++i) args[i] = eval(*n.args[i]);
         const ExprNode& first = *n.args[0];
-        if (f == u"isnull") return Value::ofBoolean(args[0].isNull());
-        if (f == u"ifnull") return args[0].isNull() ? args[1] : args[0];
-        if (f == u"text") return Value::ofText(text(args[0]));
+        switch (n.function) {
+            case Function::IsNull:
+                return Value::ofBoolean(args[0].isNull());
+            case Function::IfNull:
+                return args[0].isNull() ? args[1] : args[0];
+            case Function::Text:
+                return Value::ofText(text(args[0]));
+            default:
+                break;
+        }
         for (size_t i = 0; i < count; ++i)
-            if (args[i].isNull()) return f == u"format" ? Value::ofText({}) : Value{};
-        if (f == u"year" || f == u"month" || f == u"day" || f == u"hour" || f == u"minute" || f == u"weekday") {
-            const QDateTime d = date(first, args[0]);
-            const int v = f == u"year"    ? d.date().year()
-                          : f == u"month" ? d.date().month()
-                          : f == u"day"   ? d.date().day()
-                          : f == u"hour"  ? d.time().hour()
-                          : f == u"minute" ? d.time().minute()
-                                           : d.date().dayOfWeek();
-            return Value::ofNumber(v);
+            if (args[i].isNull()) return n.function == Function::Format ? Value::ofText({}) : Value{};
+        switch (n.function) {
+            case Function::Year:
+                return Value::ofNumber(date(first, args[0]).date().year());
+            case Function::Month:
+                return Value::ofNumber(date(first, args[0]).date().month());
+            case Function::Day:
+                return Value::ofNumber(date(first, args[0]).date().day());
+            case Function::Hour:
+                return Value::ofNumber(date(first, args[0]).time().hour());
+            case Function::Minute:
+                return Value::ofNumber(date(first, args[0]).time().minute());
+            case Function::Weekday:
+                return Value::ofNumber(date(first, args[0]).date().dayOfWeek());
+            case Function::Date: {
+                const QDate d(wholeNumber(number(first, args[0])), wholeNumber(number(*n.args[1], args[1])),
+                              wholeNumber(number(*n.args[2], args[2])));
+                return d.isValid() ? Value::ofDate(QDateTime(d, QTime(0, 0))) : Value{};
+            }
+            case Function::AddDays:
+                return Value::ofDate(date(first, args[0]).addDays(wholeNumber(number(*n.args[1], args[1]))));
+            case Function::AddMonths:
+                return Value::ofDate(date(first, args[0]).addMonths(wholeNumber(number(*n.args[1], args[1]))));
+            case Function::DaysBetween:
+                return Value::ofNumber(double(date(first, args[0]).date().daysTo(date(*n.args[1], args[1]).date())));
+            case Function::Format: {
+                const QString mask = text(args[1]);
+                const Value& x = args[0];
+                if (x.type == ValueType::Date) return Value::ofText(x.dateTime().toString(dateTimeFormat(mask)));
+                if (x.type == ValueType::Number && !x.text.isEmpty())
+                    return Value::ofText(context_.formatNumber(x.text, mask));
+                return Value::ofText(context_.formatNumber(numberText(number(first, x)), mask));
+            }
+            case Function::Round:
+                return rounded(number(first, args[0]), count > 1 ? wholeNumber(number(*n.args[1], args[1])) : 0);
+            case Function::Abs:
+                return Value::ofNumber(std::abs(number(first, args[0])));
+            case Function::Len:
+                return Value::ofNumber(double(text(args[0]).size()));
+            case Function::Trim:
+                return Value::ofText(text(args[0]).trimmed());
+            case Function::Upper:
+                return Value::ofText(text(args[0]).toUpper());
+            case Function::Lower:
+                return Value::ofText(text(args[0]).toLower());
+            case Function::Left:
+            case Function::Right: {
+                const QString s = text(args[0]);
+                const double chars = number(*n.args[1], args[1]);
+                const qsizetype k = !(chars > 0) ? 0 : chars >= double(s.size()) ? s.size() : qsizetype(chars);
+                return Value::ofText(n.function == Function::Left ? s.left(k) : s.right(k));
+            }
+            default:
+                break;
         }
-        if (f == u"date") {
-            const QDate d(wholeNumber(number(first, args[0])), wholeNumber(number(*n.args[1], args[1])),
-                          wholeNumber(number(*n.args[2], args[2])));
-            return d.isValid() ? Value::ofDate(QDateTime(d, QTime(0, 0))) : Value{};
-        }
-        if (f == u"adddays") return Value::ofDate(date(first, args[0]).addDays(wholeNumber(number(*n.args[1], args[1]))));
-        if (f == u"addmonths")
-            return Value::ofDate(date(first, args[0]).addMonths(wholeNumber(number(*n.args[1], args[1]))));
-        if (f == u"daysbetween")
-            return Value::ofNumber(double(date(first, args[0]).date().daysTo(date(*n.args[1], args[1]).date())));
-        if (f == u"format") {
-            const QString mask = text(args[1]);
-            if (args[0].type == ValueType::Date) return Value::ofText(args[0].dateTime().toString(dateTimeFormat(mask)));
-            const Value& x = args[0];
-            if (x.type == ValueType::Number && !x.text.isEmpty()) return Value::ofText(context_.formatNumber(x.text, mask));
-            return Value::ofText(context_.formatNumber(numberText(number(first, x)), mask));
-        }
-        if (f == u"round")
-            return rounded(number(first, args[0]), count > 1 ? wholeNumber(number(*n.args[1], args[1])) : 0);
-        if (f == u"abs") return Value::ofNumber(std::abs(number(first, args[0])));
-        const QString s = text(args[0]);
-        if (f == u"len") return Value::ofNumber(double(s.size()));
-        if (f == u"trim") return Value::ofText(s.trimmed());
-        if (f == u"upper") return Value::ofText(s.toUpper());
-        if (f == u"lower") return Value::ofText(s.toLower());
-        if (f == u"left" || f == u"right") {
-            const double chars = number(*n.args[1], args[1]);
-            const qsizetype k = !(chars > 0) ? 0 : chars >= double(s.size()) ? s.size() : qsizetype(chars);
-            return Value::ofText(f == u"left" ? s.left(k) : s.right(k));
-        }
-        fail(n, QStringLiteral("处的函数“%1”未知").arg(f));
+        fail(n, QStringLiteral("处的函数“%1”未知").arg(n.name));
     }
 
     const ExpressionContext& context_;

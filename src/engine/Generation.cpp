@@ -171,6 +171,7 @@ Document Generation::run() {
         if (!master_ || empty) {
             // Rows the filter left out must not show in the one pass over no row.
             while (master_ && !master_->eof()) master_->next();
+            values_.masterMoved();
             detailPass();
             afterLastRow();
         } else {
@@ -184,6 +185,7 @@ Document Generation::run() {
                     ++next;
                 }
                 row_ = row;
+                values_.masterMoved();
                 if (!groups_.empty()) {
                     printGroupHeaders();
                     detailPass();
@@ -306,6 +308,7 @@ void Generation::startPage() {
     const int number = doc_.pageCount();
     values_.startPage(number);
     if (options_.onPage) options_.onPage(number);
+    if (options_.onLaidOut) options_.onLaidOut(doc_);
     if (number != 1 || report_.firstPageHeader)
         for (const auto& band : report_.bands())
             if (band->kind() == BandKind::PageHeader) printBand(*band);
@@ -403,12 +406,14 @@ void Generation::readAhead(const std::vector<int>& rows) {
     for (int row = 0; !master_->eof() && next < rows.size(); ++row, master_->next()) {
         if (rows[next] != row) continue;
         ++next;
+        values_.masterMoved();
         std::vector<QString> values;
         for (const Group& g : groups_) values.push_back(fieldText(master_, g.field, {}));
         groupValues_.push_back(std::move(values));
         if (kept) rowHeights_.push_back(rowHeight());
     }
     master_->first();
+    values_.masterMoved();
 }
 
 bool Generation::shows(const Band& band) const {

@@ -15,6 +15,10 @@ struct GenerateOptions {
     std::function<void(int page)> onPage;
     // Drill-down: only the master rows (0-based, in the data set's order) it accepts print.
     std::function<bool(int masterRow)> masterRowFilter;
+    // Told the document being laid out, just after onPage: its pages but the last are finished
+    // (a page count still shows its stand-in), so a preview can show them while the rest are laid
+    // out. The document is valid only during the call; may throw to stop the generation.
+    std::function<void(const Document& laidOut)> onLaidOut = {};
 };
 
 // One generation: a pass over the report's data that lays out every page into a Document (the

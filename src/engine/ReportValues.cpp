@@ -46,6 +46,7 @@ void ReportValues::bind(data::DataSet* master, const std::function<data::DataSet
             slot.rows = rows;
             slot.field = index;
             slot.kind = rows->fieldKind(index);
+            slot.master = rows == master;
             fields_.push_back(std::move(slot));
             return info;
         };
@@ -179,12 +180,14 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 
 const Value& ReportValues::fieldValue(int slot) const {
     const FieldSlot& f = fields_[size_t(slot)];
+    if (f.master && f.known && f.epoch == masterEpoch_) return f.value;
     QVariant v = f.rows->fieldValue(f.field);
     if (!f.known || !sameValue(v, f.last)) {
         f.value = valueOf(v, f.kind);
         f.last = std::move(v);
         f.known = true;
     }
+    f.epoch = masterEpoch_;
     return f.value;
 }
 
@@ -214,13 +217,12 @@ Value ReportValues::total(int slot) const {
 }
 
 QString ReportValues::formatNumber(const QString& decimal, const QString& mask) const {
-    auto key = std::make_pair(decimal, mask);
-    if (auto found = formatted_.constFind(key); found != formatted_.constEnd()) return *found;
-    // Bounded, as the measured texts are: a run over many distinct figures keeps only some.
-    if (formatted_.size() > 20000) formatted_.clear();
-    QString text = formatDecimal(decimal, mask);
-    formatted_.insert(std::move(key), text);
-    return text;
+    // Room for a few thousand distinct figures with few collisions (a list's hours and amounts).
+    if (formatted_.empty()) formatted_.resize(16384);
+    Formatted& slot = formatted_[qHash(decimal, size_t(mask.size())) & (formatted_.size() - 1)];
+    if (slot.decimal == decimal && slot.mask == mask && !slot.decimal.isNull()) return slot.text;
+    slot = {decimal, mask, formatDecimal(decimal, mask)};
+    return slot.text;
 }
 
 Value ReportValues::special(Special which) const {

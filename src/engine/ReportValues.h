@@ -36,6 +36,9 @@ public:
     void countRow();
     // Its first band lands on the current page: it counts in the page's totals (once).
     void rowOnPage();
+    // The master data set moved to another row (or none): its fields are read afresh. Until then
+    // a master field is read once, however many expressions read it.
+    void masterMoved() { ++masterEpoch_; }
 
     Value field(int slot) const override;
     Value parameter(int slot) const override;
@@ -53,6 +56,8 @@ private:
         mutable QVariant last;
         mutable Value value;
         mutable bool known = false;
+        bool master = false;             // a field of the master data set
+        mutable qint64 epoch = -1;       // the master's position when it was read
     };
     struct Sum {
         double sum = 0;
@@ -70,10 +75,16 @@ private:
     std::vector<Sum> sums_;
     std::vector<int> groupRows_;  // rows counted in each open group level
     int page_ = 0, pageCount_ = 0;
+    qint64 masterEpoch_ = 0;
     int rows_ = 0;
     bool rowPending_ = false;
     mutable QDateTime printTime_;
-    mutable QHash<std::pair<QString, QString>, QString> formatted_;  // masked numbers of this generation
+    // Masked figures of this generation, by the figure's text: a direct-mapped table (rows repeat
+    // their figures; a miss only formats again).
+    struct Formatted {
+        QString decimal, mask, text;
+    };
+    mutable std::vector<Formatted> formatted_;  // made on first use
 };
 
 }  // namespace ostrivan::engine

@@ -2,14 +2,16 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QEvent>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QKeySequence>
 #include <QLabel>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
+
 #include <exception>
 
 #include "app/Application.h"
@@ -17,82 +19,131 @@
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
 #include "output/NativeWindowWatch.h"
+#include "output/PreviewControls.h"
 #include "output/PreviewPageView.h"
+#include "output/PrintDestination.h"
+#include "output/PrintDialog.h"
+#include "output/ViewMemory.h"
 
 namespace ostrivan::output {
 
 namespace {
 
-constexpr double kMinZoom = 0.1;
-constexpr double kMaxZoom = 8.0;
-constexpr double kZoomStep = 1.25;
+// The toolbar, in order: a command by its action's name, a widget by "#name", "|" a separator.
+const char* const kToolbar[] = {
+    "print", "|", "firstPage", "previousPage", "#pageBox", "#pageLabel", "nextPage", "lastPage", "|",
+    "#zoomBox", "zoomOut", "zoomIn", "|", "continuous", "thumbnails", "|", "#searchBox", "findPrevious",
+    "findNext", "|", "close",
+};
+// The pop-up menu, in the same terms ("zoom": the zoom submenu).
+const char* const kMenu[] = {
+    "print", "|", "firstPage", "previousPage", "nextPage", "lastPage", "|", "zoom", "continuous",
+    "thumbnails", "|", "find", "findNext", "findPrevious", "|", "close",
+};
+
+ViewMemory& memory() {
+    return ViewMemory::of("preview");
+}
 
 }  // namespace
 
 PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(title);
+    setObjectName(QStringLiteral("previewWindow"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* toolbar = new QToolBar(this);
-    auto addAction = [&](const QString& text, const QKeySequence& key, auto slot) {
-        QAction* action = toolbar->addAction(text);
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    printAction_ = addAction(QStringLiteral("打印"), QKeySequence::Print, &PreviewWindow::triggerPrint);
-    toolbar->addSeparator();
-    firstAction_ =
-        addAction(QStringLiteral("首页"), QKeySequence(Qt::CTRL | Qt::Key_Home), &PreviewWindow::firstPage);
-    previousAction_ =
-        addAction(QStringLiteral("上一页"), QKeySequence(Qt::Key_PageUp), &PreviewWindow::previousPage);
-    pageLabel_ = new QLabel(this);
-    pageLabel_->setContentsMargins(8, 0, 8, 0);
-    toolbar->addWidget(pageLabel_);
-    nextAction_ =
-        addAction(QStringLiteral("下一页"), QKeySequence(Qt::Key_PageDown), &PreviewWindow::nextPage);
-    lastAction_ =
-        addAction(QStringLiteral("末页"), QKeySequence(Qt::CTRL | Qt::Key_End), &PreviewWindow::lastPage);
-    toolbar->addSeparator();
-    addAction(QStringLiteral("适合宽度"), QKeySequence(), &PreviewWindow::zoomFitWidth);
-    addAction(QStringLiteral("100%"), QKeySequence(Qt::CTRL | Qt::Key_0), &PreviewWindow::zoomActualSize);
-    addAction(QStringLiteral("放大"), QKeySequence::ZoomIn, &PreviewWindow::zoomIn);
-    addAction(QStringLiteral("缩小"), QKeySequence::ZoomOut, &PreviewWindow::zoomOut);
-    toolbar->addSeparator();
-    addAction(QStringLiteral("关闭"), QKeySequence(Qt::Key_Escape), &QWidget::close);
-    layout->addWidget(toolbar);
+    controls_ = new PreviewControls(this);
+    printAction_ = new QAction(QStringLiteral("打印"), this);
+    printAction_->setObjectName(QStringLiteral("print"));
+    printAction_->setShortcut(QKeySequence::Print);
+    printAction_->setToolTip(QStringLiteral("打印 (Ctrl+P)"));
+    connect(printAction_, &QAction::triggered, this, &PreviewWindow::triggerPrint);
+    closeAction_ = new QAction(QStringLiteral("关闭"), this);
+    closeAction_->setObjectName(QStringLiteral("close"));
+    closeAction_->setShortcut(Qt::Key_Escape);
+    connect(closeAction_, &QAction::triggered, this, &QWidget::close);
+    for (QAction* a : {printAction_, closeAction_}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    QPalette desk = scroll_->viewport()->palette();
-    desk.setColor(QPalette::Window, PreviewPageView::deskColor());
-    scroll_->viewport()->setPalette(desk);
-    scroll_->viewport()->setAutoFillBackground(true);
-    // Fit width follows the viewport, which gets its real size only once the window is laid out.
-    scroll_->viewport()->installEventFilter(this);
-    view_ = new PreviewPageView;
-    scroll_->setWidget(view_);
-    layout->addWidget(scroll_, 1);
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    for (const char* entry : kToolbar) {
+        const QLatin1String name(entry);
+        if (name == QLatin1String("|"))
+            toolbar_->addSeparator();
+        else if (name == QLatin1String("#pageBox"))
+            toolbar_->addWidget(controls_->pageBox());
+        else if (name == QLatin1String("#pageLabel"))
+            toolbar_->addWidget(controls_->pageLabel());
+        else if (name == QLatin1String("#zoomBox"))
+            toolbar_->addWidget(controls_->zoomBox());
+        else if (name == QLatin1String("#searchBox"))
+            toolbar_->addWidget(controls_->searchBox());
+        else
+            toolbar_->addAction(action(entry));
+    }
+    layout->addWidget(toolbar_);
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    thumbnails_ = new PreviewPageView(splitter_);
+    thumbnails_->setObjectName(QStringLiteral("thumbnails"));
+    thumbnails_->setThumbnailStrip(true);
+    view_ = new PreviewPageView(splitter_);
+    view_->setObjectName(QStringLiteral("pages"));
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({160, 740});
+    layout->addWidget(splitter_, 1);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setContentsMargins(6, 2, 6, 2);
+    layout->addWidget(status_);
+
+    controls_->setView(view_, nullptr);
+    connect(thumbnails_, &PreviewPageView::pageClicked, view_, &PreviewPageView::goToPage);
+    connect(view_, &PreviewPageView::currentPageChanged, thumbnails_, &PreviewPageView::setMarkedPage);
+    connect(view_, &PreviewPageView::contextMenuRequested, this, &PreviewWindow::showContextMenu);
+    connect(controls_, &PreviewControls::thumbnailsToggled, this, &PreviewWindow::showThumbnails);
+    connect(controls_, &PreviewControls::searched, this, [this](const QString& text, bool found, int page) {
+        status_->setText(found ? QStringLiteral("“%1”在第 %2 页").arg(text).arg(page)
+                               : QStringLiteral("找不到“%1”").arg(text));
+    });
+    // The zoom and layout the user chose last time in this kind of window.
+    memory().applyTo(*view_);
+    controls_->action("continuous")->setChecked(view_->pageLayout() == PreviewPageView::Layout::Continuous);
+    controls_->action("thumbnails")->setChecked(memory().thumbnails);
+    showThumbnails(memory().thumbnails);
+    auto rememberZoom = [this] { memory().remember(*view_); };
+    connect(view_, &PreviewPageView::zoomChanged, this, rememberZoom);
+    connect(controls_->action("continuous"), &QAction::toggled, this, rememberZoom);
 
     resize(900, 760);
-    updateControls();
+    view_->setFocus();
 }
 
 PreviewWindow::~PreviewWindow() = default;
 
-void PreviewWindow::setPages(PreviewPages pages) {
-    pages_ = std::move(pages);
-    current_ = qBound(0, current_, qMax(0, pages_.pageCount - 1));
-    view_->setPages(&pages_);
-    view_->setPage(current_);
-    setZoom(view_->zoom(), fitWidth_);
-    updateControls();
+QAction* PreviewWindow::action(const char* name) const {
+    if (qstrcmp(name, "print") == 0) return printAction_;
+    if (qstrcmp(name, "close") == 0) return closeAction_;
+    return controls_->action(name);
 }
 
-void PreviewWindow::setPrintHandler(std::function<void()> handler) {
+void PreviewWindow::setPages(PreviewPages pages) {
+    pages_ = std::move(pages);
+    view_->setPages(&pages_);
+    thumbnails_->setPages(&pages_);
+    thumbnails_->setMarkedPage(view_->currentPage());
+    controls_->setDocument(pages_.document.get());
+    controls_->update();
+}
+
+void PreviewWindow::setPrintHandler(std::function<void(const PrintChoice&)> handler) {
     printHandler_ = std::move(handler);
 }
 
@@ -114,11 +165,11 @@ void PreviewWindow::showAndWait() {
 }
 
 int PreviewWindow::pageCount() const {
-    return qMax(0, pages_.pageCount);
+    return view_->pageCount();
 }
 
 int PreviewWindow::currentPage() const {
-    return pageCount() > 0 ? current_ + 1 : 0;
+    return view_->currentPage();
 }
 
 double PreviewWindow::zoom() const {
@@ -126,17 +177,16 @@ double PreviewWindow::zoom() const {
 }
 
 QString PreviewWindow::pageLabelText() const {
-    return pageLabel_->text();
+    return controls_->pageLabel()->text();
+}
+
+QString PreviewWindow::statusText() const {
+    return status_->text();
 }
 
 void PreviewWindow::goToPage(int page) {
-    if (pageCount() == 0) return;
-    current_ = qBound(1, page, pageCount()) - 1;
-    view_->setPage(current_);
-    scroll_->verticalScrollBar()->setValue(0);
-    updateControls();
+    view_->goToPage(page);
 }
-
 void PreviewWindow::firstPage() {
     goToPage(1);
 }
@@ -151,29 +201,61 @@ void PreviewWindow::lastPage() {
 }
 
 void PreviewWindow::zoomFitWidth() {
-    setZoom(view_->zoom(), true);
+    view_->setZoomMode(PreviewPageView::ZoomMode::PageWidth);
+}
+void PreviewWindow::zoomWholePage() {
+    view_->setZoomMode(PreviewPageView::ZoomMode::WholePage);
 }
 void PreviewWindow::zoomActualSize() {
-    setZoom(1.0, false);
+    view_->setZoomMode(PreviewPageView::ZoomMode::Percent, 100);
 }
 void PreviewWindow::zoomIn() {
-    setZoom(view_->zoom() * kZoomStep, false);
+    view_->zoomIn();
 }
 void PreviewWindow::zoomOut() {
-    setZoom(view_->zoom() / kZoomStep, false);
+    view_->zoomOut();
 }
 
-void PreviewWindow::setZoom(double zoom, bool fitWidth) {
-    fitWidth_ = fitWidth;
-    if (fitWidth) {
-        const double fit =
-            view_->zoomToFitWidth(scroll_->viewport()->width() - scroll_->verticalScrollBar()->sizeHint().width());
-        if (fit > 0) zoom = fit;
-    }
-    view_->setZoom(qBound(kMinZoom, zoom, kMaxZoom));
+bool PreviewWindow::findNext(const QString& text) {
+    return controls_->find(text);
+}
+
+void PreviewWindow::showThumbnails(bool on) {
+    thumbnails_->setVisible(on);
+    memory().thumbnails = on;
 }
 
 void PreviewWindow::triggerPrint() {
+    if (printing_ || !printHandler_) return;
+    // The choices first; the pages are those of the new generation the print makes.
+    PrintDialog dialog(pageCount(), this);
+    QString current;
+    try {
+        current = resolvePrintDestination().name;
+    } catch (const Error&) {
+        // No default printer: the user picks one, or the print says what is missing.
+    }
+    QStringList printers = printQueues();
+    if (!current.isEmpty()) printers.removeAll(current), printers.prepend(current);
+    dialog.setPrinters(printers, current);
+    printing_ = true;
+    int answer = QDialog::Rejected;
+    {
+        const HostCodeScope host;  // the host's windows and timers go on while the user chooses
+        answer = dialog.exec();
+    }
+    printing_ = false;
+    if (answer != QDialog::Accepted) return;
+    PrintChoice choice;
+    choice.printer = dialog.printer() == current ? QString() : dialog.printer();
+    choice.firstPage = dialog.firstPage();
+    choice.lastPage = dialog.lastPage() == qMax(1, pageCount()) ? 0 : dialog.lastPage();
+    choice.copies = dialog.copies();
+    choice.collated = dialog.collated();
+    print(choice);
+}
+
+void PreviewWindow::print(const PrintChoice& choice) {
     // A second click while the first print still runs (its progress window lets events through)
     // would start a generation inside a generation.
     if (printing_ || !printHandler_) return;
@@ -181,7 +263,7 @@ void PreviewWindow::triggerPrint() {
     printAction_->setEnabled(false);
     try {
         const LibraryCodeScope library;
-        printHandler_();
+        printHandler_(choice);
     } catch (const Error& e) {
         showErrorMessage(e.message());
     } catch (const std::exception& e) {
@@ -192,23 +274,23 @@ void PreviewWindow::triggerPrint() {
     view_->invalidate();
 }
 
+void PreviewWindow::showContextMenu(const QPoint& globalPos) {
+    QMenu menu(this);
+    for (const char* entry : kMenu) {
+        const QLatin1String name(entry);
+        if (name == QLatin1String("|"))
+            menu.addSeparator();
+        else if (name == QLatin1String("zoom"))
+            controls_->addZoomMenu(&menu);
+        else if (QAction* a = action(entry); a && a->isVisible())
+            menu.addAction(a);
+    }
+    menu.exec(globalPos);
+}
+
 void PreviewWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (event->isAccepted()) emit closed();
-}
-
-bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize && fitWidth_)
-        setZoom(view_->zoom(), true);
-    return QWidget::eventFilter(watched, event);
-}
-
-void PreviewWindow::updateControls() {
-    pageLabel_->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(currentPage()).arg(pageCount()));
-    firstAction_->setEnabled(currentPage() > 1);
-    previousAction_->setEnabled(currentPage() > 1);
-    nextAction_->setEnabled(currentPage() < pageCount());
-    lastAction_->setEnabled(currentPage() < pageCount());
 }
 
 }  // namespace ostrivan::output

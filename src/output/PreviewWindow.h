@@ -3,29 +3,50 @@
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
+
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QPainter;
-class QScrollArea;
+class QSplitter;
+class QToolBar;
+
+namespace ostrivan::engine {
+struct Document;
+}
 
 namespace ostrivan::output {
 
+class PreviewControls;
 class PreviewPageView;
 
 // What the preview shows. `paintPage` draws page `pageIndex` (0-based) with its top-left corner
 // at the painter's origin, in device pixels: the device's logicalDpiX()/logicalDpiY() say how
 // many pixels make an inch, so a length of L mm is L * dpi / 25.4 pixels. Point-sized fonts
 // already follow the device's dpi. The painter starts white, untransformed, unclipped.
+// `document`, when given, is what the search looks through.
 struct PreviewPages {
     int pageCount = 0;
     QSizeF pageSizeMm;
     std::function<void(QPainter& painter, int pageIndex)> paintPage;
+    std::shared_ptr<const engine::Document> document = {};
 };
 
-// The print preview window: one page at a time, navigation, zoom, and a print command. Not
-// modal: showAndWait() keeps the caller's windows responsive while it waits for the user.
+// What the print dialog chose: the printer (a CUPS queue, or a path ending in .pdf; empty for the
+// default one), pages firstPage..lastPage (1-based; lastPage 0 for the last), copies, collation.
+struct PrintChoice {
+    QString printer;
+    int firstPage = 1;
+    int lastPage = 0;
+    int copies = 1;
+    bool collated = false;
+};
+
+// The print preview window of the built-in route: the pages one below another (or one at a time),
+// thumbnails, navigation, zoom, search, a pop-up menu and a print command. Not modal: showAndWait()
+// keeps the caller's windows responsive while it waits for the user.
 class PreviewWindow : public QWidget {
     Q_OBJECT
 
@@ -34,9 +55,10 @@ public:
     ~PreviewWindow() override;
 
     void setPages(PreviewPages pages);
-    // Run by the print command (button, Ctrl+P). An error it raises is shown in an error message
-    // box and the window stays open; it may hand the window new pages with setPages().
-    void setPrintHandler(std::function<void()> handler);
+    // Run by the print command (button, Ctrl+P) once its print dialog is confirmed. An error it
+    // raises is shown in an error message box and the window stays open; it may hand the window
+    // new pages with setPages().
+    void setPrintHandler(std::function<void(const PrintChoice&)> handler);
 
     // Shows the window in normal state and returns once it is closed. Throws ostrivan::Error,
     // before anything is shown, when no window can be shown (no display).
@@ -46,8 +68,12 @@ public:
     int currentPage() const;  // 1-based; 0 when there are no pages
     double zoom() const;      // 1.0 = real size
     QString pageLabelText() const;
+    QString statusText() const;
     QAction* printAction() const { return printAction_; }
+    QAction* action(const char* name) const;  // the window's commands by object name
     PreviewPageView* pageView() const { return view_; }
+    PreviewPageView* thumbnailView() const { return thumbnails_; }
+    PreviewControls* controls() const { return controls_; }
 
 public slots:
     void goToPage(int page);  // 1-based, clamped to the pages there are
@@ -56,35 +82,37 @@ public slots:
     void nextPage();
     void lastPage();
     void zoomFitWidth();
+    void zoomWholePage();
     void zoomActualSize();
     void zoomIn();
     void zoomOut();
+    bool findNext(const QString& text);
+    // The print command: the print dialog, then the print handler with what it chose.
     void triggerPrint();
+    // The print handler with `choice`, its error shown; ignored while a print runs.
+    void print(const PrintChoice& choice);
 
 signals:
     void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void setZoom(double zoom, bool fitWidth);
-    void updateControls();
+    void showContextMenu(const QPoint& globalPos);
+    void showThumbnails(bool on);
 
     PreviewPages pages_;
-    std::function<void()> printHandler_;
-    int current_ = 0;  // 0-based index
-    bool fitWidth_ = true;
+    std::function<void(const PrintChoice&)> printHandler_;
     bool printing_ = false;
+    QToolBar* toolbar_ = nullptr;
+    QSplitter* splitter_ = nullptr;
     PreviewPageView* view_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QLabel* pageLabel_ = nullptr;
+    PreviewPageView* thumbnails_ = nullptr;
+    PreviewControls* controls_ = nullptr;
+    QLabel* status_ = nullptr;
     QAction* printAction_ = nullptr;
-    QAction* firstAction_ = nullptr;
-    QAction* previousAction_ = nullptr;
-    QAction* nextAction_ = nullptr;
-    QAction* lastAction_ = nullptr;
+    QAction* closeAction_ = nullptr;
 };
 
 }  // namespace ostrivan::output

@@ -33,6 +33,29 @@ PrintDestination resolvePrintDestination() {
     return {PrintDestination::Kind::CupsQueue, name, false};
 }
 
+PrintDestination destinationNamed(const QString& name) {
+    const bool isFile = name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+    return {isFile ? PrintDestination::Kind::PdfFile : PrintDestination::Kind::CupsQueue, name, false};
+}
+
+QStringList printQueues() {
+    QStringList names;
+    try {
+        CupsConnection cups;
+        cups_dest_t* dests = nullptr;
+        const int count = cupsGetDests2(cups.http(), &dests);
+        for (int i = 0; i < count; ++i) {
+            QString name = QString::fromUtf8(dests[i].name);
+            if (dests[i].instance) name += u'/' + QString::fromUtf8(dests[i].instance);
+            names << name;
+        }
+        cupsFreeDests(count, dests);
+    } catch (const Error&) {
+        // No list to choose from; the print itself names the server that cannot be reached.
+    }
+    return names;
+}
+
 QString describeDestination(const PrintDestination& destination) {
     if (destination.kind == PrintDestination::Kind::PdfFile)
         return QStringLiteral("PDF 文件 %1").arg(bounded(destination.name));

@@ -14,6 +14,8 @@ namespace ostrivan::output {
 // characters, the cut marked, in the job name, the PDF's title and the windows' titles). With a
 // display, a progress window shows the pages as they go. A generation ended by an error still
 // sends the pages laid out so far, then the error passes on.
+// `choice` (from the preview's print dialog) names another printer, a range of pages and copies.
+void printReport(engine::Report& report, const QString& jobTitle, const struct PrintChoice& choice);
 void printReport(engine::Report& report, const QString& jobTitle);
 
 // Preview: one generation into the preview window, which stays open until the user closes it;

@@ -1,7 +1,9 @@
 #include "runtime/Report.h"
 
 #include <QFileInfo>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QPrinter>
 #include <QSqlDatabase>
 #include <QSqlRecord>
@@ -444,6 +446,9 @@ void Report::setupPrinter(qintptr windowHandle) {
     QWidget* owner = windowHandle ? QWidget::find(WId(windowHandle)) : nullptr;
     QPrintDialog dialog(&printer, owner);
     dialog.setWindowTitle(QStringLiteral("打印机设置"));
+    // The dialog only chooses the printer; nothing prints when it is confirmed.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("确定"));
     int answer = QDialog::Rejected;
     {
         // The host's code may run while the dialog waits for the user.

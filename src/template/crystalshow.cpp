@@ -62,23 +62,8 @@ constexpr int kToolbarIndent = 13 + 25 + 6;
 }  // namespace
 
 QPixmap Tfrmcryshow::printerGlyph() {
-    QPixmap glyph(21, 20);
-    glyph.fill(Qt::transparent);
-    QPainter p(&glyph);
-    const QColor ink(40, 40, 40);
     // The sheet going in at the top, the body with its paper slot, the sheet coming out.
-    p.setPen(ink);
-    p.setBrush(Qt::white);
-    p.drawRect(5, 1, 10, 6);
-    p.setBrush(QColor(150, 150, 160));
-    p.drawRect(1, 7, 18, 7);
-    p.setBrush(QColor(90, 90, 100));
-    p.drawRect(3, 12, 14, 2);
-    p.setBrush(Qt::white);
-    p.drawRect(5, 13, 10, 5);
-    p.drawLine(7, 15, 13, 15);
-    p.fillRect(15, 9, 2, 2, QColor(60, 170, 60));
-    return glyph;
+    return QPixmap(QStringLiteral(":/ostrivan/template/printer.png"));
 }
 
 Tfrmcryshow::Tfrmcryshow(QWidget* owner)
@@ -176,6 +161,8 @@ void Tfrmcryshow::showEvent(QShowEvent* event) {
     // Qt writes the program's name into an empty title bar; a blank keeps the caption empty.
     if (windowHandle() && windowHandle()->title().isEmpty()) windowHandle()->setTitle(QStringLiteral(" "));
     if (event->spontaneous() || formShowQueued_) return;
+    // The keys go to the report's pages (Home, End, PageDown) from the start.
+    crv->setFocus(Qt::OtherFocusReason);
     // Just after the window is up, so it is painted while the view is built.
     formShowQueued_ = true;
     QTimer::singleShot(0, this, [this] {

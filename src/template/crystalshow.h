@@ -43,7 +43,7 @@ public:
 
     runtime::Ref<runtime::Report> ShownReport;
 
-    // The printer glyph of the set-up button, 21 x 20, drawn here.
+    // The printer glyph of the set-up button, 21 x 20 (printer.png in the window's resources).
     static QPixmap printerGlyph();
 
 protected:

@@ -19,6 +19,7 @@
 #include "../output/CupsTestServer.h"
 #include "PrintRunSupport.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
@@ -26,6 +27,7 @@
 #include "dispatchlist/FixSend2.h"
 #include "dispatchlist/TFormFixAssignList.h"
 #include "output/PreviewWindow.h"
+#include "output/PrintDialog.h"
 
 // Failure messages show texts, not bytes.
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -663,6 +665,22 @@ private:
     bool found_ = false;
 };
 
+// The preview's print command as the user gives it: the print dialog comes up and is confirmed as
+// it opens (all pages, one copy, the printer the run would use).
+void printFromPreview(output::PreviewWindow& window) {
+    bool confirmed = false;
+    test::onNextModal(&window, [&](QWidget* w) {
+        auto* dialog = qobject_cast<output::PrintDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        EXPECT_EQ(dialog->firstPage(), 1);
+        EXPECT_EQ(dialog->lastPage(), window.pageCount());
+        confirmed = true;
+        dialog->accept();
+    });
+    window.printAction()->trigger();
+    EXPECT_TRUE(confirmed) << "no print dialog came up";
+}
+
 TEST_F(PrintRun, PreviewPrintsTwiceEachTimeAFreshGeneration) {
     const QString file = outFile(QStringLiteral("from-preview.pdf"));
     ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
@@ -687,7 +705,7 @@ TEST_F(PrintRun, PreviewPrintsTwiceEachTimeAFreshGeneration) {
             EXPECT_EQ(window.windowTitle(), QStringLiteral("维修派工单 1002 - 预览"));
             EXPECT_EQ(window.pageCount(), 3);
             for (int print = 0; print < 2; ++print) {
-                window.printAction()->trigger();
+                printFromPreview(window);
                 copies.push_back(test::readPdfPages(file));
                 QFile::remove(file);
             }
@@ -756,7 +774,7 @@ TEST_F(PrintRun, HostCallsAgainWhileThePreviewIsOpen) {
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.pageCount(), 3);
         QFile::remove(file);
-        window.printAction()->trigger();  // the outer form still prints its own order
+        printFromPreview(window);  // the outer form still prints its own order
         EXPECT_EQ(test::readPdfPages(file).size(), 3u);
         window.close();
     });
@@ -773,14 +791,14 @@ TEST_F(PrintRun, FailedPrintFromThePreviewIsShownAndThePreviewStays) {
     PreviewDriver driver([&](output::PreviewWindow& window) {
         {
             ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(unwritable));
-            window.printAction()->trigger();
+            printFromPreview(window);
         }
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(messages[0].second);
         EXPECT_TRUE(messages[0].first.contains(unwritable)) << messages[0].first.toStdString();
         EXPECT_TRUE(window.isVisible());
         ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
-        window.printAction()->trigger();
+        printFromPreview(window);
         EXPECT_EQ(messages.size(), 1u);
         window.close();
     });

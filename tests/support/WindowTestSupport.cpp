@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace ostrivan::test {
@@ -41,6 +44,40 @@ QPointer<QTimer> onNextModal(QWidget* except, std::function<void(QWidget*)> step
     });
     poll->start();
     return poll;
+}
+
+bool showActive(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window, 5000);
+}
+
+void press(QWidget* target, const QKeySequence& keys) {
+    const QKeyCombination combination = keys[0];
+    QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+}
+
+void type(QWidget* target, const QString& text, bool enter) {
+    // Key by key as a keyboard (or an input method, for Chinese) sends them.
+    for (const QChar c : text) {
+        const int key = c.isLetterOrNumber() && c.unicode() < 128 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &down);
+        QApplication::sendEvent(target, &up);
+    }
+    if (enter) QTest::keyClick(target, Qt::Key_Return);
+}
+
+void wheel(QWidget* target, int notches, Qt::KeyboardModifiers modifiers) {
+    const QPointF at = QRectF(target->rect()).center();
+    for (int i = 0; i < qAbs(notches); ++i) {
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
 }
 
 }  // namespace ostrivan::test

@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QKeySequence>
+#include <Qt>
+
 #include <functional>
 
 class QWidget;
@@ -19,5 +22,18 @@ bool waitGuarded(QWidget& window, const std::function<void()>& wait, int ms = 20
 // or after `ms` with a test failure when none came up (a watch left behind would act on a later
 // test's dialog); a test that expects none to come deletes the returned timer.
 QPointer<QTimer> onNextModal(QWidget* except, std::function<void(QWidget*)> step, int ms = 20000);
+
+// Shows `window` and makes it the active window, as a click on it would; false when the
+// platform did not activate it.
+bool showActive(QWidget& window);
+
+// The keys of `keys` (one combination, e.g. Ctrl+F) pressed on `target` as the window system
+// delivers them: shortcuts first, then the focused widget.
+void press(QWidget* target, const QKeySequence& keys);
+// Types `text` into `target`, then Enter when `enter`.
+void type(QWidget* target, const QString& text, bool enter = false);
+// `notches` turns of the mouse wheel over `target` at its centre (positive: away from the
+// user, scrolling up), with `modifiers` held.
+void wheel(QWidget* target, int notches, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 }  // namespace ostrivan::test

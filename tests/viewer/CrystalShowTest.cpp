@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -41,7 +43,7 @@
 #include "runtime/Report.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "runtime/viewer/ViewerPane.h"
-#include "runtime/viewer/ViewerPrintDialog.h"
+#include "output/PrintDialog.h"
 #include "template/crystalshow.h"
 #include "template/kccrpinvoice.h"
 
@@ -242,6 +244,11 @@ TEST_F(CrystalShowTest, PrinterSetupOpensTheDialogAndRebuildsTheViewConfirmedOrC
             onNextModal(&window, [&, confirm](QWidget* dialog) {
                 ++dialogs;
                 EXPECT_TRUE(dialog->isVisible());
+                // In Chinese, and its button only confirms the printer chosen.
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+                EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
                 confirm ? static_cast<QDialog*>(dialog)->accept() : static_cast<QDialog*>(dialog)->reject();
             });
             window.RzMenuToolbarButton2->click();
@@ -356,7 +363,7 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
         window.RzMenuToolbarButton2->click();
         // The viewer's print button: pages 2 to 3.
         onNextModal(&window, [](QWidget* w) {
-            auto* dialog = qobject_cast<viewer::ViewerPrintDialog*>(w);
+            auto* dialog = qobject_cast<output::PrintDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             dialog->setRange(2, 3);
             dialog->setCopies(2);

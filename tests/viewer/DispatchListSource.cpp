@@ -64,6 +64,7 @@ engine::Document DispatchListSource::generate(const QPaintDevice& metrics,
         if (request.onPage) request.onPage(p);
         if (onPage) onPage(p);
     };
+    options.onLaidOut = request.onLaidOut;
     result = engine::generate(*form_.QuickRep1, metrics, options);
     result.groups = std::move(groups);
     return result;

@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -37,7 +38,8 @@
 #include "output/PreviewPageView.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "runtime/viewer/ViewerPane.h"
-#include "runtime/viewer/ViewerPrintDialog.h"
+#include "output/PrintDialog.h"
+#include "output/ViewMemory.h"
 
 static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -57,8 +59,11 @@ class ReportViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
+        // Each test's viewer opens as the first one of the process would.
+        output::ViewMemory::of("viewer") = {};
+        output::ViewMemory::of("viewer").zoomMode = output::PreviewPageView::ZoomMode::WholePage;
         viewer_ = std::make_unique<ReportViewer>();
-        viewer_->resize(1000, 700);
+        viewer_->resize(1280, 800);  // every part of the toolbar in view
         viewer_->show();
     }
     void TearDown() override { viewer_.reset(); }
@@ -149,7 +154,7 @@ TEST_F(ReportViewerTest, EachSettingShowsOrHidesItsPart) {
 TEST_F(ReportViewerTest, PopUpMenuHoldsTheShownCommandsOnlyWhenOn) {
     view();
     auto rightClick = [&] {
-        QWidget* viewport = viewer_->mainPane()->viewport();
+        QWidget* viewport = viewer_->mainPane()->pageView()->viewport();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50),
                                 viewport->mapToGlobal(QPoint(50, 50)));
         QApplication::sendEvent(viewport, &event);
@@ -222,14 +227,14 @@ TEST_F(ReportViewerTest, NavigatesAndZooms) {
     EXPECT_TRUE(action("firstPage")->isEnabled());
 
     ViewerPane* pane = viewer_->mainPane();
-    const QSize room = pane->maximumViewportSize();
+    const QSize room = pane->pageView()->viewport()->size();
     viewer_->zoomWholePage();
-    QSize page = pane->pageView()->sizeHint();
+    QSize page = pane->pageView()->pageSizePixels();
     EXPECT_LE(page.width(), room.width());
     EXPECT_LE(page.height(), room.height());
     EXPECT_TRUE(page.width() > room.width() - 40 || page.height() > room.height() - 40);
     viewer_->zoomPageWidth();
-    EXPECT_NEAR(pane->pageView()->sizeHint().width(), pane->viewport()->width(), 40);
+    EXPECT_NEAR(pane->pageView()->pageSizePixels().width(), room.width(), 40);
     viewer_->zoomPercent(200);
     EXPECT_DOUBLE_EQ(pane->zoom(), 2.0);
     EXPECT_NEAR(pane->pageView()->pageSizePixels().width(), 210 * 2 * pane->pageView()->screenDpi() / 25.4,
@@ -308,7 +313,7 @@ TEST_F(ReportViewerTest, GroupTreeShowsGroupsAndDrillsDownIntoATab) {
     QString note;
     int offered = 0;
     onNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<ViewerPrintDialog*>(w);
+        auto* dialog = qobject_cast<output::PrintDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         note = dialog->note();
         offered = dialog->lastPage();
@@ -393,6 +398,138 @@ TEST_F(ReportViewerTest, AViewThatFailsSaysWhyAndRaisesTheError) {
     EXPECT_THROW(viewer_->ViewReport(), Error);
 }
 
+// The keys and the mouse on the shown viewer: each case one user action from a known page and zoom.
+TEST_F(ReportViewerTest, KeysAndMouseWorkAsInDesktopViewers) {
+    view();
+    ASSERT_TRUE(test::showActive(*viewer_));
+    ViewerPane* pane = viewer_->mainPane();
+    output::PreviewPageView* pages = pane->pageView();
+    auto* search = viewer_->findChild<QLineEdit*>(QStringLiteral("searchText"));
+    auto* pageBox = viewer_->findChild<QLineEdit*>(QStringLiteral("goToPage"));
+    auto* zoomBox = viewer_->findChild<QComboBox*>(QStringLiteral("zoom"));
+    auto typeInto = [](QLineEdit* box, const QString& text) {
+        box->setFocus();
+        box->selectAll();
+        test::type(box, text, true);
+    };
+    const struct {
+        const char* what;
+        int fromPage;
+        std::function<void()> act;
+        int page;
+        int percent;  // 0: not looked at
+    } cases[] = {
+        {"End", 1, [&] { test::press(pages, Qt::Key_End); }, 3, 0},
+        {"Home", 3, [&] { test::press(pages, Qt::Key_Home); }, 1, 0},
+        {"PageDown", 1, [&] { test::press(pages, Qt::Key_PageDown); }, 2, 0},
+        {"PageUp", 2, [&] { test::press(pages, Qt::Key_PageUp); }, 1, 0},
+        {"Ctrl+End", 1, [&] { test::press(pages, Qt::CTRL | Qt::Key_End); }, 3, 0},
+        {"Ctrl+Plus", 1, [&] { test::press(pages, QKeySequence::ZoomIn); }, 1, 125},
+        {"Ctrl+Minus", 1, [&] { test::press(pages, QKeySequence::ZoomOut); }, 1, 75},
+        {"Ctrl+0", 1, [&] { viewer_->zoomWholePage(), test::press(pages, Qt::CTRL | Qt::Key_0); }, 1, 100},
+        {"Ctrl+wheel", 1, [&] { test::wheel(pages->viewport(), 2, Qt::ControlModifier); }, 1, 150},
+        {"zoom box: 120 typed", 1, [&] { typeInto(zoomBox->lineEdit(), QStringLiteral("120")); }, 1, 120},
+        {"zoom box: 页宽 chosen", 1, [&] { zoomBox->setCurrentIndex(1), emit zoomBox->activated(1); }, 1, 0},
+        {"page box: 999", 1, [&] { typeInto(pageBox, QStringLiteral("999")); }, 3, 0},
+        {"page box: 0", 2, [&] { typeInto(pageBox, QStringLiteral("0")); }, 1, 0},
+        {"Ctrl+F, a name, Enter", 1,
+         [&] {
+             test::press(pages, QKeySequence::Find);
+             ASSERT_TRUE(search->hasFocus()) << "Ctrl+F puts the cursor in the search box";
+             test::type(search, QStringLiteral("维修派工单"), true);
+         },
+         1, 0},
+        {"F3", 1, [&] { test::press(pages, Qt::Key_F3); }, 2, 0},
+        {"Enter again", 2, [&] { test::type(search, QString(), true); }, 3, 0},
+        {"Shift+F3", 3, [&] { test::press(pages, Qt::SHIFT | Qt::Key_F3); }, 2, 0},
+        {"thumbnail clicked", 1,
+         [&] {
+             output::PreviewPageView* strip = viewer_->thumbnailView();
+             ASSERT_TRUE(strip->isVisible());
+             QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->pageRect(2).center());
+         },
+         3, 0},
+        {"wheel at page width", 1,
+         [&] {
+             viewer_->zoomPageWidth();
+             test::wheel(pages->viewport(), -30);
+         },
+         3, 0},
+    };
+    for (const auto& c : cases) {
+        viewer_->zoomPercent(100);
+        viewer_->goToPage(c.fromPage);
+        pages->setFocus();
+        c.act();
+        EXPECT_EQ(pane->currentPage(), c.page) << c.what;
+        if (c.percent) {
+            EXPECT_EQ(int(std::lround(pane->zoom() * 100)), c.percent) << c.what;
+        }
+        EXPECT_EQ(pageBox->text(), QString::number(pane->currentPage())) << c.what << ": the page box shows the page";
+    }
+    EXPECT_EQ(pageLabel(), QStringLiteral("第 3 页 / 共 3 页"));
+    // Without the navigation buttons the pages still answer the keys, as they do the wheel.
+    viewer_->setEnableNavigationControls(false);
+    EXPECT_FALSE(action("nextPage")->isVisible());
+    viewer_->goToPage(1);
+    test::press(pages, Qt::Key_PageDown);
+    EXPECT_EQ(pane->currentPage(), 2);
+    test::press(pages, Qt::CTRL | Qt::Key_End);
+    EXPECT_EQ(pane->currentPage(), 3);
+}
+
+TEST_F(ReportViewerTest, TheStatusAndThePageBoxFollowTheTabShown) {
+    view();
+    ASSERT_TRUE(test::showActive(*viewer_));
+    ASSERT_TRUE(viewer_->drillDown(0));
+    const QString tabStatus = viewer_->statusText();
+    EXPECT_EQ(tabStatus, QStringLiteral("共 %1 页").arg(viewer_->currentPane()->pageCount()));
+    auto* tabs = viewer_->findChild<QTabWidget*>(QStringLiteral("tabs"));
+    auto* progress = viewer_->findChild<QLabel*>(QStringLiteral("progress"));
+    tabs->setCurrentIndex(0);
+    EXPECT_EQ(viewer_->statusText(), QStringLiteral("共 3 页")) << "the main report's, not the tab's";
+    EXPECT_EQ(progress->text(), QStringLiteral("共 3 页"));
+    EXPECT_EQ(pageLabel(), QStringLiteral("第 1 页 / 共 3 页"));
+    tabs->setCurrentIndex(1);
+    action("closeTab")->trigger();
+    EXPECT_EQ(progress->text(), QStringLiteral("共 3 页")) << "after 关闭";
+    // The toolbar keeps its buttons where they are while the page numbers grow.
+    QToolBar* toolbar = viewer_->findChild<QToolBar*>(QStringLiteral("toolbar"));
+    const int nextAt = toolbar->widgetForAction(action("nextPage"))->x();
+    auto* label = viewer_->findChild<QLabel*>(QStringLiteral("pageLabel"));
+    label->setText(QStringLiteral("第 33336 页 / 共 33336 页"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toolbar->widgetForAction(action("nextPage"))->x(), nextAt);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+}
+
+TEST_F(ReportViewerTest, PagesShowWhileTheRestAreLaidOut) {
+    auto source = std::make_shared<test::DispatchListSource>(QStringLiteral("1002"));
+    std::vector<int> shownWhileLaidOut;  // pages the view showed as page N started
+    source->onPage = [&](int page) {
+        shownWhileLaidOut.push_back(viewer_->mainPane()->pageCount());
+        if (page == 2) {
+            EXPECT_EQ(viewer_->mainPane()->pageView()->pageCount(), 1) << "page 2 is being laid out";
+            EXPECT_EQ(pageLabel(), QStringLiteral("第 1 页 / 共 1 页"));
+            const QImage shown = viewer_->mainPane()->pageView()->viewport()->grab().toImage();
+            const QRect first = viewer_->mainPane()->pageView()->pageRect(0);
+            ASSERT_FALSE(first.isEmpty());
+            int dark = 0;
+            for (int y = first.top(); y < first.bottom(); y += 2)
+                for (int x = first.left(); x < first.right(); x += 2) dark += qGray(shown.pixel(x, y)) < 128;
+            EXPECT_GT(dark, 100) << "page 1's text shows";
+        }
+    };
+    viewer_->setReportSource(source);
+    viewer_->ViewReport();
+    ASSERT_EQ(shownWhileLaidOut.size(), 3u);
+    EXPECT_EQ(shownWhileLaidOut[0], 0);
+    EXPECT_EQ(shownWhileLaidOut[1], 1) << "page 1 shows as soon as it is finished";
+    EXPECT_GE(shownWhileLaidOut[2], 1);
+    EXPECT_EQ(viewer_->mainPane()->pageCount(), 3);
+    EXPECT_EQ(viewer_->thumbnailView()->pageCount(), 3);
+}
+
 TEST_F(ReportViewerTest, ExportWritesTheViewShownAsAPdfFile) {
     view();
     QTemporaryDir dir;
@@ -473,7 +610,7 @@ TEST_F(ReportViewerTest, PrintButtonSendsTheChosenPagesToTheQueue) {
     // Cancelled: nothing printed. From the main report the dialog needs no note.
     QString note = QStringLiteral("?");
     onNextModal([&](QWidget* w) {
-        note = qobject_cast<ViewerPrintDialog*>(w)->note();
+        note = qobject_cast<output::PrintDialog*>(w)->note();
         static_cast<QDialog*>(w)->reject();
     });
     action("print")->trigger();
@@ -481,7 +618,7 @@ TEST_F(ReportViewerTest, PrintButtonSendsTheChosenPagesToTheQueue) {
     EXPECT_TRUE(note.isEmpty());
     // Pages 2 to 3.
     onNextModal([](QWidget* w) {
-        auto* dialog = qobject_cast<ViewerPrintDialog*>(w);
+        auto* dialog = qobject_cast<output::PrintDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         dialog->setRange(2, 3);
         dialog->accept();

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QIntValidator>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,16 +27,19 @@
 #include "engine/GenerationError.h"
 #include "engine/TextMeasurer.h"
 #include "output/PdfDelivery.h"
+#include "output/PreviewControls.h"
+#include "output/PreviewPageView.h"
+#include "output/PrintDialog.h"
+#include "output/ViewMemory.h"
 #include "runtime/viewer/RuntimeReportSource.h"
 #include "runtime/viewer/ViewerPane.h"
-#include "runtime/viewer/ViewerPrintDialog.h"
 
 namespace ostrivan::viewer {
 
 namespace {
 
 // Events are let through this often while a view is built: the stop button and the progress
-// stay live, and a thousand pages are not slowed down by repainting.
+// stay live, the pages laid out so far show, and a thousand pages are not slowed down by repainting.
 constexpr qint64 kEventIntervalMs = ReportViewer::EventIntervalMs;
 
 const char* const kSettingNames[] = {
@@ -46,159 +48,183 @@ const char* const kSettingNames[] = {
 #undef OSTRIVAN_X
 };
 
-struct ZoomChoice {
-    const char* text;
-    ViewerPane::ZoomMode mode;
-    int percent;
-};
-const ZoomChoice kZoomChoices[] = {
-    {"整页", ViewerPane::ZoomMode::WholePage, 100}, {"页宽", ViewerPane::ZoomMode::PageWidth, 100},
-    {"400%", ViewerPane::ZoomMode::Percent, 400},   {"200%", ViewerPane::ZoomMode::Percent, 200},
-    {"150%", ViewerPane::ZoomMode::Percent, 150},   {"100%", ViewerPane::ZoomMode::Percent, 100},
-    {"75%", ViewerPane::ZoomMode::Percent, 75},     {"50%", ViewerPane::ZoomMode::Percent, 50},
-    {"25%", ViewerPane::ZoomMode::Percent, 25},
-};
+constexpr int kAlways = -1;
+
+output::ViewMemory& memory() {
+    output::ViewMemory initial;
+    initial.zoomMode = output::PreviewPageView::ZoomMode::WholePage;
+    return output::ViewMemory::of("viewer", initial);
+}
 
 }  // namespace
 
-struct ReportViewer::Toolbar {
-    QAction* print = nullptr;
-    QAction* refresh = nullptr;
-    QAction* exportPdf = nullptr;
-    QAction* closeTab = nullptr;
-    QAction* groupTree = nullptr;
-    QAction* first = nullptr;
-    QAction* previous = nullptr;
-    QLineEdit* pageEdit = nullptr;
-    QAction* pageEditAction = nullptr;
-    QLabel* pageLabel = nullptr;
-    QAction* pageLabelAction = nullptr;
-    QAction* next = nullptr;
-    QAction* last = nullptr;
-    QComboBox* zoom = nullptr;
-    QAction* zoomAction = nullptr;
-    QAction* stop = nullptr;
-    QLabel* progress = nullptr;
-    QAction* progressAction = nullptr;
-    QLineEdit* search = nullptr;
-    QAction* searchAction = nullptr;
-    QAction* findNext = nullptr;
+// One entry of the viewer's commands: a command of its own (`text` set, run by `run`), one of the
+// shared page commands (by name), a toolbar widget ("#name") or a separator ("|"), with the setting
+// that shows it and whether the toolbar and the pop-up menu hold it. The toolbar, the menu and the
+// keys are all built from this one table, so a key, a button and a menu entry are one action.
+struct ReportViewer::Entry {
+    const char* name;
+    int shownBy;  // a Setting, or kAlways
+    bool onToolbar;
+    bool inMenu;
+    const char* text = nullptr;
+    void (ReportViewer::*run)() = nullptr;
+    QKeySequence::StandardKey key = QKeySequence::UnknownKey;
 };
+
+namespace {
+
+using S = ReportViewer::Setting;
+constexpr int on(S s) {
+    return int(s);
+}
+
+}  // namespace
 
 const char* ReportViewer::settingName(Setting setting) {
     return kSettingNames[size_t(setting)];
 }
 
-ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent), bar_(std::make_unique<Toolbar>()) {
+ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
     settings_.fill(true);
+    static const Entry kEntries[] = {
+        {"print", on(S::EnablePrintButton), true, true, "打印", &ReportViewer::printCommand, QKeySequence::Print},
+        {"refresh", on(S::EnableRefreshButton), true, true, "刷新", &ReportViewer::refreshCommand,
+         QKeySequence::Refresh},
+        {"export", on(S::EnableExportButton), true, true, "导出", &ReportViewer::exportCommand},
+        {"closeTab", on(S::EnableCloseButton), true, true, "关闭", &ReportViewer::closeCurrentTab},
+        {"groupTreeToggle", on(S::EnableGroupTree), true, true, "分组树"},
+        {"thumbnails", kAlways, true, true},
+        {"|", kAlways, true, true},
+        {"firstPage", on(S::EnableNavigationControls), true, true},
+        {"previousPage", on(S::EnableNavigationControls), true, true},
+        {"#pageBox", on(S::EnableNavigationControls), true, false},
+        {"#pageLabel", on(S::EnableNavigationControls), true, false},
+        {"nextPage", on(S::EnableNavigationControls), true, true},
+        {"lastPage", on(S::EnableNavigationControls), true, true},
+        {"|", kAlways, true, true},
+        {"#zoomBox", on(S::EnableZoomControl), true, false},
+        {"zoom", on(S::EnableZoomControl), false, true},
+        {"zoomOut", on(S::EnableZoomControl), true, false},
+        {"zoomIn", on(S::EnableZoomControl), true, false},
+        {"actualSize", on(S::EnableZoomControl), false, false},
+        {"wholePage", on(S::EnableZoomControl), false, false},
+        {"pageWidth", on(S::EnableZoomControl), false, false},
+        {"continuous", kAlways, true, true},
+        {"|", kAlways, true, true},
+        {"stop", on(S::EnableStopButton), true, true, "停止", &ReportViewer::stop},
+        {"#progress", on(S::EnableProgressControl), false, false},
+        {"|", kAlways, true, true},
+        {"#searchBox", on(S::EnableSearchControl), true, false},
+        {"find", on(S::EnableSearchControl), false, false},
+        {"findPrevious", on(S::EnableSearchControl), false, true},
+        {"findNext", on(S::EnableSearchControl), true, true},
+    };
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
-
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
-    auto add = [this](const char* name, const QString& text, auto slot) {
-        QAction* action = toolbar_->addAction(text);
-        action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
     indent_ = new QWidget(this);
     indentAction_ = toolbar_->addWidget(indent_);
     indentAction_->setVisible(false);
-    Toolbar& b = *bar_;
-    b.print = add("print", QStringLiteral("打印"), [this] { runCommand([this] { printReport(); }); });
-    b.refresh = add("refresh", QStringLiteral("刷新"), [this] { runCommand([this] { ViewReport(); }); });
-    b.exportPdf = add("export", QStringLiteral("导出"), [this] { runCommand([this] { exportReport(); }); });
-    b.closeTab = add("closeTab", QStringLiteral("关闭"), [this] { closeCurrentTab(); });
-    b.groupTree =
-        add("groupTreeToggle", QStringLiteral("分组树"), [this](bool on) { setDisplayGroupTree(on); });
-    b.groupTree->setCheckable(true);
-    toolbar_->addSeparator();
-    b.first = add("firstPage", QStringLiteral("首页"), [this] { firstPage(); });
-    b.previous = add("previousPage", QStringLiteral("上一页"), [this] { previousPage(); });
-    b.pageEdit = new QLineEdit(this);
-    b.pageEdit->setObjectName(QStringLiteral("goToPage"));
-    b.pageEdit->setValidator(new QIntValidator(1, 999999, b.pageEdit));
-    b.pageEdit->setMaximumWidth(60);
-    b.pageEdit->setToolTip(QStringLiteral("转到页"));
-    // Keys go to the page, not the page box, when the window opens.
-    b.pageEdit->setFocusPolicy(Qt::ClickFocus);
-    connect(b.pageEdit, &QLineEdit::returnPressed, this,
-            [this] { goToPage(bar_->pageEdit->text().toInt()); });
-    b.pageEditAction = toolbar_->addWidget(b.pageEdit);
-    b.pageLabel = new QLabel(this);
-    b.pageLabel->setObjectName(QStringLiteral("pageLabel"));
-    b.pageLabel->setContentsMargins(6, 0, 6, 0);
-    b.pageLabelAction = toolbar_->addWidget(b.pageLabel);
-    b.next = add("nextPage", QStringLiteral("下一页"), [this] { nextPage(); });
-    b.last = add("lastPage", QStringLiteral("末页"), [this] { lastPage(); });
-    toolbar_->addSeparator();
-    b.zoom = new QComboBox(this);
-    b.zoom->setObjectName(QStringLiteral("zoom"));
-    for (const ZoomChoice& choice : kZoomChoices) b.zoom->addItem(QString::fromUtf8(choice.text));
-    connect(b.zoom, &QComboBox::activated, this, [this](int index) {
-        const ZoomChoice& choice = kZoomChoices[index];
-        if (ViewerPane* pane = currentPane()) pane->setZoomMode(choice.mode, choice.percent);
-    });
-    b.zoomAction = toolbar_->addWidget(b.zoom);
-    toolbar_->addSeparator();
-    b.stop = add("stop", QStringLiteral("停止"), [this] { stop(); });
-    b.progress = new QLabel(this);
-    b.progress->setObjectName(QStringLiteral("progress"));
-    b.progress->setContentsMargins(6, 0, 6, 0);
-    b.progress->setMinimumWidth(180);
-    b.progressAction = toolbar_->addWidget(b.progress);
-    toolbar_->addSeparator();
-    b.search = new QLineEdit(this);
-    b.search->setObjectName(QStringLiteral("searchText"));
-    b.search->setPlaceholderText(QStringLiteral("查找文字"));
-    b.search->setMaximumWidth(160);
-    connect(b.search, &QLineEdit::returnPressed, this, [this] { findNext(bar_->search->text()); });
-    b.searchAction = toolbar_->addWidget(b.search);
-    b.findNext = add("findNext", QStringLiteral("查找下一个"), [this] { findNext(bar_->search->text()); });
-    const std::pair<QAction*, QKeySequence> keys[] = {
-        {b.print, QKeySequence::Print},
-        {b.first, QKeySequence(Qt::CTRL | Qt::Key_Home)},
-        {b.previous, QKeySequence(Qt::Key_PageUp)},
-        {b.next, QKeySequence(Qt::Key_PageDown)},
-        {b.last, QKeySequence(Qt::CTRL | Qt::Key_End)},
-        {b.findNext, QKeySequence::FindNext},
-    };
-    for (const auto& [action, key] : keys) {
-        action->setShortcut(key);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(action);
+    controls_ = new output::PreviewControls(this);
+    progress_ = new QLabel(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setContentsMargins(6, 2, 6, 2);
+    for (const Entry& e : kEntries) {
+        const QLatin1String name(e.name);
+        QAction* action = nullptr;
+        if (name == QLatin1String("|")) {
+            toolbar_->addSeparator();
+            continue;
+        }
+        if (name == QLatin1String("zoom")) continue;  // the menu's zoom submenu
+        if (name == QLatin1String("#progress")) {
+            progressShownBy_ = e.shownBy;  // on the status line under the pages
+            continue;
+        }
+        if (name.startsWith(u'#')) {
+            QWidget* widget = nullptr;
+            if (name == QLatin1String("#pageBox")) widget = controls_->pageBox();
+            if (name == QLatin1String("#pageLabel")) widget = controls_->pageLabel();
+            if (name == QLatin1String("#zoomBox")) widget = controls_->zoomBox();
+            if (name == QLatin1String("#searchBox")) widget = controls_->searchBox();
+            action = toolbar_->addWidget(widget);
+        } else if (e.text) {
+            action = new QAction(QString::fromUtf8(e.text), this);
+            action->setObjectName(name);
+            if (e.key != QKeySequence::UnknownKey) {
+                action->setShortcut(e.key);
+                action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+                action->setToolTip(QStringLiteral("%1 (%2)").arg(action->text(),
+                                                                action->shortcut().toString(QKeySequence::NativeText)));
+            }
+            addAction(action);
+            if (e.run) {
+                const auto run = e.run;
+                connect(action, &QAction::triggered, this, [this, run] { (this->*run)(); });
+            }
+            commands_.push_back(action);
+            if (e.onToolbar) toolbar_->addAction(action);
+        } else {
+            action = controls_->action(e.name);
+            if (e.onToolbar) toolbar_->addAction(action);
+        }
+        governed_.emplace_back(action, e.shownBy);
     }
+    QAction* treeToggle = command("groupTreeToggle");
+    treeToggle->setCheckable(true);
+    connect(treeToggle, &QAction::triggered, this, [this](bool shown) { setDisplayGroupTree(shown); });
     layout->addWidget(toolbar_);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
-    groupTree_ = new QTreeWidget(splitter_);
+    side_ = new QSplitter(Qt::Vertical, splitter_);
+    side_->setObjectName(QStringLiteral("sidePanel"));
+    groupTree_ = new QTreeWidget(side_);
     groupTree_->setObjectName(QStringLiteral("groupTree"));
     groupTree_->setHeaderHidden(true);
     connect(groupTree_, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* item) { onGroupActivated(item, false); });
     connect(groupTree_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { onGroupActivated(item, true); });
+    thumbnails_ = new output::PreviewPageView(side_);
+    thumbnails_->setObjectName(QStringLiteral("thumbnails"));
+    thumbnails_->setThumbnailStrip(true);
+    connect(thumbnails_, &output::PreviewPageView::pageClicked, this, [this](int page) { goToPage(page); });
     tabs_ = new QTabWidget(splitter_);
     tabs_->setObjectName(QStringLiteral("tabs"));
     tabs_->setDocumentMode(true);
     main_ = newPane();
     tabs_->addTab(main_, QStringLiteral("主报表"));
-    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
-        fillGroupTree();
-        updateControls();
-    });
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { showPane(); });
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({180, 800});
     layout->addWidget(splitter_, 1);
+    layout->addWidget(progress_);
+
+    connect(controls_, &output::PreviewControls::searched, this, &ReportViewer::onSearched);
+    connect(controls_, &output::PreviewControls::thumbnailsToggled, this, [this](bool shown) {
+        memory().thumbnails = shown;
+        applySettings();
+    });
+    controls_->action("thumbnails")->setChecked(memory().thumbnails);
+    connect(controls_->action("continuous"), &QAction::toggled, this,
+            [this] { memory().remember(*main_->pageView()); });
 
     applySettings();
-    updateControls();
+    showPane();
 }
 
 ReportViewer::~ReportViewer() = default;
+
+QAction* ReportViewer::command(const char* name) const {
+    for (QAction* a : commands_)
+        if (a->objectName() == QLatin1String(name)) return a;
+    return controls_->action(name);
+}
 
 void ReportViewer::setSetting(Setting which, bool on) {
     settings_[size_t(which)] = on;
@@ -218,9 +244,37 @@ void ReportViewer::setReportSource(runtime::Report* report) {
 ViewerPane* ReportViewer::newPane() {
     auto* pane = new ViewerPane;
     pane->setBackgroundEdge(DisplayBackgroundEdge());
-    connect(pane, &ViewerPane::currentPageChanged, this, [this] { updateControls(); });
+    // The zoom and page layout the user chose last time in a viewer.
+    memory().applyTo(*pane->pageView());
+    connect(pane, &ViewerPane::currentPageChanged, this, [this, pane](int page) {
+        if (pane == currentPane()) thumbnails_->setMarkedPage(page);
+        updateControls();
+    });
     connect(pane, &ViewerPane::contextMenuRequested, this, &ReportViewer::showContextMenu);
+    connect(pane, &ViewerPane::pagesChanged, this, [this, pane](bool grown) {
+        if (pane != currentPane()) return;
+        if (grown)
+            thumbnails_->pagesAdded();
+        else
+            thumbnails_->setPages(&pane->preview());
+        controls_->setDocument(pane->pages());
+        updateControls();
+    });
+    connect(pane->pageView(), &output::PreviewPageView::zoomChanged, this, [this, pane] {
+        if (pane == main_) memory().remember(*pane->pageView());
+    });
     return pane;
+}
+
+void ReportViewer::showPane() {
+    ViewerPane* pane = currentPane();
+    // Keys given to the viewer go to the pages shown (paging, scrolling), not to a toolbar box.
+    setFocusProxy(pane);
+    controls_->setView(pane ? pane->pageView() : nullptr, pane ? pane->pages() : nullptr);
+    thumbnails_->setPages(pane ? &pane->preview() : nullptr);
+    thumbnails_->setMarkedPage(pane ? pane->currentPage() : 0);
+    fillGroupTree();
+    updateControls();
 }
 
 ViewerPane* ReportViewer::currentPane() const {
@@ -237,7 +291,8 @@ void ReportViewer::setToolbarIndent(int pixels) {
 }
 
 QString ReportViewer::statusText() const {
-    return status_;
+    const ViewerPane* pane = currentPane();
+    return pane ? pane->status : QString();
 }
 
 void ReportViewer::ViewReport() {
@@ -269,16 +324,26 @@ void ReportViewer::build(ViewerPane* pane) {
     building_ = true;
     stopRequested_ = false;
     ++generations_;
-    status_ = QStringLiteral("正在读取数据");
+    pane->status = QStringLiteral("正在读取数据");
+    pane->showMessage(QStringLiteral("正在读取数据…"));
     emit viewStarted();
     updateControls();
 
+    QPointer<ViewerPane> target(pane);
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     int rowsRead = 0, pages = 0;
+    bool firstPagesShown = false;
+    const engine::Document* laidOut = nullptr;
     auto tick = [&](bool reading) {
-        progress(rowsRead, pages, reading);
-        if (sinceEvents.elapsed() >= kEventIntervalMs) {
+        if (target) progress(rowsRead, pages, reading);
+        // The first finished page shows at once, later ones with the next round of events.
+        const bool firstPage = !reading && !firstPagesShown && pages >= 2;
+        if (sinceEvents.elapsed() >= kEventIntervalMs || firstPage) {
+            if (laidOut && target) {
+                target->showLaidOut(*laidOut);
+                firstPagesShown = firstPagesShown || target->pageCount() > 0;
+            }
             const HostCodeScope host;  // the host's timers may fire in here
             QCoreApplication::processEvents();
             sinceEvents.restart();
@@ -295,28 +360,29 @@ void ReportViewer::build(ViewerPane* pane) {
         pages = page;
         tick(false);
     };
+    // The same document all through the generation; its finished pages show at the next tick.
+    request.onLaidOut = [&](const engine::Document& document) { laidOut = &document; };
     // Text is measured as for the printed pages, so the view shows what the paper will.
     const QPaintDevice& metrics = engine::measuringDevice();
-    QPointer<ViewerPane> target(pane);
-    QString failure;
+    QString failure, status;
     try {
         auto built = std::make_shared<engine::Document>(source->generate(metrics, request));
         if (target) target->setPages(built);
-        status_ = QStringLiteral("共 %1 页").arg(built->pageCount());
+        status = QStringLiteral("共 %1 页").arg(built->pageCount());
     } catch (const engine::GenerationError& e) {
         if (stopRequested_) {
             auto partial = std::make_shared<engine::Document>(e.document());
             // The page the stop cut off before anything was placed on it would show blank.
             while (!partial->pages.empty() && partial->pages.back().items.empty()) partial->pages.pop_back();
             if (target) target->setPages(partial);
-            status_ = QStringLiteral("已停止:已排 %1 页").arg(partial->pageCount());
+            status = QStringLiteral("已停止:已排 %1 页").arg(partial->pageCount());
         } else {
             failure = e.message();
         }
     } catch (const Error& e) {
         if (stopRequested_) {
             if (target) target->showMessage(QStringLiteral("已停止"));
-            status_ = QStringLiteral("已停止:已读 %1 行").arg(rowsRead);
+            status = QStringLiteral("已停止:已读 %1 行").arg(rowsRead);
         } else {
             failure = e.message();
         }
@@ -325,8 +391,9 @@ void ReportViewer::build(ViewerPane* pane) {
     }
     if (!failure.isEmpty()) {
         if (target) target->showMessage(QStringLiteral("无法显示报表:%1").arg(failure));
-        status_ = QStringLiteral("无法显示报表");
+        status = QStringLiteral("无法显示报表");
     }
+    if (target) target->status = status;
     building_ = false;
     stopRequested_ = false;
     fillGroupTree();
@@ -340,9 +407,10 @@ void ReportViewer::build(ViewerPane* pane) {
 }
 
 void ReportViewer::progress(int rowsRead, int pagesLaidOut, bool reading) {
-    status_ = reading ? QStringLiteral("正在读取数据:已读 %1 行").arg(rowsRead)
-                      : QStringLiteral("正在排版:第 %1 页(已读 %2 行)").arg(pagesLaidOut).arg(rowsRead);
-    bar_->progress->setText(status_);
+    const QString text = reading ? QStringLiteral("正在读取数据:已读 %1 行").arg(rowsRead)
+                                 : QStringLiteral("正在排版:第 %1 页(已读 %2 行)").arg(pagesLaidOut).arg(rowsRead);
+    if (ViewerPane* pane = currentPane()) pane->status = text;
+    progress_->setText(text);
     emit progressed(rowsRead, reading ? 0 : pagesLaidOut);
 }
 
@@ -356,6 +424,18 @@ void ReportViewer::runCommand(const std::function<void()>& command) {
     } catch (const std::exception& e) {
         showErrorMessage(QString::fromLocal8Bit(e.what()));
     }
+}
+
+void ReportViewer::refreshCommand() {
+    runCommand([this] { ViewReport(); });
+}
+
+void ReportViewer::printCommand() {
+    runCommand([this] { printReport(); });
+}
+
+void ReportViewer::exportCommand() {
+    runCommand([this] { exportReport(); });
 }
 
 void ReportViewer::firstPage() {
@@ -388,20 +468,24 @@ void ReportViewer::zoomPercent(int percent) {
 }
 
 bool ReportViewer::findNext(const QString& text) {
-    ViewerPane* pane = currentPane();
-    if (!pane || text.isEmpty()) return false;
-    bar_->search->setText(text);
-    const bool found = pane->findNext(text);
-    status_ = found ? QStringLiteral("“%1”在第 %2 页").arg(text).arg(pane->currentPage())
-                    : QStringLiteral("找不到“%1”").arg(text);
+    return currentPane() && controls_->find(text);
+}
+
+bool ReportViewer::findPrevious(const QString& text) {
+    return currentPane() && controls_->find(text, true);
+}
+
+void ReportViewer::onSearched(const QString& text, bool found, int page) {
+    if (ViewerPane* pane = currentPane())
+        pane->status = found ? QStringLiteral("“%1”在第 %2 页").arg(text).arg(page)
+                             : QStringLiteral("找不到“%1”").arg(text);
     updateControls();
-    return found;
 }
 
 void ReportViewer::printReport() {
     if (building_ || !source_) return;
     // The pages are those of the whole report, whichever tab is shown.
-    ViewerPrintDialog dialog(main_->pageCount(), this);
+    output::PrintDialog dialog(main_->pageCount(), this);
     if (currentPane() != main_)
         dialog.setNote(QStringLiteral("打印的是整份报表(共 %1 页),不只是页签“%2”中的页")
                            .arg(main_->pageCount())
@@ -464,6 +548,7 @@ bool ReportViewer::drillDown(int groupIndex) {
     pane->rowFilter = [outer, first = group.firstRow, last = group.lastRow](int row) {
         return row >= first && row <= last && (!outer || outer(row));
     };
+    pane->pageView()->setPageLayout(from->pageView()->pageLayout());
     pane->setZoomMode(from->zoomMode(), from->zoomPercent());
     tabs_->setCurrentIndex(tabs_->addTab(pane, group.value.isEmpty() ? QStringLiteral("(空)") : group.value));
     build(pane);
@@ -501,85 +586,65 @@ void ReportViewer::fillGroupTree() {
 void ReportViewer::showContextMenu(const QPoint& globalPos) {
     if (!EnablePopupMenu()) return;
     QMenu menu(this);
-    const Toolbar& b = *bar_;
-    auto addIf = [&menu](QAction* action) {
-        if (action->isVisible()) menu.addAction(action);
-    };
-    addIf(b.print);
-    addIf(b.refresh);
-    addIf(b.exportPdf);
-    addIf(b.closeTab);
-    addIf(b.groupTree);
-    if (EnableNavigationControls()) {
-        menu.addSeparator();
-        for (QAction* action : {b.first, b.previous, b.next, b.last}) menu.addAction(action);
+    bool separate = false;
+    // The same table as the toolbar: the entries shown, in its order, and the zoom submenu.
+    static const char* const kMenu[] = {"print", "refresh", "export", "closeTab", "groupTreeToggle", "thumbnails",
+                                        "|", "firstPage", "previousPage", "nextPage", "lastPage", "|", "zoom",
+                                        "continuous", "|", "findPrevious", "findNext", "|", "stop"};
+    for (const char* name : kMenu) {
+        if (qstrcmp(name, "|") == 0) {
+            separate = true;
+            continue;
+        }
+        auto addSeparator = [&] {
+            if (separate && !menu.isEmpty()) menu.addSeparator();
+            separate = false;
+        };
+        if (qstrcmp(name, "zoom") == 0) {
+            if (!EnableZoomControl()) continue;
+            addSeparator();
+            controls_->addZoomMenu(&menu);
+            continue;
+        }
+        QAction* action = command(name);
+        if (!action || !action->isVisible()) continue;
+        // Find is offered once there is something to find.
+        if ((qstrcmp(name, "findNext") == 0 || qstrcmp(name, "findPrevious") == 0) &&
+            controls_->searchBox()->text().isEmpty())
+            continue;
+        addSeparator();
+        menu.addAction(action);
     }
-    if (EnableZoomControl()) {
-        QMenu* zoom = menu.addMenu(QStringLiteral("缩放"));
-        for (int i = 0; i < int(std::size(kZoomChoices)); ++i)
-            zoom->addAction(QString::fromUtf8(kZoomChoices[i].text), this, [this, i] {
-                bar_->zoom->setCurrentIndex(i);
-                emit bar_->zoom->activated(i);
-            });
-    }
-    if (EnableSearchControl() && !b.search->text().isEmpty()) {
-        menu.addSeparator();
-        menu.addAction(b.findNext);
-    }
-    addIf(b.stop);
     if (!menu.isEmpty()) menu.exec(globalPos);
 }
 
 void ReportViewer::applySettings() {
-    const Toolbar& b = *bar_;
     toolbar_->setVisible(DisplayToolbar() && EnableToolbar());
-    b.print->setVisible(EnablePrintButton());
-    b.refresh->setVisible(EnableRefreshButton());
-    b.exportPdf->setVisible(EnableExportButton());
-    b.closeTab->setVisible(EnableCloseButton());
-    b.groupTree->setVisible(EnableGroupTree());
-    b.groupTree->setChecked(DisplayGroupTree());
-    for (QAction* action : {b.first, b.previous, b.pageEditAction, b.pageLabelAction, b.next, b.last})
-        action->setVisible(EnableNavigationControls());
-    b.zoomAction->setVisible(EnableZoomControl());
-    b.stop->setVisible(EnableStopButton());
-    b.progressAction->setVisible(EnableProgressControl());
-    b.searchAction->setVisible(EnableSearchControl());
-    b.findNext->setVisible(EnableSearchControl());
-    groupTree_->setVisible(DisplayGroupTree() && EnableGroupTree());
+    for (const auto& [action, shownBy] : governed_)
+        action->setVisible(shownBy == kAlways || setting(Setting(shownBy)));
+    QAction* treeToggle = command("groupTreeToggle");
+    treeToggle->setChecked(DisplayGroupTree());
+    const bool tree = DisplayGroupTree() && EnableGroupTree();
+    const bool strip = controls_->action("thumbnails")->isChecked();
+    progress_->setVisible(setting(Setting(progressShownBy_)));
+    groupTree_->setVisible(tree);
+    thumbnails_->setVisible(strip);
+    side_->setVisible(tree || strip);
     tabs_->tabBar()->setVisible(DisplayTabs());
     setFrameStyle(DisplayBorder() ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
     for (int i = 0; i < tabs_->count(); ++i)
-        if (auto* pane = qobject_cast<ViewerPane*>(tabs_->widget(i)))
-            pane->setBackgroundEdge(DisplayBackgroundEdge());
+        if (auto* pane = qobject_cast<ViewerPane*>(tabs_->widget(i))) pane->setBackgroundEdge(DisplayBackgroundEdge());
 }
 
 void ReportViewer::updateControls() {
-    const Toolbar& b = *bar_;
     ViewerPane* pane = currentPane();
-    const int page = pane ? pane->currentPage() : 0;
-    const int count = pane ? pane->pageCount() : 0;
-    b.pageLabel->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(count));
-    if (!b.pageEdit->hasFocus()) b.pageEdit->setText(page > 0 ? QString::number(page) : QString());
-    b.first->setEnabled(page > 1);
-    b.previous->setEnabled(page > 1);
-    b.next->setEnabled(page < count);
-    b.last->setEnabled(page < count);
-    b.print->setEnabled(!building_ && source_ && main_->pageCount() > 0);
-    b.refresh->setEnabled(!building_ && source_);
-    b.exportPdf->setEnabled(!building_ && pane && pane->pageCount() > 0);
-    b.closeTab->setEnabled(!building_ && tabs_->currentIndex() > 0);
-    b.stop->setEnabled(building_);
-    b.progress->setText(status_);
-    if (pane) {
-        int index = 0;
-        for (int i = 0; i < int(std::size(kZoomChoices)); ++i)
-            if (kZoomChoices[i].mode == pane->zoomMode() &&
-                (pane->zoomMode() != ViewerPane::ZoomMode::Percent ||
-                 kZoomChoices[i].percent == pane->zoomPercent()))
-                index = i;
-        b.zoom->setCurrentIndex(index);
-    }
+    controls_->update();
+    command("print")->setEnabled(!building_ && source_ && main_->pageCount() > 0);
+    command("refresh")->setEnabled(!building_ && source_);
+    command("export")->setEnabled(!building_ && pane && pane->pageCount() > 0 && pane->pages());
+    command("closeTab")->setEnabled(!building_ && tabs_->currentIndex() > 0);
+    command("stop")->setEnabled(building_);
+    progress_->setText(pane ? pane->status : QString());
 }
 
 }  // namespace ostrivan::viewer

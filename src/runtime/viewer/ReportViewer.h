@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <vector>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,10 @@ class QTreeWidgetItem;
 
 namespace ostrivan::runtime {
 class Report;
+}
+namespace ostrivan::output {
+class PreviewControls;
+class PreviewPageView;
 }
 
 namespace ostrivan::viewer {
@@ -128,6 +133,11 @@ public:
     QString statusText() const;
     // Empty room at the toolbar's left end, for a window that lays its own button over it.
     void setToolbarIndent(int pixels);
+    // The commands by object name (the toolbar's, the pop-up menu's and the keys' are the same
+    // actions), the shared page commands and the thumbnail strip.
+    QAction* command(const char* name) const;
+    output::PreviewControls* controls() const { return controls_; }
+    output::PreviewPageView* thumbnailView() const { return thumbnails_; }
     // Where the export button writes: given the proposed path, the file chosen ("" writes nothing).
     // Unset, Qt's file dialog asks; tests choose the file through it.
     std::function<QString(const QString& proposed)> chooseExportFile;
@@ -144,6 +154,7 @@ public slots:
     void zoomPageWidth();
     void zoomPercent(int percent);
     bool findNext(const QString& text);
+    bool findPrevious(const QString& text);
     void printReport();                     // the print button: the print dialog, then the report's printer
     void exportReport();                    // the export button: a file dialog, then exportTo
     void exportTo(const QString& pdfPath);  // the view shown, as a PDF file
@@ -160,8 +171,13 @@ signals:
     void viewFinished();
 
 private:
-    struct Toolbar;
+    struct Entry;
     void build(ViewerPane* pane);
+    void onSearched(const QString& text, bool found, int page);
+    void showPane();
+    void refreshCommand();
+    void printCommand();
+    void exportCommand();
     void progress(int rowsRead, int pagesLaidOut, bool reading);
     void applySettings();
     void updateControls();
@@ -177,15 +193,20 @@ private:
     QWidget* indent_ = nullptr;
     QAction* indentAction_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    QSplitter* side_ = nullptr;
     QTreeWidget* groupTree_ = nullptr;
+    output::PreviewPageView* thumbnails_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     ViewerPane* main_ = nullptr;
-    std::unique_ptr<Toolbar> bar_;
+    output::PreviewControls* controls_ = nullptr;
+    QLabel* progress_ = nullptr;  // the status line: progress, page count, search results
+    int progressShownBy_ = 0;
+    std::vector<QAction*> commands_;                   // the viewer's own, by name
+    std::vector<std::pair<QAction*, int>> governed_;   // toolbar and key entries, and the setting showing each
     bool building_ = false;
     bool stopRequested_ = false;
     bool rebuildRequested_ = false;
     int generations_ = 0;
-    QString status_;
 };
 
 }  // namespace ostrivan::viewer

@@ -15,6 +15,7 @@ RuntimeReportSource::~RuntimeReportSource() = default;
 engine::Document RuntimeReportSource::generate(const QPaintDevice& metrics, const ViewRequest& request) {
     engine::GenerateOptions options;
     options.onPage = request.onPage;
+    options.onLaidOut = request.onLaidOut;
     options.masterRowFilter = request.masterRowFilter;
     return report_->generate(metrics, options, request.onRowsRead);
 }

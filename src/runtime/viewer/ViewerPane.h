@@ -1,27 +1,28 @@
 #pragma once
 
-#include <QScrollArea>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
 
+#include "output/PreviewPageView.h"
 #include "output/PreviewWindow.h"
 #include "runtime/viewer/ViewerSource.h"
 
-namespace ostrivan::output {
-class PreviewPageView;
+namespace ostrivan::render {
+class PagePainter;
 }
 
 namespace ostrivan::viewer {
 
-// One view of a report in the viewer: the main report or a drill-down tab. Shows one page at a
-// time at a zoom, pages through it and finds texts in it.
-class ViewerPane : public QScrollArea {
+// One view of a report in the viewer: the main report or a drill-down tab. Its pages show in the
+// preview's shared page view, also while they are still being laid out.
+class ViewerPane : public QWidget {
     Q_OBJECT
 
 public:
-    enum class ZoomMode { WholePage, PageWidth, Percent };
+    using ZoomMode = output::PreviewPageView::ZoomMode;
 
     explicit ViewerPane(QWidget* parent = nullptr);
     ~ViewerPane() override;
@@ -29,9 +30,14 @@ public:
     // The pages to show; the current page is kept when it still exists.
     void setPages(std::shared_ptr<const engine::Document> pages);
     const engine::Document* pages() const { return pages_.get(); }
+    // While the view is built: the document the generation is filling. Its pages but the last are
+    // finished and show; `building` must stay until setPages or showMessage.
+    void showLaidOut(const engine::Document& building);
     // A text in place of the pages (a view that could not be built).
     void showMessage(const QString& text);
     QString message() const { return message_; }
+    // What the viewer's status line says about this view.
+    QString status;
 
     // The master rows this view is limited to (a drill-down); empty for the whole report.
     std::function<bool(int)> rowFilter;
@@ -41,46 +47,32 @@ public:
     void goToPage(int page);  // clamped to the pages there are
 
     void setZoomMode(ZoomMode mode, int percent = 100);
-    ZoomMode zoomMode() const { return mode_; }
-    int zoomPercent() const { return percent_; }
+    ZoomMode zoomMode() const;
+    int zoomPercent() const;
     double zoom() const;  // 1.0 = real size
 
-    // The next place after the last one found where `text` occurs (without regard to case),
-    // through the following pages and round again from the first; marks it and shows its page.
-    bool findNext(const QString& text);
-    QRectF foundBoxMm() const;  // on the current page; empty when nothing is marked
+    // The box of the text found last, on the current page; empty when nothing is marked there.
+    QRectF foundBoxMm() const;
 
-    // The grey edge around the page.
+    // The grey edge around the pages.
     void setBackgroundEdge(bool on);
 
     output::PreviewPageView* pageView() const { return view_; }
+    const output::PreviewPages& preview() const { return preview_; }
 
 signals:
     void currentPageChanged(int page);
     void contextMenuRequested(const QPoint& globalPos);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    // The pages shown changed (`grown`: more pages of a view being built).
+    void pagesChanged(bool grown);
 
 private:
-    struct Match {
-        int page = -1;  // 0-based
-        int item = -1;
-        int line = -1;
-    };
-    void applyZoom();
-    void showPage(int index);
-
     std::shared_ptr<const engine::Document> pages_;
     output::PreviewPages preview_;
+    std::shared_ptr<render::PagePainter> buildingPainter_;
+    const engine::Document* building_ = nullptr;
     output::PreviewPageView* view_ = nullptr;
     QString message_;
-    int current_ = 0;
-    ZoomMode mode_ = ZoomMode::WholePage;
-    int percent_ = 100;
-    QString searched_;
-    Match match_;
 };
 
 }  // namespace ostrivan::viewer

@@ -18,6 +18,9 @@ struct ViewRequest {
     std::function<bool(int masterRow)> masterRowFilter;  // drill-down: only these master rows
     std::function<void(int rowsRead)> onRowsRead;        // while the data is read
     std::function<void(int page)> onPage;                // as each page starts
+    // Just after onPage: the document being laid out, valid during the call (its pages but the
+    // last are finished), for the view to show them while the rest are laid out.
+    std::function<void(const engine::Document& laidOut)> onLaidOut;
 };
 
 // What the viewer needs of a report: a new generation over freshly read data, and printing

@@ -1,21 +1,28 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QRadioButton;
 class QSpinBox;
 
-namespace ostrivan::viewer {
+namespace ostrivan::output {
 
-// The viewer's print dialog: all pages or a range, copies and collation. The printer is the
-// report's own (chosen with its printer set-up), so there is no printer to pick here.
-class ViewerPrintDialog : public QDialog {
+// The print dialog of both previews: the printer (when the window lets the user choose one; the
+// template viewer prints on the printer its report's printer set-up chose), all pages or a range,
+// copies and collation.
+class PrintDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ViewerPrintDialog(int pageCount, QWidget* parent = nullptr);
+    PrintDialog(int pageCount, QWidget* parent = nullptr);
+
+    // The printers to choose from, the current one selected; without it there is no printer row.
+    void setPrinters(const QStringList& printers, const QString& current);
+    QString printer() const;
 
     int firstPage() const;  // 1-based
     int lastPage() const;
@@ -29,10 +36,14 @@ public:
     // What the user would enter; tests fill the dialog this way.
     void setRange(int first, int last);
     void setCopies(int copies);
+    void setCollated(bool on);
+    void setPrinter(const QString& printer);
 
 private:
     int pageCount_;
     QLabel* note_ = nullptr;
+    QLabel* printerLabel_ = nullptr;
+    QComboBox* printers_ = nullptr;
     QRadioButton* all_ = nullptr;
     QRadioButton* range_ = nullptr;
     QSpinBox* from_ = nullptr;
@@ -41,4 +52,4 @@ private:
     QCheckBox* collate_ = nullptr;
 };
 
-}  // namespace ostrivan::viewer
+}  // namespace ostrivan::output

@@ -1,17 +1,18 @@
-#include "runtime/viewer/ViewerPrintDialog.h"
+#include "output/PrintDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
-namespace ostrivan::viewer {
+namespace ostrivan::output {
 
-ViewerPrintDialog::ViewerPrintDialog(int pageCount, QWidget* parent)
-    : QDialog(parent), pageCount_(qMax(1, pageCount)) {
+PrintDialog::PrintDialog(int pageCount, QWidget* parent) : QDialog(parent), pageCount_(qMax(1, pageCount)) {
     setWindowTitle(QStringLiteral("打印"));
     setObjectName(QStringLiteral("printDialog"));
     auto* form = new QFormLayout(this);
@@ -19,6 +20,12 @@ ViewerPrintDialog::ViewerPrintDialog(int pageCount, QWidget* parent)
     note_->setWordWrap(true);
     note_->hide();
     form->addRow(note_);
+    printers_ = new QComboBox(this);
+    printers_->setObjectName(QStringLiteral("printer"));
+    form->addRow(QStringLiteral("打印机:"), printers_);
+    printerLabel_ = qobject_cast<QLabel*>(form->labelForField(printers_));
+    printers_->hide();
+    if (printerLabel_) printerLabel_->hide();
     all_ = new QRadioButton(QStringLiteral("全部(共 %1 页)").arg(pageCount_), this);
     all_->setChecked(true);
     form->addRow(QStringLiteral("打印范围:"), all_);
@@ -44,44 +51,67 @@ ViewerPrintDialog::ViewerPrintDialog(int pageCount, QWidget* parent)
     collate_ = new QCheckBox(QStringLiteral("逐份打印"), this);
     form->addRow(QString(), collate_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("打印"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
 }
 
-void ViewerPrintDialog::setNote(const QString& note) {
+void PrintDialog::setPrinters(const QStringList& printers, const QString& current) {
+    printers_->clear();
+    printers_->addItems(printers);
+    if (!current.isEmpty() && !printers.contains(current)) printers_->insertItem(0, current);
+    printers_->setCurrentText(current);
+    printers_->show();
+    if (printerLabel_) printerLabel_->show();
+}
+
+QString PrintDialog::printer() const {
+    return printers_->isVisibleTo(this) || printers_->count() > 0 ? printers_->currentText() : QString();
+}
+
+void PrintDialog::setNote(const QString& note) {
     note_->setText(note);
     note_->setVisible(!note.isEmpty());
 }
 
-QString ViewerPrintDialog::note() const {
+QString PrintDialog::note() const {
     return note_->text();
 }
 
-int ViewerPrintDialog::firstPage() const {
+int PrintDialog::firstPage() const {
     return all_->isChecked() ? 1 : qMin(from_->value(), to_->value());
 }
 
-int ViewerPrintDialog::lastPage() const {
+int PrintDialog::lastPage() const {
     return all_->isChecked() ? pageCount_ : qMax(from_->value(), to_->value());
 }
 
-int ViewerPrintDialog::copies() const {
+int PrintDialog::copies() const {
     return copies_->value();
 }
 
-bool ViewerPrintDialog::collated() const {
+bool PrintDialog::collated() const {
     return collate_->isChecked();
 }
 
-void ViewerPrintDialog::setRange(int first, int last) {
+void PrintDialog::setRange(int first, int last) {
     from_->setValue(first);
     to_->setValue(last);
     range_->setChecked(true);
 }
 
-void ViewerPrintDialog::setCopies(int copies) {
+void PrintDialog::setCopies(int copies) {
     copies_->setValue(copies);
 }
 
-}  // namespace ostrivan::viewer
+void PrintDialog::setCollated(bool on) {
+    collate_->setChecked(on);
+}
+
+void PrintDialog::setPrinter(const QString& printer) {
+    printers_->setCurrentText(printer);
+}
+
+}  // namespace ostrivan::output
