@@ -24,6 +24,7 @@
 #include "output/PrintDestination.h"
 #include "output/PrintDialog.h"
 #include "output/ViewMemory.h"
+#include "ui_PreviewWindow.h"
 
 namespace ostrivan::output {
 
@@ -48,11 +49,15 @@ ViewMemory& memory() {
 }  // namespace
 
 PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(parent, Qt::Window) {
+    // The layout: the toolbar, the thumbnails beside the pages, the status line.
+    Ui::PreviewWindow form;
+    form.setupUi(this);
     setWindowTitle(title);
-    setObjectName(QStringLiteral("previewWindow"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    toolbar_ = form.toolbar;
+    splitter_ = form.splitter;
+    thumbnails_ = form.thumbnails;
+    view_ = form.pages;
+    status_ = form.status;
 
     controls_ = new PreviewControls(this);
     printAction_ = new QAction(QStringLiteral("打印"), this);
@@ -69,8 +74,6 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
         addAction(a);
     }
 
-    toolbar_ = new QToolBar(this);
-    toolbar_->setObjectName(QStringLiteral("toolbar"));
     for (const char* entry : kToolbar) {
         const QLatin1String name(entry);
         if (name == QLatin1String("|"))
@@ -86,23 +89,12 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
         else
             toolbar_->addAction(action(entry));
     }
-    layout->addWidget(toolbar_);
 
-    splitter_ = new QSplitter(Qt::Horizontal, this);
-    splitter_->setObjectName(QStringLiteral("splitter"));
-    thumbnails_ = new PreviewPageView(splitter_);
-    thumbnails_->setObjectName(QStringLiteral("thumbnails"));
     thumbnails_->setThumbnailStrip(true);
-    view_ = new PreviewPageView(splitter_);
-    view_->setObjectName(QStringLiteral("pages"));
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({160, 740});
-    layout->addWidget(splitter_, 1);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("status"));
     status_->setContentsMargins(6, 2, 6, 2);
-    layout->addWidget(status_);
 
     controls_->setView(view_, nullptr);
     connect(thumbnails_, &PreviewPageView::pageClicked, view_, &PreviewPageView::goToPage);
@@ -122,7 +114,6 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
     connect(view_, &PreviewPageView::zoomChanged, this, rememberZoom);
     connect(controls_->action("continuous"), &QAction::toggled, this, rememberZoom);
 
-    resize(900, 760);
     view_->setFocus();
 }
 

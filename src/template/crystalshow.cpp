@@ -21,6 +21,7 @@
 #include "runtime/Report.h"
 #include "runtime/Status.h"
 #include "runtime/viewer/ReportViewer.h"
+#include "ui_crystalshow.h"
 
 namespace ostrivan::templ {
 
@@ -69,38 +70,19 @@ QPixmap Tfrmcryshow::printerGlyph() {
 Tfrmcryshow::Tfrmcryshow(QWidget* owner)
     : QDialog(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint) {
-    setWindowTitle(QString());
-    setModal(true);
-    setObjectName(QStringLiteral("frmcryshow"));
-    // Restored size and place; it opens maximised.
+    // The layout: the viewer over the bottom panel, Panel1 with the printer set-up button over
+    // the viewer's top-left corner (outside the layout).
+    Ui::Tfrmcryshow form;
+    form.setupUi(this);
+    // The restored size and place; it opens maximised.
     move(203, 155);
-    resize(544, 483);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(25);
-    crv = new viewer::ReportViewer(this);
-    crv->setObjectName(QStringLiteral("crv"));
+    Panel2 = form.Panel2;
+    crv = form.crv;
+    Panel1 = form.Panel1;
+    RzMenuToolbarButton2 = form.RzMenuToolbarButton2;
     for (Setting s : kStoredOn) crv->setSetting(s, true);
     for (Setting s : kStoredOff) crv->setSetting(s, false);
     crv->setToolbarIndent(kToolbarIndent);
-    layout->addWidget(crv, 1);
-    layout->addWidget(Panel2);
-
-    // Over the viewer's corner, outside the layout.
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(13, 5, 25, 21);
-    RzMenuToolbarButton2 = new QToolButton(Panel1);
-    RzMenuToolbarButton2->setObjectName(QStringLiteral("RzMenuToolbarButton2"));
-    RzMenuToolbarButton2->setGeometry(1, 1, 23, 20);
-    RzMenuToolbarButton2->setAutoRaise(true);
-    RzMenuToolbarButton2->setIcon(printerGlyph());
-    RzMenuToolbarButton2->setIconSize(QSize(21, 20));
-    RzMenuToolbarButton2->setToolTip(QStringLiteral("打印机设置"));
     connect(RzMenuToolbarButton2, &QToolButton::clicked, this,
             [this] { runHandler(&Tfrmcryshow::RzMenuToolbarButton2Click); });
     Panel1->raise();
