@@ -126,6 +126,11 @@ QAction* PreviewWindow::action(const char* name) const {
 }
 
 void PreviewWindow::setPages(PreviewPages pages) {
+    if (layingOut_) {
+        layingOut_ = false;
+        status_->clear();
+        printAction_->setEnabled(!printing_);
+    }
     pages_ = std::move(pages);
     view_->setPages(&pages_);
     thumbnails_->setPages(&pages_);
@@ -134,17 +139,36 @@ void PreviewWindow::setPages(PreviewPages pages) {
     controls_->update();
 }
 
+void PreviewWindow::showLaidOut(int finishedPages, const QString& progress) {
+    if (!layingOut_) {
+        layingOut_ = true;
+        // A print now would start a generation inside this one.
+        printAction_->setEnabled(false);
+    }
+    status_->setText(progress);
+    if (finishedPages == pages_.pageCount) return;
+    pages_.pageCount = finishedPages;
+    view_->pagesAdded();
+    thumbnails_->pagesAdded();
+    thumbnails_->setMarkedPage(view_->currentPage());
+    controls_->update();
+}
+
 void PreviewWindow::setPrintHandler(std::function<void(const PrintChoice&)> handler) {
     printHandler_ = std::move(handler);
 }
 
-void PreviewWindow::showAndWait() {
+void PreviewWindow::open() {
     requireWindows(QStringLiteral("打印预览窗口“%1”").arg(windowTitle()));
-    QEventLoop loop;
-    connect(this, &PreviewWindow::closed, &loop, &QEventLoop::quit);
     showNormal();
     raise();
     activateWindow();
+}
+
+void PreviewWindow::showAndWait() {
+    if (!isVisible()) open();
+    QEventLoop loop;
+    connect(this, &PreviewWindow::closed, &loop, &QEventLoop::quit);
     // A window destroyed from outside sends no close event: it counts as closed.
     NativeWindowWatch watch(*this, [this] { emit closed(); });
     {
@@ -217,7 +241,7 @@ void PreviewWindow::showThumbnails(bool on) {
 }
 
 void PreviewWindow::triggerPrint() {
-    if (printing_ || !printHandler_) return;
+    if (printing_ || layingOut_ || !printHandler_) return;
     // The choices first; the pages are those of the new generation the print makes.
     PrintDialog dialog(pageCount(), this);
     QString current;
@@ -249,7 +273,7 @@ void PreviewWindow::triggerPrint() {
 void PreviewWindow::print(const PrintChoice& choice) {
     // A second click while the first print still runs (its progress window lets events through)
     // would start a generation inside a generation.
-    if (printing_ || !printHandler_) return;
+    if (printing_ || layingOut_ || !printHandler_) return;
     printing_ = true;
     printAction_->setEnabled(false);
     try {
@@ -261,7 +285,7 @@ void PreviewWindow::print(const PrintChoice& choice) {
         showErrorMessage(QString::fromLocal8Bit(e.what()));
     }
     printing_ = false;
-    printAction_->setEnabled(true);
+    printAction_->setEnabled(!layingOut_);
     view_->invalidate();
 }
 

@@ -60,6 +60,15 @@ public:
     // new pages with setPages().
     void setPrintHandler(std::function<void(const PrintChoice&)> handler);
 
+    // While the report is still laid out: the first `finishedPages` of the pages setPages() gave
+    // are finished and show, `progress` in the status line; the print command waits for the end.
+    // setPages() with the whole report ends it.
+    void showLaidOut(int finishedPages, const QString& progress);
+    bool layingOut() const { return layingOut_; }
+
+    // Shows the window in normal state (once the pages are there: at once). Throws
+    // ostrivan::Error, before anything is shown, when no window can be shown (no display).
+    void open();
     // Shows the window in normal state and returns once it is closed. Throws ostrivan::Error,
     // before anything is shown, when no window can be shown (no display).
     void showAndWait();
@@ -105,6 +114,7 @@ private:
     PreviewPages pages_;
     std::function<void(const PrintChoice&)> printHandler_;
     bool printing_ = false;
+    bool layingOut_ = false;
     QToolBar* toolbar_ = nullptr;
     QSplitter* splitter_ = nullptr;
     PreviewPageView* view_ = nullptr;

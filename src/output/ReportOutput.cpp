@@ -1,5 +1,7 @@
 #include "output/ReportOutput.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
 
@@ -9,6 +11,7 @@
 #include "app/BoundedText.h"
 #include "app/CallTrace.h"
 #include "app/Error.h"
+#include "app/RunningCode.h"
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/PageSelection.h"
@@ -23,6 +26,9 @@
 namespace ostrivan::output {
 
 namespace {
+
+// How often the preview being laid out takes the user's events and shows the new pages.
+constexpr qint64 kEventIntervalMs = 50;
 
 // Text is measured on the device the PDF that makes the print job is shaped on.
 engine::Document generateForPdf(engine::Report& report, const std::function<void(int)>& onPage) {
@@ -90,15 +96,62 @@ void previewReport(engine::Report& report, const QString& title,
     const QString jobTitle = bounded(title, kTitleLength);
     ensureApplication();
     requireWindows(QStringLiteral("打印预览"));
-    auto document = std::make_shared<engine::Document>(generateForPdf(report, {}));
     PreviewWindow window(jobTitle + QStringLiteral(" - 预览"));
+    window.setPrintHandler(
+        [&report, jobTitle](const PrintChoice& choice) { printReport(report, jobTitle, choice); });
+    bool closedEarly = false;
+    const QMetaObject::Connection onClose =
+        QObject::connect(&window, &PreviewWindow::closed, [&closedEarly] { closedEarly = true; });
+
+    // The window comes up with the first finished page and follows the generation; the
+    // document is the one being laid out, valid only inside the call.
+    std::shared_ptr<render::PagePainter> building;
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    engine::GenerateOptions options;
+    options.onLaidOut = [&](const engine::Document& laidOut) {
+        if (closedEarly) throw Error(QStringLiteral("预览窗口已关闭"));
+        const int finished = laidOut.pageCount() - 1;
+        if (!building) {
+            if (finished < 1) return;
+            building = std::make_shared<render::PagePainter>(laidOut);
+            window.setPages({0, laidOut.page.sizeMm(),
+                             [building](QPainter& painter, int index) { building->paint(index + 1, painter); }});
+        }
+        // The count and progress follow each page; the window takes events now and then (the
+        // first page at once).
+        window.showLaidOut(finished, QStringLiteral("正在排版:第 %1 页").arg(laidOut.pageCount()));
+        if (!window.isVisible())
+            window.open();
+        else if (sinceEvents.elapsed() < kEventIntervalMs)
+            return;
+        {
+            const HostCodeScope host;  // the host's windows and timers go on while the pages come
+            QCoreApplication::processEvents();
+        }
+        sinceEvents.restart();
+        if (closedEarly) throw Error(QStringLiteral("预览窗口已关闭"));
+    };
+    std::shared_ptr<engine::Document> document;
+    try {
+        document = std::make_shared<engine::Document>(
+            engine::generate(report, engine::measuringDevice(), options));
+    } catch (const std::exception&) {
+        // The painter must not outlive the document it drew from.
+        window.setPages({});
+        building.reset();
+        if (closedEarly) return;  // the user closed the preview before the last page
+        window.hide();
+        throw;
+    }
+    QObject::disconnect(onClose);
+    if (closedEarly) return;  // closed while the last page was laid out
     // The painter keeps the glyphs it shapes while the window pages back and forth.
     auto pages = std::make_shared<render::PagePainter>(*document);
     window.setPages({document->pageCount(), document->page.sizeMm(),
                      [document, pages](QPainter& painter, int index) { pages->paint(index + 1, painter); },
                      document});
-    window.setPrintHandler(
-        [&report, jobTitle](const PrintChoice& choice) { printReport(report, jobTitle, choice); });
+    building.reset();
     if (onPreviewOpen) QTimer::singleShot(0, &window, [&window, &onPreviewOpen] { onPreviewOpen(window); });
     if (CallTrace* trace = CallTrace::current()) trace->setDestination(QStringLiteral("预览窗口"));
     const TracePhase phase("preview");

@@ -26,6 +26,7 @@
 #include "app/GbkText.h"
 #include "dispatchlist/FixSend2.h"
 #include "dispatchlist/TFormFixAssignList.h"
+#include "output/PreviewPageView.h"
 #include "output/PreviewWindow.h"
 #include "output/PrintDialog.h"
 
@@ -631,7 +632,8 @@ TEST_F(PrintRun, ErrorOnALaterPageAndARefusingPrinterAreBothReported) {
 
 // ---- The preview on the offscreen platform ----
 
-// Runs `steps` on the preview window once it is up, inside the run's wait for it; a window
+// Runs `steps` on the preview window once it is up with all its pages, inside the run's wait for
+// it; a window
 // left open is closed after a while, so that a fault fails the test instead of hanging it.
 class PreviewDriver {
 public:
@@ -639,7 +641,7 @@ public:
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* window = qobject_cast<output::PreviewWindow*>(w);
-                if (!window || !window->isVisible()) continue;
+                if (!window || !window->isVisible() || window->layingOut()) continue;
                 poll_.stop();
                 found_ = true;
                 steps_(*window);
@@ -739,6 +741,73 @@ TEST_F(PrintRun, PreviewPrintsTwiceEachTimeAFreshGeneration) {
         EXPECT_EQ(last[2], QStringLiteral("机修一班 仪表工 韩福来 8.00"));
         EXPECT_EQ(last[3], kMaterialHeadings);
     }
+}
+
+// The preview as it is laid out: read on page 3's header (pages 1 and 2 finished), the window is
+// up with the finished pages drawn, its count and progress following, its print command waiting.
+TEST_F(PrintRun, PreviewShowsTheFirstPagesWhileTheRestAreLaidOut) {
+    struct Seen {
+        bool visible = false, layingOut = false, printEnabled = true;
+        int pages = 0, inkPixels = 0;
+        QString label, status;
+    } seen;
+    TFormFixAssignList form;
+    int readings = 0;
+    form.Clock = [&] {
+        if (++readings == 3)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<output::PreviewWindow*>(w)) {
+                    seen.visible = window->isVisible();
+                    seen.layingOut = window->layingOut();
+                    seen.printEnabled = window->printAction()->isEnabled();
+                    seen.pages = window->pageCount();
+                    seen.label = window->pageLabelText();
+                    seen.status = window->statusText();
+                    const QImage shot = window->pageView()->grab().toImage();
+                    for (int y = 0; y < shot.height(); ++y)
+                        for (int x = 0; x < shot.width(); ++x) seen.inkPixels += qGray(shot.pixel(x, y)) < 96;
+                }
+        return QDateTime(QDate(2024, 1, 2), QTime(8, 0));
+    };
+    PreviewDriver driver([&](output::PreviewWindow& window) {
+        EXPECT_EQ(window.pageCount(), 3);
+        EXPECT_EQ(window.pageLabelText(), QStringLiteral("第 1 页 / 共 3 页"));
+        EXPECT_TRUE(window.printAction()->isEnabled());
+        EXPECT_EQ(window.statusText(), QString());
+        window.close();
+    });
+    RunDispatchList(form, QStringLiteral("1002"), false);
+    EXPECT_TRUE(driver.found());
+    EXPECT_EQ(readings, 3);
+    EXPECT_TRUE(seen.visible);
+    EXPECT_TRUE(seen.layingOut);
+    EXPECT_FALSE(seen.printEnabled);
+    EXPECT_EQ(seen.pages, 2);
+    EXPECT_EQ(seen.label, QStringLiteral("第 1 页 / 共 2 页"));
+    EXPECT_EQ(seen.status, QStringLiteral("正在排版:第 3 页"));
+    EXPECT_GT(seen.inkPixels, 200) << "page 1 was not drawn while the rest were laid out";
+    EXPECT_TRUE(messages.empty()) << messages.front().first.toStdString();
+}
+
+// Closed before its last page is laid out: the generation stops there, the call ends without an
+// error and no window is left.
+TEST_F(PrintRun, PreviewClosedWhileLaidOutStopsTheGeneration) {
+    TFormFixAssignList form;
+    int readings = 0;
+    bool closed = false;
+    form.Clock = [&] {
+        if (++readings == 2)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<output::PreviewWindow*>(w); window && window->isVisible())
+                    closed = window->close();
+        return QDateTime(QDate(2024, 1, 2), QTime(8, 0));
+    };
+    RunDispatchList(form, QStringLiteral("1002"), false);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(readings, 2) << "page 3 was laid out after the close";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    EXPECT_TRUE(messages.empty()) << messages.front().first.toStdString();
 }
 
 TEST_F(PrintRun, PreviewClosedReleasesTheFormAndTheNextRunWorks) {
