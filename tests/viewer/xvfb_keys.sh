@@ -31,13 +31,8 @@ cp "$SRC/demo/report/prjsend.rpt" "$WORK/host/report/prjsend.rpt"
 printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF-8 -t GBK >"$WORK/template.ini"
 printf '[工程部]\r\n维修派工单使用水晶报表=NO\r\n' | iconv -f UTF-8 -t GBK >"$WORK/builtin.ini"
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-PIDS+=($!)
-for _ in $(seq 50); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$WORK/display")"
-openbox >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-sleep 1
+. "$SRC/tests/support/xdisplay.sh"
+start_display || { echo "FAIL: Xvfb with openbox did not start"; exit 1; }
 unset QT_QPA_PLATFORM
 export OSTRIVAN_DRIVE_C="$WORK/drive_c"
 

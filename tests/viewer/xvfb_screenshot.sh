@@ -62,12 +62,7 @@ else:
 x.XCloseDisplay(d)
 PY
 x11() { python3 "$WORK/x11.py" "$@"; }
-# Waits (10 s at most) until the window manager runs: it announces its desktops on the root window
-# once it manages new windows.
-wait_for_wm() {
-  for _ in $(seq 200); do xdotool get_num_desktops >/dev/null 2>&1 && return 0; sleep 0.05; done
-  return 1
-}
+. "$SRC/tests/support/xdisplay.sh"
 
 # The demo database and the host with its template beside it, as the maintenance host has it.
 bash "$SRC/demo/make-demo.sh" "$WORK" >/dev/null
@@ -76,15 +71,7 @@ cp "$BUILD/tools/ostrivan-print" "$WORK/host/"
 cp "${TEMPLATE:-$SRC/demo/report/prjsend.rpt}" "$WORK/host/report/prjsend.rpt"
 printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF-8 -t GBK > "$WORK/template.ini"
 
-# A display of our own (Xvfb picks a free number) and its window manager.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-PIDS+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-[ -s "$WORK/display" ] || { echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
-openbox >"$WORK/openbox.log" 2>&1 &
-PIDS+=($!)
-wait_for_wm || { echo "FAIL: openbox did not start"; cat "$WORK/openbox.log"; exit 1; }
+start_display || { echo "FAIL: Xvfb with openbox did not start"; exit 1; }
 unset QT_QPA_PLATFORM
 export OSTRIVAN_DRIVE_C="$WORK/drive_c"
 "$WORK/host/ostrivan-print" --kind 0 --id 1002 --mode 1 --ini "$WORK/template.ini" \
