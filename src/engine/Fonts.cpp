@@ -88,7 +88,7 @@ TextWidths::TextWidths(const QFont& font, const QPaintDevice* device)
       lineSpacing_(metrics_.lineSpacing()) {
     // Tables through which the shaper would move or replace glyphs; with none of them a line's
     // width is the sum of its characters' advances.
-    additive_ = face_.isValid() && !font.letterSpacing() && !font.wordSpacing();
+    additive_ = face_.isValid() && font.letterSpacing() == 0.0 && font.wordSpacing() == 0.0;
     for (const char* table : {"GPOS", "GSUB", "kern", "morx", "kerx"})
         additive_ = additive_ && face_.fontTable(table).isEmpty();
 }
