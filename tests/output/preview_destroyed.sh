@@ -19,8 +19,9 @@ trap cleanup EXIT
 bash "$demo" "$dir" >/dev/null || { echo "demo database not built"; exit 1; }
 : >"$dir/route.ini"
 
-# A display of its own: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+# A display of its own: Xvfb picks a free number and writes it to fd 3. No reset when the last
+# client goes (the closed preview), or the window manager started next may find no display.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
 [ -s "$dir/display" ] || { echo "Xvfb did not start: $(cat "$dir/xvfb.log")"; exit 1; }
@@ -63,11 +64,20 @@ destroy_preview() {
 }
 
 destroy_preview "without a window manager"
-openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-pids+=($!)
-# Once it manages new windows, the window manager announces its desktops on the root window.
-for _ in $(seq 200); do xdotool get_num_desktops >/dev/null 2>&1 && break; sleep 0.05; done
-xdotool get_num_desktops >/dev/null 2>&1 || { echo "openbox did not start: $(cat "$dir/openbox.log")"; exit 1; }
+# Once it manages new windows, the window manager announces its desktops on the root window; one
+# that found no display is started again (twice at most), saying why.
+for attempt in 1 2 3; do
+    openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do
+        xdotool get_num_desktops >/dev/null 2>&1 && break 2
+        kill -0 "${pids[-1]}" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "attempt $attempt: openbox did not start: $(cat "$dir/openbox.log")"
+    kill "${pids[-1]}" 2>/dev/null
+done
+xdotool get_num_desktops >/dev/null 2>&1 || { echo "openbox did not start"; exit 1; }
 destroy_preview "under openbox"
 
 [ $failures = 0 ] && echo "a preview window destroyed from outside ends the call as a close"
