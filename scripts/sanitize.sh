@@ -2,7 +2,8 @@
 # Builds the library, its tests, host programs and fuzz targets a second time with clang under
 # AddressSanitizer (leak checking on) and UndefinedBehaviorSanitizer into ./build-sanitize (or
 # $OSTRIVAN_SANITIZE_BUILD), and runs the whole test suite under them: any finding fails its test.
-# Tests labelled "large" (benchmark-sized data) are skipped here; the plain run has them.
+# Tests labelled "large" (benchmark-sized data) or "typing" (keys typed through an X server, which
+# lose characters in a program the sanitizers slow down) are skipped here; the plain run has them.
 # LeakSanitizer suppressions: scripts/lsan.supp (Qt's and fontconfig's one-time allocations only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,4 +19,4 @@ export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=4
 export LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$BUILD"
-ctest --output-on-failure -j"$(nproc)" --timeout 900 -LE large
+ctest --output-on-failure -j"$(nproc)" --timeout 900 -LE "large|typing"
