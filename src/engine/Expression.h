@@ -49,7 +49,7 @@ struct Value {
         v.moment = QDateTime(d.date(), d.time(), Qt::UTC).toMSecsSinceEpoch();
         return v;
     }
-    // A date's wall-clock time (in the UTC time spec, so no time zone moves it).
+    // A date's wall-clock time (kept as UTC, so no time zone moves it).
     QDateTime dateTime() const { return QDateTime::fromMSecsSinceEpoch(moment, Qt::UTC); }
     bool isNull() const { return type == ValueType::Null; }
     // A condition's truth: true only for the Boolean true (NULL is false).

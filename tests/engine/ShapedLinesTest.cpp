@@ -35,9 +35,9 @@ TEST(ShapedLines, LinesOfKnownCharactersAreTheShapersLines) {
                                QStringLiteral("锂基润滑脂 2# 0.5kg"),
                                QStringLiteral("(机修一班)")};
     for (const bool bold : {false, true}) {
-        engine::FontSpec spec;
-        spec.bold = bold;
-        const QFont font = engine::reportFont(spec);
+        engine::FontSpec wanted;
+        wanted.bold = bold;
+        const QFont font = engine::reportFont(wanted);
         const QPaintDevice& device = engine::measuringDevice();
         render::ShapedLines learning;
         std::vector<std::shared_ptr<engine::TextRun>> kept;  // the cache is keyed by the runs
