@@ -30,7 +30,9 @@ constexpr QRgb kBlack = 0xff000000;
 class Generation {
 public:
     // `pageCount`: the number of pages an earlier pass found, for expressions that read it.
-    Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options, int pageCount = 0);
+    // `countKnown`: an earlier pass gave the page count; such pages are handed out only at the end.
+    Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options, int pageCount = 0,
+               bool countKnown = false);
     Document run();
 
 private:
@@ -115,6 +117,8 @@ private:
     std::vector<PendingCount> pendingCounts_;
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const GenerateOptions& options_;
+    bool countKnown_ = false;
+    bool streaming_ = false;  // each page goes to onPagesDone as it ends
     Document doc_;
     TextMeasurer measurer_;  // measures into doc_'s fonts
     data::DataSet* master_ = nullptr;
@@ -129,8 +133,10 @@ private:
 
 }  // namespace
 
-Generation::Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options, int pageCount)
-    : report_(report), values_(report), options_(options), measurer_(report, device, doc_.fonts) {
+Generation::Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options, int pageCount,
+                       bool countKnown)
+    : report_(report), values_(report), options_(options), countKnown_(countKnown),
+      measurer_(report, device, doc_.fonts) {
     values_.setPageCount(pageCount);
 }
 
@@ -164,7 +170,14 @@ Document Generation::run() {
             readAhead(accepted);
         }
         const bool empty = master_ && (filtered ? accepted.empty() : master_->eof());
-        if (empty && !report_.printIfEmpty) return std::move(doc_);
+        if (empty && !report_.printIfEmpty) {
+            if (options_.onPagesDone) options_.onPagesDone(doc_, 0);
+            return std::move(doc_);
+        }
+        // Pages are final as they end unless a text on them waits for the page count.
+        streaming_ = options_.onPagesDone && !countKnown_;
+        for (const auto& [band, controls] : prepared_)
+            for (const PreparedControl& p : controls) streaming_ = streaming_ && !p.pageCount;
         startPage();
         for (const auto& band : report_.bands())
             if (band->kind() == BandKind::Title) printBand(*band);
@@ -208,6 +221,7 @@ Document Generation::run() {
         }
         finishPage();
         finishPageCounts();
+        if (options_.onPagesDone) options_.onPagesDone(doc_, doc_.pageCount());
     } catch (const GenerationError&) {
         finishPageCounts();
         throw;
@@ -300,9 +314,11 @@ void Generation::requireParameter(const QString& name, const QString& user) cons
 }
 
 void Generation::startPage() {
+    // Room for as many items as the last page had, counted before it is handed out and freed.
+    const size_t room = doc_.pages.empty() ? 64 : doc_.pages.back().items.size();
+    if (streaming_ && !doc_.pages.empty()) options_.onPagesDone(doc_, doc_.pageCount());
     doc_.pages.emplace_back();
-    doc_.pages.back().items.reserve(doc_.pages.size() > 1 ? doc_.pages[doc_.pages.size() - 2].items.size()
-                                                          : 64);
+    doc_.pages.back().items.reserve(room);
     y_ = report_.page.topMargin;
     pageSpill_.clear();
     const int number = doc_.pageCount();
@@ -844,7 +860,7 @@ Document generate(Report& report, const QPaintDevice& device, const GenerateOpti
         Generation first(report, device, counting);
         pages = first.run().pageCount();
     }
-    Generation generation(report, device, options, pages);
+    Generation generation(report, device, options, pages, readsPageCount);
     Document document = generation.run();
     if (CallTrace* trace = CallTrace::current()) trace->setPages(document.pageCount());
     return document;

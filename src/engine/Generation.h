@@ -19,6 +19,14 @@ struct GenerateOptions {
     // (a page count still shows its stand-in), so a preview can show them while the rest are laid
     // out. The document is valid only during the call; may throw to stop the generation.
     std::function<void(const Document& laidOut)> onLaidOut = {};
+    // Told the document each time pages are final, `finished` being how many of its pages (from
+    // the first) are: as each page ends, before the next one starts, and once at the end with all
+    // of them. The receiver may free those pages' items and bands (the pages stay, empty, so the
+    // page numbers go on). A report whose pages wait for the page count (a {@PageCount} text, an
+    // expression that reads it) has its pages final only at the end. May throw to stop the
+    // generation; a GenerationError then carries the pages as they are (those handed out empty
+    // if the receiver freed them).
+    std::function<void(Document& laidOut, int finished)> onPagesDone = {};
 };
 
 // One generation: a pass over the report's data that lays out every page into a Document (the

@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include "app/BoundedText.h"
 #include "app/CallTrace.h"
@@ -51,11 +54,12 @@ QString writeFailure(int error, const QString& qtText) {
     }
 }
 
-void writePdfFile(const QString& path, const QByteArray& pdf) {
+// The file beside the target that becomes the target once complete, opened for writing. QSaveFile
+// follows links and renames its new file over whatever it finds there: a FIFO or a device would
+// silently become a plain file (as root, the device node itself), so those are refused first.
+std::unique_ptr<QSaveFile> openPdfFile(const QString& path) {
     const QFileInfo info(path);
     const QString shown = bounded(path);
-    // QSaveFile follows links and renames its new file over whatever it finds there: a FIFO or a
-    // device would silently become a plain file (as root, the device node itself).
     if (const QString kind = specialFileKind(path); !kind.isEmpty()) {
         if (info.isSymLink())
             throw Error(
@@ -67,24 +71,38 @@ void writePdfFile(const QString& path, const QByteArray& pdf) {
     const QString folder = info.absolutePath();
     if (!QFileInfo(folder).isDir())
         throw Error(QStringLiteral("无法写入 PDF 文件 %1:文件夹 %2 不存在").arg(shown, bounded(folder)));
-    QSaveFile file(path);
+    auto file = std::make_unique<QSaveFile>(path);
     // Unbuffered, so a failed write is seen at the write with its cause, not later as "Unknown error".
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(shown, file.errorString()));
-    for (qsizetype at = 0; at < pdf.size();) {
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(shown, file->errorString()));
+    return file;
+}
+
+// Writes all of `size` bytes; the cause of a failure, empty when they are written.
+QString writeAll(QFileDevice& file, const char* data, qsizetype size) {
+    for (qsizetype at = 0; at < size;) {
         errno = 0;
-        const qint64 written = file.write(pdf.constData() + at, pdf.size() - at);
-        if (written <= 0) {
-            const QString reason = writeFailure(errno, file.errorString());
-            file.cancelWriting();
-            throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(shown, reason));
-        }
+        const qint64 written = file.write(data + at, size - at);
+        if (written <= 0) return writeFailure(errno, file.errorString());
         at += written;
     }
+    return {};
+}
+
+void commitPdfFile(QSaveFile& file, const QString& path) {
     errno = 0;
     if (!file.commit())
-        throw Error(
-            QStringLiteral("无法写入 PDF 文件 %1:%2").arg(shown, writeFailure(errno, file.errorString())));
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2")
+                        .arg(bounded(path), writeFailure(errno, file.errorString())));
+}
+
+void writePdfFile(const QString& path, const QByteArray& pdf) {
+    const std::unique_ptr<QSaveFile> file = openPdfFile(path);
+    if (const QString reason = writeAll(*file, pdf.constData(), pdf.size()); !reason.isEmpty()) {
+        file->cancelWriting();
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(bounded(path), reason));
+    }
+    commitPdfFile(*file, path);
 }
 
 // Options built once per job and freed with it.
@@ -179,8 +197,7 @@ bool isSavedJobOption(const char* name) {
     return true;
 }
 
-int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QString& title,
-                 QSizeF pageSizeMm) {
+int submitToCups(const QString& queueSetting, QIODevice& pdf, const QString& title, QSizeF pageSizeMm) {
     const qsizetype slash = queueSetting.indexOf(u'/');
     const QByteArray queue = (slash < 0 ? queueSetting : queueSetting.left(slash)).toUtf8();
     const QByteArray instance = slash < 0 ? QByteArray() : queueSetting.mid(slash + 1).toUtf8();
@@ -231,11 +248,13 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
 
     const bool started = cupsStartDocument(http, queue.constData(), job, titleBytes.constData(),
                                            CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
-    bool sent = started;
+    bool sent = started && pdf.seek(0);
     constexpr qsizetype kChunk = 64 * 1024;
-    for (qsizetype at = 0; sent && at < pdf.size(); at += kChunk)
-        sent = cupsWriteRequestData(http, pdf.constData() + at, size_t(qMin(kChunk, pdf.size() - at))) ==
-               HTTP_STATUS_CONTINUE;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    while (sent && !pdf.atEnd()) {
+        const qint64 read = pdf.read(chunk.data(), kChunk);
+        sent = read > 0 && cupsWriteRequestData(http, chunk.constData(), size_t(read)) == HTTP_STATUS_CONTINUE;
+    }
     // Finish even after a failed write: it reads the server's answer, which holds the reason.
     const bool accepted =
         started && cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
@@ -277,7 +296,66 @@ int deliverPdf(const PrintDestination& destination, const QByteArray& pdf, const
         writePdfFile(destination.name, pdf);
         return 0;
     }
-    return submitToCups(destination.name, pdf, jobTitle, pageSizeMm);
+    QBuffer bytes;
+    bytes.setData(pdf);
+    bytes.open(QIODevice::ReadOnly);
+    return submitToCups(destination.name, bytes, jobTitle, pageSizeMm);
+}
+
+PdfDelivery::PdfDelivery(const PrintDestination& destination, const QString& jobTitle)
+    : destination_(destination), jobTitle_(jobTitle) {
+    if (destination.kind == PrintDestination::Kind::PdfFile) {
+        file_ = openPdfFile(destination.name);
+        return;
+    }
+    auto spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/ostrivan-job-XXXXXX.pdf"));
+    if (!spool->open())
+        throw Error(QStringLiteral("无法为打印机队列“%1”准备临时文件(%2):%3")
+                        .arg(bounded(destination.name), bounded(spool->fileTemplate()), spool->errorString()));
+    spool->setAutoRemove(true);  // gone with the delivery, sent or not
+    file_ = std::move(spool);
+}
+
+PdfDelivery::~PdfDelivery() {
+    // An unfinished file beside the target goes; the target is as it was.
+    if (auto* save = dynamic_cast<QSaveFile*>(file_.get())) save->cancelWriting();
+}
+
+void PdfDelivery::write(const char* data, qsizetype size) {
+    if (!file_) throw Error(QStringLiteral("PDF 已经送出,不能再写入"));
+    const QString reason = writeAll(*file_, data, size);
+    if (reason.isEmpty()) {
+        size_ += size;
+        return;
+    }
+    if (auto* save = dynamic_cast<QSaveFile*>(file_.get())) {
+        save->cancelWriting();
+        file_.reset();
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(bounded(destination_.name), reason));
+    }
+    const QString spool = file_->fileName();
+    file_.reset();
+    throw Error(QStringLiteral("无法写入送往打印机队列“%1”的临时文件 %2:%3")
+                    .arg(bounded(destination_.name), bounded(spool), reason));
+}
+
+render::PdfSink PdfDelivery::sink() {
+    return [this](const char* data, qsizetype size) { write(data, size); };
+}
+
+int PdfDelivery::deliver(QSizeF pageSizeMm) {
+    const TracePhase phase("deliver");
+    if (CallTrace* trace = CallTrace::current()) trace->setDestination(describeDestination(destination_));
+    if (!file_) throw Error(QStringLiteral("PDF 已经送出,不能再送一次"));
+    const std::unique_ptr<QFileDevice> file = std::move(file_);
+    if (size_ == 0)
+        throw Error(
+            QStringLiteral("没有可打印的内容:发往%1的 PDF 是空的").arg(describeDestination(destination_)));
+    if (auto* save = dynamic_cast<QSaveFile*>(file.get())) {
+        commitPdfFile(*save, destination_.name);
+        return 0;
+    }
+    return submitToCups(destination_.name, *file, jobTitle_, pageSizeMm);
 }
 
 int deliverDocument(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {

@@ -4,7 +4,12 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
+
 #include "output/PrintDestination.h"
+#include "render/PdfObjects.h"
+
+class QFileDevice;
 
 namespace ostrivan::engine {
 struct Document;
@@ -20,6 +25,33 @@ namespace ostrivan::output {
 // queue or file and, for CUPS, the server's own message.
 int deliverPdf(const PrintDestination& destination, const QByteArray& pdf, const QString& jobTitle,
                QSizeF pageSizeMm);
+
+// A PDF delivered as it is made: its bytes go, as they come, to the file beside the target (a PDF
+// file destination, refused at once when the target is a folder, a device or in no folder) or to
+// an anonymous temporary file (a CUPS queue); deliver renames the one over the target or sends
+// the other to CUPS in chunks, as deliverPdf does, once the file is complete. Dropped before
+// that, it leaves nothing behind: no half file at the target, no job.
+class PdfDelivery {
+public:
+    PdfDelivery(const PrintDestination& destination, const QString& jobTitle);
+    ~PdfDelivery();
+    PdfDelivery(const PdfDelivery&) = delete;
+    PdfDelivery& operator=(const PdfDelivery&) = delete;
+
+    // The file's next bytes; a failed write (a full disk, ...) throws its cause, and the file is
+    // given up.
+    void write(const char* data, qsizetype size);
+    // `write` as a PDF writer's sink; valid while this lives.
+    render::PdfSink sink();
+    // The complete file to its destination; the CUPS job id, or 0 for a file.
+    int deliver(QSizeF pageSizeMm);
+
+private:
+    PrintDestination destination_;
+    QString jobTitle_;
+    std::unique_ptr<QFileDevice> file_;  // a QSaveFile beside the target, or the spool file for CUPS
+    qint64 size_ = 0;
+};
 
 // The pages of `document` as one PDF (titled `jobTitle`) delivered as deliverPdf does, on the
 // document's paper size.

@@ -22,6 +22,7 @@
 #include "output/PrintDestination.h"
 #include "output/ProgressWindow.h"
 #include "render/Painter.h"
+#include "render/PdfWriter.h"
 
 namespace ostrivan::output {
 
@@ -58,13 +59,12 @@ void printReport(engine::Report& report, const QString& title) {
     printReport(report, title, PrintChoice{});
 }
 
-void printReport(engine::Report& report, const QString& title, const PrintChoice& choice) {
-    // The title quotes the host's id, which may be of any length.
-    const QString jobTitle = bounded(title, kTitleLength);
-    ensureApplication();
-    // Where the pages go is settled first: no printer means no work and a clear error.
-    const PrintDestination destination =
-        choice.printer.isEmpty() ? resolvePrintDestination() : destinationNamed(choice.printer);
+namespace {
+
+// The whole generation first, then its PDF: for a range of pages or copies, and for a file made
+// through Qt (a face this library cannot embed).
+void printWhole(engine::Report& report, const QString& jobTitle, const PrintChoice& choice,
+                const PrintDestination& destination) {
     ProgressWindow progress(jobTitle);
     engine::Document document;
     try {
@@ -89,6 +89,110 @@ void printReport(engine::Report& report, const QString& title, const PrintChoice
     }
     progress.close();
     deliverDocument(destination, chosenPages(document, choice), jobTitle);
+}
+
+// A PDF made while the pages are laid out: each page goes into the file as it ends and its items
+// are freed, so the memory stays that of a page whatever the report's length.
+class StreamedPdf {
+public:
+    StreamedPdf(PdfDelivery& out, const QString& title) : pdf_(title, out.sink()) {}
+
+    // Pages `written()` up to `end` of `document` into the file; false when a face cannot be
+    // embedded here.
+    bool add(const engine::Document& document, int end) {
+        for (; written_ < end; ++written_) {
+            try {
+                if (!pdf_.addPage(document, written_)) {
+                    needsQt_ = true;
+                    return false;
+                }
+            } catch (...) {
+                broken_ = true;  // the file did not take the page
+                throw;
+            }
+        }
+        return true;
+    }
+    // Once the pages written have been freed: what was kept only for their texts goes too.
+    void releaseUnheld() { pdf_.releaseUnheld(); }
+    void finish(const engine::Document& document) { pdf_.finish(document); }
+    int written() const { return written_; }
+    bool needsQt() const { return needsQt_; }
+    bool broken() const { return broken_; }
+
+private:
+    render::PdfStream pdf_;
+    int written_ = 0;
+    bool needsQt_ = false, broken_ = false;
+};
+
+}  // namespace
+
+void printReport(engine::Report& report, const QString& title, const PrintChoice& choice) {
+    // The title quotes the host's id, which may be of any length.
+    const QString jobTitle = bounded(title, kTitleLength);
+    ensureApplication();
+    // Where the pages go is settled first: no printer means no work and a clear error.
+    const PrintDestination destination =
+        choice.printer.isEmpty() ? resolvePrintDestination() : destinationNamed(choice.printer);
+    // All pages once: they stream into the destination's file as they are laid out.
+    std::unique_ptr<PdfDelivery> out;
+    if (choice.firstPage == 1 && choice.lastPage <= 0 && choice.copies <= 1) {
+        try {
+            out = std::make_unique<PdfDelivery>(destination, jobTitle);
+        } catch (const Error&) {
+            // A target that cannot be written: the whole route reports it after the layout, with
+            // the layout's own error where there is one.
+        }
+    }
+    if (!out) return printWhole(report, jobTitle, choice, destination);
+
+    ProgressWindow progress(jobTitle);
+    StreamedPdf pdf(*out, jobTitle);
+    engine::GenerateOptions options;
+    options.onPage = [&progress](int page) { progress.setPage(page); };
+    options.onPagesDone = [&pdf](engine::Document& laidOut, int finished) {
+        const int from = pdf.written();
+        if (!pdf.add(laidOut, finished)) throw Error(QStringLiteral("PDF 需要经 Qt 写出"));
+        for (int page = from; page < finished; ++page) laidOut.pages[size_t(page)] = {};
+        pdf.releaseUnheld();
+    };
+    engine::Document document;
+    try {
+        document = engine::generate(report, engine::measuringDevice(), options);
+    } catch (const engine::GenerationError& e) {
+        progress.close();
+        if (pdf.needsQt()) {
+            // A face found on the way that only Qt embeds: the run starts again, unstreamed.
+            out.reset();
+            return printWhole(report, jobTitle, choice, destination);
+        }
+        if (pdf.broken()) throw;  // the file's own failure: nothing is delivered
+        // The pages not yet in the file, but a last page the error cut off before anything was
+        // placed on it (it would come out blank).
+        const engine::Document& laidOut = e.document();
+        int end = laidOut.pageCount();
+        while (end > pdf.written() && laidOut.pages[size_t(end - 1)].items.empty()) --end;
+        if (end > 0) {
+            try {
+                if (!pdf.add(laidOut, end)) {
+                    out.reset();
+                    return printWhole(report, jobTitle, choice, destination);
+                }
+                pdf.finish(laidOut);
+                out->deliver(laidOut.page.sizeMm());
+            } catch (const Error& sendError) {
+                throw Error(QStringLiteral("%1\n(已排好的 %2 页也没能送出:%3)")
+                                .arg(e.message())
+                                .arg(end)
+                                .arg(sendError.message()));
+            }
+        }
+        throw;
+    }
+    progress.close();
+    pdf.finish(document);
+    out->deliver(document.page.sizeMm());
 }
 
 void previewReport(engine::Report& report, const QString& title,

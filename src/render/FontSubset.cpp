@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
 
 namespace ostrivan::render {
@@ -44,6 +50,57 @@ quint32 checksum(const QByteArray& t) {
 
 QByteArray table(const QRawFont& font, const char* tag) {
     return font.fontTable(tag);
+}
+
+quint32 tagOf(const char* tag) {
+    return (quint32(quint8(tag[0])) << 24) | (quint32(quint8(tag[1])) << 16) | (quint32(quint8(tag[2])) << 8) |
+           quint8(tag[3]);
+}
+
+// The table directory of face `index` of a font file (a TrueType Collection names each face's
+// directory in its header): tag -> offset and length in the file. Empty when the bytes do not
+// hold one or a table runs past the file's end.
+QHash<quint32, std::pair<quint32, quint32>> tableDirectory(const QByteArray& file, int index) {
+    QHash<quint32, std::pair<quint32, quint32>> tables;
+    if (file.size() < 12) return tables;
+    qsizetype at = 0;
+    if (u32(file, 0) == tagOf("ttcf")) {
+        const quint32 faces = u32(file, 8);
+        if (index < 0 || quint32(index) >= faces || 12 + qsizetype(faces) * 4 > file.size()) return tables;
+        at = qsizetype(u32(file, 12 + qsizetype(index) * 4));
+    } else if (index != 0) {
+        return tables;
+    }
+    if (at + 12 > file.size()) return tables;
+    const int count = u16(file, at + 4);
+    if (at + 12 + qsizetype(count) * 16 > file.size()) return tables;
+    for (int i = 0; i < count; ++i) {
+        const qsizetype record = at + 12 + qsizetype(i) * 16;
+        const quint32 offset = u32(file, record + 8), length = u32(file, record + 12);
+        if (qsizetype(offset) + qsizetype(length) > file.size()) return {};
+        tables.insert(u32(file, record), {offset, length});
+    }
+    return tables;
+}
+
+// A font file mapped read-only for the rest of the process: the table data stays in the file,
+// and only the pages of the glyphs a PDF shows are ever read in.
+struct MappedFile {
+    const char* data = nullptr;
+    size_t size = 0;
+};
+
+MappedFile mapFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    MappedFile mapped;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 12) {
+        void* data = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data != MAP_FAILED) mapped = {static_cast<const char*>(data), size_t(st.st_size)};
+    }
+    ::close(fd);
+    return mapped;
 }
 
 // PostScript name (name id 6) of the face, Windows Unicode or Macintosh Roman record.
@@ -167,7 +224,7 @@ using Blob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
 
 }  // namespace
 
-// HarfBuzz reads a CFF face's tables through the QRawFont, each once.
+// HarfBuzz reads a CFF face's tables from the mapped file, or through the QRawFont, each once.
 struct FaceTables {
     static hb_blob_t* table(hb_face_t*, hb_tag_t tag, void* user) {
         const FontProgram& program = *static_cast<const FontProgram*>(user);
@@ -175,7 +232,7 @@ struct FaceTables {
         auto found = program.tables_.constFind(tag);
         if (found == program.tables_.constEnd()) {
             const char name[5] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0};
-            found = program.tables_.insert(tag, program.raw_.fontTable(name));
+            found = program.tables_.insert(tag, program.tableOf(program.raw_, name));
         }
         if (found->isEmpty()) return hb_blob_get_empty();
         return hb_blob_create(found->constData(), unsigned(found->size()), HB_MEMORY_MODE_READONLY, nullptr,
@@ -185,6 +242,7 @@ struct FaceTables {
 
 FontProgram::~FontProgram() {
     if (face_) hb_face_destroy(face_);
+    if (!file_.isEmpty()) ::munmap(const_cast<char*>(file_.constData()), size_t(file_.size()));
 }
 
 std::shared_ptr<FontProgram> FontProgram::of(const QRawFont& font) {
@@ -201,19 +259,60 @@ std::shared_ptr<FontProgram> FontProgram::of(const QRawFont& font) {
     return program;
 }
 
+bool FontProgram::mapFace(const QRawFont& font, const QByteArray& head) {
+    if (head.isEmpty()) return false;
+    FcPattern* pattern = FcPatternCreate();
+    const QByteArray family = font.familyName().toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, nullptr);
+    FcFontSet* found = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    bool mapped = false;
+    for (int i = 0; found && i < found->nfont && !mapped; ++i) {
+        FcChar8* path = nullptr;
+        int index = 0;
+        if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &path) != FcResultMatch) continue;
+        FcPatternGetInteger(found->fonts[i], FC_INDEX, 0, &index);
+        const MappedFile file = mapFile(QByteArray(reinterpret_cast<const char*>(path)));
+        if (!file.data) continue;
+        file_ = QByteArray::fromRawData(file.data, qsizetype(file.size));
+        // The low 16 bits are the face in a collection; the rest name a variable font's instance.
+        directory_ = tableDirectory(file_, index & 0xFFFF);
+        // The same face as Qt's: its head table (checksum, dates, metrics) is the same to the byte.
+        mapped = tableOf(font, "head") == head && !directory_.isEmpty();
+        if (!mapped) {
+            directory_.clear();
+            file_.clear();
+            ::munmap(const_cast<char*>(file.data), file.size);
+        }
+    }
+    if (found) FcFontSetDestroy(found);
+    return mapped;
+}
+
+QByteArray FontProgram::tableOf(const QRawFont& font, const char* tag) const {
+    if (file_.isEmpty()) return table(font, tag);
+    const auto at = directory_.constFind(tagOf(tag));
+    if (at == directory_.constEnd()) return {};
+    return QByteArray::fromRawData(file_.constData() + at->first, qsizetype(at->second));
+}
+
 bool FontProgram::read(const QRawFont& font) {
-    head_ = table(font, "head");
-    hhea_ = table(font, "hhea");
-    maxp_ = table(font, "maxp");
-    hmtx_ = table(font, "hmtx");
-    loca_ = table(font, "loca");
-    glyf_ = table(font, "glyf");
-    cvt_ = table(font, "cvt ");
-    fpgm_ = table(font, "fpgm");
-    prep_ = table(font, "prep");
+    const QByteArray head = table(font, "head");
+    mapFace(font, head);
+    head_ = tableOf(font, "head");
+    hhea_ = tableOf(font, "hhea");
+    maxp_ = tableOf(font, "maxp");
+    hmtx_ = tableOf(font, "hmtx");
+    loca_ = tableOf(font, "loca");
+    glyf_ = tableOf(font, "glyf");
+    cvt_ = tableOf(font, "cvt ");
+    fpgm_ = tableOf(font, "fpgm");
+    prep_ = tableOf(font, "prep");
     if (head_.size() < 54 || hhea_.size() < 36 || maxp_.size() < 6) return false;
     if (loca_.isEmpty() || glyf_.isEmpty()) {
-        const QByteArray cff = table(font, "CFF ");
+        const QByteArray cff = tableOf(font, "CFF ");
         if (cff.isEmpty() || cidKeyed(cff)) return false;
         outlines_ = Outlines::Cff;
         raw_ = font;
@@ -228,7 +327,7 @@ bool FontProgram::read(const QRawFont& font) {
     ascent_ = s16(hhea_, 4);
     descent_ = s16(hhea_, 6);
     capHeight_ = ascent_;
-    const QByteArray os2 = table(font, "OS/2");
+    const QByteArray os2 = tableOf(font, "OS/2");
     int weightClass = 400;
     if (os2.size() >= 6) weightClass = u16(os2, 4);
     if (os2.size() >= 90 && u16(os2, 0) >= 2) capHeight_ = s16(os2, 88);
@@ -245,7 +344,7 @@ bool FontProgram::read(const QRawFont& font) {
         hb_face_set_upem(face_, unsigned(unitsPerEm_));
         hb_face_set_glyph_count(face_, unsigned(glyphCount_));
     }
-    postScriptName_ = pdfSafe(nameRecord6(table(font, "name")));
+    postScriptName_ = pdfSafe(nameRecord6(tableOf(font, "name")));
     if (postScriptName_ == QStringLiteral("Font")) postScriptName_ = pdfSafe(font.familyName());
     return true;
 }

@@ -56,10 +56,17 @@ public:
 
 private:
     bool read(const QRawFont& font);
+    // Maps the file fontconfig has for the face whose head table is `head`; false when none is
+    // that face (the tables are then copied through the QRawFont).
+    bool mapFace(const QRawFont& font, const QByteArray& head);
+    // A table of the face: a view of the mapped file, or a copy from the QRawFont.
+    QByteArray tableOf(const QRawFont& font, const char* tag) const;
     bool glyphRange(quint32 glyph, quint32& offset, quint32& length) const;
     QByteArray missingGlyphBox() const;
 
     Outlines outlines_ = Outlines::TrueType;
+    QByteArray file_;  // the mapped font file, kept for the process; empty when the face has none
+    QHash<quint32, std::pair<quint32, quint32>> directory_;  // the face's tables in file_
     QByteArray head_, hhea_, maxp_, hmtx_, loca_, glyf_, cvt_, fpgm_, prep_;
     QString postScriptName_;
     int unitsPerEm_ = 1000, glyphCount_ = 0, metricsCount_ = 0, locaFormat_ = 0;

@@ -76,8 +76,15 @@ private:
     libdeflate_compressor* compressor_;
 };
 
-PdfObjects::PdfObjects(const QString& title) : title_(title), deflater_(std::make_unique<Deflater>()) {
-    file_.reserve(64 * 1024);
+namespace {
+// What is handed to the sink at a time: large enough that the sink's calls cost nothing beside
+// the page contents, small beside the memory of a page's items.
+constexpr qsizetype kChunk = 256 * 1024;
+}  // namespace
+
+PdfObjects::PdfObjects(const QString& title, PdfSink sink)
+    : title_(title), sink_(std::move(sink)), deflater_(std::make_unique<Deflater>()) {
+    file_.reserve(kChunk + 64 * 1024);
     file_.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
 
@@ -90,12 +97,20 @@ int PdfObjects::add(int count) {
 }
 
 void PdfObjects::begin(int object) {
-    offsets_[size_t(object)] = file_.size();
+    offsets_[size_t(object)] = written_ + file_.size();
     file_.append(QByteArray::number(object)).append(" 0 obj\n");
 }
 
 void PdfObjects::end() {
     file_.append("\nendobj\n");
+    flush(false);
+}
+
+void PdfObjects::flush(bool all) {
+    if (file_.isEmpty() || (!all && file_.size() < kChunk)) return;
+    sink_(file_.constData(), file_.size());
+    written_ += file_.size();
+    file_.resize(0);  // keeps the capacity for the next chunk
 }
 
 void PdfObjects::stream(int object, const QByteArray& extra, const QByteArray& data) {
@@ -108,19 +123,20 @@ void PdfObjects::stream(int object, const QByteArray& extra, const QByteArray& d
     end();
 }
 
-QByteArray PdfObjects::finish() {
-    const qsizetype xref = file_.size();
+void PdfObjects::finish() {
+    const qsizetype xref = written_ + file_.size();
     file_.append("xref\n0 ").append(QByteArray::number(qulonglong(offsets_.size()))).append('\n');
     file_.append("0000000000 65535 f \n");
     for (size_t i = 1; i < offsets_.size(); ++i) {
         char entry[24];
         std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets_[i]));
         file_.append(entry, 20);
+        if (file_.size() >= kChunk) flush(true);
     }
     file_.append("trailer\n<< /Size ").append(QByteArray::number(qulonglong(offsets_.size())));
     file_.append(" /Root 1 0 R /Info 3 0 R >>\nstartxref\n").append(QByteArray::number(xref));
     file_.append("\n%%EOF\n");
-    return std::move(file_);
+    flush(true);
 }
 
 }  // namespace ostrivan::render

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,17 +20,22 @@ QByteArray textString(const QString& text);
 
 }  // namespace pdf
 
-// The numbered objects of one PDF file, written one after the other into the file's bytes, with
-// the offset of each for the cross-reference table; streams are deflated.
+// Where a PDF file's bytes go as they are made: each chunk in turn, the file's start first. It
+// throws when it cannot take them (a full disk, a closed device), which ends the file.
+using PdfSink = std::function<void(const char* data, qsizetype size)>;
+
+// The numbered objects of one PDF file, written one after the other, with the offset of each for
+// the cross-reference table; streams are deflated. The bytes go to the sink in chunks as objects
+// are ended, so a file of any length takes a chunk's memory.
 class PdfObjects {
 public:
     // `title` names the file in errors.
-    explicit PdfObjects(const QString& title);
+    PdfObjects(const QString& title, PdfSink sink);
     ~PdfObjects();
     PdfObjects(const PdfObjects&) = delete;
     PdfObjects& operator=(const PdfObjects&) = delete;
 
-    // The file's bytes so far, to append an object's body to between begin and end.
+    // The bytes not yet handed to the sink, to append an object's body to between begin and end.
     QByteArray& bytes() { return file_; }
     // Makes room for `count` more object numbers; returns the first.
     int add(int count);
@@ -40,12 +46,18 @@ public:
     void end();
     // A whole stream object: `extra` goes into its dictionary after /Filter.
     void stream(int object, const QByteArray& extra, const QByteArray& data);
-    // The cross-reference table and the trailer (catalog 1, info 3): the whole file, handed over.
-    QByteArray finish();
+    // Hands the bytes made so far to the sink once they fill a chunk (end does so too).
+    void handOut() { flush(false); }
+    // The cross-reference table and the trailer (catalog 1, info 3), and the last bytes handed over.
+    void finish();
 
 private:
     class Deflater;
+    // Hands the bytes made so far to the sink once they fill a chunk (or all of them, `all`).
+    void flush(bool all);
     QString title_;
+    PdfSink sink_;
+    qsizetype written_ = 0;  // bytes the sink has taken
     QByteArray file_;
     std::unique_ptr<Deflater> deflater_;
     QByteArray packed_;

@@ -1,6 +1,7 @@
 #include "render/PdfWriter.h"
 
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 
@@ -36,67 +37,89 @@ using pdf::num;
 using pdf::textString;
 
 namespace {
-
 constexpr double PointsPerTenthMm = 72.0 / 254.0;
+}  // namespace
 
 class PdfFile {
 public:
-    explicit PdfFile(const Document& document) : document_(document), device_(engine::measuringDevice()) {
-        pageHeight_ = document.page.paperLength * PointsPerTenthMm;
+    PdfFile(const QString& title, PdfSink sink)
+        : device_(engine::measuringDevice()), title_(title), objects_(title, std::move(sink)) {
         pointsPerPixel_ = 72.0 / device_.logicalDpiX();
+        objects_.add(FirstPage - 1);
     }
 
-    // The whole file in `pdf`; false when a face cannot be embedded here.
-    bool write(const QString& title, QByteArray& pdf) {
-        PdfObjects objects(title);
-        objects_ = &objects;
-        QByteArray& file = objects.bytes();
-        const int pages = document_.pageCount();
-        objects.add(FirstPage - 1 + 2 * pages);
-        for (int p = 0; p < pages; ++p) {
-            QByteArray content;
-            if (!pageContent(document_.pages[size_t(p)], content)) return false;
-            const int page = FirstPage + 2 * p;
-            objects.begin(page);
-            file.append("<< /Type /Page /Parent 2 0 R /Resources 4 0 R /MediaBox [0 0 ");
-            num(file, document_.page.paperWidth * PointsPerTenthMm);
-            file.append(' ');
-            num(file, pageHeight_);
-            file.append("] /Contents ").append(QByteArray::number(page + 1)).append(" 0 R >>");
-            objects.end();
-            objects.stream(page + 1, "", content);
-        }
+    // Page `index` of `document` as the next page of the file; false when a face cannot be
+    // embedded here.
+    bool addPage(const Document& document, int index) {
+        document_ = &document;
+        pageHeight_ = document.page.paperLength * PointsPerTenthMm;
+        QByteArray content;
+        if (!pageContent(document.pages[size_t(index)], content)) return false;
+        const int page = objects_.add(2);
+        QByteArray& file = objects_.bytes();
+        objects_.begin(page);
+        file.append("<< /Type /Page /Parent 2 0 R /Resources 4 0 R /MediaBox [0 0 ");
+        num(file, document.page.paperWidth * PointsPerTenthMm);
+        file.append(' ');
+        num(file, pageHeight_);
+        file.append("] /Contents ").append(QByteArray::number(page + 1)).append(" 0 R >>");
+        objects_.end();
+        objects_.stream(page + 1, "", content);
+        ++pages_;
+        return true;
+    }
+
+    int pageCount() const { return pages_; }
+
+    // Forgets the text runs only this file still holds: those of pages whose items are gone.
+    // Looked over only once the codes kept have doubled since, as ShapedLines does.
+    void releaseUnheld() {
+        shaped_.releaseUnheld();
+        if (encoded_.size() < 2 * keptAfterRelease_ + 1024) return;
+        for (auto it = encoded_.begin(); it != encoded_.end();)
+            it = it->second.run.use_count() == 1 ? encoded_.erase(it) : std::next(it);
+        keptAfterRelease_ = encoded_.size();
+    }
+
+    // The fonts, pictures, resources, page tree, catalog and info after the pages: the file ends.
+    // `document` holds the fonts and pictures the pages used.
+    void finish(const Document& document) {
+        if (pages_ == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title_));
+        document_ = &document;
+        QByteArray& file = objects_.bytes();
         QByteArray fontNames;
         for (int f = 0; f < fonts_.count(); ++f) {
-            const int first = objects.add(5);
-            fonts_.write(f, objects, first);
+            const int first = objects_.add(5);
+            fonts_.write(f, objects_, first);
             fontNames.append("/F").append(QByteArray::number(f)).append(' ');
             fontNames.append(QByteArray::number(first)).append(" 0 R ");
         }
         const QByteArray pictureNames = writePictures();
-        objects.begin(4);
+        objects_.begin(4);
         file.append("<< /Font << ").append(fontNames).append(">>");
         if (!pictureNames.isEmpty()) file.append(" /XObject << ").append(pictureNames).append(">>");
         file.append(" >>");
-        objects.end();
-        objects.begin(2);
-        file.append("<< /Type /Pages /Count ").append(QByteArray::number(pages)).append(" /Kids [");
-        for (int p = 0; p < pages; ++p) file.append(QByteArray::number(FirstPage + 2 * p)).append(" 0 R ");
+        objects_.end();
+        objects_.begin(2);
+        file.append("<< /Type /Pages /Count ").append(QByteArray::number(pages_)).append(" /Kids [");
+        for (int p = 0; p < pages_; ++p) {
+            file.append(QByteArray::number(FirstPage + 2 * p)).append(" 0 R ");
+            objects_.handOut();  // a long file's page list goes out in chunks too
+        }
         file.append("] >>");
-        objects.end();
-        objects.begin(1);
+        objects_.end();
+        objects_.begin(1);
         file.append("<< /Type /Catalog /Pages 2 0 R >>");
-        objects.end();
-        objects.begin(3);
-        file.append("<< /Title ").append(textString(title));
+        objects_.end();
+        objects_.begin(3);
+        file.append("<< /Title ").append(textString(title_));
         file.append(" /Creator ").append(textString(QStringLiteral("Ostrivan")));
         file.append(" /Producer ").append(textString(QStringLiteral("Ostrivan")));
         file.append(" /CreationDate (D:")
             .append(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1())
             .append("Z) >>");
-        objects.end();
-        pdf = objects.finish();
-        return true;
+        objects_.end();
+        objects_.finish();
     }
 
 private:
@@ -138,7 +161,7 @@ private:
 
     // A picture drawn into its box: the unit square scaled and moved there.
     void picture(QByteArray& c, int index, double x, double y, double w, double h) {
-        if (index < 0 || size_t(index) >= document_.pictures.size()) return;
+        if (index < 0 || size_t(index) >= document_->pictures.size()) return;
         usedPictures_.insert(index);
         c.append("q ");
         num(c, w);
@@ -156,9 +179,9 @@ private:
     QByteArray writePictures() {
         QByteArray names;
         for (const int index : std::as_const(usedPictures_)) {
-            const QImage& source = document_.pictures[size_t(index)];
+            const QImage& source = document_->pictures[size_t(index)];
             const bool alpha = source.hasAlphaChannel();
-            const int first = objects_->add(alpha ? 2 : 1);
+            const int first = objects_.add(alpha ? 2 : 1);
             const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
             QByteArray pixels;
             pixels.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
@@ -168,7 +191,7 @@ private:
                                " /Height " + QByteArray::number(rgb.height()) +
                                " /ColorSpace /DeviceRGB /BitsPerComponent 8";
             if (alpha) extra += " /SMask " + QByteArray::number(first + 1) + " 0 R";
-            objects_->stream(first, extra, pixels);
+            objects_.stream(first, extra, pixels);
             if (alpha) {
                 const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
                 QByteArray mask;
@@ -177,7 +200,7 @@ private:
                     const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
                     for (int x = 0; x < argb.width(); ++x) mask.append(char(qAlpha(line[x])));
                 }
-                objects_->stream(first + 1,
+                objects_.stream(first + 1,
                        " /Type /XObject /Subtype /Image /Width " + QByteArray::number(argb.width()) + " /Height " +
                            QByteArray::number(argb.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
                        mask);
@@ -200,15 +223,16 @@ private:
 
     bool textItem(QByteArray& c, const Item& item) {
         const TextRun& run = *item.text;
-        const QFont& font = document_.fonts[run.font];
-        const auto& shaped = shaped_.of(run, font, device_);
+        const QFont& font = document_->fonts[run.font];
+        const auto& shaped = shaped_.of(item.text, font, device_);
         auto [at, added] = encoded_.try_emplace(&run);
         if (added) {
-            at->second.resize(run.lines.size());
+            at->second.run = item.text;
+            at->second.lines.resize(run.lines.size());
             for (size_t i = 0; i < run.lines.size(); ++i)
-                if (!fonts_.encode(run.lines[i].text, shaped[i], at->second[i])) return false;
+                if (!fonts_.encode(run.lines[i].text, shaped[i], at->second.lines[i])) return false;
         }
-        const auto& encoded = at->second;
+        const auto& encoded = at->second.lines;
         const double x = item.x * PointsPerTenthMm, w = item.w * PointsPerTenthMm;
         const double top = pageHeight_ - item.y * PointsPerTenthMm, h = item.h * PointsPerTenthMm;
         if (run.overflows) {
@@ -308,24 +332,65 @@ private:
         c.append(bold ? " Q\n" : "\n");
     }
 
-    const Document& document_;
+    // A run's lines in the codes of the embedded fonts; the run is held so no other run can come
+    // to its address while its codes are kept.
+    struct Encoded {
+        std::shared_ptr<const TextRun> run;
+        std::vector<std::vector<EncodedRun>> lines;
+    };
+
+    const Document* document_ = nullptr;  // the pages' fonts and pictures
     const QPaintDevice& device_;
+    QString title_;
     ShapedLines shaped_;
     double pageHeight_ = 0, pointsPerPixel_ = 0;
-    PdfObjects* objects_ = nullptr;  // the file being written
+    PdfObjects objects_;
+    int pages_ = 0;
     PdfFonts fonts_;
     std::set<int> usedPictures_;  // pictures the pages draw, written once each
-    std::unordered_map<const TextRun*, std::vector<std::vector<EncodedRun>>> encoded_;
+    std::unordered_map<const TextRun*, Encoded> encoded_;
+    size_t keptAfterRelease_ = 0;
 };
 
-}  // namespace
+PdfStream::PdfStream(const QString& title, PdfSink sink)
+    : file_(std::make_unique<PdfFile>(title, std::move(sink))) {
+    engine::ensureFonts();
+}
+
+PdfStream::~PdfStream() = default;
+
+bool PdfStream::addPage(const Document& document, int index) {
+    const TracePhase phase("pdf");
+    return file_->addPage(document, index);
+}
+
+void PdfStream::releaseUnheld() {
+    file_->releaseUnheld();
+}
+
+int PdfStream::pageCount() const {
+    return file_->pageCount();
+}
+
+void PdfStream::finish(const Document& document) {
+    const TracePhase phase("pdf");
+    file_->finish(document);
+}
+
+bool writePdfPages(const Document& document, const QString& title, const PdfSink& sink) {
+    if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
+    PdfStream stream(title, sink);
+    for (int p = 0; p < document.pageCount(); ++p)
+        if (!stream.addPage(document, p)) return false;
+    stream.finish(document);
+    return true;
+}
 
 QByteArray pdfOf(const Document& document, const QString& title) {
-    if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
-    const TracePhase phase("pdf");
-    engine::ensureFonts();
     QByteArray pdf;
-    if (PdfFile(document).write(title, pdf)) return pdf;
+    if (writePdfPages(document, title, [&pdf](const char* data, qsizetype size) { pdf.append(data, size); }))
+        return pdf;
+    pdf.clear();
     QBuffer out(&pdf);
     out.open(QIODevice::WriteOnly);
     writePdfThroughQt(document, out, title);

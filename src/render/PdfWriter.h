@@ -3,11 +3,47 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 #include "engine/Document.h"
+#include "render/PdfObjects.h"
 
 class QIODevice;
 
 namespace ostrivan::render {
+
+class PdfFile;
+
+// A PDF made page after page, while the pages are laid out: each page's objects go to the sink
+// as it is added (numbered in that order), the fonts (subsets of the glyphs the pages showed),
+// pictures, page tree, catalog and info at finish. The same pages give the same bytes as
+// writePdf, the creation date aside.
+class PdfStream {
+public:
+    PdfStream(const QString& title, PdfSink sink);
+    ~PdfStream();
+    PdfStream(const PdfStream&) = delete;
+    PdfStream& operator=(const PdfStream&) = delete;
+
+    // Page `index` of `document` as the file's next page. False when a face of its text cannot
+    // be embedded here: the file cannot be finished then, and must be made through Qt
+    // (writePdfThroughQt). Throws what the sink throws.
+    bool addPage(const engine::Document& document, int index);
+    // Forgets what was kept for text runs that only the stream still holds (those of pages whose
+    // items have been freed since), so no later run can be taken for one at the same address.
+    void releaseUnheld();
+    int pageCount() const;
+    // Ends the file; `document` holds the fonts and pictures of the pages added. Throws when no
+    // page was added.
+    void finish(const engine::Document& document);
+
+private:
+    std::unique_ptr<PdfFile> file_;
+};
+
+// All pages of `document` as a PDF handed to `sink`; false when a face cannot be embedded here
+// (some of the file may have gone to the sink by then). Throws when there are no pages.
+bool writePdfPages(const engine::Document& document, const QString& title, const PdfSink& sink);
 
 // All pages of `document` as a PDF written to `out`: fonts embedded as subsets of the faces the
 // text was shaped in, text extractable. The faces are read once per process, so a repeated
