@@ -62,8 +62,9 @@ std::shared_ptr<const TextRun> TextMeasurer::measure(int font, const QString& te
                                                      int flags) {
     TextKey key{font, width, height, flags, text};
     if (auto found = texts_.constFind(key); found != texts_.constEnd()) return *found;
-    // Bounded, so a run over many distinct texts keeps only what its pages hold.
-    if (texts_.size() > 20000) texts_.clear();
+    // Bounded, so a run over many distinct texts (a name on each row) keeps only what a few
+    // pages hold: the texts that repeat are measured again after a clear, each once.
+    if (texts_.size() > 2048) texts_.clear();
 
     TextWidths& fm = *metrics_[size_t(font)];
     const double boxWidth = width * toPxX_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,50 +56,48 @@ quint32 tagOf(const char* tag) {
            quint8(tag[3]);
 }
 
-// The table directory of face `index` of a font file (a TrueType Collection names each face's
-// directory in its header): tag -> offset and length in the file. Empty when the bytes do not
-// hold one or a table runs past the file's end.
-QHash<quint32, std::pair<quint32, quint32>> tableDirectory(const QByteArray& file, int index) {
+// `length` bytes at `offset` of an open file; empty when they cannot all be read.
+QByteArray readAt(int fd, quint64 offset, quint32 length) {
+    QByteArray data(qsizetype(length), Qt::Uninitialized);
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t got = ::pread(fd, data.data() + done, size_t(data.size() - done), off_t(offset + quint64(done)));
+        if (got <= 0) return {};
+        done += got;
+    }
+    return data;
+}
+
+// The table directory of face `index` of an open font file (a TrueType Collection names each
+// face's directory in its header): tag -> offset and length in the file. Empty when the file
+// does not hold one or a table runs past its end.
+QHash<quint32, std::pair<quint32, quint32>> tableDirectory(int fd, int index) {
     QHash<quint32, std::pair<quint32, quint32>> tables;
-    if (file.size() < 12) return tables;
-    qsizetype at = 0;
-    if (u32(file, 0) == tagOf("ttcf")) {
-        const quint32 faces = u32(file, 8);
-        if (index < 0 || quint32(index) >= faces || 12 + qsizetype(faces) * 4 > file.size()) return tables;
-        at = qsizetype(u32(file, 12 + qsizetype(index) * 4));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return tables;
+    const quint64 size = quint64(st.st_size);
+    const QByteArray header = readAt(fd, 0, 12);
+    if (header.size() < 12) return tables;
+    quint32 at = 0;
+    if (u32(header, 0) == tagOf("ttcf")) {
+        const quint32 faces = u32(header, 8);
+        const QByteArray offset = readAt(fd, 12 + quint64(index) * 4, 4);
+        if (index < 0 || quint32(index) >= faces || offset.size() < 4) return tables;
+        at = u32(offset, 0);
     } else if (index != 0) {
         return tables;
     }
-    if (at + 12 > file.size()) return tables;
-    const int count = u16(file, at + 4);
-    if (at + 12 + qsizetype(count) * 16 > file.size()) return tables;
+    const QByteArray start = readAt(fd, at, 12);
+    if (start.size() < 12) return tables;
+    const int count = u16(start, 4);
+    const QByteArray records = readAt(fd, quint64(at) + 12, quint32(count) * 16);
+    if (records.size() < qsizetype(count) * 16) return tables;
     for (int i = 0; i < count; ++i) {
-        const qsizetype record = at + 12 + qsizetype(i) * 16;
-        const quint32 offset = u32(file, record + 8), length = u32(file, record + 12);
-        if (qsizetype(offset) + qsizetype(length) > file.size()) return {};
-        tables.insert(u32(file, record), {offset, length});
+        const qsizetype record = qsizetype(i) * 16;
+        const quint32 offset = u32(records, record + 8), length = u32(records, record + 12);
+        if (quint64(offset) + length > size) return {};
+        tables.insert(u32(records, record), {offset, length});
     }
     return tables;
-}
-
-// A font file mapped read-only for the rest of the process: the table data stays in the file,
-// and only the pages of the glyphs a PDF shows are ever read in.
-struct MappedFile {
-    const char* data = nullptr;
-    size_t size = 0;
-};
-
-MappedFile mapFile(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    struct stat st {};
-    MappedFile mapped;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 12) {
-        void* data = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (data != MAP_FAILED) mapped = {static_cast<const char*>(data), size_t(st.st_size)};
-    }
-    ::close(fd);
-    return mapped;
 }
 
 // PostScript name (name id 6) of the face, Windows Unicode or Macintosh Roman record.
@@ -224,7 +221,7 @@ using Blob = std::unique_ptr<hb_blob_t, HbDeleter<hb_blob_t, hb_blob_destroy>>;
 
 }  // namespace
 
-// HarfBuzz reads a CFF face's tables from the mapped file, or through the QRawFont, each once.
+// HarfBuzz reads a CFF face's tables from the face's file, or through the QRawFont, each once.
 struct FaceTables {
     static hb_blob_t* table(hb_face_t*, hb_tag_t tag, void* user) {
         const FontProgram& program = *static_cast<const FontProgram*>(user);
@@ -242,7 +239,7 @@ struct FaceTables {
 
 FontProgram::~FontProgram() {
     if (face_) hb_face_destroy(face_);
-    if (!file_.isEmpty()) ::munmap(const_cast<char*>(file_.constData()), size_t(file_.size()));
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::shared_ptr<FontProgram> FontProgram::of(const QRawFont& font) {
@@ -259,7 +256,7 @@ std::shared_ptr<FontProgram> FontProgram::of(const QRawFont& font) {
     return program;
 }
 
-bool FontProgram::mapFace(const QRawFont& font, const QByteArray& head) {
+bool FontProgram::openFile(const QRawFont& font, const QByteArray& head) {
     if (head.isEmpty()) return false;
     FcPattern* pattern = FcPatternCreate();
     const QByteArray family = font.familyName().toUtf8();
@@ -268,50 +265,57 @@ bool FontProgram::mapFace(const QRawFont& font, const QByteArray& head) {
     FcFontSet* found = FcFontList(nullptr, pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    bool mapped = false;
-    for (int i = 0; found && i < found->nfont && !mapped; ++i) {
+    for (int i = 0; found && i < found->nfont && fd_ < 0; ++i) {
         FcChar8* path = nullptr;
         int index = 0;
         if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &path) != FcResultMatch) continue;
         FcPatternGetInteger(found->fonts[i], FC_INDEX, 0, &index);
-        const MappedFile file = mapFile(QByteArray(reinterpret_cast<const char*>(path)));
-        if (!file.data) continue;
-        file_ = QByteArray::fromRawData(file.data, qsizetype(file.size));
+        fd_ = ::open(reinterpret_cast<const char*>(path), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) continue;
         // The low 16 bits are the face in a collection; the rest name a variable font's instance.
-        directory_ = tableDirectory(file_, index & 0xFFFF);
+        directory_ = tableDirectory(fd_, index & 0xFFFF);
         // The same face as Qt's: its head table (checksum, dates, metrics) is the same to the byte.
-        mapped = tableOf(font, "head") == head && !directory_.isEmpty();
-        if (!mapped) {
+        if (directory_.isEmpty() || tableOf(font, "head") != head) {
+            ::close(fd_);
+            fd_ = -1;
             directory_.clear();
-            file_.clear();
-            ::munmap(const_cast<char*>(file.data), file.size);
         }
     }
     if (found) FcFontSetDestroy(found);
-    return mapped;
+    return fd_ >= 0;
 }
 
 QByteArray FontProgram::tableOf(const QRawFont& font, const char* tag) const {
-    if (file_.isEmpty()) return table(font, tag);
+    if (fd_ < 0) return table(font, tag);
     const auto at = directory_.constFind(tagOf(tag));
     if (at == directory_.constEnd()) return {};
-    return QByteArray::fromRawData(file_.constData() + at->first, qsizetype(at->second));
+    return readAt(fd_, at->first, at->second);
+}
+
+QByteArray FontProgram::glyphData(quint32 offset, quint32 length) const {
+    if (fd_ < 0) return glyf_.mid(offset, length);
+    return length ? readAt(fd_, quint64(glyfOffset_) + offset, length) : QByteArray();
 }
 
 bool FontProgram::read(const QRawFont& font) {
-    const QByteArray head = table(font, "head");
-    mapFace(font, head);
-    head_ = tableOf(font, "head");
+    head_ = table(font, "head");
+    openFile(font, head_);
     hhea_ = tableOf(font, "hhea");
     maxp_ = tableOf(font, "maxp");
     hmtx_ = tableOf(font, "hmtx");
     loca_ = tableOf(font, "loca");
-    glyf_ = tableOf(font, "glyf");
+    if (fd_ < 0) {
+        glyf_ = table(font, "glyf");
+        glyfLength_ = quint32(glyf_.size());
+    } else if (const auto glyf = directory_.constFind(tagOf("glyf")); glyf != directory_.constEnd()) {
+        glyfOffset_ = glyf->first;
+        glyfLength_ = glyf->second;
+    }
     cvt_ = tableOf(font, "cvt ");
     fpgm_ = tableOf(font, "fpgm");
     prep_ = tableOf(font, "prep");
     if (head_.size() < 54 || hhea_.size() < 36 || maxp_.size() < 6) return false;
-    if (loca_.isEmpty() || glyf_.isEmpty()) {
+    if (loca_.isEmpty() || glyfLength_ == 0) {
         const QByteArray cff = tableOf(font, "CFF ");
         if (cff.isEmpty() || cidKeyed(cff)) return false;
         outlines_ = Outlines::Cff;
@@ -364,7 +368,7 @@ bool FontProgram::glyphRange(quint32 glyph, quint32& offset, quint32& length) co
         start = quint32(u16(loca_, qsizetype(glyph) * 2)) * 2;
         end = quint32(u16(loca_, qsizetype(glyph) * 2 + 2)) * 2;
     }
-    if (end < start || end > quint32(glyf_.size())) return false;
+    if (end < start || end > glyfLength_) return false;
     offset = start;
     length = end - start;
     return true;
@@ -405,7 +409,8 @@ QByteArray FontProgram::subset(std::vector<quint32>& glyphs) const {
     for (size_t i = 0; i < glyphs.size(); ++i) {
         quint32 offset = 0, length = 0;
         if (!glyphRange(glyphs[i], offset, length)) return {};
-        QByteArray glyph = glyf_.mid(offset, length);
+        QByteArray glyph = glyphData(offset, length);
+        if (qsizetype(length) != glyph.size()) return {};
         if (i == 0 && glyph.isEmpty()) {
             glyph = missingGlyphBox();
             boxLsb = glyph.isEmpty() ? 0 : s16(glyph, 2);

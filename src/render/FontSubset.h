@@ -56,18 +56,25 @@ public:
 
 private:
     bool read(const QRawFont& font);
-    // Maps the file fontconfig has for the face whose head table is `head`; false when none is
+    // Opens the file fontconfig has for the face whose head table is `head`; false when none is
     // that face (the tables are then copied through the QRawFont).
-    bool mapFace(const QRawFont& font, const QByteArray& head);
-    // A table of the face: a view of the mapped file, or a copy from the QRawFont.
+    bool openFile(const QRawFont& font, const QByteArray& head);
+    // A table of the face, read from its file or copied through the QRawFont.
     QByteArray tableOf(const QRawFont& font, const char* tag) const;
+    // Bytes of the glyf table: a subset reads only the glyphs it holds.
+    QByteArray glyphData(quint32 offset, quint32 length) const;
     bool glyphRange(quint32 glyph, quint32& offset, quint32& length) const;
     QByteArray missingGlyphBox() const;
 
     Outlines outlines_ = Outlines::TrueType;
-    QByteArray file_;  // the mapped font file, kept for the process; empty when the face has none
-    QHash<quint32, std::pair<quint32, quint32>> directory_;  // the face's tables in file_
-    QByteArray head_, hhea_, maxp_, hmtx_, loca_, glyf_, cvt_, fpgm_, prep_;
+    // The face's file, open for the process (faces are read once per process), and its tables'
+    // places in it; -1 when fontconfig has no file that is this face. The glyf table (megabytes
+    // for a Chinese face) stays in the file: a subset reads the glyphs it shows, nothing else.
+    int fd_ = -1;
+    QHash<quint32, std::pair<quint32, quint32>> directory_;
+    quint32 glyfOffset_ = 0, glyfLength_ = 0;
+    QByteArray head_, hhea_, maxp_, hmtx_, loca_, cvt_, fpgm_, prep_;
+    QByteArray glyf_;  // without a file: the whole table, copied
     QString postScriptName_;
     int unitsPerEm_ = 1000, glyphCount_ = 0, metricsCount_ = 0, locaFormat_ = 0;
     int ascent_ = 0, descent_ = 0, capHeight_ = 0, box_[4] = {0, 0, 0, 0};

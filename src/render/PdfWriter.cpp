@@ -72,12 +72,20 @@ public:
     int pageCount() const { return pages_; }
 
     // Forgets the text runs only this file still holds: those of pages whose items are gone.
-    // Looked over only once the codes kept have doubled since, as ShapedLines does.
+    // Looked over once the runs kept have doubled since the last time, so a page's worth of runs
+    // costs no walk over the thousands the generation still holds (its measured texts); the
+    // cache stays within twice what others hold. The shaped lines go with the codes, while the
+    // run is still held.
     void releaseUnheld() {
-        shaped_.releaseUnheld();
         if (encoded_.size() < 2 * keptAfterRelease_ + 1024) return;
-        for (auto it = encoded_.begin(); it != encoded_.end();)
-            it = it->second.run.use_count() == 1 ? encoded_.erase(it) : std::next(it);
+        for (auto it = encoded_.begin(); it != encoded_.end();) {
+            if (it->second.run.use_count() != 1) {
+                ++it;
+                continue;
+            }
+            shaped_.forget(*it->second.run);
+            it = encoded_.erase(it);
+        }
         keptAfterRelease_ = encoded_.size();
     }
 
@@ -224,7 +232,7 @@ private:
     bool textItem(QByteArray& c, const Item& item) {
         const TextRun& run = *item.text;
         const QFont& font = document_->fonts[run.font];
-        const auto& shaped = shaped_.of(item.text, font, device_);
+        const auto& shaped = shaped_.of(run, font, device_);
         auto [at, added] = encoded_.try_emplace(&run);
         if (added) {
             at->second.run = item.text;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include <QFontDatabase>
 #include <QHash>
@@ -190,26 +189,6 @@ void ShapedLines::learn(Face& f, const QString& line, const QList<QGlyphRun>& sh
 
 const std::vector<QList<QGlyphRun>>& ShapedLines::of(const TextRun& run, const QFont& font,
                                                      const QPaintDevice& device) {
-    return shape(run, nullptr, font, device);
-}
-
-const std::vector<QList<QGlyphRun>>& ShapedLines::of(const std::shared_ptr<const TextRun>& run, const QFont& font,
-                                                     const QPaintDevice& device) {
-    return shape(*run, run, font, device);
-}
-
-void ShapedLines::releaseUnheld() {
-    // Looked over once the cache has doubled since: a page's worth of runs costs no walk over the
-    // runs the generation still holds (its measured texts, thousands of them).
-    if (lines_.size() < 2 * keptAfterRelease_ + 1024) return;
-    for (auto it = lines_.begin(); it != lines_.end();)
-        it = it->second.run && it->second.run.use_count() == 1 ? lines_.erase(it) : std::next(it);
-    keptAfterRelease_ = lines_.size();
-}
-
-const std::vector<QList<QGlyphRun>>& ShapedLines::shape(const TextRun& run,
-                                                        const std::shared_ptr<const TextRun>& holder,
-                                                        const QFont& font, const QPaintDevice& device) {
     if (dpiX_ != device.logicalDpiX() || dpiY_ != device.logicalDpiY()) {
         lines_.clear();
         faces_.clear();
@@ -217,9 +196,8 @@ const std::vector<QList<QGlyphRun>>& ShapedLines::shape(const TextRun& run,
         dpiY_ = device.logicalDpiY();
     }
     auto [at, added] = lines_.try_emplace(&run);
-    if (!added) return at->second.lines;
-    at->second.run = holder;
-    std::vector<QList<QGlyphRun>>& shaped = at->second.lines;
+    if (!added) return at->second;
+    std::vector<QList<QGlyphRun>>& shaped = at->second;
     shaped.reserve(run.lines.size());
     // QTextLayout wants a non-const device; it only reads its metrics.
     QPaintDevice* metrics = const_cast<QPaintDevice*>(&device);

@@ -6,7 +6,6 @@
 #include <QRawFont>
 #include <QList>
 
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -28,23 +27,11 @@ public:
     // Glyph runs of each line of `run` in `font` on `device`, left to right.
     const std::vector<QList<QGlyphRun>>& of(const engine::TextRun& run, const QFont& font,
                                             const QPaintDevice& device);
-    // The same, the cache holding `run` while it keeps its lines, so that no other run can come
-    // to its address while they are kept.
-    const std::vector<QList<QGlyphRun>>& of(const std::shared_ptr<const engine::TextRun>& run, const QFont& font,
-                                            const QPaintDevice& device);
-    // Drops the lines of runs held (by the second `of`) only by this cache: runs of pages whose
-    // items are gone. The faces and their characters stay. Called after each page, it looks
-    // only once the cache has doubled, so the cache stays within twice what others hold.
-    void releaseUnheld();
+    // Drops the lines kept for `run`, which is about to be freed: a run made later at its
+    // address must not be taken for it.
+    void forget(const engine::TextRun& run) { lines_.erase(&run); }
 
 private:
-    struct Shaped {
-        std::shared_ptr<const engine::TextRun> run;  // empty when the caller keeps the run alive
-        std::vector<QList<QGlyphRun>> lines;
-    };
-    const std::vector<QList<QGlyphRun>>& shape(const engine::TextRun& run,
-                                               const std::shared_ptr<const engine::TextRun>& holder,
-                                               const QFont& font, const QPaintDevice& device);
     // A document font's face with the glyph and advance (in 1/64 pixel, the shaper's unit) of
     // each character its shaped lines showed.
     struct Face {
@@ -60,8 +47,7 @@ private:
     static void learn(Face& face, const QString& line, const QList<QGlyphRun>& shaped);
 
     int dpiX_ = 0, dpiY_ = 0;
-    std::unordered_map<const engine::TextRun*, Shaped> lines_;
-    size_t keptAfterRelease_ = 0;
+    std::unordered_map<const engine::TextRun*, std::vector<QList<QGlyphRun>>> lines_;
     std::unordered_map<int, Face> faces_;
 };
 
