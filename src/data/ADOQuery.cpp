@@ -98,7 +98,9 @@ bool declaredExact(const QSqlField& field, const QString& driver) {
     return false;
 }
 
-FieldKind kindOf(const QSqlField& field, const QString& driver, const QList<QVariantList>& rows, int column) {
+// The kind of a column from its declared type and, where the driver leaves it open, its values
+// (each distinct value once).
+FieldKind kindOf(const QSqlField& field, const QString& driver, const QList<QVariant>& values) {
     const bool sqlite = driver == u"QSQLITE";
     switch (field.metaType().id()) {
         case QMetaType::Bool:
@@ -120,9 +122,8 @@ FieldKind kindOf(const QSqlField& field, const QString& driver, const QList<QVar
             // type, so its numbers are given as the shortest text that reads back the same.
             // A column of NULLs alone has no value to tell: its declared type does.
             if (sqlite || declaredExact(field, driver)) return FieldKind::Decimal;
-            for (const QVariantList& row : rows)
-                if (!row[column].isNull() && row[column].metaType().id() == QMetaType::QString)
-                    return FieldKind::Decimal;
+            for (const QVariant& v : values)
+                if (!v.isNull() && v.metaType().id() == QMetaType::QString) return FieldKind::Decimal;
             return FieldKind::Floating;
         }
         case QMetaType::QDate:
@@ -136,8 +137,7 @@ FieldKind kindOf(const QSqlField& field, const QString& driver, const QList<QVar
     }
     if (!sqlite) return FieldKind::Text;
     bool any = false, allIntegers = true, allNumbers = true, allTimestamps = true;
-    for (const QVariantList& row : rows) {
-        const QVariant& v = row[column];
+    for (const QVariant& v : values) {
         if (v.isNull()) continue;
         any = true;
         const int id = v.metaType().id();
@@ -331,8 +331,8 @@ void ADOQuery::open() {
     if (!connection_->connected()) connection_->open();
     const TracePhase phase("query");
 
-    QList<MemoryDataSet::Column> columns;
-    QList<QVariantList> rows;
+    MemoryDataSet rows;
+    bool hasColumns = false;
     QString failure;
     {
         QSqlDatabase db = connection_->database();
@@ -369,18 +369,21 @@ void ADOQuery::open() {
             const QList<bool> money =
                 sqlite ? QList<bool>(record.count(), false) : moneyColumns(db, query, record);
             const bool anyMoney = money.contains(true);
+            QList<MemoryDataSet::Column> columns;
+            for (int i = 0; i < record.count(); ++i) columns.append({record.fieldName(i), FieldKind::Text});
+            rows.setColumns(std::move(columns));
+            QVariantList row;
             while (query.next()) {
-                QVariantList row;
-                row.reserve(record.count());
+                row.clear();
                 for (int i = 0; i < record.count(); ++i)
                     row.append(anyMoney && money[i] ? moneyValue(query.value(i)) : query.value(i));
-                rows.append(std::move(row));
+                rows.appendRow(row);
             }
             ok = query.lastError().type() == QSqlError::NoError;
-            for (int i = 0; i < record.count(); ++i) columns.append({record.fieldName(i), FieldKind::Text});
             for (int i = 0; ok && i < record.count(); ++i)
-                columns[i].kind =
-                    money[i] ? FieldKind::Decimal : kindOf(record.field(i), db.driverName(), rows, i);
+                rows.setKind(i, money[i] ? FieldKind::Decimal
+                                         : kindOf(record.field(i), db.driverName(), rows.distinctValues(i)));
+            hasColumns = record.count() > 0;
         }
         if (!ok) {
             if (failure.isEmpty()) failure = query.lastError().text().trimmed();
@@ -389,14 +392,16 @@ void ADOQuery::open() {
         // The server's text may echo a value whole (the id); cut only after the password is out of it.
         failure = bounded(connection_->scrub(failure));
     }
-    if (!failure.isEmpty() || (columns.isEmpty() && !rows.isEmpty()))
+    if (!failure.isEmpty() || (!hasColumns && rows.rowCount() > 0))
         throw Error(connection_->scrub(
             QStringLiteral("数据库拒绝了查询(%1): %2").arg(connection_->target(), failure)));
 
-    for (QVariantList& row : rows)
-        for (int i = 0; i < row.size(); ++i)
-            if (!keptAsIs(row[i], columns[i].kind)) row[i] = valueOf(row[i], columns[i].kind);
-    rows_ = MemoryDataSet(std::move(columns), std::move(rows));
+    for (int i = 0; i < rows.fieldCount(); ++i) {
+        const FieldKind kind = rows.fieldKind(i);
+        rows.convertValues(i, [kind](const QVariant& v) { return keptAsIs(v, kind) ? v : valueOf(v, kind); });
+    }
+    rows.finishRows();
+    rows_ = std::move(rows);
     active_ = true;
 }
 

@@ -2,15 +2,87 @@
 
 namespace ostrivan::data {
 
-MemoryDataSet::MemoryDataSet(QList<Column> columns, QList<QVariantList> rows)
-    : columns_(std::move(columns)), rows_(std::move(rows)) {}
+MemoryDataSet::MemoryDataSet(QList<Column> columns, const QList<QVariantList>& rows) {
+    setColumns(std::move(columns));
+    cells_.reserve(size_t(rows.size()) * size_t(columns_.size()));
+    for (const QVariantList& row : rows) appendRow(row);
+}
 
-void MemoryDataSet::setColumns(QList<Column> columns) { columns_ = std::move(columns); }
-void MemoryDataSet::appendRow(QVariantList row) { rows_.append(std::move(row)); }
+void MemoryDataSet::setColumns(QList<Column> columns) {
+    columns_ = std::move(columns);
+    columnValues_.assign(size_t(columns_.size()), Values{});
+    cells_.clear();
+    rows_ = 0;
+    current_ = 0;
+}
+
+quint32 MemoryDataSet::Values::add(const QVariant& value) {
+    const auto next = quint32(values.size());
+    if (value.isNull()) {
+        if (null < 0) {
+            null = next;
+            values.append(value);
+        }
+        return quint32(null);
+    }
+    // The same value of the same type only: 1 and "1" stay apart, as the driver gave them.
+    switch (value.metaType().id()) {
+        case QMetaType::QString: {
+            const QString text = value.toString();
+            if (const auto at = texts.constFind(text); at != texts.constEnd()) return at.value();
+            texts.insert(text, next);
+            values.append(value);
+            return next;
+        }
+        case QMetaType::LongLong: {
+            const qint64 number = value.toLongLong();
+            if (const auto at = integers.constFind(number); at != integers.constEnd()) return at.value();
+            integers.insert(number, next);
+            values.append(value);
+            return next;
+        }
+        default:
+            values.append(value);
+            return next;
+    }
+}
+
+void MemoryDataSet::appendRow(const QVariantList& row) {
+    for (qsizetype i = 0; i < columns_.size(); ++i)
+        cells_.push_back(columnValues_[size_t(i)].add(i < row.size() ? row[i] : QVariant()));
+    ++rows_;
+}
+
 void MemoryDataSet::clear() {
     columns_.clear();
-    rows_.clear();
+    columnValues_.clear();
+    cells_.clear();
+    rows_ = 0;
     current_ = 0;
+}
+
+void MemoryDataSet::setKind(int column, FieldKind kind) {
+    if (column >= 0 && column < columns_.size()) columns_[column].kind = kind;
+}
+
+void MemoryDataSet::convertValues(int column, const std::function<QVariant(const QVariant&)>& convert) {
+    if (column < 0 || column >= columns_.size()) return;
+    Values& values = columnValues_[size_t(column)];
+    for (QVariant& value : values.values) value = convert(value);
+    // The values no longer are what the indexes found.
+    values.texts.clear();
+    values.integers.clear();
+    values.null = -1;
+}
+
+void MemoryDataSet::finishRows() {
+    for (Values& values : columnValues_) {
+        values.texts = {};
+        values.integers = {};
+        values.null = -1;
+        values.values.squeeze();
+    }
+    cells_.shrink_to_fit();
 }
 
 int MemoryDataSet::fieldIndex(const QString& name) const {
@@ -28,9 +100,9 @@ FieldKind MemoryDataSet::fieldKind(int index) const {
 }
 
 QVariant MemoryDataSet::fieldValue(int index) const {
-    if (current_ >= rows_.size() || index < 0) return {};
-    const QVariantList& row = rows_[current_];
-    return index < row.size() ? row[index] : QVariant();
+    if (current_ >= rows_ || index < 0 || index >= columns_.size()) return {};
+    const quint32 value = cells_[size_t(current_) * size_t(columns_.size()) + size_t(index)];
+    return columnValues_[size_t(index)].values[value];
 }
 
 }  // namespace ostrivan::data

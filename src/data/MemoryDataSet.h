@@ -1,14 +1,21 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
+
+#include <functional>
+#include <vector>
 
 #include "data/DataSet.h"
 
 namespace ostrivan::data {
 
 // Rows given in code: the store behind queries once fetched, and a fixture for engine tests.
+// Each column keeps each of its values once (texts and integers that repeat, as teams, trades,
+// codes and hours do, are one value), and a row is one number per column into those: a query of
+// hundreds of thousands of rows takes a few bytes a field beside its distinct values.
 class MemoryDataSet : public DataSet {
 public:
     struct Column {
@@ -16,18 +23,29 @@ public:
         FieldKind kind = FieldKind::Text;
     };
     MemoryDataSet() = default;
-    MemoryDataSet(QList<Column> columns, QList<QVariantList> rows);
+    MemoryDataSet(QList<Column> columns, const QList<QVariantList>& rows);
 
     void setColumns(QList<Column> columns);
-    void appendRow(QVariantList row);
+    // A row's values, one per column (missing ones are NULL, extra ones dropped).
+    void appendRow(const QVariantList& row);
     void clear();
 
-    int rowCount() const override { return static_cast<int>(rows_.size()); }
+    // The column's kind, once its values are known.
+    void setKind(int column, FieldKind kind);
+    // Each distinct value the column holds, once (a NULL among them when a row has none).
+    const QList<QVariant>& distinctValues(int column) const { return columnValues_[size_t(column)].values; }
+    // Replaces each distinct value of the column by what `convert` makes of it.
+    void convertValues(int column, const std::function<QVariant(const QVariant&)>& convert);
+    // Drops what finding repeated values takes once no more rows come (values added later are
+    // kept each on its own).
+    void finishRows();
+
+    int rowCount() const override { return rows_; }
     void first() override { current_ = 0; }
     void next() override {
-        if (current_ < rows_.size()) ++current_;
+        if (current_ < rows_) ++current_;
     }
-    bool eof() const override { return current_ >= rows_.size(); }
+    bool eof() const override { return current_ >= rows_; }
     int fieldIndex(const QString& name) const override;
     int fieldCount() const override { return static_cast<int>(columns_.size()); }
     QString fieldName(int index) const override;
@@ -35,9 +53,19 @@ public:
     QVariant fieldValue(int index) const override;
 
 private:
+    // One column's distinct values, with the indexes that find a repeated text or integer.
+    struct Values {
+        QList<QVariant> values;
+        QHash<QString, quint32> texts;
+        QHash<qint64, quint32> integers;
+        qint64 null = -1;
+        quint32 add(const QVariant& value);
+    };
     QList<Column> columns_;
-    QList<QVariantList> rows_;
-    qsizetype current_ = 0;
+    std::vector<Values> columnValues_;  // one per column
+    std::vector<quint32> cells_;        // row after row, one value number per column
+    int rows_ = 0;
+    int current_ = 0;
 };
 
 }  // namespace ostrivan::data
