@@ -4,7 +4,7 @@ namespace ostrivan::data {
 
 MemoryDataSet::MemoryDataSet(QList<Column> columns, const QList<QVariantList>& rows) {
     setColumns(std::move(columns));
-    cells_.reserve(size_t(rows.size()) * size_t(columns_.size()));
+    cells_.reserve(rows.size() * columns_.size());
     for (const QVariantList& row : rows) appendRow(row);
 }
 
@@ -18,6 +18,7 @@ void MemoryDataSet::setColumns(QList<Column> columns) {
 
 quint32 MemoryDataSet::Values::add(const QVariant& value) {
     const auto next = quint32(values.size());
+    ++seen;
     if (value.isNull()) {
         if (null < 0) {
             null = next;
@@ -28,6 +29,14 @@ quint32 MemoryDataSet::Values::add(const QVariant& value) {
     // The same value of the same type only: 1 and "1" stay apart, as the driver gave them.
     switch (value.metaType().id()) {
         case QMetaType::QString: {
+            // A column of texts nearly all different (a name on each row) keeps them as they
+            // come: finding the few repeats would cost more than they take.
+            if (!textsRepeat || (texts.size() > 4096 && texts.size() * 2 > qsizetype(seen))) {
+                if (textsRepeat) texts = {};
+                textsRepeat = false;
+                values.append(value);
+                return next;
+            }
             const QString text = value.toString();
             if (const auto at = texts.constFind(text); at != texts.constEnd()) return at.value();
             texts.insert(text, next);
@@ -49,7 +58,7 @@ quint32 MemoryDataSet::Values::add(const QVariant& value) {
 
 void MemoryDataSet::appendRow(const QVariantList& row) {
     for (qsizetype i = 0; i < columns_.size(); ++i)
-        cells_.push_back(columnValues_[size_t(i)].add(i < row.size() ? row[i] : QVariant()));
+        cells_.append(columnValues_[size_t(i)].add(i < row.size() ? row[i] : QVariant()));
     ++rows_;
 }
 
@@ -76,13 +85,13 @@ void MemoryDataSet::convertValues(int column, const std::function<QVariant(const
 }
 
 void MemoryDataSet::finishRows() {
+    // The lists keep their room: squeezing would copy them whole, beside themselves, and the
+    // room never written takes no memory.
     for (Values& values : columnValues_) {
         values.texts = {};
         values.integers = {};
         values.null = -1;
-        values.values.squeeze();
     }
-    cells_.shrink_to_fit();
 }
 
 int MemoryDataSet::fieldIndex(const QString& name) const {
@@ -101,7 +110,7 @@ FieldKind MemoryDataSet::fieldKind(int index) const {
 
 QVariant MemoryDataSet::fieldValue(int index) const {
     if (current_ >= rows_ || index < 0 || index >= columns_.size()) return {};
-    const quint32 value = cells_[size_t(current_) * size_t(columns_.size()) + size_t(index)];
+    const quint32 value = cells_[qsizetype(current_) * columns_.size() + index];
     return columnValues_[size_t(index)].values[value];
 }
 

@@ -59,11 +59,13 @@ private:
         QHash<QString, quint32> texts;
         QHash<qint64, quint32> integers;
         qint64 null = -1;
+        quint64 seen = 0;         // values added
+        bool textsRepeat = true;  // texts are looked up in `texts`
         quint32 add(const QVariant& value);
     };
     QList<Column> columns_;
     std::vector<Values> columnValues_;  // one per column
-    std::vector<quint32> cells_;        // row after row, one value number per column
+    QList<quint32> cells_;              // row after row, one value number per column
     int rows_ = 0;
     int current_ = 0;
 };
