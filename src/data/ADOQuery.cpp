@@ -98,9 +98,9 @@ bool declaredExact(const QSqlField& field, const QString& driver) {
     return false;
 }
 
-// The kind of a column from its declared type and, where the driver leaves it open, its values
-// (each distinct value once).
-FieldKind kindOf(const QSqlField& field, const QString& driver, const QList<QVariant>& values) {
+// The kind of column `column` from its declared type and, where the driver leaves it open, its
+// values (each distinct value once).
+FieldKind kindOf(const QSqlField& field, const QString& driver, const MemoryDataSet& rows, int column) {
     const bool sqlite = driver == u"QSQLITE";
     switch (field.metaType().id()) {
         case QMetaType::Bool:
@@ -122,9 +122,12 @@ FieldKind kindOf(const QSqlField& field, const QString& driver, const QList<QVar
             // type, so its numbers are given as the shortest text that reads back the same.
             // A column of NULLs alone has no value to tell: its declared type does.
             if (sqlite || declaredExact(field, driver)) return FieldKind::Decimal;
-            for (const QVariant& v : values)
-                if (!v.isNull() && v.metaType().id() == QMetaType::QString) return FieldKind::Decimal;
-            return FieldKind::Floating;
+            bool text = false;
+            rows.forEachValue(column, [&text](const QVariant& v) {
+                text = !v.isNull() && v.metaType().id() == QMetaType::QString;
+                return !text;
+            });
+            return text ? FieldKind::Decimal : FieldKind::Floating;
         }
         case QMetaType::QDate:
         case QMetaType::QTime:
@@ -137,18 +140,17 @@ FieldKind kindOf(const QSqlField& field, const QString& driver, const QList<QVar
     }
     if (!sqlite) return FieldKind::Text;
     bool any = false, allIntegers = true, allNumbers = true, allTimestamps = true;
-    for (const QVariant& v : values) {
-        if (v.isNull()) continue;
+    rows.forEachValue(column, [&](const QVariant& v) {
+        if (v.isNull()) return true;
         any = true;
         const int id = v.metaType().id();
         allIntegers = allIntegers && (id == QMetaType::LongLong || id == QMetaType::Int);
         allNumbers = allNumbers && isNumber(v);
         allTimestamps =
             allTimestamps && id == QMetaType::QString && parseTimestampText(v.toString()).has_value();
-        if (!allIntegers && !allNumbers && !allTimestamps)
-            return FieldKind::Text;  // the rest cannot change it
-    }
-    if (!any) return FieldKind::Text;
+        return allIntegers || allNumbers || allTimestamps;  // else the rest cannot change it
+    });
+    if (!any || (!allIntegers && !allNumbers && !allTimestamps)) return FieldKind::Text;
     if (allIntegers) return FieldKind::Integer;
     if (allNumbers) return FieldKind::Decimal;
     if (allTimestamps) return FieldKind::DateTime;
@@ -382,7 +384,7 @@ void ADOQuery::open() {
             ok = query.lastError().type() == QSqlError::NoError;
             for (int i = 0; ok && i < record.count(); ++i)
                 rows.setKind(i, money[i] ? FieldKind::Decimal
-                                         : kindOf(record.field(i), db.driverName(), rows.distinctValues(i)));
+                                         : kindOf(record.field(i), db.driverName(), rows, i));
             hasColumns = record.count() > 0;
         }
         if (!ok) {

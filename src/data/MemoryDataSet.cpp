@@ -31,13 +31,19 @@ quint32 MemoryDataSet::Values::add(const QVariant& value) {
         case QMetaType::QString: {
             // A column of texts nearly all different (a name on each row) keeps them as they
             // come: finding the few repeats would cost more than they take.
+            const QString text = value.toString();
             if (!textsRepeat || (texts.size() > 4096 && texts.size() * 2 > qsizetype(seen))) {
                 if (textsRepeat) texts = {};
                 textsRepeat = false;
+                const auto k = quint32(starts.size() - 1);
+                if (!text.isEmpty() && k < kPooled) {
+                    pool.append(text);
+                    starts.append(quint64(pool.size()));
+                    return kPooled | k;
+                }
                 values.append(value);
                 return next;
             }
-            const QString text = value.toString();
             if (const auto at = texts.constFind(text); at != texts.constEnd()) return at.value();
             texts.insert(text, next);
             values.append(value);
@@ -54,6 +60,24 @@ quint32 MemoryDataSet::Values::add(const QVariant& value) {
             values.append(value);
             return next;
     }
+}
+
+QString MemoryDataSet::Values::pooled(quint32 k) const {
+    const quint64 start = starts[qsizetype(k)];
+    return QString(pool.constData() + start, qsizetype(starts[qsizetype(k) + 1] - start));
+}
+
+QVariant MemoryDataSet::Values::at(quint32 number) const {
+    return (number & kPooled) ? QVariant(pooled(number & ~kPooled)) : values[number];
+}
+
+void MemoryDataSet::forEachValue(int column, const std::function<bool(const QVariant&)>& visit) const {
+    if (column < 0 || column >= columns_.size()) return;
+    const Values& values = columnValues_[size_t(column)];
+    for (const QVariant& value : values.values)
+        if (!visit(value)) return;
+    for (quint32 k = 0; k + 1 < quint32(values.starts.size()); ++k)
+        if (!visit(QVariant(values.pooled(k)))) return;
 }
 
 void MemoryDataSet::appendRow(const QVariantList& row) {
@@ -78,6 +102,23 @@ void MemoryDataSet::convertValues(int column, const std::function<QVariant(const
     if (column < 0 || column >= columns_.size()) return;
     Values& values = columnValues_[size_t(column)];
     for (QVariant& value : values.values) value = convert(value);
+    // Pooled texts stay pooled while the conversion keeps them; else each becomes a value.
+    bool kept = true;
+    for (quint32 k = 0; kept && k + 1 < quint32(values.starts.size()); ++k) {
+        const QString text = values.pooled(k);
+        const QVariant converted = convert(QVariant(text));
+        kept = converted.metaType().id() == QMetaType::QString && converted.toString() == text;
+    }
+    if (!kept) {
+        for (qsizetype cell = column; cell < cells_.size(); cell += columns_.size()) {
+            if (!(cells_[cell] & kPooled)) continue;
+            const QVariant converted = convert(QVariant(values.pooled(cells_[cell] & ~kPooled)));
+            cells_[cell] = quint32(values.values.size());
+            values.values.append(converted);
+        }
+        values.pool = {};
+        values.starts = {0};
+    }
     // The values no longer are what the indexes found.
     values.texts.clear();
     values.integers.clear();
@@ -111,7 +152,7 @@ FieldKind MemoryDataSet::fieldKind(int index) const {
 QVariant MemoryDataSet::fieldValue(int index) const {
     if (current_ >= rows_ || index < 0 || index >= columns_.size()) return {};
     const quint32 value = cells_[qsizetype(current_) * columns_.size() + index];
-    return columnValues_[size_t(index)].values[value];
+    return columnValues_[size_t(index)].at(value);
 }
 
 }  // namespace ostrivan::data

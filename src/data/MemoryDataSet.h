@@ -32,9 +32,10 @@ public:
 
     // The column's kind, once its values are known.
     void setKind(int column, FieldKind kind);
-    // Each distinct value the column holds, once (a NULL among them when a row has none).
-    const QList<QVariant>& distinctValues(int column) const { return columnValues_[size_t(column)].values; }
-    // Replaces each distinct value of the column by what `convert` makes of it.
+    // Calls `visit` with each distinct value the column holds, once (a NULL among them when a row
+    // has none; a text that does not repeat once for each row), until it returns false.
+    void forEachValue(int column, const std::function<bool(const QVariant&)>& visit) const;
+    // Replaces each value of the column by what `convert` makes of it.
     void convertValues(int column, const std::function<QVariant(const QVariant&)>& convert);
     // Drops what finding repeated values takes once no more rows come (values added later are
     // kept each on its own).
@@ -53,15 +54,22 @@ public:
     QVariant fieldValue(int index) const override;
 
 private:
-    // One column's distinct values, with the indexes that find a repeated text or integer.
+    // One column's distinct values, with the indexes that find a repeated text or integer, and
+    // its texts that do not repeat one after another in UTF-16 (a value's number with kPooled set
+    // is such a text's).
+    static constexpr quint32 kPooled = 0x80000000u;
     struct Values {
         QList<QVariant> values;
+        QString pool;
+        QList<quint64> starts{0};  // where each pooled text starts in `pool`, and where the last ends
         QHash<QString, quint32> texts;
         QHash<qint64, quint32> integers;
         qint64 null = -1;
         quint64 seen = 0;         // values added
         bool textsRepeat = true;  // texts are looked up in `texts`
         quint32 add(const QVariant& value);
+        QVariant at(quint32 number) const;
+        QString pooled(quint32 k) const;
     };
     QList<Column> columns_;
     std::vector<Values> columnValues_;  // one per column
