@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include <atomic>
@@ -69,6 +70,27 @@ TEST_P(Query, FetchesEveryRowSoTheCountIsExact) {
     query.next();  // past the end stays at the end
     EXPECT_TRUE(query.eof());
     EXPECT_EQ(query.fieldAsString(QStringLiteral("worker_nm")), QString());
+}
+
+// Ten thousand rows: a text that repeats (kept once), a text on each row (kept one after another,
+// past the first few thousand), NULLs among them and numbers; every row reads back as it was.
+TEST_P(Query, ManyRowsReadBackEachAsItWas) {
+    run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < CAST(? AS INTEGER))"
+                       " SELECT CASE i % 3 WHEN 0 THEN '电工' WHEN 1 THEN '钳工' ELSE '' END AS team,"
+                       " CASE WHEN i % 7 = 0 THEN NULL ELSE '王' || i END AS name, i AS n FROM n ORDER BY i"),
+        QStringLiteral("9999"));
+    ASSERT_EQ(query.rowCount(), 10000);
+    const QString teams[] = {QStringLiteral("电工"), QStringLiteral("钳工"), QString()};
+    int i = 0, wrong = 0;
+    for (query.first(); !query.eof(); query.next(), ++i) {
+        const QVariant name = query.fieldValue(query.fieldIndex(QStringLiteral("name")));
+        const bool right = query.fieldAsString(QStringLiteral("team")) == teams[i % 3] &&
+                           (i % 7 == 0 ? name.isNull() : name.toString() == QStringLiteral("王%1").arg(i)) &&
+                           query.fieldValue(query.fieldIndex(QStringLiteral("n"))).toLongLong() == i;
+        if (!right && ++wrong <= 3) ADD_FAILURE() << "row " << i << ": " << name.toString().toStdString();
+    }
+    EXPECT_EQ(i, 10000);
+    EXPECT_EQ(wrong, 0);
 }
 
 // Decimals in their normal form whatever the server hands over: SQLite gives doubles, PostgreSQL
@@ -527,6 +549,26 @@ TEST(SqliteQuery, TimestampsStoredAsTextAreDateTimes) {
     EXPECT_DOUBLE_EQ(q.fieldAsDateTime(QStringLiteral("t")), 45356.0 + 8.5 / 24);
     EXPECT_DOUBLE_EQ(q.fieldAsDateTime(QStringLiteral("u")), 45357.0 + (14 * 3600 + 0.5) / 86400);
     EXPECT_THROW(q.fieldAsDateTime(QStringLiteral("v")), Error);
+}
+
+// Timestamps stored as text, a different one on each of thousands of rows: still date-times,
+// each its own.
+TEST(SqliteQuery, ThousandsOfDistinctTextTimestampsAreDateTimes) {
+    ADOConnection c;
+    c.setConnectionString(
+        QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase()));
+    ADOQuery q(&c);
+    q.setSQL(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < CAST(? AS INTEGER))"
+                            " SELECT datetime('2024-01-01', '+' || i || ' minutes') AS t FROM n ORDER BY i"));
+    q.setParameter(QStringLiteral("9999"));
+    q.open();
+    ASSERT_EQ(q.rowCount(), 10000);
+    EXPECT_EQ(q.fieldKind(0), FieldKind::DateTime);
+    int i = 0, wrong = 0;
+    for (q.first(); !q.eof(); q.next(), ++i)
+        if (std::abs(q.fieldAsDateTime(QStringLiteral("t")) - (45292.0 + i / 1440.0)) > 1e-6 && ++wrong <= 3)
+            ADD_FAILURE() << "row " << i << ": " << q.fieldAsString(QStringLiteral("t")).toStdString();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(DateTimeValue, BeforeDayZeroTheFractionCountsForward) {
