@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/Application.h"
 #include "app/Error.h"
 #include "data/MemoryDataSet.h"
 #include "engine/Generation.h"
@@ -167,6 +169,77 @@ TEST(StreamedPdf, ManyDistinctRowTextsExtractRightOnEveryPage) {
         rows.removeAll(QStringLiteral("第 %1 页").arg(p + 1));
         EXPECT_EQ(rows, expected[p]) << "page " << p + 1;
     }
+}
+
+// DejaVu Sans under a family name of its own ("DejaVu Sanz"), with more horizontal metrics than
+// glyphs declared: Qt draws it, this library's writer cannot embed it. Empty when DejaVu Sans is
+// not installed.
+QByteArray unembeddableFace() {
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QByteArray face = file.readAll();
+    auto u16 = [&face](qsizetype at) { return int((quint8(face[at]) << 8) | quint8(face[at + 1])); };
+    auto u32 = [&](qsizetype at) { return qsizetype((quint32(u16(at)) << 16) | quint32(u16(at + 2))); };
+    qsizetype hhea = -1, maxp = -1;
+    for (int i = 0; i < u16(4); ++i) {
+        const qsizetype record = 12 + qsizetype(i) * 16;
+        if (face.mid(record, 4) == "hhea") hhea = u32(record + 8);
+        if (face.mid(record, 4) == "maxp") maxp = u32(record + 8);
+    }
+    if (hhea < 0 || maxp < 0) return {};
+    const int glyphs = u16(maxp + 4) + 1;
+    face[hhea + 34] = char(glyphs >> 8);
+    face[hhea + 35] = char(glyphs);
+    const QString from = QStringLiteral("DejaVu Sans"), to = QStringLiteral("DejaVu Sanz");
+    face.replace(from.toLatin1(), to.toLatin1());
+    QByteArray wideFrom, wideTo;
+    for (int i = 0; i < from.size(); ++i) {
+        wideFrom.append('\0').append(char(from[i].unicode()));
+        wideTo.append('\0').append(char(to[i].unicode()));
+    }
+    face.replace(wideFrom, wideTo);
+    return face;
+}
+
+// The last page shows a face only Qt embeds: the pages written so far are given up and the run
+// starts again unstreamed, the whole file through Qt's writer, every page and text in it.
+TEST(StreamedPdf, AFaceOnlyQtEmbedsFoundOnALaterPageMakesTheWholeFileThroughQt) {
+    const QByteArray face = unembeddableFace();
+    if (face.isEmpty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    ensureApplication();
+    ASSERT_GE(QFontDatabase::addApplicationFontFromData(face), 0);
+    WorkerList list(200);
+    const QString layout = QStringLiteral(R"({"format": "ostrivan-report-layout", "version": 1,
+        "report": {"name": "W", "dataSet": "M", "paper": {"width": 2100, "length": 1600},
+                   "margins": {"top": 50, "bottom": 50, "left": 100, "right": 100}},
+        "bands": [
+          {"name": "H", "kind": "pageHeader", "height": 100, "controls": [
+            {"name": "T", "kind": "TQRLabel", "x": 0, "y": 0, "w": 800, "h": 60, "caption": "%1"}]},
+          {"name": "D", "kind": "detail", "height": 40, "controls": [
+            {"name": "F", "kind": "TQRDBText", "field": "name", "x": 0, "y": 0, "w": 1200, "h": 40}]},
+          {"name": "S", "kind": "summary", "height": 60, "controls": [
+            {"name": "E", "kind": "TQRLabel", "x": 0, "y": 0, "w": 1200, "h": 60, "caption": "Summary line",
+             "font": {"family": "DejaVu Sanz", "size": 12}}]}]})")
+                               .arg(kTitle);
+    list.report = engine::readLayout(layout.toUtf8(), QStringLiteral("worker-list"));
+    list.report->setDataSet(QStringLiteral("M"), &list.workers);
+    const engine::Document whole = engine::generate(*list.report, engine::measuringDevice());
+    ASSERT_GE(whole.pageCount(), 5);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("qt.pdf"));
+    test::ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
+    printReport(*list.report, kTitle);
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {file});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QString shown = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("Producer:\\s+Ostrivan")))) << shown.toStdString();
+    const std::vector<QStringList> texts = pageTexts(file);
+    const std::vector<QStringList> rows = rowsByPage(whole);
+    ASSERT_EQ(texts.size(), rows.size());
+    for (size_t p = 0; p < texts.size(); ++p)
+        for (const QString& row : rows[p]) EXPECT_TRUE(texts[p].join(u' ').contains(row)) << p + 1 << " " << row.toStdString();
+    EXPECT_TRUE(texts.back().join(u' ').contains(QStringLiteral("Summary line"))) << texts.back().join(u'|').toStdString();
 }
 
 // A tmpfs of `size`, mounted for one test and unmounted afterwards.
