@@ -355,6 +355,12 @@ int PdfDelivery::deliver(QSizeF pageSizeMm) {
         commitPdfFile(*save, destination_.name);
         return 0;
     }
+    // The spool file's last bytes reach the disk before CUPS is asked for a job.
+    errno = 0;
+    if (!file->flush())
+        throw Error(QStringLiteral("无法写入送往打印机队列“%1”的临时文件 %2:%3")
+                        .arg(bounded(destination_.name), bounded(file->fileName()),
+                             writeFailure(errno, file->errorString())));
     return submitToCups(destination_.name, *file, jobTitle_, pageSizeMm);
 }
 
