@@ -207,7 +207,11 @@ TEST(StreamedPdf, AFaceOnlyQtEmbedsFoundOnALaterPageMakesTheWholeFileThroughQt) 
     const QByteArray face = unembeddableFace();
     if (face.isEmpty()) GTEST_SKIP() << "DejaVu Sans is not installed";
     ensureApplication();
-    ASSERT_GE(QFontDatabase::addApplicationFontFromData(face), 0);
+    const int added = QFontDatabase::addApplicationFontFromData(face);
+    ASSERT_GE(added, 0);
+    // Removed at the end, with what Qt and fontconfig hold of it (the sanitized run checks).
+    const std::unique_ptr<const int, void (*)(const int*)> removal(
+        &added, [](const int* id) { QFontDatabase::removeApplicationFont(*id); });
     WorkerList list(200);
     const QString layout = QStringLiteral(R"({"format": "ostrivan-report-layout", "version": 1,
         "report": {"name": "W", "dataSet": "M", "paper": {"width": 2100, "length": 1600},
