@@ -1,6 +1,5 @@
 #include "output/PdfDelivery.h"
 
-#include <cups/cups.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "app/LocaleText.h"
 #include "engine/Document.h"
 #include "output/CupsConnection.h"
+#include "output/LibCups.h"
 #include "render/PdfWriter.h"
 
 namespace ostrivan::output {
@@ -90,9 +90,9 @@ void writePdfFile(const QString& path, const QByteArray& pdf) {
 // Options built once per job and freed with it.
 class JobOptions {
 public:
-    ~JobOptions() { cupsFreeOptions(count_, options_); }
+    ~JobOptions() { libcups().cupsFreeOptions(count_, options_); }
     void add(const char* name, const QString& value) { add(name, value.toUtf8().constData()); }
-    void add(const char* name, const char* value) { count_ = cupsAddOption(name, value, count_, &options_); }
+    void add(const char* name, const char* value) { count_ = libcups().cupsAddOption(name, value, count_, &options_); }
     int count() const { return count_; }
     cups_option_t* options() const { return options_; }
 
@@ -104,16 +104,16 @@ private:
 class NamedDest {
 public:
     NamedDest(http_t* http, const QByteArray& name, const QByteArray& instance)
-        : dest_(cupsGetNamedDest(http, name.constData(),
+        : dest_(libcups().cupsGetNamedDest(http, name.constData(),
                                  instance.isEmpty() ? nullptr : instance.constData())) {}
     ~NamedDest() {
-        if (dest_) cupsFreeDests(1, dest_);
+        if (dest_) libcups().cupsFreeDests(1, dest_);
     }
     NamedDest(const NamedDest&) = delete;
     NamedDest& operator=(const NamedDest&) = delete;
     cups_dest_t* get() const { return dest_; }
     QString option(const char* name) const {
-        return QString::fromUtf8(cupsGetOption(name, dest_->num_options, dest_->options));
+        return QString::fromUtf8(libcups().cupsGetOption(name, dest_->num_options, dest_->options));
     }
 
 private:
@@ -123,16 +123,16 @@ private:
 // The text an administrator gave with cupsreject or cupsdisable; empty when there is none.
 QString printerStateMessage(http_t* http, const QString& printerUri) {
     if (printerUri.isEmpty()) return {};
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+    ipp_t* request = libcups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    libcups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  printerUri.toUtf8().constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+    libcups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-state-message");
-    ipp_t* response = cupsDoRequest(http, request, "/");  // frees the request
+    ipp_t* response = libcups().cupsDoRequest(http, request, "/");  // frees the request
     QString message;
-    if (ipp_attribute_t* attr = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-        message = bounded(QString::fromUtf8(ippGetString(attr, 0, nullptr)));
-    ippDelete(response);
+    if (ipp_attribute_t* attr = libcups().ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        message = bounded(QString::fromUtf8(libcups().ippGetString(attr, 0, nullptr)));
+    libcups().ippDelete(response);
     return message;
 }
 
@@ -147,7 +147,7 @@ QString queueError(const QString& queue, const QString& what) {
 [[noreturn]] void throwJobError(const QString& queue, const QString& title) {
     if (CupsConnection::lastErrorIsUnreachable())
         throw Error(CupsConnection::unreachableMessage(CupsConnection::lastErrorText()));
-    switch (cupsLastError()) {
+    switch (libcups().cupsLastError()) {
         case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
             throw Error(queueError(queue, "不接受打印作业"));
         case IPP_STATUS_ERROR_NOT_FOUND:
@@ -159,7 +159,7 @@ QString queueError(const QString& queue, const QString& what) {
         case IPP_STATUS_ERROR_FORBIDDEN:
         case IPP_STATUS_ERROR_NOT_AUTHORIZED:
             throw Error(queueError(
-                queue, QStringLiteral("不允许用户“%1”打印").arg(QString::fromLocal8Bit(cupsUser()))));
+                queue, QStringLiteral("不允许用户“%1”打印").arg(QString::fromLocal8Bit(libcups().cupsUser()))));
         default:
             break;
     }
@@ -223,28 +223,28 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
     const QString jobName = bounded(title, kTitleLength);
     const QByteArray titleBytes = jobName.toUtf8();
     const int job =
-        cupsCreateJob(http, queue.constData(), titleBytes.constData(), options.count(), options.options());
+        libcups().cupsCreateJob(http, queue.constData(), titleBytes.constData(), options.count(), options.options());
     if (job <= 0) {
         cups.throwIfSilent();
         throwJobError(queueSetting, jobName);
     }
 
-    const bool started = cupsStartDocument(http, queue.constData(), job, titleBytes.constData(),
+    const bool started = libcups().cupsStartDocument(http, queue.constData(), job, titleBytes.constData(),
                                            CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
     bool sent = started;
     constexpr qsizetype kChunk = 64 * 1024;
     for (qsizetype at = 0; sent && at < pdf.size(); at += kChunk)
-        sent = cupsWriteRequestData(http, pdf.constData() + at, size_t(qMin(kChunk, pdf.size() - at))) ==
+        sent = libcups().cupsWriteRequestData(http, pdf.constData() + at, size_t(qMin(kChunk, pdf.size() - at))) ==
                HTTP_STATUS_CONTINUE;
     // Finish even after a failed write: it reads the server's answer, which holds the reason.
     const bool accepted =
-        started && cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
+        started && libcups().cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
     if (!accepted) {
         cups.throwIfSilent();
-        const ipp_status_t failure = cupsLastError();
+        const ipp_status_t failure = libcups().cupsLastError();
         const QString text = CupsConnection::lastErrorText();
         // A job left open would hold up the queue for the next print.
-        cupsCancelJob2(http, queue.constData(), job, 0);
+        libcups().cupsCancelJob2(http, queue.constData(), job, 0);
         if (failure == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
             throw Error(CupsConnection::unreachableMessage(text));
         throw Error(QStringLiteral("打印机队列“%1”没有接收打印作业“%2”(CUPS 服务器 %3):%4")
