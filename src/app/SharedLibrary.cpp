@@ -21,7 +21,8 @@ SharedLibrary::SharedLibrary(const char* soname, const QString& what) : soname_(
     // as libcups keep threads and per-thread state that must outlive any one call.
     handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (!handle_)
-        throw Error(QStringLiteral("无法载入 %1 %2:%3").arg(what_, QString::fromLatin1(soname_), lastLoadError()));
+        throw Error(
+            QStringLiteral("无法载入 %1 %2:%3").arg(what_, QString::fromLatin1(soname_), lastLoadError()));
 }
 
 void* SharedLibrary::symbol(const char* name) const {

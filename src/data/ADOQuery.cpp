@@ -278,7 +278,8 @@ SQLHANDLE statementHandle(QSqlDatabase& db, const QSqlQuery& prepared) {
 void limitStatement(QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
     if (seconds <= 0) return;
     if (SQLHANDLE statement = statementHandle(db, prepared))
-        libodbc().SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+        libodbc().SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                                 reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
 }
 
 // psqlODBC keeps what the server's rejection of a statement's Parse left (336 bytes) when the handle
@@ -299,8 +300,8 @@ QList<bool> moneyColumns(QSqlDatabase& db, const QSqlQuery& query, const QSqlRec
         for (int i = 0; i < record.count(); ++i) {
             SQLCHAR name[64] = {};
             SQLSMALLINT length = 0;
-            if (SQL_SUCCEEDED(libodbc().SQLColAttribute(statement, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, name,
-                                              sizeof name, &length, nullptr)))
+            if (SQL_SUCCEEDED(libodbc().SQLColAttribute(statement, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME,
+                                                        name, sizeof name, &length, nullptr)))
                 money[i] = qstricmp(reinterpret_cast<const char*>(name), "money") == 0;
         }
     }

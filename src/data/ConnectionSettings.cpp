@@ -236,7 +236,8 @@ ConnectionSettings mapInitString(const InitString& init, const QString& dataLink
     ConnectionSettings s;
     s.provider = init.value(QStringLiteral("Provider")).trimmed();
     if (s.provider.isEmpty()) throw Error(QStringLiteral("数据库连接字符串没有写提供程序(Provider)"));
-    static const QRegularExpression sqlServer = providerPattern("^(SQLOLEDB|SQLNCLI\\d*|MSOLEDBSQL\\d*)(\\.\\d+)?$");
+    static const QRegularExpression sqlServer =
+        providerPattern("^(SQLOLEDB|SQLNCLI\\d*|MSOLEDBSQL\\d*)(\\.\\d+)?$");
     static const QRegularExpression odbc = providerPattern("^MSDASQL(\\.\\d+)?$");
     static const QRegularExpression sqlite = providerPattern("^SQLite$");
     static const QRegularExpression postgres = providerPattern("^PostgreSQL$");

@@ -92,7 +92,9 @@ class JobOptions {
 public:
     ~JobOptions() { libcups().cupsFreeOptions(count_, options_); }
     void add(const char* name, const QString& value) { add(name, value.toUtf8().constData()); }
-    void add(const char* name, const char* value) { count_ = libcups().cupsAddOption(name, value, count_, &options_); }
+    void add(const char* name, const char* value) {
+        count_ = libcups().cupsAddOption(name, value, count_, &options_);
+    }
     int count() const { return count_; }
     cups_option_t* options() const { return options_; }
 
@@ -105,7 +107,7 @@ class NamedDest {
 public:
     NamedDest(http_t* http, const QByteArray& name, const QByteArray& instance)
         : dest_(libcups().cupsGetNamedDest(http, name.constData(),
-                                 instance.isEmpty() ? nullptr : instance.constData())) {}
+                                           instance.isEmpty() ? nullptr : instance.constData())) {}
     ~NamedDest() {
         if (dest_) libcups().cupsFreeDests(1, dest_);
     }
@@ -125,9 +127,9 @@ QString printerStateMessage(http_t* http, const QString& printerUri) {
     if (printerUri.isEmpty()) return {};
     ipp_t* request = libcups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     libcups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 printerUri.toUtf8().constData());
+                           printerUri.toUtf8().constData());
     libcups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "printer-state-message");
+                           "printer-state-message");
     ipp_t* response = libcups().cupsDoRequest(http, request, "/");  // frees the request
     QString message;
     if (ipp_attribute_t* attr = libcups().ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
@@ -159,7 +161,8 @@ QString queueError(const QString& queue, const QString& what) {
         case IPP_STATUS_ERROR_FORBIDDEN:
         case IPP_STATUS_ERROR_NOT_AUTHORIZED:
             throw Error(queueError(
-                queue, QStringLiteral("不允许用户“%1”打印").arg(QString::fromLocal8Bit(libcups().cupsUser()))));
+                queue,
+                QStringLiteral("不允许用户“%1”打印").arg(QString::fromLocal8Bit(libcups().cupsUser()))));
         default:
             break;
     }
@@ -222,20 +225,20 @@ int submitToCups(const QString& queueSetting, const QByteArray& pdf, const QStri
     // IPP allows a job name 255 bytes; the PDF's title is bounded the same way.
     const QString jobName = bounded(title, kTitleLength);
     const QByteArray titleBytes = jobName.toUtf8();
-    const int job =
-        libcups().cupsCreateJob(http, queue.constData(), titleBytes.constData(), options.count(), options.options());
+    const int job = libcups().cupsCreateJob(http, queue.constData(), titleBytes.constData(), options.count(),
+                                            options.options());
     if (job <= 0) {
         cups.throwIfSilent();
         throwJobError(queueSetting, jobName);
     }
 
     const bool started = libcups().cupsStartDocument(http, queue.constData(), job, titleBytes.constData(),
-                                           CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+                                                     CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
     bool sent = started;
     constexpr qsizetype kChunk = 64 * 1024;
     for (qsizetype at = 0; sent && at < pdf.size(); at += kChunk)
-        sent = libcups().cupsWriteRequestData(http, pdf.constData() + at, size_t(qMin(kChunk, pdf.size() - at))) ==
-               HTTP_STATUS_CONTINUE;
+        sent = libcups().cupsWriteRequestData(http, pdf.constData() + at,
+                                              size_t(qMin(kChunk, pdf.size() - at))) == HTTP_STATUS_CONTINUE;
     // Finish even after a failed write: it reads the server's answer, which holds the reason.
     const bool accepted =
         started && libcups().cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
