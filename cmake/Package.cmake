@@ -1,7 +1,9 @@
 # The Debian package (scripts/package.sh): one package, ostrivan, with the library, its
 # development files, ostrivan-print and the docs. Depends: what dpkg-shlibdeps finds the binaries
-# linked to, plus what the library loads or asks for by name at run time: the Qt SQL driver plugins
-# of its providers (SQLite, ODBC, PostgreSQL), fontconfig and the Song faces the layouts ask for.
+# linked to, plus what the library loads or asks for by name at run time: libcups2 and libodbc2
+# (opened on first use, so dpkg-shlibdeps does not see them; the versions are those where the
+# functions it takes from them first appeared), the Qt SQL driver plugins of its providers (SQLite,
+# ODBC, PostgreSQL), fontconfig and the Song faces the layouts ask for.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ostrivan)
 set(CPACK_PACKAGE_VENDOR "Ostrivan")
@@ -20,7 +22,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-odbc, libqt6sql6-psql, fontconfig, fonts-arphic-gbsn00lp, fonts-arphic-uming")
+    "libcups2 (>= 1.7.0), libodbc2 (>= 2.3.1), libqt6sql6-sqlite, libqt6sql6-odbc, libqt6sql6-psql, fontconfig, fonts-arphic-gbsn00lp, fonts-arphic-uming")
 # SQL Server (the hosts' database) through FreeTDS, and a local CUPS server to print on; the
 # PostgreSQL ODBC driver and the CUPS command-line tools (lpoptions, lpstat) are for some sites only.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tdsodbc, cups-daemon")

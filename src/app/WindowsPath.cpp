@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include "app/BoundedText.h"
@@ -42,7 +41,7 @@ QString toLocalPath(const QString& path) {
     QString local = driveCFolder();
     while (local.size() > 1 && local.endsWith(u'/')) local.chop(1);
     const qsizetype rootLength = local.size();
-    const QStringList parts = path.mid(2).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
+    const QStringList parts = path.mid(2).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         if (part == u"." ) continue;
         if (part == u"..") {

@@ -6,14 +6,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include "app/BoundedText.h"
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "app/WindowsPath.h"
 #include "data/DataLinkFile.h"
+#include "data/LibOdbc.h"
 
 namespace ostrivan::data {
 
@@ -33,7 +31,8 @@ QString odbcServerName(const QSqlDatabase& db) {
     SQLHANDLE connection = *static_cast<const SQLHANDLE*>(handle.constData());
     SQLCHAR name[128] = {};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length))) return {};
+    if (!SQL_SUCCEEDED(libodbc().SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return {};
     return QString::fromLatin1(reinterpret_cast<const char*>(name));
 }
 

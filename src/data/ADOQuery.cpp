@@ -12,14 +12,12 @@
 #include <limits>
 #include <optional>
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include "app/BoundedText.h"
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/ADOConnection.h"
 #include "data/DateTimeValue.h"
+#include "data/LibOdbc.h"
 
 namespace ostrivan::data {
 
@@ -282,14 +280,15 @@ SQLHANDLE statementHandle(QSqlDatabase& db, const QSqlQuery& prepared) {
 void limitStatement(QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
     if (seconds <= 0) return;
     if (SQLHANDLE statement = statementHandle(db, prepared))
-        SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+        libodbc().SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
+                                 reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
 }
 
 // psqlODBC keeps what the server's rejection of a statement's Parse left (336 bytes) when the handle
 // is freed (SQLFreeHandle), though it drops it on SQLFreeStmt(SQL_CLOSE): close a failed statement
 // first, as harmless on every ODBC driver.
 void closeFailedStatement(QSqlDatabase& db, const QSqlQuery& prepared) {
-    if (SQLHANDLE statement = statementHandle(db, prepared)) SQLFreeStmt(statement, SQL_CLOSE);
+    if (SQLHANDLE statement = statementHandle(db, prepared)) libodbc().SQLFreeStmt(statement, SQL_CLOSE);
 }
 
 // The columns of PostgreSQL's money type, whose values come as text in the C locale's form
@@ -303,8 +302,8 @@ QList<bool> moneyColumns(QSqlDatabase& db, const QSqlQuery& query, const QSqlRec
         for (int i = 0; i < record.count(); ++i) {
             SQLCHAR name[64] = {};
             SQLSMALLINT length = 0;
-            if (SQL_SUCCEEDED(SQLColAttribute(statement, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, name,
-                                              sizeof name, &length, nullptr)))
+            if (SQL_SUCCEEDED(libodbc().SQLColAttribute(statement, SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME,
+                                                        name, sizeof name, &length, nullptr)))
                 money[i] = qstricmp(reinterpret_cast<const char*>(name), "money") == 0;
         }
     }

@@ -19,10 +19,9 @@ const QStringList kCatalog = {QStringLiteral("Initial Catalog"), QStringLiteral(
 const QStringList kUser = {QStringLiteral("User ID"), QStringLiteral("UID"), QStringLiteral("User")};
 const QStringList kPassword = {QStringLiteral("Password"), QStringLiteral("PWD")};
 
-bool matches(const QString& provider, const char* pattern) {
-    return QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption)
-        .match(provider)
-        .hasMatch();
+// Compiled once per process, not on every connection.
+QRegularExpression providerPattern(const char* pattern) {
+    return QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption);
 }
 
 bool isTrue(const QString& v) {
@@ -237,13 +236,18 @@ ConnectionSettings mapInitString(const InitString& init, const QString& dataLink
     ConnectionSettings s;
     s.provider = init.value(QStringLiteral("Provider")).trimmed();
     if (s.provider.isEmpty()) throw Error(QStringLiteral("数据库连接字符串没有写提供程序(Provider)"));
-    if (matches(s.provider, "^(SQLOLEDB|SQLNCLI\\d*|MSOLEDBSQL\\d*)(\\.\\d+)?$"))
+    static const QRegularExpression sqlServer =
+        providerPattern("^(SQLOLEDB|SQLNCLI\\d*|MSOLEDBSQL\\d*)(\\.\\d+)?$");
+    static const QRegularExpression odbc = providerPattern("^MSDASQL(\\.\\d+)?$");
+    static const QRegularExpression sqlite = providerPattern("^SQLite$");
+    static const QRegularExpression postgres = providerPattern("^PostgreSQL$");
+    if (sqlServer.match(s.provider).hasMatch())
         mapSqlServer(init, s);
-    else if (matches(s.provider, "^MSDASQL(\\.\\d+)?$"))
+    else if (odbc.match(s.provider).hasMatch())
         mapOdbc(init, s);
-    else if (matches(s.provider, "^SQLite$"))
+    else if (sqlite.match(s.provider).hasMatch())
         mapSqlite(init, dataLinkFolder, s);
-    else if (matches(s.provider, "^PostgreSQL$"))
+    else if (postgres.match(s.provider).hasMatch())
         mapPostgres(init, s);
     else
         throw Error(

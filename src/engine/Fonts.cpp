@@ -82,7 +82,9 @@ QFont reportFont(const FontSpec& layoutFont) {
 
 TextWidths::TextWidths(const QFont& font, const QPaintDevice* device)
     : metrics_(font, device),
-      face_(QRawFont::fromFont(font)),
+      // The face of the engine the metrics measure with: one font lookup, not a second one at
+      // the screen's resolution. Its tables and characters are the same at any size.
+      face_(QRawFont::fromFont(QFont(font, device))),
       ascent_(metrics_.ascent()),
       height_(metrics_.height()),
       lineSpacing_(metrics_.lineSpacing()) {

@@ -1,11 +1,10 @@
 #include "output/CupsConnection.h"
 
-#include <cups/cups.h>
-
 #include <cerrno>
 
 #include "app/BoundedText.h"
 #include "app/Error.h"
+#include "output/LibCups.h"
 
 namespace ostrivan::output {
 
@@ -30,15 +29,16 @@ const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
 }  // namespace
 
 CupsConnection::CupsConnection() {
-    cupsSetPasswordCB2(noPassword, nullptr);  // for this thread, until the connection closes
-    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectTimeoutMs,
-                         nullptr);
+    const LibCups& cups = libcups();
+    cups.cupsSetPasswordCB2(noPassword, nullptr);  // for this thread, until the connection closes
+    http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
+                              kConnectTimeoutMs, nullptr);
     try {
         if (!http_) throw Error(unreachableMessage(lastErrorText()));
-        httpSetTimeout(http_, g_answerTimeoutSeconds, giveUp, nullptr);
+        cups.httpSetTimeout(http_, g_answerTimeoutSeconds, giveUp, nullptr);
         // libcups looks destinations up on a connection of its own, which waits a minute for every
         // answer: a cheap question on ours first finds out whether the server answers at all.
-        ippDelete(cupsDoRequest(http_, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
+        cups.ippDelete(cups.cupsDoRequest(http_, cups.ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/"));
         throwIfSilent();
     } catch (...) {
         close();
@@ -51,13 +51,14 @@ CupsConnection::~CupsConnection() {
 }
 
 void CupsConnection::close() {
-    if (http_) httpClose(http_);
+    const LibCups& cups = libcups();  // loaded: the constructor got this far
+    if (http_) cups.httpClose(http_);
     http_ = nullptr;
-    cupsSetPasswordCB2(nullptr, nullptr);  // libcups' default again
+    cups.cupsSetPasswordCB2(nullptr, nullptr);  // libcups' default again
 }
 
 void CupsConnection::throwIfSilent() const {
-    if (httpError(http_) == ETIMEDOUT)
+    if (libcups().httpError(http_) == ETIMEDOUT)
         throw Error(QStringLiteral("CUPS 打印服务器 %1 已连上,但一直没有应答(请检查 CUPS 服务是否正常)")
                         .arg(serverName()));
 }
@@ -71,17 +72,18 @@ double CupsConnection::answerTimeout() {
 }
 
 QString CupsConnection::serverName() {
-    const QString host = bounded(QString::fromLocal8Bit(cupsServer()));
+    const LibCups& cups = libcups();
+    const QString host = bounded(QString::fromLocal8Bit(cups.cupsServer()));
     if (host.startsWith(u'/')) return host;
-    return QStringLiteral("%1:%2").arg(host).arg(ippPort());
+    return QStringLiteral("%1:%2").arg(host).arg(cups.ippPort());
 }
 
 QString CupsConnection::lastErrorText() {
-    return bounded(QString::fromUtf8(cupsLastErrorString()));
+    return bounded(QString::fromUtf8(libcups().cupsLastErrorString()));
 }
 
 bool CupsConnection::lastErrorIsUnreachable() {
-    return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    return libcups().cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
 }
 
 QString CupsConnection::unreachableMessage(const QString& cupsText) {

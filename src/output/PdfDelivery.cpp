@@ -1,6 +1,5 @@
 #include "output/PdfDelivery.h"
 
-#include <cups/cups.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -20,6 +19,7 @@
 #include "app/LocaleText.h"
 #include "engine/Document.h"
 #include "output/CupsConnection.h"
+#include "output/LibCups.h"
 #include "render/PdfWriter.h"
 
 namespace ostrivan::output {
@@ -108,9 +108,11 @@ void writePdfFile(const QString& path, const QByteArray& pdf) {
 // Options built once per job and freed with it.
 class JobOptions {
 public:
-    ~JobOptions() { cupsFreeOptions(count_, options_); }
+    ~JobOptions() { libcups().cupsFreeOptions(count_, options_); }
     void add(const char* name, const QString& value) { add(name, value.toUtf8().constData()); }
-    void add(const char* name, const char* value) { count_ = cupsAddOption(name, value, count_, &options_); }
+    void add(const char* name, const char* value) {
+        count_ = libcups().cupsAddOption(name, value, count_, &options_);
+    }
     int count() const { return count_; }
     cups_option_t* options() const { return options_; }
 
@@ -122,16 +124,16 @@ private:
 class NamedDest {
 public:
     NamedDest(http_t* http, const QByteArray& name, const QByteArray& instance)
-        : dest_(cupsGetNamedDest(http, name.constData(),
-                                 instance.isEmpty() ? nullptr : instance.constData())) {}
+        : dest_(libcups().cupsGetNamedDest(http, name.constData(),
+                                           instance.isEmpty() ? nullptr : instance.constData())) {}
     ~NamedDest() {
-        if (dest_) cupsFreeDests(1, dest_);
+        if (dest_) libcups().cupsFreeDests(1, dest_);
     }
     NamedDest(const NamedDest&) = delete;
     NamedDest& operator=(const NamedDest&) = delete;
     cups_dest_t* get() const { return dest_; }
     QString option(const char* name) const {
-        return QString::fromUtf8(cupsGetOption(name, dest_->num_options, dest_->options));
+        return QString::fromUtf8(libcups().cupsGetOption(name, dest_->num_options, dest_->options));
     }
 
 private:
@@ -141,16 +143,16 @@ private:
 // The text an administrator gave with cupsreject or cupsdisable; empty when there is none.
 QString printerStateMessage(http_t* http, const QString& printerUri) {
     if (printerUri.isEmpty()) return {};
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 printerUri.toUtf8().constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
-                 "printer-state-message");
-    ipp_t* response = cupsDoRequest(http, request, "/");  // frees the request
+    ipp_t* request = libcups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    libcups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                           printerUri.toUtf8().constData());
+    libcups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                           "printer-state-message");
+    ipp_t* response = libcups().cupsDoRequest(http, request, "/");  // frees the request
     QString message;
-    if (ipp_attribute_t* attr = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
-        message = bounded(QString::fromUtf8(ippGetString(attr, 0, nullptr)));
-    ippDelete(response);
+    if (ipp_attribute_t* attr = libcups().ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+        message = bounded(QString::fromUtf8(libcups().ippGetString(attr, 0, nullptr)));
+    libcups().ippDelete(response);
     return message;
 }
 
@@ -165,7 +167,7 @@ QString queueError(const QString& queue, const QString& what) {
 [[noreturn]] void throwJobError(const QString& queue, const QString& title) {
     if (CupsConnection::lastErrorIsUnreachable())
         throw Error(CupsConnection::unreachableMessage(CupsConnection::lastErrorText()));
-    switch (cupsLastError()) {
+    switch (libcups().cupsLastError()) {
         case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
             throw Error(queueError(queue, "不接受打印作业"));
         case IPP_STATUS_ERROR_NOT_FOUND:
@@ -177,7 +179,8 @@ QString queueError(const QString& queue, const QString& what) {
         case IPP_STATUS_ERROR_FORBIDDEN:
         case IPP_STATUS_ERROR_NOT_AUTHORIZED:
             throw Error(queueError(
-                queue, QStringLiteral("不允许用户“%1”打印").arg(QString::fromLocal8Bit(cupsUser()))));
+                queue,
+                QStringLiteral("不允许用户“%1”打印").arg(QString::fromLocal8Bit(libcups().cupsUser()))));
         default:
             break;
     }
@@ -239,31 +242,32 @@ int submitToCups(const QString& queueSetting, QIODevice& pdf, const QString& tit
     // IPP allows a job name 255 bytes; the PDF's title is bounded the same way.
     const QString jobName = bounded(title, kTitleLength);
     const QByteArray titleBytes = jobName.toUtf8();
-    const int job =
-        cupsCreateJob(http, queue.constData(), titleBytes.constData(), options.count(), options.options());
+    const int job = libcups().cupsCreateJob(http, queue.constData(), titleBytes.constData(), options.count(),
+                                            options.options());
     if (job <= 0) {
         cups.throwIfSilent();
         throwJobError(queueSetting, jobName);
     }
 
-    const bool started = cupsStartDocument(http, queue.constData(), job, titleBytes.constData(),
-                                           CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
+    const bool started = libcups().cupsStartDocument(http, queue.constData(), job, titleBytes.constData(),
+                                                     CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
     bool sent = started && pdf.seek(0);
     constexpr qsizetype kChunk = 64 * 1024;
     QByteArray chunk(kChunk, Qt::Uninitialized);
     while (sent && !pdf.atEnd()) {
         const qint64 read = pdf.read(chunk.data(), kChunk);
-        sent = read > 0 && cupsWriteRequestData(http, chunk.constData(), size_t(read)) == HTTP_STATUS_CONTINUE;
+        sent = read > 0 &&
+               libcups().cupsWriteRequestData(http, chunk.constData(), size_t(read)) == HTTP_STATUS_CONTINUE;
     }
     // Finish even after a failed write: it reads the server's answer, which holds the reason.
     const bool accepted =
-        started && cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
+        started && libcups().cupsFinishDocument(http, queue.constData()) <= IPP_STATUS_OK_CONFLICTING && sent;
     if (!accepted) {
         cups.throwIfSilent();
-        const ipp_status_t failure = cupsLastError();
+        const ipp_status_t failure = libcups().cupsLastError();
         const QString text = CupsConnection::lastErrorText();
         // A job left open would hold up the queue for the next print.
-        cupsCancelJob2(http, queue.constData(), job, 0);
+        libcups().cupsCancelJob2(http, queue.constData(), job, 0);
         if (failure == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
             throw Error(CupsConnection::unreachableMessage(text));
         throw Error(QStringLiteral("打印机队列“%1”没有接收打印作业“%2”(CUPS 服务器 %3):%4")

@@ -1,10 +1,9 @@
 #include "output/PrintDestination.h"
 
-#include <cups/cups.h>
-
 #include "app/BoundedText.h"
 #include "app/Error.h"
 #include "output/CupsConnection.h"
+#include "output/LibCups.h"
 
 namespace ostrivan::output {
 
@@ -16,7 +15,7 @@ PrintDestination resolvePrintDestination() {
     }
 
     CupsConnection cups;
-    cups_dest_t* dest = cupsGetNamedDest(cups.http(), nullptr, nullptr);
+    cups_dest_t* dest = libcups().cupsGetNamedDest(cups.http(), nullptr, nullptr);
     if (!dest) {
         cups.throwIfSilent();
         if (CupsConnection::lastErrorIsUnreachable())
@@ -29,7 +28,7 @@ PrintDestination resolvePrintDestination() {
     }
     QString name = QString::fromUtf8(dest->name);
     if (dest->instance) name += u'/' + QString::fromUtf8(dest->instance);
-    cupsFreeDests(1, dest);
+    libcups().cupsFreeDests(1, dest);
     return {PrintDestination::Kind::CupsQueue, name, false};
 }
 
@@ -43,13 +42,13 @@ QStringList printQueues() {
     try {
         CupsConnection cups;
         cups_dest_t* dests = nullptr;
-        const int count = cupsGetDests2(cups.http(), &dests);
+        const int count = libcups().cupsGetDests2(cups.http(), &dests);
         for (int i = 0; i < count; ++i) {
             QString name = QString::fromUtf8(dests[i].name);
             if (dests[i].instance) name += u'/' + QString::fromUtf8(dests[i].instance);
             names << name;
         }
-        cupsFreeDests(count, dests);
+        libcups().cupsFreeDests(count, dests);
     } catch (const Error&) {
         // No list to choose from; the print itself names the server that cannot be reached.
     }

@@ -13,6 +13,11 @@ namespace ostrivan::output {
 namespace {
 
 constexpr qint64 kRepaintIntervalMs = 200;
+int g_showDelayOverride = -1;
+
+int showDelayMs() {
+    return g_showDelayOverride >= 0 ? g_showDelayOverride : ProgressWindow::kShowDelayMs;
+}
 
 void letWindowPaint() {
     const HostCodeScope host;  // the host's timers may fire in here
@@ -21,10 +26,14 @@ void letWindowPaint() {
 
 }  // namespace
 
-ProgressWindow::ProgressWindow(const QString& title) {
-    if (!windowsAvailable()) return;
+ProgressWindow::ProgressWindow(const QString& title) : title_(title), windowsWanted_(windowsAvailable()) {
+    sinceStart_.start();
+    if (windowsWanted_ && showDelayMs() == 0) open();
+}
+
+void ProgressWindow::open() {
     window_ = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    window_->setWindowTitle(title);
+    window_->setWindowTitle(title_);
     auto* layout = new QVBoxLayout(window_.get());
     label_ = new QLabel(QStringLiteral("正在打印"), window_.get());
     label_->setAlignment(Qt::AlignCenter);
@@ -39,7 +48,10 @@ ProgressWindow::~ProgressWindow() {
 }
 
 void ProgressWindow::setPage(int page) {
-    if (!window_) return;
+    if (!window_) {
+        if (!windowsWanted_ || sinceStart_.elapsed() < showDelayMs()) return;
+        open();
+    }
     label_->setText(QStringLiteral("正在打印 第 %1 页").arg(page));
     if (!sinceEvents_.isValid() || sinceEvents_.elapsed() >= kRepaintIntervalMs) {
         letWindowPaint();
@@ -48,6 +60,7 @@ void ProgressWindow::setPage(int page) {
 }
 
 void ProgressWindow::close() {
+    windowsWanted_ = false;  // a closed window stays closed
     if (!window_) return;
     window_->close();
     window_.reset();
@@ -60,6 +73,10 @@ bool ProgressWindow::isShown() const {
 
 QString ProgressWindow::text() const {
     return label_ ? label_->text() : QString();
+}
+
+void ProgressWindow::overrideShowDelay(int milliseconds) {
+    g_showDelayOverride = milliseconds;
 }
 
 }  // namespace ostrivan::output
