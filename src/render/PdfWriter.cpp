@@ -1,6 +1,8 @@
 #include "render/PdfWriter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <unordered_map>
@@ -8,8 +10,8 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QGlyphRun>
-#include <QImage>
 #include <QIODevice>
+#include <QImage>
 #include <QPageLayout>
 #include <QPaintDevice>
 #include <QPainter>
@@ -53,9 +55,16 @@ public:
     bool addPage(const Document& document, int index) {
         document_ = &document;
         pageHeight_ = document.page.paperLength * PointsPerTenthMm;
+        const std::vector<Item>& items = document.pages[size_t(index)].items;
         QByteArray content;
-        if (!pageContent(document.pages[size_t(index)], content)) return false;
+        content.reserve(8 * 1024);
+        num(content, pointsPerPixel_);  // rules one pixel of the measuring device wide
+        content.append(" w\n");
+        size_t from = 0;
+        if (!placeForm(items, content, from)) return false;
+        if (!pageContent(items, from, content)) return false;
         const int page = objects_.add(2);
+        pageObjects_.push_back(page);
         QByteArray& file = objects_.bytes();
         objects_.begin(page);
         file.append("<< /Type /Page /Parent 2 0 R /Resources 4 0 R /MediaBox [0 0 ");
@@ -102,7 +111,9 @@ public:
             fontNames.append("/F").append(QByteArray::number(f)).append(' ');
             fontNames.append(QByteArray::number(first)).append(" 0 R ");
         }
-        const QByteArray pictureNames = writePictures();
+        QByteArray pictureNames = writePictures();
+        if (form_.object)
+            pictureNames.append("/Fm0 ").append(QByteArray::number(form_.object)).append(" 0 R ");
         objects_.begin(4);
         file.append("<< /Font << ").append(fontNames).append(">>");
         if (!pictureNames.isEmpty()) file.append(" /XObject << ").append(pictureNames).append(">>");
@@ -110,8 +121,8 @@ public:
         objects_.end();
         objects_.begin(2);
         file.append("<< /Type /Pages /Count ").append(QByteArray::number(pages_)).append(" /Kids [");
-        for (int p = 0; p < pages_; ++p) {
-            file.append(QByteArray::number(FirstPage + 2 * p)).append(" 0 R ");
+        for (const int page : pageObjects_) {
+            file.append(QByteArray::number(page)).append(" 0 R ");
             objects_.handOut();  // a long file's page list goes out in chunks too
         }
         file.append("] >>");
@@ -133,11 +144,61 @@ public:
 private:
     static constexpr int FirstPage = 5;  // 1 catalog, 2 page tree, 3 info, 4 resources
 
-    bool pageContent(const Page& page, QByteArray& c) {
-        c.reserve(8 * 1024);
-        num(c, pointsPerPixel_);  // rules one pixel of the measuring device wide
-        c.append(" w\n");
-        for (const Item& item : page.items) {
+    // The items a long report's pages begin with alike (its page header) are drawn once, as a
+    // form each such page places: the pages then share most of their bytes. The first two pages
+    // that begin with the same items make it; a page that does not begin with them draws all
+    // its items itself. Text items are alike when they show the same run, which the form holds.
+    static constexpr size_t kFormItems = 8;     // fewer alike items are not worth a form
+    static constexpr size_t kFormLimit = 4096;  // items of a page start looked at
+    struct Form {
+        int object = 0;
+        std::vector<Item> items;
+    };
+
+    static bool sameItem(const Item& a, const Item& b) {
+        return a.kind == b.kind && a.black == b.black && a.picture == b.picture && a.text == b.text &&
+               std::equal_to<float>()(a.x, b.x) && std::equal_to<float>()(a.y, b.y) &&
+               std::equal_to<float>()(a.w, b.w) && std::equal_to<float>()(a.h, b.h);
+    }
+
+    static size_t alikeStart(const std::vector<Item>& a, const std::vector<Item>& b) {
+        const size_t most = std::min(a.size(), b.size());
+        size_t n = 0;
+        while (n < most && sameItem(a[n], b[n])) ++n;
+        return n;
+    }
+
+    // Puts the form on the page when the page begins with its items (making it from this page
+    // and the one before when there is none yet); `from` is then the first item after them.
+    bool placeForm(const std::vector<Item>& items, QByteArray& content, size_t& from) {
+        if (!form_.object) {
+            const size_t alike = alikeStart(previousStart_, items);
+            if (alike < kFormItems) {
+                previousStart_.assign(items.begin(),
+                                      items.begin() + qsizetype(std::min(items.size(), kFormLimit)));
+                return true;
+            }
+            previousStart_.clear();
+            form_.items.assign(items.begin(), items.begin() + qsizetype(alike));
+            QByteArray body;
+            if (!pageContent(form_.items, 0, body)) return false;
+            form_.object = objects_.add(1);
+            QByteArray extra(" /Type /XObject /Subtype /Form /BBox [0 0 ");
+            num(extra, document_->page.paperWidth * PointsPerTenthMm);
+            extra.append(' ');
+            num(extra, pageHeight_);
+            extra.append("] /Resources 4 0 R");
+            objects_.stream(form_.object, extra, body);
+        }
+        if (alikeStart(form_.items, items) != form_.items.size()) return true;
+        content.append("/Fm0 Do\n");
+        from = form_.items.size();
+        return true;
+    }
+
+    bool pageContent(const std::vector<Item>& items, size_t from, QByteArray& c) {
+        for (size_t i = from; i < items.size(); ++i) {
+            const Item& item = items[i];
             const double x = item.x * PointsPerTenthMm, w = item.w * PointsPerTenthMm;
             const double top = pageHeight_ - item.y * PointsPerTenthMm, h = item.h * PointsPerTenthMm;
             switch (item.kind) {
@@ -194,7 +255,8 @@ private:
             QByteArray pixels;
             pixels.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
             for (int y = 0; y < rgb.height(); ++y)
-                pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), qsizetype(rgb.width()) * 3);
+                pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)),
+                              qsizetype(rgb.width()) * 3);
             QByteArray extra = " /Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width()) +
                                " /Height " + QByteArray::number(rgb.height()) +
                                " /ColorSpace /DeviceRGB /BitsPerComponent 8";
@@ -209,9 +271,10 @@ private:
                     for (int x = 0; x < argb.width(); ++x) mask.append(char(qAlpha(line[x])));
                 }
                 objects_.stream(first + 1,
-                       " /Type /XObject /Subtype /Image /Width " + QByteArray::number(argb.width()) + " /Height " +
-                           QByteArray::number(argb.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
-                       mask);
+                                " /Type /XObject /Subtype /Image /Width " + QByteArray::number(argb.width()) +
+                                    " /Height " + QByteArray::number(argb.height()) +
+                                    " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                mask);
             }
             names.append("/Im").append(QByteArray::number(index)).append(' ');
             names.append(QByteArray::number(first)).append(" 0 R ");
@@ -355,7 +418,10 @@ private:
     PdfObjects objects_;
     int pages_ = 0;
     PdfFonts fonts_;
-    std::set<int> usedPictures_;  // pictures the pages draw, written once each
+    std::vector<int> pageObjects_;  // each page's object, in page order
+    Form form_;
+    std::vector<Item> previousStart_;  // the last page's first items, until the form is made
+    std::set<int> usedPictures_;       // pictures the pages draw, written once each
     std::unordered_map<const TextRun*, Encoded> encoded_;
     size_t keptAfterRelease_ = 0;
 };

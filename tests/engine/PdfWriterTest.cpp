@@ -18,11 +18,11 @@
 #include "EngineTestSupport.h"
 #include "TestSupport.h"
 #include "app/Error.h"
-#include "render/FontSubset.h"
 #include "engine/Fonts.h"
+#include "engine/TextMeasurer.h"
+#include "render/FontSubset.h"
 #include "render/Painter.h"
 #include "render/PdfWriter.h"
-#include "engine/TextMeasurer.h"
 
 using namespace ostrivan;
 
@@ -471,3 +471,71 @@ TEST(OwnPdf, ACharacterNoFaceHasPrintsAsABoxAndKeepsItsText) {
 }
 
 }  // namespace
+
+// Pages that begin with the same items (a page header) draw them from one form; a page that
+// begins otherwise, and the page before the form was made, draw their own, and every page shows
+// its own texts.
+TEST(OwnPdf, PagesThatBeginAlikeShareOneForm) {
+    QTemporaryDir dir;
+    engine::Document doc = textPage({});
+    doc.pages.clear();
+    auto textItem = [&doc](const QString& text, float y) {
+        if (doc.fonts.isEmpty()) doc.fonts.append(engine::reportFont(song()));
+        auto run = std::make_shared<engine::TextRun>();
+        run->lines.push_back({text, 0, 50, 1500});
+        return engine::Item{engine::ItemKind::Text, false, 100, y, 1500, 70, -1, run, QStringLiteral("t")};
+    };
+    std::vector<engine::Item> header;
+    for (int i = 0; i < 10; ++i) {
+        header.push_back(textItem(QStringLiteral("表头%1").arg(i), float(60 + 60 * i)));
+        header.push_back({engine::ItemKind::Fill,
+                          true,
+                          100,
+                          float(110 + 60 * i),
+                          1500,
+                          3.5f,
+                          -1,
+                          {},
+                          QStringLiteral("f")});
+    }
+    const QStringList bodies{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
+                             QStringLiteral("丁")};
+    for (int p = 0; p < 4; ++p) {
+        doc.pages.emplace_back();
+        std::vector<engine::Item>& items = doc.pages.back().items;
+        items = header;
+        // Page 3's header shows a text of its own in the middle.
+        if (p == 2) items[8] = textItem(QStringLiteral("另一页"), 300);
+        items.push_back(textItem(bodies[p], 1000));
+    }
+    const QString path = dir.filePath(QStringLiteral("form.pdf"));
+    test::writeFile(path, pdfOf(doc));
+    test::checkPdfStructure(path);
+    const QString qdf = uncompressed(path);
+    EXPECT_EQ(qdf.count(QStringLiteral("/Subtype /Form")), 1);
+    EXPECT_EQ(qdf.count(QStringLiteral("/Fm0 Do")), 2) << "pages 2 and 4 place the form";
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        QStringList expected;
+        for (int i = 0; i < 10; ++i)
+            expected << (p == 2 && i == 4 ? QStringLiteral("另一页") : QStringLiteral("表头%1").arg(i));
+        expected << bodies[p];
+        QString text = test::toolOutput(QStringLiteral("pdftotext"),
+                                        {QStringLiteral("-f"), QString::number(p + 1), QStringLiteral("-l"),
+                                         QString::number(p + 1), path, QStringLiteral("-")});
+        text.remove(u'\f');
+        EXPECT_EQ(text.split(u'\n', Qt::SkipEmptyParts), expected);
+    }
+    // The form draws what the page would: page 2 looks as page 1 does where their texts agree.
+    const QString one = dir.filePath(QStringLiteral("one.pdf"));
+    engine::Document single = doc;
+    single.pages = {doc.pages[1]};
+    test::writeFile(one, pdfOf(single));
+    for (const QString& file : {path, one})
+        test::toolOutput(QStringLiteral("pdftoppm"),
+                         {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-gray"),
+                          QStringLiteral("-f"), QString::number(file == path ? 2 : 1),
+                          QStringLiteral("-singlefile"), file, file + QStringLiteral(".p2")});
+    EXPECT_EQ(readPgm(path + QStringLiteral(".p2.pgm")).pixels,
+              readPgm(one + QStringLiteral(".p2.pgm")).pixels);
+}
