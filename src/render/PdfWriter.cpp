@@ -61,7 +61,7 @@ public:
         num(content, pointsPerPixel_);  // rules one pixel of the measuring device wide
         content.append(" w\n");
         size_t from = 0;
-        if (!placeForm(items, content, from)) return false;
+        if (!placeForm(document.pages[size_t(index)], content, from)) return false;
         if (!pageContent(items, from, content)) return false;
         const int page = objects_.add(2);
         pageObjects_.push_back(page);
@@ -168,14 +168,25 @@ private:
         return n;
     }
 
+    // How many of the page's first items lie in the first band it placed (its page header): a
+    // form stops there, so rows that happen to repeat where the last page's stood stay out of it.
+    static size_t firstBandItems(const Page& page) {
+        if (page.bands.empty()) return page.items.size();
+        const float bottom = float(page.bands.front().y + page.bands.front().height) + engine::kFrameWidth;
+        size_t n = 0;
+        while (n < page.items.size() && page.items[n].y + page.items[n].h <= bottom) ++n;
+        return n;
+    }
+
     // Puts the form on the page when the page begins with its items (making it from this page
     // and the one before when there is none yet); `from` is then the first item after them.
-    bool placeForm(const std::vector<Item>& items, QByteArray& content, size_t& from) {
+    bool placeForm(const Page& page, QByteArray& content, size_t& from) {
+        const std::vector<Item>& items = page.items;
         if (!form_.object) {
-            const size_t alike = alikeStart(previousStart_, items);
+            const size_t start = std::min(firstBandItems(page), kFormLimit);
+            const size_t alike = std::min(alikeStart(previousStart_, items), start);
             if (alike < kFormItems) {
-                previousStart_.assign(items.begin(),
-                                      items.begin() + qsizetype(std::min(items.size(), kFormLimit)));
+                previousStart_.assign(items.begin(), items.begin() + qsizetype(start));
                 return true;
             }
             previousStart_.clear();

@@ -474,7 +474,8 @@ TEST(OwnPdf, ACharacterNoFaceHasPrintsAsABoxAndKeepsItsText) {
 
 // Pages that begin with the same items (a page header) draw them from one form; a page that
 // begins otherwise, and the page before the form was made, draw their own, and every page shows
-// its own texts.
+// its own texts. The form holds the first band only: a row that stands alike below it on the
+// first pages stays out, so a later page with another row there still places the form.
 TEST(OwnPdf, PagesThatBeginAlikeShareOneForm) {
     QTemporaryDir dir;
     engine::Document doc = textPage({});
@@ -498,6 +499,7 @@ TEST(OwnPdf, PagesThatBeginAlikeShareOneForm) {
                           {},
                           QStringLiteral("f")});
     }
+    const auto common = textItem(QStringLiteral("同一行"), 900);
     const QStringList bodies{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙"),
                              QStringLiteral("丁")};
     for (int p = 0; p < 4; ++p) {
@@ -506,7 +508,9 @@ TEST(OwnPdf, PagesThatBeginAlikeShareOneForm) {
         items = header;
         // Page 3's header shows a text of its own in the middle.
         if (p == 2) items[8] = textItem(QStringLiteral("另一页"), 300);
+        items.push_back(p == 3 ? textItem(QStringLiteral("另一行"), 900) : common);
         items.push_back(textItem(bodies[p], 1000));
+        doc.pages.back().bands = {{QStringLiteral("页眉"), 0, 700}, {QStringLiteral("明细"), 700, 400}};
     }
     const QString path = dir.filePath(QStringLiteral("form.pdf"));
     test::writeFile(path, pdfOf(doc));
@@ -519,7 +523,7 @@ TEST(OwnPdf, PagesThatBeginAlikeShareOneForm) {
         QStringList expected;
         for (int i = 0; i < 10; ++i)
             expected << (p == 2 && i == 4 ? QStringLiteral("另一页") : QStringLiteral("表头%1").arg(i));
-        expected << bodies[p];
+        expected << (p == 3 ? QStringLiteral("另一行") : QStringLiteral("同一行")) << bodies[p];
         QString text = test::toolOutput(QStringLiteral("pdftotext"),
                                         {QStringLiteral("-f"), QString::number(p + 1), QStringLiteral("-l"),
                                          QString::number(p + 1), path, QStringLiteral("-")});
