@@ -369,6 +369,13 @@ int PdfDelivery::deliver(QSizeF pageSizeMm) {
 }
 
 int deliverDocument(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {
+    // The file goes out as it is written, with no copy of it in memory beside the pages; a face
+    // only Qt can embed makes the whole file through Qt instead.
+    if (document.pageCount() > 0) {
+        PdfDelivery delivery(destination, jobTitle);
+        if (render::writePdfPages(document, jobTitle, delivery.sink()))
+            return delivery.deliver(document.page.sizeMm());
+    }
     return deliverPdf(destination, render::pdfOf(document, jobTitle), jobTitle, document.page.sizeMm());
 }
 

@@ -53,7 +53,7 @@ private:
     qint64 size_ = 0;
 };
 
-// The pages of `document` as one PDF (titled `jobTitle`) delivered as deliverPdf does, on the
+// The pages of `document` as one PDF (titled `jobTitle`) delivered as PdfDelivery does, on the
 // document's paper size.
 int deliverDocument(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle);
 
