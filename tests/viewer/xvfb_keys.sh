@@ -100,9 +100,16 @@ drive() { # name ini
   xdotool key --window "$WID" ctrl+plus; shot "$name-zoomed" "$name-home"
   check "$name: Ctrl+Plus zooms" differs "$name-home" "$name-zoomed"
   xdotool key --window "$WID" ctrl+0; shot "$name-actual" "$name-zoomed"
-  xdotool key --window "$WID" ctrl+f
   # Typed through the X server's own keyboard (XTEST) into the focused window, as a keyboard does.
-  xdotool type --delay 40 "韩福来"; xdotool key Return; shot "$name-found" "$name-actual"
+  # xdotool puts each Chinese character on a spare key only while it types it, and a program busy
+  # elsewhere may read that key under the old map: the name is typed again then (Ctrl+F selects
+  # the search box's text, so the new name replaces what came through).
+  for attempt in 1 2 3; do
+    xdotool key --window "$WID" ctrl+f
+    xdotool type --delay 40 "韩福来"; xdotool key Return; shot "$name-found" "$name-actual"
+    same "$name-found" "$name-actual" || break
+    echo "$name: the typed name found nothing (attempt $attempt); typing it again"
+  done
   check "$name: Ctrl+F, a name and Enter move the view" differs "$name-actual" "$name-found"
   xdotool windowclose "$WID" 2>/dev/null || true
   for _ in $(seq 100); do kill -0 "$host" 2>/dev/null || break; sleep 0.1; done
