@@ -192,8 +192,8 @@ QString queueError(const QString& queue, const QString& what) {
 // among them, and the page size is the layout's.
 bool isSavedJobOption(const char* name) {
     static const char* const notJobOptions[] = {"device-uri", "auth-info-required", "member-uris",
-                                                "media", "media-col", "media-size", "PageSize",
-                                                "PageRegion", "page-size"};
+                                                "media",      "media-col",          "media-size",
+                                                "PageSize",   "PageRegion",         "page-size"};
     if (std::strncmp(name, "printer-", 8) == 0 || std::strncmp(name, "marker-", 7) == 0) return false;
     for (const char* other : notJobOptions)
         if (std::strcmp(name, other) == 0) return false;
@@ -235,7 +235,8 @@ int submitToCups(const QString& queueSetting, QIODevice& pdf, const QString& tit
     // cupsGetNamedDest) apply as they do to lp's jobs, all but the page size, which the layout fixes.
     const cups_dest_t* saved = dest.get();
     for (int i = 0; i < saved->num_options; ++i)
-        if (isSavedJobOption(saved->options[i].name)) options.add(saved->options[i].name, saved->options[i].value);
+        if (isSavedJobOption(saved->options[i].name))
+            options.add(saved->options[i].name, saved->options[i].value);
     options.add("media", customMediaName(pageSizeMm));
     options.add("PageSize", customPageSizeName(pageSizeMm));
 
@@ -312,10 +313,12 @@ PdfDelivery::PdfDelivery(const PrintDestination& destination, const QString& job
         file_ = openPdfFile(destination.name);
         return;
     }
-    auto spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/ostrivan-job-XXXXXX.pdf"));
+    auto spool =
+        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/ostrivan-job-XXXXXX.pdf"));
     if (!spool->open())
-        throw Error(QStringLiteral("无法为打印机队列“%1”准备临时文件(%2):%3")
-                        .arg(bounded(destination.name), bounded(spool->fileTemplate()), spool->errorString()));
+        throw Error(
+            QStringLiteral("无法为打印机队列“%1”准备临时文件(%2):%3")
+                .arg(bounded(destination.name), bounded(spool->fileTemplate()), spool->errorString()));
     spool->setAutoRemove(true);  // gone with the delivery, sent or not
     file_ = std::move(spool);
 }
@@ -368,7 +371,8 @@ int PdfDelivery::deliver(QSizeF pageSizeMm) {
     return submitToCups(destination_.name, *file, jobTitle_, pageSizeMm);
 }
 
-int deliverDocument(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle) {
+int deliverDocument(const PrintDestination& destination, const engine::Document& document,
+                    const QString& jobTitle) {
     // The file goes out as it is written, with no copy of it in memory beside the pages; a face
     // only Qt can embed makes the whole file through Qt instead.
     if (document.pageCount() > 0) {
@@ -376,7 +380,11 @@ int deliverDocument(const PrintDestination& destination, const engine::Document&
         if (render::writePdfPages(document, jobTitle, delivery.sink()))
             return delivery.deliver(document.page.sizeMm());
     }
-    return deliverPdf(destination, render::pdfOf(document, jobTitle), jobTitle, document.page.sizeMm());
+    QByteArray pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
+    render::writePdfThroughQt(document, out, jobTitle);
+    return deliverPdf(destination, pdf, jobTitle, document.page.sizeMm());
 }
 
 }  // namespace ostrivan::output

@@ -74,11 +74,8 @@ public:
         file.append("] /Contents ").append(QByteArray::number(page + 1)).append(" 0 R >>");
         objects_.end();
         objects_.stream(page + 1, "", content);
-        ++pages_;
         return true;
     }
-
-    int pageCount() const { return pages_; }
 
     // Forgets the text runs only this file still holds: those of pages whose items are gone.
     // Looked over once the runs kept have doubled since the last time, so a page's worth of runs
@@ -101,7 +98,7 @@ public:
     // The fonts, pictures, resources, page tree, catalog and info after the pages: the file ends.
     // `document` holds the fonts and pictures the pages used.
     void finish(const Document& document) {
-        if (pages_ == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title_));
+        if (pageObjects_.empty()) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title_));
         document_ = &document;
         QByteArray& file = objects_.bytes();
         QByteArray fontNames;
@@ -120,7 +117,9 @@ public:
         file.append(" >>");
         objects_.end();
         objects_.begin(2);
-        file.append("<< /Type /Pages /Count ").append(QByteArray::number(pages_)).append(" /Kids [");
+        file.append("<< /Type /Pages /Count ")
+            .append(QByteArray::number(qulonglong(pageObjects_.size())))
+            .append(" /Kids [");
         for (const int page : pageObjects_) {
             file.append(QByteArray::number(page)).append(" 0 R ");
             objects_.handOut();  // a long file's page list goes out in chunks too
@@ -427,7 +426,6 @@ private:
     ShapedLines shaped_;
     double pageHeight_ = 0, pointsPerPixel_ = 0;
     PdfObjects objects_;
-    int pages_ = 0;
     PdfFonts fonts_;
     std::vector<int> pageObjects_;  // each page's object, in page order
     Form form_;
@@ -451,10 +449,6 @@ bool PdfStream::addPage(const Document& document, int index) {
 
 void PdfStream::releaseUnheld() {
     file_->releaseUnheld();
-}
-
-int PdfStream::pageCount() const {
-    return file_->pageCount();
 }
 
 void PdfStream::finish(const Document& document) {

@@ -32,7 +32,6 @@ public:
     // Forgets what was kept for text runs that only the stream still holds (those of pages whose
     // items have been freed since), so no later run can be taken for one at the same address.
     void releaseUnheld();
-    int pageCount() const;
     // Ends the file; `document` holds the fonts and pictures of the pages added. Throws when no
     // page was added.
     void finish(const engine::Document& document);
