@@ -33,9 +33,18 @@ QStringList passwordsWithoutEquals(const QString& text) {
     return found;
 }
 
+// A message may name the password keywords ("关键字 Password 后面缺少等号"): a secret that is only
+// a piece of such a name ("Passw") is not shown by it, so the names are taken out first (but for
+// a secret that holds a name itself).
 bool shows(const QString& message, const QStringList& secrets) {
-    for (const QString& secret : secrets)
-        if (message.contains(secret)) return true;
+    const QStringList keywords{QStringLiteral("Password"), QStringLiteral("PWD")};
+    QString withoutKeywords = message;
+    for (const QString& keyword : keywords) withoutKeywords.remove(keyword, Qt::CaseInsensitive);
+    for (const QString& secret : secrets) {
+        bool holdsKeyword = false;
+        for (const QString& keyword : keywords) holdsKeyword |= secret.contains(keyword, Qt::CaseInsensitive);
+        if ((holdsKeyword ? message : withoutKeywords).contains(secret)) return true;
+    }
     return false;
 }
 
