@@ -2,9 +2,10 @@
 // three queries through Qt SQL on the SQLite database, the pages through QPdfWriter and
 // QPainter, the same paper, bands and texts as the built-in layout. The benchmarks measure the
 // library against it.
-//   ostrivan-baseline DATABASE ORDER_ID OUT.pdf
+//   ostrivan-baseline [--set-up-only] DATABASE ORDER_ID OUT.pdf
 #include <QDateTime>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -16,6 +17,7 @@
 #include <QSqlRecord>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -86,8 +88,15 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --set-up-only: what every such program does before its first page (Qt Gui, the queries, the
+    // face loaded and measured), then the end: no page, no file.
+    const bool setUpOnly = argc == 5 && !std::strcmp(argv[1], "--set-up-only");
+    if (setUpOnly) {
+        --argc;
+        ++argv;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: ostrivan-baseline DATABASE ORDER_ID OUT.pdf\n");
+        std::fprintf(stderr, "usage: ostrivan-baseline [--set-up-only] DATABASE ORDER_ID OUT.pdf\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -124,6 +133,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto field = [&](const char* name) { return order.value(QLatin1String(name)).toString(); };
+    if (setUpOnly) {
+        QFont song(QStringLiteral("AR PL SungtiL GB"));
+        song.setPointSize(9);
+        const double width = QFontMetricsF(song).horizontalAdvance(field("id") + QStringLiteral("维修派工单"));
+        return width > 0 && workers.isActive() && materials.isActive() ? 0 : 1;
+    }
 
     QPdfWriter writer(QString::fromLocal8Bit(argv[3]));
     writer.setResolution(254);

@@ -194,6 +194,24 @@ int main(int argc, char** argv) {
     row("one-page order to PDF", median(one.ours), median(one.baseline), "ms", "", true);
     std::printf("| one-page order, ours / baseline | %.2f | | at most 0.8 | %s |\n", oneRatio,
                 oneRatio <= 0.8 ? "met" : "NOT met");
+    // What any Qt program pays before its first page (process, Qt Gui, fontconfig and the face,
+    // SQLite and the queries), measured as the baseline's run cut before its page: what is left of
+    // each program's time beyond it is where the one-page goal is won or lost.
+    std::vector<std::string> setUpArgs = baseline("1001");
+    setUpArgs.insert(setUpArgs.begin() + 1, "--set-up-only");
+    std::vector<double> setUp, oursBeyond, baselineBeyond;
+    for (int i = 0; i < runs; ++i) {
+        const double s = runProcess(setUpArgs).ms, a = runProcess(ours("1001")).ms,
+                     b = runProcess(baseline("1001")).ms;
+        setUp.push_back(s);
+        oursBeyond.push_back(a - s);
+        baselineBeyond.push_back(b - s);
+    }
+    std::printf("| one-page: the baseline cut before its page (set-up alone) | — | %.1f ms | | |\n",
+                median(setUp));
+    std::printf("| one-page: time beyond that set-up | %.1f ms | %.1f ms | 0.8 of the baseline leaves %.1f ms | |\n",
+                median(oursBeyond), median(baselineBeyond),
+                0.8 * (median(setUp) + median(baselineBeyond)) - median(setUp));
     const Pairs large = pairs(ours(bench::LargeOrder), baseline(bench::LargeOrder), runs);
     const double largeRatio = median(large.ratio);
     const double oursSize = double(QFile(pdf).size()), baseSize = double(QFile(basePdf).size());
