@@ -43,12 +43,10 @@ QString dateText(const QVariant& value, const QString& format) {
 
 class Printer {
 public:
-    Printer(QPdfWriter& writer, QPainter& painter) : writer_(writer), p_(painter) {
-        song_ = QFont(QStringLiteral("AR PL SungtiL GB"));
-    }
+    Printer(QPdfWriter& writer, QPainter& painter) : writer_(writer), p_(painter) {}
 
-    QFont font(int size, bool bold = false) const {
-        QFont f = song_;
+    static QFont font(int size, bool bold = false) {
+        QFont f(QStringLiteral("AR PL SungtiL GB"));
         f.setPointSize(size);
         f.setBold(bold);
         return f;
@@ -82,7 +80,6 @@ public:
 private:
     QPdfWriter& writer_;
     QPainter& p_;
-    QFont song_;
 };
 
 }  // namespace
@@ -134,9 +131,8 @@ int main(int argc, char** argv) {
     }
     auto field = [&](const char* name) { return order.value(QLatin1String(name)).toString(); };
     if (setUpOnly) {
-        QFont song(QStringLiteral("AR PL SungtiL GB"));
-        song.setPointSize(9);
-        const double width = QFontMetricsF(song).horizontalAdvance(field("id") + QStringLiteral("维修派工单"));
+        const double width =
+            QFontMetricsF(Printer::font(9)).horizontalAdvance(field("id") + QStringLiteral("维修派工单"));
         return width > 0 && workers.isActive() && materials.isActive() ? 0 : 1;
     }
 

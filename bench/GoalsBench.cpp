@@ -77,14 +77,17 @@ void row(const char* figure, double ours, double baseline, const char* unit, con
 }
 
 struct Pairs {
-    std::vector<double> ours, baseline, ratio, oursMb, baselineMb;
+    std::vector<double> ours, baseline, ratio, oursMb, baselineMb, before;
 };
 
-Pairs pairs(const std::vector<std::string>& ours, const std::vector<std::string>& baseline, int runs) {
+// With `before`, that command runs ahead of each pair too, its times in `before`.
+Pairs pairs(const std::vector<std::string>& ours, const std::vector<std::string>& baseline, int runs,
+            const std::vector<std::string>& before = {}) {
     runProcess(ours);  // warm-up: files and libraries in the page cache for both
     runProcess(baseline);
     Pairs p;
     for (int i = 0; i < runs; ++i) {
+        if (!before.empty()) p.before.push_back(runProcess(before).ms);
         const Run a = runProcess(ours), b = runProcess(baseline);
         p.ours.push_back(a.ms);
         p.baseline.push_back(b.ms);
@@ -189,29 +192,25 @@ int main(int argc, char** argv) {
 
     std::printf("%d runs of each, in turn; medians\n\n", runs);
     std::printf("| figure | ours | baseline | goal | |\n|---|---|---|---|---|\n");
-    const Pairs one = pairs(ours("1001"), baseline("1001"), runs);
+    // What any Qt program pays before its first page (process, Qt Gui, fontconfig and the face,
+    // SQLite and the queries), measured as the baseline's run cut before its page, ahead of each
+    // pair: what is left of each program's time beyond it is where the one-page goal is won or lost.
+    std::vector<std::string> setUpArgs = baseline("1001");
+    setUpArgs.insert(setUpArgs.begin() + 1, "--set-up-only");
+    const Pairs one = pairs(ours("1001"), baseline("1001"), runs, setUpArgs);
     const double oneRatio = median(one.ratio);
     row("one-page order to PDF", median(one.ours), median(one.baseline), "ms", "", true);
     std::printf("| one-page order, ours / baseline | %.2f | | at most 0.8 | %s |\n", oneRatio,
                 oneRatio <= 0.8 ? "met" : "NOT met");
-    // What any Qt program pays before its first page (process, Qt Gui, fontconfig and the face,
-    // SQLite and the queries), measured as the baseline's run cut before its page: what is left of
-    // each program's time beyond it is where the one-page goal is won or lost.
-    std::vector<std::string> setUpArgs = baseline("1001");
-    setUpArgs.insert(setUpArgs.begin() + 1, "--set-up-only");
-    std::vector<double> setUp, oursBeyond, baselineBeyond;
-    for (int i = 0; i < runs; ++i) {
-        const double s = runProcess(setUpArgs).ms, a = runProcess(ours("1001")).ms,
-                     b = runProcess(baseline("1001")).ms;
-        setUp.push_back(s);
-        oursBeyond.push_back(a - s);
-        baselineBeyond.push_back(b - s);
+    std::vector<double> oursBeyond, baselineBeyond;
+    for (size_t i = 0; i < one.before.size(); ++i) {
+        oursBeyond.push_back(one.ours[i] - one.before[i]);
+        baselineBeyond.push_back(one.baseline[i] - one.before[i]);
     }
-    std::printf("| one-page: the baseline cut before its page (set-up alone) | — | %.1f ms | | |\n",
-                median(setUp));
+    const double setUp = median(one.before);
+    std::printf("| one-page: the baseline cut before its page (set-up alone) | — | %.1f ms | | |\n", setUp);
     std::printf("| one-page: time beyond that set-up | %.1f ms | %.1f ms | 0.8 of the baseline leaves %.1f ms | |\n",
-                median(oursBeyond), median(baselineBeyond),
-                0.8 * (median(setUp) + median(baselineBeyond)) - median(setUp));
+                median(oursBeyond), median(baselineBeyond), 0.8 * (setUp + median(baselineBeyond)) - setUp);
     const Pairs large = pairs(ours(bench::LargeOrder), baseline(bench::LargeOrder), runs);
     const double largeRatio = median(large.ratio);
     const double oursSize = double(QFile(pdf).size()), baseSize = double(QFile(basePdf).size());
