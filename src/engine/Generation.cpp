@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/DataSet.h"
+#include "engine/Barcode.h"
 #include "engine/FieldText.h"
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
@@ -80,6 +82,7 @@ private:
     void placeControl(PreparedControl& prepared, const Band& band, int bandTop);
     void placeShape(const Control& control, float x, float y, float w, float h);
     void placePicture(const PreparedControl& prepared, float x, float y, float w, float h);
+    void placeBarcode(PreparedControl& prepared, float x, float y, float w, float h);
     void finishPageCounts();
     void add(Item item);
     bool coversPainted(const QRectF& rect) const;
@@ -243,7 +246,8 @@ void Generation::prepareBands() {
                 p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
                                                         : report_.dataSet(control->dataSetName);
                 if (p.rows) p.field = p.rows->fieldIndex(control->field);
-            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText) {
+            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText ||
+                       control->kind() == ControlKind::TQRBarcode) {
                 for (const TextPart& part : control->textParts) {
                     p.parts.push_back(part.kind == TextPart::Field
                                           ? fieldRef(*band, part.dataSet, part.text, control->name())
@@ -691,13 +695,16 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     PreparedControl& prepared = *styled;
     computeParts(prepared);
     const float y = float(bandTop + control.y);
-    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) {
+    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage ||
+        control.kind() == ControlKind::TQRBarcode) {
         const float x = float(report_.page.leftMargin + control.x);
         const float w = float(control.width), h = float(control.height);
         if (control.kind() == ControlKind::TQRShape)
             placeShape(control, x, y, w, h);
-        else
+        else if (control.kind() == ControlKind::TQRImage)
             placePicture(prepared, x, y, w, h);
+        else
+            placeBarcode(prepared, x, y, w, h);
         return;
     }
     if (prepared.pageCount) {
@@ -841,6 +848,42 @@ void Generation::placePicture(const PreparedControl& prepared, float x, float y,
         add({ItemKind::Picture, false, dx, dy, dw, dh, prepared.picture, {}, control.name()});
     }
     const QString& name = control.name();
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+// The code on a white box (its quiet zone must stay light), matrix codes in proportion and centred.
+// A value the code cannot carry ends the generation naming the control; an empty one prints none.
+void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float w, float h) {
+    const Control& control = *prepared.control;
+    const QString text = measurer_.controlText(prepared, doc_.pageCount());
+    if (prepared.symbol < 0 || text != prepared.symbolText) {
+        QString why;
+        std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, &why);
+        if (!symbol)
+            throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
+                            .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
+        prepared.symbolText = text;
+        prepared.symbol = symbol->bars.empty() ? -1 : int(doc_.symbols.size());
+        if (!symbol->bars.empty()) doc_.symbols.push_back(std::move(*symbol));
+        if (prepared.symbol < 0) prepared.symbolText.clear();
+    }
+    const QString& name = control.name();
+    if (prepared.symbol >= 0) {
+        const Symbol& symbol = doc_.symbols[size_t(prepared.symbol)];
+        float dx = x, dy = y, dw = w, dh = h;
+        if (squareModules(control.barcode.symbology)) {
+            const float module = std::min(w / float(symbol.width), h / float(symbol.height));
+            dw = module * float(symbol.width);
+            dh = module * float(symbol.height);
+            dx = x + (w - dw) / 2;
+            dy = y + (h - dh) / 2;
+        }
+        add({ItemKind::Fill, false, dx, dy, dw, dh, -1, {}, name});
+        add({ItemKind::Symbol, false, dx, dy, dw, dh, prepared.symbol, {}, name});
+    }
     if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
