@@ -22,8 +22,8 @@
 #include "engine/PageSelection.h"
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
-#include "output/PdfDelivery.h"
-#include "output/ProgressWindow.h"
+#include "delivery/PdfDelivery.h"
+#include "windows/ProgressWindow.h"
 #include "runtime/Application.h"
 #include "runtime/CallLog.h"
 #include "runtime/Database.h"
@@ -345,7 +345,7 @@ engine::Document Report::generate(const QPaintDevice& device, const engine::Gene
 
 const engine::Document& Report::pages() {
     if (!pages_) {
-        output::ProgressWindow progress(jobTitle());
+        windows::ProgressWindow progress(jobTitle());
         engine::GenerateOptions options;
         options.onPage = [&progress](int page) { progress.setPage(page); };
         // Measured on the device of print and PDF, as the built-in route's pages are.
@@ -395,7 +395,7 @@ void Report::print(const PrintRequest& request) {
             setupPrinter(0);
             if (!setupAccepted_) return;  // the user cancelled: nothing to print
         }
-        const output::PrintDestination destination = chosen_ ? *chosen_ : output::resolvePrintDestination();
+        const delivery::PrintDestination destination = chosen_ ? *chosen_ : delivery::resolvePrintDestination();
         const engine::Document& all = pages();
         const int first = request.firstPage, last = request.lastPage, count = all.pageCount();
         if (count == 0) throw Error(QStringLiteral("报表没有可打印的页"));
@@ -410,7 +410,7 @@ void Report::print(const PrintRequest& request) {
             selected = engine::selectPages(all, first, last, request.copies, request.collated);
             out = &selected;
         }
-        output::deliverDocument(destination, *out, jobTitle());
+        delivery::deliverDocument(destination, *out, jobTitle());
     } catch (const Error& e) {
         throw Error(failure(e.message()));
     }
@@ -425,9 +425,9 @@ void Report::setupPrinter(qintptr windowHandle) {
     setupAccepted_ = false;
     requireWindows(QStringLiteral("打印机设置对话框"));
     QPrinter printer(QPrinter::HighResolution);
-    const std::optional<output::PrintDestination> current =
-        chosen_ ? chosen_ : std::optional<output::PrintDestination>(output::resolvePrintDestination());
-    if (current->kind == output::PrintDestination::Kind::PdfFile) {
+    const std::optional<delivery::PrintDestination> current =
+        chosen_ ? chosen_ : std::optional<delivery::PrintDestination>(delivery::resolvePrintDestination());
+    if (current->kind == delivery::PrintDestination::Kind::PdfFile) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(current->name);
     } else {
@@ -448,11 +448,11 @@ void Report::setupPrinter(qintptr windowHandle) {
     if (answer != QDialog::Accepted) return;
     setupAccepted_ = true;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile, printer.outputFileName(),
+        chosen_ = delivery::PrintDestination{delivery::PrintDestination::Kind::PdfFile, printer.outputFileName(),
                                            false};
     else
         chosen_ =
-            output::PrintDestination{output::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
+            delivery::PrintDestination{delivery::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
 }
 
 }  // namespace ostrivan::runtime

@@ -12,7 +12,7 @@
 
 #include "engine/Document.h"
 #include "engine/Generation.h"
-#include "output/PrintDestination.h"
+#include "delivery/PrintDestination.h"
 #include "data/DataSet.h"
 #include "runtime/Object.h"
 #include "runtime/Ref.h"
@@ -75,7 +75,7 @@ public:
     QString templatePath() const { return definition_.path; }
     const TemplateDefinition& definition() const { return definition_; }
     // The printer PrinterSetup chose (empty: none chosen).
-    std::optional<output::PrintDestination> chosenPrinter() const { return chosen_; }
+    std::optional<delivery::PrintDestination> chosenPrinter() const { return chosen_; }
     // The engine's report of this template (layout, bindings), for tests and the viewer.
     engine::Report& engineReport() { return *definition_.report; }
 
@@ -146,7 +146,7 @@ private:
     std::map<QString, std::unique_ptr<data::ADOConnection>> connections_;  // by data link file
     std::vector<std::unique_ptr<data::ADOQuery>> queries_;
     std::shared_ptr<const engine::Document> pages_;
-    std::optional<output::PrintDestination> chosen_;
+    std::optional<delivery::PrintDestination> chosen_;
     bool setupAccepted_ = false;  // the last printer dialog was confirmed
     bool checking_ = false;       // checkTable: a parameter without a value takes a neutral one
 };
