@@ -32,10 +32,10 @@
 #include "runtime/ParameterFieldDefinition.h"
 #include "runtime/ParameterFieldDefinitions.h"
 #include "runtime/Report.h"
-#include "runtime/TemplateFile.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "runtime/viewer/RuntimeReportSource.h"
 #include "runtime/viewer/ViewerPane.h"
+#include "templatefile/TemplateFile.h"
 
 using namespace ostrivan;
 
@@ -72,7 +72,7 @@ runtime::Ref<runtime::Report> templateReport() {
         check(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(demo().dataLinkFile())));
         QString name;
         check(table->Name(&name));
-        if (!runtime::isCommandTableName(name)) check(table->SetLocation(name));
+        if (!templatefile::isCommandTableName(name)) check(table->SetLocation(name));
     }
     Ref<runtime::ParameterFieldDefinitions> fields;
     Ref<runtime::ParameterFieldDefinition> field;

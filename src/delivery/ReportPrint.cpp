@@ -30,13 +30,7 @@ engine::Document generateForPdf(engine::Report& report, const std::function<void
 engine::Document chosenPages(const engine::Document& all, const PrintChoice& choice) {
     const int count = all.pageCount();
     const int first = choice.firstPage;
-    // The new generation may have fewer pages than the one the user looked at.
-    const int last = choice.lastPage <= 0 ? count : qMin(choice.lastPage, count);
-    if (first < 1 || first > last)
-        throw Error(QStringLiteral("要打印的第 %1 到 %2 页不在报表的第 1 到 %3 页之内")
-                        .arg(first)
-                        .arg(choice.lastPage <= 0 ? count : choice.lastPage)
-                        .arg(count));
+    const int last = engine::checkedLastPage(first, choice.lastPage, count, engine::LastPage::UpToTheEnd);
     if (first == 1 && last == count && choice.copies <= 1) return all;
     return engine::selectPages(all, first, last, choice.copies, choice.collated);
 }

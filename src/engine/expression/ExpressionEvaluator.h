@@ -4,7 +4,7 @@
 #include <QVariant>
 
 #include "data/DataSet.h"
-#include "engine/Expression.h"
+#include "engine/expression/Expression.h"
 
 namespace ostrivan::engine {
 

@@ -1,10 +1,10 @@
-#include "engine/ExpressionParser.h"
+#include "engine/expression/ExpressionParser.h"
 
 #include <QLocale>
 
 #include <vector>
 
-#include "engine/ExpressionLexer.h"
+#include "engine/expression/ExpressionLexer.h"
 
 namespace ostrivan::engine {
 
@@ -32,7 +32,9 @@ public:
 private:
     const Token& peek() const { return tokens_[next_]; }
     const Token& take() { return tokens_[next_ < tokens_.size() - 1 ? next_++ : next_]; }
-    bool symbol(const char* s) const { return peek().kind == Token::Symbol && peek().text == QLatin1String(s); }
+    bool symbol(const char* s) const {
+        return peek().kind == Token::Symbol && peek().text == QLatin1String(s);
+    }
     bool keyword(const char* k) const {
         return peek().kind == Token::Name && peek().text.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
     }
@@ -41,7 +43,7 @@ private:
     }
     [[noreturn]] void unexpected(const QString& wanted) const {
         const Token& t = peek();
-        const QString got = t.kind == Token::End ? QStringLiteral("表达式的结尾")
+        const QString got = t.kind == Token::End    ? QStringLiteral("表达式的结尾")
                             : t.kind == Token::Text ? QStringLiteral("文本")
                                                     : QStringLiteral("“%1”").arg(t.text);
         fail(t.pos, QStringLiteral("处应为%1,而不是%2").arg(wanted, got));
@@ -64,7 +66,8 @@ private:
         n->pos = pos;
         return n;
     }
-    static std::unique_ptr<ExprNode> binary(char op, int pos, std::unique_ptr<ExprNode> a, std::unique_ptr<ExprNode> b) {
+    static std::unique_ptr<ExprNode> binary(char op, int pos, std::unique_ptr<ExprNode> a,
+                                            std::unique_ptr<ExprNode> b) {
         auto n = node(ExprNode::Binary, pos);
         n->op = op;
         n->args.push_back(std::move(a));
@@ -192,8 +195,10 @@ private:
                 static const struct {
                     const char* name;
                     Special special;
-                } specials[] = {{"PageNumber", Special::PageNumber}, {"PageCount", Special::PageCount},
-                                {"PrintDate", Special::PrintDate},   {"RowNumber", Special::RowNumber},
+                } specials[] = {{"PageNumber", Special::PageNumber},
+                                {"PageCount", Special::PageCount},
+                                {"PrintDate", Special::PrintDate},
+                                {"RowNumber", Special::RowNumber},
                                 {"GroupRowNumber", Special::GroupRowNumber}};
                 for (const auto& s : specials)
                     if (t.text == QLatin1String(s.name)) {
@@ -202,9 +207,10 @@ private:
                         take();
                         return n;
                     }
-                fail(t.pos, QStringLiteral("的“@%1”未知:特殊值为 @PageNumber、@PageCount、@PrintDate、@RowNumber、"
-                                           "@GroupRowNumber")
-                                .arg(t.text));
+                fail(t.pos,
+                     QStringLiteral("的“@%1”未知:特殊值为 @PageNumber、@PageCount、@PrintDate、@RowNumber、"
+                                    "@GroupRowNumber")
+                         .arg(t.text));
             }
             case Token::Name:
                 return name();

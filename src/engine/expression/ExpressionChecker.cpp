@@ -1,4 +1,4 @@
-#include "engine/ExpressionChecker.h"
+#include "engine/expression/ExpressionChecker.h"
 
 #include <QStringList>
 
@@ -23,7 +23,8 @@ QString valueTypeName(ValueType type) {
 }
 
 bool fits(ValueType wanted, ValueType actual) {
-    return wanted == ValueType::Any || actual == ValueType::Any || actual == ValueType::Null || wanted == actual;
+    return wanted == ValueType::Any || actual == ValueType::Any || actual == ValueType::Null ||
+           wanted == actual;
 }
 
 namespace {
@@ -73,9 +74,10 @@ const FunctionSpec* function(const QString& name) {
 
 // The function's place in the table above, as the evaluator dispatches on it.
 Function functionId(const FunctionSpec* f) {
-    static const char* const order[] = {"isnull", "ifnull", "year", "month", "day", "hour", "minute", "weekday",
-                                        "date", "adddays", "addmonths", "daysbetween", "format", "text", "round",
-                                        "abs", "len", "trim", "left", "right", "upper", "lower"};
+    static const char* const order[] = {"isnull", "ifnull",  "year",  "month",   "day",       "hour",
+                                        "minute", "weekday", "date",  "adddays", "addmonths", "daysbetween",
+                                        "format", "text",    "round", "abs",     "len",       "trim",
+                                        "left",   "right",   "upper", "lower"};
     for (size_t i = 0; i < std::size(order); ++i)
         if (qstrcmp(order[i], f->name) == 0) return Function(i);
     return Function::Unknown;
@@ -102,7 +104,8 @@ private:
     }
     void want(const ExprNode& n, ValueType wanted, const QString& where) {
         if (!fits(wanted, n.type))
-            fail(n, QStringLiteral("处%1应为%2,这里是%3").arg(where, valueTypeName(wanted), valueTypeName(n.type)));
+            fail(n, QStringLiteral("处%1应为%2,这里是%3")
+                        .arg(where, valueTypeName(wanted), valueTypeName(n.type)));
     }
     static QString opName(char op) {
         switch (op) {
@@ -217,17 +220,20 @@ private:
         const int given = int(n.args.size());
         if (given < least || given > most)
             fail(n, QStringLiteral("处的 %1() 要 %2 个参数,这里有 %3 个")
-                        .arg(n.name, least == most ? QString::number(most) : QStringLiteral("%1 到 %2").arg(least).arg(most))
+                        .arg(n.name, least == most ? QString::number(most)
+                                                   : QStringLiteral("%1 到 %2").arg(least).arg(most))
                         .arg(given));
         for (int i = 0; i < given; ++i) {
             check(*n.args[size_t(i)]);
-            want(*n.args[size_t(i)], f->args[size_t(i)], QStringLiteral("%1() 的第 %2 个参数").arg(n.name).arg(i + 1));
+            want(*n.args[size_t(i)], f->args[size_t(i)],
+                 QStringLiteral("%1() 的第 %2 个参数").arg(n.name).arg(i + 1));
         }
         if (n.name == u"ifnull")
             return agree(n, n.args[0]->type, n.args[1]->type, QStringLiteral("ifNull() 的值与默认值"));
         if (n.name == u"format" && n.args[0]->type != ValueType::Any && n.args[0]->type != ValueType::Null &&
             n.args[0]->type != ValueType::Number && n.args[0]->type != ValueType::Date)
-            fail(*n.args[0], QStringLiteral("处 format() 格式化的应为数或日期,这里是%1").arg(valueTypeName(n.args[0]->type)));
+            fail(*n.args[0], QStringLiteral("处 format() 格式化的应为数或日期,这里是%1")
+                                 .arg(valueTypeName(n.args[0]->type)));
         return f->result;
     }
 

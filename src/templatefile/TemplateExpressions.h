@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "engine/ExpressionChecker.h"
+#include "engine/expression/ExpressionChecker.h"
 
-namespace ostrivan::runtime {
+namespace ostrivan::templatefile {
 
 struct TemplateDefinition;
 
@@ -29,4 +29,4 @@ QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& 
 // (none where one it reads has no value).
 std::vector<QVariant> parameterValues(const TemplateDefinition& t, std::vector<QVariant> given);
 
-}  // namespace ostrivan::runtime
+}  // namespace ostrivan::templatefile

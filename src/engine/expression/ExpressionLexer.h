@@ -10,7 +10,8 @@ namespace ostrivan::engine {
 struct Token {
     enum Kind { Number, Text, Name, Parameter, Total, Special, Symbol, End };
     Kind kind = End;
-    QString text;  // Number: its digits; Text: the text without quotes; names without ?, #, @; Symbol: "<=", "(", ...
+    QString text;  // Number: its digits; Text: the text without quotes; names without ?, #, @; Symbol: "<=",
+                   // "(", ...
     int pos = 0;
 };
 

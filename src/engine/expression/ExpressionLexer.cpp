@@ -1,4 +1,4 @@
-#include "engine/ExpressionLexer.h"
+#include "engine/expression/ExpressionLexer.h"
 
 namespace ostrivan::engine {
 
@@ -58,16 +58,18 @@ std::vector<Token> lexExpression(const QString& text, int offset, QString* error
             i = j + 1;
         } else if (nameStart(c) || c == u'?' || c == u'#' || c == u'@') {
             qsizetype j = c == u'?' || c == u'#' || c == u'@' ? i + 1 : i;
-            if (j >= n || !nameStart(text[j]))
-                return fail(i, QStringLiteral("的“%1”后面缺少名称").arg(c));
+            if (j >= n || !nameStart(text[j])) return fail(i, QStringLiteral("的“%1”后面缺少名称").arg(c));
             const qsizetype start = j;
             while (j < n && namePart(text[j])) ++j;
-            t.kind = c == u'?' ? Token::Parameter : c == u'#' ? Token::Total : c == u'@' ? Token::Special : Token::Name;
+            t.kind = c == u'?'   ? Token::Parameter
+                     : c == u'#' ? Token::Total
+                     : c == u'@' ? Token::Special
+                                 : Token::Name;
             t.text = text.mid(start, j - start);
             i = j;
         } else {
-            static const QString twoChar[] = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
-                                              QStringLiteral("!=")};
+            static const QString twoChar[] = {QStringLiteral("<="), QStringLiteral(">="),
+                                              QStringLiteral("<>"), QStringLiteral("!=")};
             bool found = false;
             for (const QString& s : twoChar)
                 if (text.mid(i, 2) == s) {

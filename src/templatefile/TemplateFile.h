@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Expression.h"
 #include "engine/Report.h"
+#include "engine/expression/Expression.h"
 
-namespace ostrivan::runtime {
+namespace ostrivan::templatefile {
 
 // A parameter field of a template, by position (1 = the first in the file).
 struct TemplateParameter {
@@ -72,4 +72,4 @@ inline constexpr qint64 kMaxTemplateBytes = 4 * 1024 * 1024;
 // naming it.
 TemplateDefinition readTemplateFile(const QString& path);
 
-}  // namespace ostrivan::runtime
+}  // namespace ostrivan::templatefile

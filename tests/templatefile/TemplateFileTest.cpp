@@ -5,7 +5,7 @@
 
 #include "TemplateDatabase.h"
 #include "app/Error.h"
-#include "runtime/TemplateFile.h"
+#include "templatefile/TemplateFile.h"
 
 using namespace ostrivan;
 
@@ -16,7 +16,7 @@ const char* const kParameter = R"({"name": "MaintainId", "kind": "number"})";
 
 QString errorOf(const QByteArray& json) {
     try {
-        runtime::readTemplate(json, QStringLiteral("prjsend.rpt"), QString());
+        templatefile::readTemplate(json, QStringLiteral("prjsend.rpt"), QString());
     } catch (const Error& e) {
         return e.message();
     }
@@ -24,7 +24,7 @@ QString errorOf(const QByteArray& json) {
 }
 
 TEST(TemplateFile, ReadsTablesParametersAndTheLayout) {
-    const runtime::TemplateDefinition t = runtime::readTemplate(
+    const templatefile::TemplateDefinition t = templatefile::readTemplate(
         test::templateJson(
             R"({"name": "MaintainId", "kind": "number"}, {"name": "Site", "kind": "text"},
                               {"name": "Day", "kind": "date"})",
@@ -35,7 +35,7 @@ TEST(TemplateFile, ReadsTablesParametersAndTheLayout) {
             "workers", kRow),
         "t.rpt", "/tmp");
     ASSERT_EQ(t.parameters.size(), 3u);
-    EXPECT_EQ(t.parameters[2].kind, runtime::TemplateParameter::Kind::Date);
+    EXPECT_EQ(t.parameters[2].kind, templatefile::TemplateParameter::Kind::Date);
     ASSERT_EQ(t.tables.size(), 3u);
     EXPECT_TRUE(t.tables[0].isCommand());
     EXPECT_EQ(t.tables[0].sqlParameters, std::vector<int>{0});
@@ -68,10 +68,10 @@ TEST(TemplateFile, CommandTablesTakeQueriesAndProcedureCalls) {
             QStringLiteral(R"({"name": "命令", "sql": "%1", "parameters": ["MaintainId"]})")
                 .arg(QString::fromUtf8(c.json));
         try {
-            const runtime::TemplateDefinition t =
-                runtime::readTemplate(test::templateJson(kParameter, tables, "", kRow), "t.rpt", QString());
+            const templatefile::TemplateDefinition t = templatefile::readTemplate(
+                test::templateJson(kParameter, tables, "", kRow), "t.rpt", QString());
             ASSERT_EQ(t.tables.size(), 1u);
-            const runtime::TemplateTable& table = t.tables[0];
+            const templatefile::TemplateTable& table = t.tables[0];
             EXPECT_EQ(table.name, QStringLiteral("命令"));
             EXPECT_TRUE(table.isCommand());
             EXPECT_EQ(table.sql, QString::fromUtf8(c.sql));
@@ -86,22 +86,22 @@ TEST(TemplateFile, CommandTablesTakeQueriesAndProcedureCalls) {
 TEST(TemplateFile, AByteOrderMarkBeforeUtf8IsRead) {
     const QByteArray json =
         "\xEF\xBB\xBF" + test::templateJson(kParameter, R"({"name": "prjmaintain"})", "prjmaintain", kRow);
-    EXPECT_EQ(runtime::readTemplate(json, "t.rpt", QString()).tables.size(), 1u);
+    EXPECT_EQ(templatefile::readTemplate(json, "t.rpt", QString()).tables.size(), 1u);
 }
 
 TEST(TemplateFile, CommandTablesByTheirName) {
     for (const char* name : {"命令", "命令1", "命令_1", "Command"})
-        EXPECT_TRUE(runtime::isCommandTableName(QString::fromUtf8(name))) << name;
+        EXPECT_TRUE(templatefile::isCommandTableName(QString::fromUtf8(name))) << name;
     for (const char* name : {"Command_1", "command", "COMMAND", "我的命令", " 命令", ""})
-        EXPECT_FALSE(runtime::isCommandTableName(QString::fromUtf8(name))) << name;
+        EXPECT_FALSE(templatefile::isCommandTableName(QString::fromUtf8(name))) << name;
 }
 
 TEST(TemplateFile, IdentifiersAreCheckedBeforeTheyReachSql) {
     for (const char* name : {"prjmaintain", "dbo.v_workers", "maint.dbo.v_x", "_x1", "派工_视图"})
-        EXPECT_TRUE(runtime::isPlainIdentifier(QString::fromUtf8(name))) << name;
+        EXPECT_TRUE(templatefile::isPlainIdentifier(QString::fromUtf8(name))) << name;
     for (const char* name :
          {"", "1abc", "a b", "a;DROP TABLE x", "x\"y", "[x]", "a..b", "a.b.c.d", "x--", "t'"})
-        EXPECT_FALSE(runtime::isPlainIdentifier(QString::fromUtf8(name))) << name;
+        EXPECT_FALSE(templatefile::isPlainIdentifier(QString::fromUtf8(name))) << name;
 }
 
 // A template is edited by hand: every fault names the file, the JSON path and what is wrong.
@@ -217,10 +217,11 @@ TEST(TemplateFile, AFileFarLargerThanATemplateIsRefusedUnread) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     const QByteArray blanks(1024 * 1024, ' ');
-    for (qint64 written = 0; written <= runtime::kMaxTemplateBytes; written += blanks.size()) f.write(blanks);
+    for (qint64 written = 0; written <= templatefile::kMaxTemplateBytes; written += blanks.size())
+        f.write(blanks);
     f.close();
     try {
-        runtime::readTemplateFile(path);
+        templatefile::readTemplateFile(path);
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("报表模板 %1 无法打开").arg(path))) << e.what();

@@ -1,4 +1,4 @@
-#include "engine/ExpressionEvaluator.h"
+#include "engine/expression/ExpressionEvaluator.h"
 
 #include <QLocale>
 
@@ -113,10 +113,12 @@ private:
 
     Value binary(const ExprNode& n) const {
         if (n.op == 'a') {
-            return Value::ofBoolean(truth(*n.args[0], eval(*n.args[0])) && truth(*n.args[1], eval(*n.args[1])));
+            return Value::ofBoolean(truth(*n.args[0], eval(*n.args[0])) &&
+                                    truth(*n.args[1], eval(*n.args[1])));
         }
         if (n.op == 'o') {
-            return Value::ofBoolean(truth(*n.args[0], eval(*n.args[0])) || truth(*n.args[1], eval(*n.args[1])));
+            return Value::ofBoolean(truth(*n.args[0], eval(*n.args[0])) ||
+                                    truth(*n.args[1], eval(*n.args[1])));
         }
         const Value a = eval(*n.args[0]), b = eval(*n.args[1]);
         if (n.op == '&') return Value::ofText(text(a) + text(b));
@@ -207,19 +209,23 @@ private:
             case Function::AddDays:
                 return Value::ofDate(date(first, args[0]).addDays(wholeNumber(number(*n.args[1], args[1]))));
             case Function::AddMonths:
-                return Value::ofDate(date(first, args[0]).addMonths(wholeNumber(number(*n.args[1], args[1]))));
+                return Value::ofDate(
+                    date(first, args[0]).addMonths(wholeNumber(number(*n.args[1], args[1]))));
             case Function::DaysBetween:
-                return Value::ofNumber(double(date(first, args[0]).date().daysTo(date(*n.args[1], args[1]).date())));
+                return Value::ofNumber(
+                    double(date(first, args[0]).date().daysTo(date(*n.args[1], args[1]).date())));
             case Function::Format: {
                 const QString mask = text(args[1]);
                 const Value& x = args[0];
-                if (x.type == ValueType::Date) return Value::ofText(x.dateTime().toString(dateTimeFormat(mask)));
+                if (x.type == ValueType::Date)
+                    return Value::ofText(x.dateTime().toString(dateTimeFormat(mask)));
                 if (x.type == ValueType::Number && !x.text.isEmpty())
                     return Value::ofText(context_.formatNumber(x.text, mask));
                 return Value::ofText(context_.formatNumber(numberText(number(first, x)), mask));
             }
             case Function::Round:
-                return rounded(number(first, args[0]), count > 1 ? wholeNumber(number(*n.args[1], args[1])) : 0);
+                return rounded(number(first, args[0]),
+                               count > 1 ? wholeNumber(number(*n.args[1], args[1])) : 0);
             case Function::Abs:
                 return Value::ofNumber(std::abs(number(first, args[0])));
             case Function::Len:
@@ -234,7 +240,9 @@ private:
             case Function::Right: {
                 const QString s = text(args[0]);
                 const double chars = number(*n.args[1], args[1]);
-                const qsizetype k = !(chars > 0) ? 0 : chars >= double(s.size()) ? s.size() : qsizetype(chars);
+                const qsizetype k = !(chars > 0)                ? 0
+                                    : chars >= double(s.size()) ? s.size()
+                                                                : qsizetype(chars);
                 return Value::ofText(n.function == Function::Left ? s.left(k) : s.right(k));
             }
             default:
@@ -252,7 +260,8 @@ private:
 // number below 2^53, and a power of ten up to 10^22 is exact, so one division rounds once.
 // Anything else goes to the general conversion.
 bool quickDecimal(const QString& text, double* out) {
-    static const double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static const double powers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const qsizetype n = text.size();
     qsizetype i = 0;
     const bool negative = n > 0 && text[0] == u'-';
@@ -327,7 +336,8 @@ Value valueOf(const QVariant& value, data::FieldKind kind) {
             return ok ? Value::ofNumber(d) : Value{};
         }
         case data::FieldKind::DateTime:
-            if (value.typeId() == QMetaType::QDate) return Value::ofDate(QDateTime(value.toDate(), QTime(0, 0)));
+            if (value.typeId() == QMetaType::QDate)
+                return Value::ofDate(QDateTime(value.toDate(), QTime(0, 0)));
             return Value::ofDate(value.toDateTime());
         case data::FieldKind::Text:
             return Value::ofText(value.toString());
@@ -360,8 +370,7 @@ QString plainText(const Value& v) {
             return v.text;
         case ValueType::Boolean:
             return v.boolean ? QStringLiteral("true") : QStringLiteral("false");
-        case ValueType::Date:
-        {
+        case ValueType::Date: {
             const QDateTime d = v.dateTime();
             return d.time() == QTime(0, 0) ? d.toString(QStringLiteral("yyyy-MM-dd"))
                                            : d.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));

@@ -1,14 +1,14 @@
-#include "runtime/TemplateExpressions.h"
+#include "templatefile/TemplateExpressions.h"
 
 #include <cmath>
 
 #include "app/BoundedText.h"
-#include "engine/ExpressionEvaluator.h"
-#include "engine/FieldText.h"
 #include "engine/Band.h"
-#include "runtime/TemplateFile.h"
+#include "engine/FieldText.h"
+#include "engine/expression/ExpressionEvaluator.h"
+#include "templatefile/TemplateFile.h"
 
-namespace ostrivan::runtime {
+namespace ostrivan::templatefile {
 
 namespace {
 
@@ -39,7 +39,8 @@ QVariant variantOf(const engine::Value& v, TemplateParameter::Kind kind) {
     switch (kind) {
         case TemplateParameter::Kind::Number:
             if (v.type != engine::ValueType::Number) return {};
-            if (v.number == std::floor(v.number) && std::abs(v.number) < 9e15) return QVariant(qlonglong(v.number));
+            if (v.number == std::floor(v.number) && std::abs(v.number) < 9e15)
+                return QVariant(qlonglong(v.number));
             return QVariant(v.number);
         case TemplateParameter::Kind::Text:
             return v.type == engine::ValueType::Text ? QVariant(v.text) : QVariant();
@@ -58,8 +59,10 @@ std::vector<QVariant> parameterValues(const TemplateDefinition& t, std::vector<Q
         if (!p.defaultValue || given[i].isValid()) continue;
         // A derived value needs every value it reads; without them it has none either.
         bool complete = true;
-        for (size_t j = 0; j < i; ++j) complete = complete && (given[j].isValid() || !readsParameter(*p.defaultValue->root, int(j)));
-        given[i] = complete ? variantOf(engine::evaluate(*p.defaultValue, ParameterValues(given)), p.kind) : QVariant();
+        for (size_t j = 0; j < i; ++j)
+            complete = complete && (given[j].isValid() || !readsParameter(*p.defaultValue->root, int(j)));
+        given[i] = complete ? variantOf(engine::evaluate(*p.defaultValue, ParameterValues(given)), p.kind)
+                            : QVariant();
     }
     return given;
 }
@@ -69,8 +72,9 @@ QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& 
     const engine::Report& report = *t.report;
     for (const engine::ExpressionUse& use : report.expressions) {
         // Bare names read the band's own table: a sub-detail's, else the master's.
-        const QString own = use.band && use.band->kind() == engine::BandKind::SubDetail ? use.band->dataSetName
-                                                                                       : report.masterDataSetName;
+        const QString own = use.band && use.band->kind() == engine::BandKind::SubDetail
+                                ? use.band->dataSetName
+                                : report.masterDataSetName;
         engine::ExpressionNames names;
         names.parameter = [&](const QString& name) {
             engine::NameInfo info;
@@ -116,4 +120,4 @@ QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& 
     return problems;
 }
 
-}  // namespace ostrivan::runtime
+}  // namespace ostrivan::templatefile

@@ -1,4 +1,4 @@
-#include "runtime/TemplateFile.h"
+#include "templatefile/TemplateFile.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,14 +10,14 @@
 #include "app/Error.h"
 #include "app/PlainFile.h"
 #include "data/SqlText.h"
-#include "engine/ExpressionChecker.h"
-#include "engine/ExpressionParser.h"
 #include "engine/JsonReader.h"
 #include "engine/LayoutFile.h"
 #include "engine/TextTemplate.h"
-#include "runtime/TemplateExpressions.h"
+#include "engine/expression/ExpressionChecker.h"
+#include "engine/expression/ExpressionParser.h"
+#include "templatefile/TemplateExpressions.h"
 
-namespace ostrivan::runtime {
+namespace ostrivan::templatefile {
 
 namespace {
 
@@ -94,7 +94,8 @@ void TemplateReader::readParameters(const QJsonObject& root, TemplateDefinition&
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString path = QStringLiteral("$.parameters[%1]").arg(i);
         const QJsonObject p = object(list[i], path);
-        allowOnly(p, path, version >= 2 ? QStringList{"name", "kind", "default"} : QStringList{"name", "kind"});
+        allowOnly(p, path,
+                  version >= 2 ? QStringList{"name", "kind", "default"} : QStringList{"name", "kind"});
         TemplateParameter parameter;
         parameter.name = string(p, "name", path, true);
         if (parameter.name.isEmpty()) fail(path + ".name", QStringLiteral("不能为空"));
@@ -135,13 +136,14 @@ void TemplateReader::readParameters(const QJsonObject& root, TemplateDefinition&
             names.field = [&](const QString&, const QString&) { return none(QStringLiteral("字段")); };
             names.total = [&](const QString&) { return none(QStringLiteral("合计")); };
             const engine::ValueType type = engine::checkExpression(*parameter.defaultValue, names, &error);
-            if (error.isEmpty() && parameter.defaultValue->root && containsSpecial(*parameter.defaultValue->root))
+            if (error.isEmpty() && parameter.defaultValue->root &&
+                containsSpecial(*parameter.defaultValue->root))
                 error = QStringLiteral("参数的值不能读页码、行号或打印日期");
             if (!error.isEmpty()) fail(path + ".default", error);
             if (!engine::fits(parameterType(parameter.kind), type))
                 fail(path + ".default", QStringLiteral("应为%1,这个表达式的值是%2")
-                                          .arg(engine::valueTypeName(parameterType(parameter.kind)),
-                                               engine::valueTypeName(type)));
+                                            .arg(engine::valueTypeName(parameterType(parameter.kind)),
+                                                 engine::valueTypeName(type)));
         }
         t.parameters.push_back(parameter);
     }
@@ -269,8 +271,10 @@ TemplateDefinition TemplateReader::read(const QByteArray& json) {
     readTables(root, t);
     if (!root.contains("layout")) fail("$.layout", QStringLiteral("缺少"));
     const QJsonObject layout = object(root.value("layout"), "$.layout");
-    t.report = engine::readLayout(layout, engine::LayoutSource{json_.source(), QStringLiteral("$.layout"), baseDir_,
-                                                               QStringLiteral("报表模板"), {}, version});
+    t.report = engine::readLayout(
+        layout,
+        engine::LayoutSource{
+            json_.source(), QStringLiteral("$.layout"), baseDir_, QStringLiteral("报表模板"), {}, version});
     checkDataSets(layout, t);
     // Expressions read the template's own parameters (by their kinds) and tables.
     const QStringList problems = expressionProblems(t);
@@ -340,4 +344,4 @@ TemplateDefinition readTemplateFile(const QString& path) {
     return readTemplate(*bytes, path, QFileInfo(path).absolutePath());
 }
 
-}  // namespace ostrivan::runtime
+}  // namespace ostrivan::templatefile

@@ -61,8 +61,29 @@ enum class Special { PageNumber, PageCount, PrintDate, RowNumber, GroupRowNumber
 
 // The language's functions, in the checker's table order (a call node holds its function).
 enum class Function {
-    IsNull, IfNull, Year, Month, Day, Hour, Minute, Weekday, Date, AddDays, AddMonths, DaysBetween,
-    Format, Text, Round, Abs, Len, Trim, Left, Right, Upper, Lower, Unknown
+    IsNull,
+    IfNull,
+    Year,
+    Month,
+    Day,
+    Hour,
+    Minute,
+    Weekday,
+    Date,
+    AddDays,
+    AddMonths,
+    DaysBetween,
+    Format,
+    Text,
+    Round,
+    Abs,
+    Len,
+    Trim,
+    Left,
+    Right,
+    Upper,
+    Lower,
+    Unknown
 };
 
 // One node of a parsed expression. `pos` is the 0-based character where the node starts in
@@ -74,10 +95,10 @@ struct ExprNode {
         Parameter,  // ?name
         Total,      // #name
         SpecialValue,
-        Unary,      // op: '-' or 'n' (not); args[0]
-        Binary,     // op: + - * / % & = < > l (<=) g (>=) ! (<>) a (and) o (or); args[0], args[1]
-        If,         // args: condition, then, else
-        Call,       // name (lower case), args
+        Unary,   // op: '-' or 'n' (not); args[0]
+        Binary,  // op: + - * / % & = < > l (<=) g (>=) ! (<>) a (and) o (or); args[0], args[1]
+        If,      // args: condition, then, else
+        Call,    // name (lower case), args
     };
     Kind kind = Literal;
     char op = 0;
