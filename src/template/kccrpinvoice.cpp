@@ -95,7 +95,7 @@ void pointTables(runtime::Report& report, const QString& DataLinkFile, Ref<runti
         QString name;
         check(table->Name(&name));
         // A command table reads through its own statement; any other table reads itself by name.
-        if (!runtime::isCommandTableName(name)) check(table->SetLocation(name));
+        if (!templatefile::isCommandTableName(name)) check(table->SetLocation(name));
     }
 }
 
