@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/Barcode.h"
-#include "engine/Expression.h"
 #include "engine/Fonts.h"
 #include "engine/TextTemplate.h"
+#include "engine/expression/Expression.h"
 
 namespace ostrivan::engine {
 
