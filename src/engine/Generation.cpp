@@ -854,7 +854,8 @@ void Generation::placePicture(const PreparedControl& prepared, float x, float y,
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
 }
 
-// The code on a white box (its quiet zone must stay light), matrix codes in proportion and centred.
+// The code on a white box where it covers something (its quiet zone must stay light), matrix codes
+// in proportion and centred.
 // A value the code cannot carry ends the generation naming the control; an empty one prints none.
 void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float w, float h) {
     const Control& control = *prepared.control;
@@ -881,7 +882,7 @@ void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float
             dx = x + (w - dw) / 2;
             dy = y + (h - dh) / 2;
         }
-        add({ItemKind::Fill, false, dx, dy, dw, dh, -1, {}, name});
+        if (coversPainted(QRectF(dx, dy, dw, dh))) add({ItemKind::Fill, false, dx, dy, dw, dh, -1, {}, name});
         add({ItemKind::Symbol, false, dx, dy, dw, dh, prepared.symbol, {}, name});
     }
     if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});

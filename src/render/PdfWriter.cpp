@@ -268,16 +268,22 @@ private:
         c.append(' ');
         num(c, top);
         c.append(" cm\n");
-        char buf[32];
+        // Written in place: four numbers below 65536 and "re" take at most 27 bytes a bar.
+        const qsizetype at = c.size();
+        c.resize(at + qsizetype(symbol.bars.size()) * 27 + 8);
+        char* out = c.data() + at;
+        char* const limit = c.data() + c.size();
         for (const engine::SymbolBar& bar : symbol.bars) {
-            char* end = buf;
             for (const unsigned v : {unsigned(bar.x), unsigned(bar.y), unsigned(bar.w), unsigned(bar.h)}) {
-                end = std::to_chars(end, buf + 24, v).ptr;  // four numbers below 65536, spaced
-                *end++ = ' ';
+                out = std::to_chars(out, limit, v).ptr;
+                *out++ = ' ';
             }
-            c.append(buf, end - buf).append("re\n");
+            *out++ = 'r';
+            *out++ = 'e';
+            *out++ = '\n';
         }
-        c.append("f Q\n");
+        for (const char ch : {'f', ' ', 'Q', '\n'}) *out++ = ch;
+        c.resize(out - c.data());
     }
 
     // A picture drawn into its box: the unit square scaled and moved there.

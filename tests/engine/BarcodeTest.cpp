@@ -140,12 +140,52 @@ TEST(Barcode, EverySymbologyDecodesFromOurPdfAndFromThePaintedPage) {
     expectDecoded(painted, dir.path(), QStringLiteral("painted"));
 }
 
+// QR codes carry one mask pattern: values of many lengths and characters (versions 1 to 6) all read.
+TEST(Barcode, QrCodesOfManyValuesAllRead) {
+    QTemporaryDir dir;
+    Printed p;
+    QStringList values;
+    for (int i = 0; i < 36; ++i) {
+        const QString value = i % 3 == 0   ? QString::number(202400000 + i * 7919)
+                              : i % 3 == 1 ? QStringLiteral("WO-%1 维修派工单 二号厂房").arg(i)
+                                           : QStringLiteral("https://plant.example/wo/%1?").arg(i) + QString(i * 3, u'x');
+        values << value;
+        p.master.appendRow({i, QString(), value});
+    }
+    p.report = engine::readLayout(QStringLiteral(R"({"format": "ostrivan-report-layout", "version": 2,
+        "report": {"name": "R", "dataSet": "M", "paper": {"width": 1000, "length": 1000},
+                   "margins": {"top": 0, "bottom": 0, "left": 0, "right": 0}},
+        "bands": [{"name": "D", "kind": "detail", "height": 330, "controls": [
+          {"name": "C", "kind": "TQRBarcode", "symbology": "qrcode", "text": "{note}", "x": 340, "y": 10, "w": 310, "h": 310}]}]})")
+                                      .toUtf8(),
+                                  QStringLiteral("many.layout"));
+    p.report->setDataSet(QStringLiteral("M"), &p.master);
+    test::MetricsDevice device;
+    const engine::Document doc = engine::generate(*p.report, device.device());
+    const QString pdf = dir.filePath(QStringLiteral("many.pdf"));
+    {
+        QFile out(pdf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        render::writePdf(doc, out, QStringLiteral("many"));
+    }
+    test::toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf,
+                                                  dir.filePath(QStringLiteral("page"))});
+    QStringList pages;
+    for (int i = 1; i <= doc.pageCount(); ++i) pages << dir.filePath(QStringLiteral("page-%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    QStringList read = test::toolOutput(QStringLiteral("zbarimg"), QStringList{QStringLiteral("--raw"), QStringLiteral("-q")} + pages)
+                           .split(u'\n', Qt::SkipEmptyParts);
+    read.sort();
+    values.sort();
+    EXPECT_EQ(read, values);
+}
+
 TEST(Barcode, MatrixCodesKeepSquareModulesAndQuietZone) {
     Printed p;
     p.master.appendRow({7, QStringLiteral("A"), QString()});
     // A wide box: the QR code is centred at its height; with "quietZone": 0 it fills the height.
     const engine::Document doc = p.generate(QStringLiteral(
-        R"({"name": "Q", "kind": "TQRBarcode", "symbology": "qrcode", "text": "{id}", "x": 0, "y": 0, "w": 800, "h": 290},
+        R"({"name": "Under", "kind": "TQRLabel", "caption": "底下的字", "x": 0, "y": 100, "w": 800, "h": 50},
+           {"name": "Q", "kind": "TQRBarcode", "symbology": "qrcode", "text": "{id}", "order": 1, "x": 0, "y": 0, "w": 800, "h": 290},
            {"name": "Z", "kind": "TQRBarcode", "symbology": "qrcode", "text": "{id}", "quietZone": 0, "errorCorrection": "H",
             "x": 0, "y": 300, "w": 800, "h": 210},
            {"name": "B", "kind": "TQRBarcode", "symbology": "code128", "text": "{id}", "x": 0, "y": 600, "w": 800, "h": 100})"));
@@ -169,11 +209,14 @@ TEST(Barcode, MatrixCodesKeepSquareModulesAndQuietZone) {
     }
     EXPECT_NEAR(b[0]->w, 800, 0.01);  // a 1-D code takes the whole box
     EXPECT_NEAR(b[0]->h, 100, 0.01);
-    // Each code stands on a white box of its own size, so its quiet zone stays light on any background.
+    // A code over something painted stands on a white box of its size, so its quiet zone stays light.
     const auto fills = test::itemsOf(doc.pages[0], QStringLiteral("Q"), engine::ItemKind::Fill);
     ASSERT_EQ(fills.size(), 1u);
-    EXPECT_FALSE(fills[0]->black);
+    EXPECT_EQ(doc.fillColor(*fills[0]), 0xffffffffu);
     EXPECT_NEAR(fills[0]->w, 290, 0.01);
+    EXPECT_LT(test::indexOf(doc.pages[0], QStringLiteral("Under"), engine::ItemKind::Text),
+              test::indexOf(doc.pages[0], QStringLiteral("Q"), engine::ItemKind::Fill));
+    EXPECT_TRUE(test::itemsOf(doc.pages[0], QStringLiteral("Z"), engine::ItemKind::Fill).empty());
 }
 
 TEST(Barcode, RowsShowTheirOwnValueAndNothingForAnEmptyOne) {
