@@ -813,23 +813,24 @@ Generation::FlexBand Generation::layOutFlexible(Band& band) {
 // The lowest place at or above `limit` (band coordinates) where the band can be cut with no line
 // of its texts cut through; `from` or less when there is none.
 int Generation::cutPoint(const FlexBand& laid, int from, int limit) const {
-    int cut = limit;
+    // Lowered to the top of each line it would cut through; a line ending where the next begins
+    // does not hold it further.
+    float cut = float(limit);
     for (int pass = 0; pass < 1000; ++pass) {
-        int lowered = cut;
+        float lowered = cut;
         for (const FlexControl& fc : laid.controls) {
             if (!fc.shown || !fc.placed.run) continue;
             const float ascent = measurer_.ascent(fc.placed.run->font);
             const float height = measurer_.lineHeight(fc.placed.run->font);
             for (const TextLine& line : fc.placed.run->lines) {
                 const float top = fc.placed.y + line.baseline - ascent;
-                if (top < float(cut) - 0.01f && top + height > float(cut) + 0.01f)
-                    lowered = std::min(lowered, int(std::floor(top)));
+                if (top < cut - 0.01f && top + height > cut + 0.01f) lowered = std::min(lowered, top);
             }
         }
-        if (lowered == cut || lowered <= from) return lowered;
+        if (lowered == cut || lowered <= float(from)) return int(std::floor(lowered));
         cut = lowered;
     }
-    return cut;
+    return int(std::floor(cut));
 }
 
 // Places [from, to) of a laid-out band at the current position.
