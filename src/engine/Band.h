@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/Control.h"
-#include "engine/Expression.h"
 #include "engine/Fonts.h"
 #include "engine/PrintCondition.h"
+#include "engine/expression/Expression.h"
 
 namespace ostrivan::engine {
 

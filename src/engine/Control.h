@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/Expression.h"
 #include "engine/Fonts.h"
 #include "engine/TextTemplate.h"
+#include "engine/expression/Expression.h"
 
 namespace ostrivan::engine {
 

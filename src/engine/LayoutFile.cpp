@@ -8,11 +8,11 @@
 #include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/PlainFile.h"
-#include "engine/ExpressionChecker.h"
-#include "engine/ExpressionParser.h"
 #include "engine/FieldText.h"
 #include "engine/JsonReader.h"
 #include "engine/PictureFile.h"
+#include "engine/expression/ExpressionChecker.h"
+#include "engine/expression/ExpressionParser.h"
 
 namespace ostrivan::engine {
 
