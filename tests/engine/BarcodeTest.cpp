@@ -241,6 +241,21 @@ TEST(Barcode, RowsShowTheirOwnValueAndNothingForAnEmptyOne) {
     EXPECT_EQ(codes[0]->picture, codes[1]->picture);  // the same value is encoded once
 }
 
+// In a band whose text grows, a code below the text moves down with it, and keeps its size.
+TEST(Barcode, MovesDownBelowGrowingText) {
+    Printed p;
+    p.master.appendRow({1, QStringLiteral("A1"), QStringLiteral("很长的备注 ").repeated(30)});
+    const engine::Document doc = p.generate(QStringLiteral(
+        R"({"name": "Note", "kind": "TQRText", "text": "{note}", "canGrow": true, "x": 0, "y": 0, "w": 500, "h": 50},
+           {"name": "C", "kind": "TQRBarcode", "symbology": "code128", "text": "{code}", "x": 0, "y": 60, "w": 500, "h": 100})"));
+    const engine::Item& note = test::textOf(doc.pages[0], QStringLiteral("Note"));
+    const auto code = test::itemsOf(doc.pages[0], QStringLiteral("C"), engine::ItemKind::Symbol);
+    ASSERT_EQ(code.size(), 1u);
+    ASSERT_GT(note.h, 100);
+    EXPECT_NEAR(code[0]->y, note.y + note.h + 10, 0.01);
+    EXPECT_NEAR(code[0]->h, 100, 0.01);
+}
+
 // A value the code cannot carry, at print: the generation ends naming the control and the value.
 struct PrintFault {
     const char* name;
@@ -353,6 +368,10 @@ const KeyCase kKeyCases[] = {
      "$.bands[0].controls[0].font 不用于 TQRBarcode 控件"},
     {"ColourOnACode", 2, R"("kind": "TQRBarcode", "symbology": "qrcode", "text": "1", "color": "#ff0000")",
      "$.bands[0].controls[0].color 不用于 TQRBarcode 控件"},
+    {"GrowingCode", 2, R"("kind": "TQRBarcode", "symbology": "qrcode", "text": "1", "canGrow": true)",
+     "$.bands[0].controls[0].canGrow 只用于文本控件(TQRLabel、TQRDBText、TQRText、TQRRichText)"},
+    {"StretchedCode", 2, R"("kind": "TQRBarcode", "symbology": "qrcode", "text": "1", "stretch": true)",
+     "$.bands[0].controls[0].stretch 不用于 TQRBarcode 控件"},
     {"FieldOnACode", 2, R"("kind": "TQRBarcode", "symbology": "qrcode", "text": "1", "field": "id")",
      "$.bands[0].controls[0].field 不用于 TQRBarcode 控件"},
 };
