@@ -314,6 +314,23 @@ TEST_P(Query, ARejectedStatementCarriesTheServersMessage) {
     EXPECT_EQ(query.rowCount(), 0);
 }
 
+// A statement that never ends (a recursive query without a stop) is stopped at its time limit on
+// every database, SQLite too, with one message that says so; the connection serves the next one.
+TEST_P(Query, ARunawayStatementStopsAtItsTimeLimit) {
+    query.setCommandTimeout(1);
+    query.setSQL(QStringLiteral(
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT max(n) AS m FROM r"));
+    try {
+        query.open();
+        FAIL() << "the statement came to an end";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("查询超过了 1 秒的时限,已被停止"))) << e.what();
+    }
+    EXPECT_FALSE(query.active());
+    run(QStringLiteral("SELECT site FROM prjmaintain WHERE id = ?"), QStringLiteral("1001"));
+    EXPECT_EQ(query.rowCount(), 1);
+}
+
 #ifndef OSTRIVAN_WITH_POSTGRES
 INSTANTIATE_TEST_SUITE_P(Sqlite, Query, ::testing::Values(Backend::Sqlite), backendName);
 #else
