@@ -177,12 +177,12 @@ TEST(TemplateFile, MalformedTemplatesAreClearErrors) {
              R"({"name": "命令", "sql": "SELECT 'x' AS v WHERE 1 = ? --\r\n; COMMIT; DELETE FROM prjconf", "parameters": ["MaintainId"]})",
              "", kRow),
          "$.tables[0].sql 只能是一条查询语句"},
-        {"a text whose end the server's setting decides",
+        {"a second statement behind a backslash before a quote",
          test::templateJson(
              kParameter,
              R"({"name": "命令", "sql": "SELECT 'a\\'; DELETE FROM prjconf; --' AS v WHERE 1 = ?", "parameters": ["MaintainId"]})",
              "", kRow),
-         "$.tables[0].sql '...' 里的 \\' 在 PostgreSQL 上怎样读取决于服务器的 standard_conforming_strings"},
+         "$.tables[0].sql 只能是一条查询语句"},
         {"a statement that writes",
          test::templateJson(
              kParameter,
