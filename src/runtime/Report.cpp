@@ -9,7 +9,7 @@
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
-#include "output/ProgressWindow.h"
+#include "windows/ProgressWindow.h"
 #include "runtime/Application.h"
 #include "runtime/CallLog.h"
 #include "runtime/Database.h"
@@ -159,7 +159,7 @@ engine::Document Report::generate(const QPaintDevice& device, const engine::Gene
 
 const engine::Document& Report::pages() {
     if (!pages_) {
-        output::ProgressWindow progress(jobTitle());
+        windows::ProgressWindow progress(jobTitle());
         engine::GenerateOptions options;
         options.onPage = [&progress](int page) { progress.setPage(page); };
         // Measured on the device of print and PDF, as the built-in route's pages are.

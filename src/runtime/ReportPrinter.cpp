@@ -11,7 +11,7 @@
 #include "app/RunningCode.h"
 #include "engine/Document.h"
 #include "engine/PageSelection.h"
-#include "output/PdfDelivery.h"
+#include "delivery/PdfDelivery.h"
 
 namespace ostrivan::runtime {
 
@@ -24,7 +24,7 @@ void ReportPrinter::print(const Request& request, const std::function<const engi
         setup(0);
         if (!setupAccepted_) return;  // the user cancelled: nothing to print
     }
-    const output::PrintDestination destination = chosen_ ? *chosen_ : output::resolvePrintDestination();
+    const delivery::PrintDestination destination = chosen_ ? *chosen_ : delivery::resolvePrintDestination();
     const engine::Document& all = pages();
     const int first = request.firstPage, count = all.pageCount();
     if (count == 0) throw Error(QStringLiteral("报表没有可打印的页"));
@@ -35,16 +35,16 @@ void ReportPrinter::print(const Request& request, const std::function<const engi
         selected = engine::selectPages(all, first, last, request.copies, request.collated);
         out = &selected;
     }
-    output::deliverDocument(destination, *out, jobTitle);
+    delivery::deliverDocument(destination, *out, jobTitle);
 }
 
 void ReportPrinter::setup(qintptr windowHandle) {
     setupAccepted_ = false;
     requireWindows(QStringLiteral("打印机设置对话框"));
     QPrinter printer(QPrinter::HighResolution);
-    const std::optional<output::PrintDestination> current =
-        chosen_ ? chosen_ : std::optional<output::PrintDestination>(output::resolvePrintDestination());
-    if (current->kind == output::PrintDestination::Kind::PdfFile) {
+    const std::optional<delivery::PrintDestination> current =
+        chosen_ ? chosen_ : std::optional<delivery::PrintDestination>(delivery::resolvePrintDestination());
+    if (current->kind == delivery::PrintDestination::Kind::PdfFile) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(current->name);
     } else {
@@ -65,11 +65,11 @@ void ReportPrinter::setup(qintptr windowHandle) {
     if (answer != QDialog::Accepted) return;
     setupAccepted_ = true;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile, printer.outputFileName(),
+        chosen_ = delivery::PrintDestination{delivery::PrintDestination::Kind::PdfFile, printer.outputFileName(),
                                            false};
     else
         chosen_ =
-            output::PrintDestination{output::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
+            delivery::PrintDestination{delivery::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
 }
 
 }  // namespace ostrivan::runtime

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "output/PrintDestination.h"
+#include "delivery/PrintDestination.h"
 
 namespace ostrivan::engine {
 struct Document;
@@ -30,7 +30,7 @@ public:
     // the choice is the printer of the later prints. Cancelling keeps the old one.
     void setup(qintptr windowHandle);
     // The printer setup chose (empty: none chosen).
-    std::optional<output::PrintDestination> chosen() const { return chosen_; }
+    std::optional<delivery::PrintDestination> chosen() const { return chosen_; }
 
     // Prints pages firstPage..lastPage (1-based, inclusive) of what `pages` gives, `copies` times,
     // as one job titled `jobTitle`, on the printer chosen in setup, else OSTRIVAN_PRINTER, else
@@ -39,7 +39,7 @@ public:
                const QString& jobTitle);
 
 private:
-    std::optional<output::PrintDestination> chosen_;
+    std::optional<delivery::PrintDestination> chosen_;
     bool setupAccepted_ = false;  // the last printer dialog was confirmed
 };
 
