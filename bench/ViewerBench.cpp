@@ -23,7 +23,7 @@
 #include "app/Application.h"
 #include "dispatchlist/TFormFixAssignList.h"
 #include "engine/Generation.h"
-#include "output/PreviewPageView.h"
+#include "windows/PreviewPageView.h"
 #include "runtime/Application.h"
 #include "runtime/ConnectionProperties.h"
 #include "runtime/Database.h"
@@ -254,8 +254,8 @@ void BM_ViewerHugeOrder(benchmark::State& state) {
         sinceViewReport.start();
         viewer.ViewReport();
         const double allLaidOutMs = double(sinceViewReport.nsecsElapsed()) / 1e6;
-        output::PreviewPageView* pages = viewer.mainPane()->pageView();
-        output::PreviewPageView* strip = viewer.thumbnailView();
+        windows::PreviewPageView* pages = viewer.mainPane()->pageView();
+        windows::PreviewPageView* strip = viewer.thumbnailView();
         auto paint = [&] {
             pages->viewport()->grab();
             strip->viewport()->grab();

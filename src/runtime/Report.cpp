@@ -10,7 +10,7 @@
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
-#include "output/ProgressWindow.h"
+#include "windows/ProgressWindow.h"
 #include "render/PdfWriter.h"
 #include "runtime/Application.h"
 #include "runtime/CallLog.h"
@@ -202,7 +202,7 @@ bool Report::layOutAsPdf(ReportPrinter::Pages& into, engine::GenerateOptions opt
 const ReportPrinter::Pages& Report::pages(bool stored) {
     if (!pages_ || (stored && !pages_->stored)) {
         pages_.reset();
-        output::ProgressWindow progress(jobTitle());
+        windows::ProgressWindow progress(jobTitle());
         engine::GenerateOptions options;
         options.onPage = [&progress](int page) { progress.setPage(page); };
         // Measured on the device of print and PDF, as the built-in route's pages are. Each page

@@ -12,7 +12,7 @@
 #include "engine/Document.h"
 #include "engine/Generation.h"
 #include "engine/PageStore.h"
-#include "output/PrintDestination.h"
+#include "delivery/PrintDestination.h"
 #include "runtime/Object.h"
 #include "runtime/Ref.h"
 #include "runtime/ReportData.h"
@@ -65,7 +65,7 @@ public:
     QString templatePath() const { return definition_.path; }
     const templatefile::TemplateDefinition& definition() const { return definition_; }
     // The printer PrinterSetup chose (empty: none chosen).
-    std::optional<output::PrintDestination> chosenPrinter() const { return printer_.chosen(); }
+    std::optional<delivery::PrintDestination> chosenPrinter() const { return printer_.chosen(); }
     // The engine's report of this template (layout, bindings), for tests and the viewer.
     engine::Report& engineReport() { return *definition_.report; }
 

@@ -12,7 +12,7 @@
 #include "app/RunningCode.h"
 #include "engine/PageSelection.h"
 #include "engine/PageStore.h"
-#include "output/PdfDelivery.h"
+#include "delivery/PdfDelivery.h"
 #include "render/PdfWriter.h"
 
 namespace ostrivan::runtime {
@@ -26,13 +26,13 @@ void ReportPrinter::print(const Request& request, const std::function<const Page
         setup(0);
         if (!setupAccepted_) return;  // the user cancelled: nothing to print
     }
-    const output::PrintDestination destination = chosen_ ? *chosen_ : output::resolvePrintDestination();
+    const delivery::PrintDestination destination = chosen_ ? *chosen_ : delivery::resolvePrintDestination();
     const Pages* made = &pages(false);
     const int first = request.firstPage;
     if (made->count == 0) throw Error(QStringLiteral("报表没有可打印的页"));
     const int last = engine::checkedLastPage(first, request.lastPage, made->count);
     if (made->pdf && first == 1 && last == made->count && request.copies == 1) {
-        output::PdfDelivery delivery(destination, jobTitle);
+        delivery::PdfDelivery delivery(destination, jobTitle);
         constexpr qint64 kChunk = 1 << 20;
         QByteArray chunk(kChunk, Qt::Uninitialized);
         for (qint64 at = 0; at < made->pdfSize; at += kChunk) {
@@ -55,7 +55,7 @@ void ReportPrinter::print(const Request& request, const std::function<const Page
     };
     const QSizeF paper = all.frame.page.sizeMm();
     {
-        output::PdfDelivery delivery(destination, jobTitle);
+        delivery::PdfDelivery delivery(destination, jobTitle);
         if (render::writePdfPages(all.frame, range * copies, pageAt, jobTitle, delivery.sink())) {
             delivery.deliver(paper);
             return;
@@ -66,16 +66,16 @@ void ReportPrinter::print(const Request& request, const std::function<const Page
     QBuffer out(&pdf);
     out.open(QIODevice::WriteOnly);
     render::writePdfThroughQt(all.frame, range * copies, pageAt, out, jobTitle);
-    output::deliverPdf(destination, pdf, jobTitle, paper);
+    delivery::deliverPdf(destination, pdf, jobTitle, paper);
 }
 
 void ReportPrinter::setup(qintptr windowHandle) {
     setupAccepted_ = false;
     requireWindows(QStringLiteral("打印机设置对话框"));
     QPrinter printer(QPrinter::HighResolution);
-    const std::optional<output::PrintDestination> current =
-        chosen_ ? chosen_ : std::optional<output::PrintDestination>(output::resolvePrintDestination());
-    if (current->kind == output::PrintDestination::Kind::PdfFile) {
+    const std::optional<delivery::PrintDestination> current =
+        chosen_ ? chosen_ : std::optional<delivery::PrintDestination>(delivery::resolvePrintDestination());
+    if (current->kind == delivery::PrintDestination::Kind::PdfFile) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(current->name);
     } else {
@@ -96,11 +96,11 @@ void ReportPrinter::setup(qintptr windowHandle) {
     if (answer != QDialog::Accepted) return;
     setupAccepted_ = true;
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        chosen_ = output::PrintDestination{output::PrintDestination::Kind::PdfFile, printer.outputFileName(),
+        chosen_ = delivery::PrintDestination{delivery::PrintDestination::Kind::PdfFile, printer.outputFileName(),
                                            false};
     else
         chosen_ =
-            output::PrintDestination{output::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
+            delivery::PrintDestination{delivery::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
 }
 
 }  // namespace ostrivan::runtime

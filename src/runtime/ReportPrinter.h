@@ -10,7 +10,7 @@
 
 #include "app/AnonymousFile.h"
 #include "engine/PageStore.h"
-#include "output/PrintDestination.h"
+#include "delivery/PrintDestination.h"
 
 namespace ostrivan::runtime {
 
@@ -40,7 +40,7 @@ public:
     // the choice is the printer of the later prints. Cancelling keeps the old one.
     void setup(qintptr windowHandle);
     // The printer setup chose (empty: none chosen).
-    std::optional<output::PrintDestination> chosen() const { return chosen_; }
+    std::optional<delivery::PrintDestination> chosen() const { return chosen_; }
 
     // Prints pages firstPage..lastPage (1-based, inclusive) of what `pages` gives, `copies` times,
     // as one job titled `jobTitle`, on the printer chosen in setup, else OSTRIVAN_PRINTER, else
@@ -51,7 +51,7 @@ public:
                const QString& jobTitle);
 
 private:
-    std::optional<output::PrintDestination> chosen_;
+    std::optional<delivery::PrintDestination> chosen_;
     bool setupAccepted_ = false;  // the last printer dialog was confirmed
 };
 
