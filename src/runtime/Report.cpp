@@ -60,12 +60,17 @@ Status Report::open(const QString& path, Application* application, Ref<Report>* 
             const QString local = isDrivePath(path) ? toLocalPath(path) : path;
             *report = Ref<Report>(new Report(templatefile::readTemplateFile(local), application));
         },
-        [](const QString& what) { return what; });
+        [](Error&) {});  // the reader names the file itself
 }
 
-QString Report::failure(const QString& what) const {
-    if (what.startsWith(QStringLiteral("报表模板 ") + bounded(definition_.path))) return what;
-    return QStringLiteral("报表模板 %1:%2").arg(bounded(definition_.path), what);
+Error Report::failure(const QString& what) const {
+    Error error(what);
+    place(error);
+    return error;
+}
+
+void Report::place(Error& error) const {
+    error.inDocument(QStringLiteral("报表模板"), definition_.path);
 }
 
 Status Report::Database(Ref<runtime::Database>* database) {
@@ -149,11 +154,11 @@ engine::Document Report::generate(const QPaintDevice& device, const engine::Gene
         for (int i = 0; i < parameterCount(); ++i)
             definition_.report->parameters.insert(parameter(i).name, current[size_t(i)]);
         return engine::generate(*definition_.report, device, options);
-    } catch (const engine::GenerationError& e) {
-        // The pages laid out until the error (or a viewer's stop) go with it.
-        throw engine::GenerationError(failure(e.message()), e.document());
-    } catch (const Error& e) {
-        throw Error(failure(e.message()));
+    } catch (Error& e) {
+        // Passed on as it is: a generation's error keeps the pages laid out until then (or until
+        // a viewer's stop).
+        place(e);
+        throw;
     }
 }
 
@@ -204,8 +209,9 @@ void Report::print(const PrintRequest& request) {
     try {
         printer_.print(
             request, [this]() -> const engine::Document& { return pages(); }, jobTitle());
-    } catch (const Error& e) {
-        throw Error(failure(e.message()));
+    } catch (Error& e) {
+        place(e);
+        throw;
     }
 }
 

@@ -155,9 +155,7 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
             body();
         } catch (const Error& e) {
             // The lines are headed by the template's path already.
-            const QString own = QStringLiteral("报表模板 %1:").arg(bounded(path));
-            problems.push_back(
-                {where, e.message().startsWith(own) ? e.message().mid(own.size()) : e.message()});
+            problems.push_back({e.jsonPath().isEmpty() ? where : e.jsonPath(), e.messageInside()});
         }
     };
     if (const QString missing = missingTemplate(path); !missing.isEmpty()) {
@@ -168,7 +166,7 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
         Ref<runtime::Report> report;
         const runtime::Status opened = application->OpenReport(path, &report);
         if (opened.isFailed()) {
-            problems.push_back(runtime::readingProblem(opened.description()));
+            problems.push_back(runtime::readingProblem(*opened.error()));
         } else {
             Ref<runtime::Database> database;
             Ref<runtime::DatabaseTables> tables;

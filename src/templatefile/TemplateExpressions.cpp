@@ -67,8 +67,8 @@ std::vector<QVariant> parameterValues(const TemplateDefinition& t, std::vector<Q
     return given;
 }
 
-QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& columns) {
-    QStringList problems;
+std::vector<Error> expressionProblems(const TemplateDefinition& t, const ColumnLookup& columns) {
+    std::vector<Error> problems;
     const engine::Report& report = *t.report;
     for (const engine::ExpressionUse& use : report.expressions) {
         // Bare names read the band's own table: a sub-detail's, else the master's.
@@ -115,7 +115,7 @@ QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& 
         };
         QString error;
         checkExpression(*use.expression, names, &error);
-        if (!error.isEmpty()) problems << use.path + u' ' + error;
+        if (!error.isEmpty()) problems.push_back(Error(error).at(use.path));
     }
     return problems;
 }
