@@ -225,6 +225,9 @@ Document Generation::run() {
     } catch (const GenerationError&) {
         finishPageCounts();
         throw;
+    } catch (const Error& e) {
+        finishPageCounts();
+        throw GenerationError(e, std::move(doc_));
     } catch (const std::exception& e) {
         finishPageCounts();
         throw GenerationError(QString::fromUtf8(e.what()), std::move(doc_));

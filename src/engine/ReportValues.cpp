@@ -76,21 +76,36 @@ void ReportValues::bind(data::DataSet* master, const std::function<data::DataSet
             return info;
         };
         QString error;
-        checkExpression(*use.expression, names, &error);
-        if (!error.isEmpty())
-            throw Error(QStringLiteral("报表 %1 的 %2 %3").arg(bounded(report_.name()), use.path, error));
+        const ValueType type = checkExpression(*use.expression, names, &error);
+        // A condition over a number or a text column, or a sum of texts: its type is known now.
+        if (error.isEmpty()) error = unfitType(use.wanted, type);
+        if (!error.isEmpty()) throw Error(error).at(use.path).inReport(report_.name());
     }
+}
+
+QString ReportValues::pathOf(const Expression& e) const {
+    for (const ExpressionUse& use : report_.expressions)
+        if (use.expression.get() == &e) return use.path;
+    return {};
 }
 
 Value ReportValues::evaluate(const Expression& e) const {
     try {
         return engine::evaluate(e, *this);
-    } catch (const Error& error) {
-        QString where;
-        for (const ExpressionUse& use : report_.expressions)
-            if (use.expression.get() == &e) where = use.path;
-        throw Error(QStringLiteral("报表 %1 的 %2 %3").arg(bounded(report_.name()), where, error.message()));
+    } catch (Error& error) {
+        error.at(pathOf(e)).inReport(report_.name());
+        throw;
     }
+}
+
+bool ReportValues::holds(const Expression& e) const {
+    const Value v = evaluate(e);
+    // A value whose type only the row tells (a column of no declared type) is checked here.
+    if (v.type != ValueType::Boolean && !v.isNull())
+        throw Error(QStringLiteral("应为真假值,这一行的值是%1“%2”").arg(valueTypeName(v.type), bounded(plainText(v))))
+            .at(pathOf(e))
+            .inReport(report_.name());
+    return v.isTrue();
 }
 
 void ReportValues::startPage(int number) {
@@ -139,8 +154,9 @@ void ReportValues::add(size_t i) {
         case ReportTotal::Sum:
         case ReportTotal::Avg:
             if (v.type != ValueType::Number)
-                throw Error(QStringLiteral("报表 %1 的合计 %2 加的值“%3”不是数")
-                                .arg(bounded(report_.name()), t.name, bounded(plainText(v))));
+                throw Error(QStringLiteral("合计 %1 加的值“%2”不是数").arg(t.name, bounded(plainText(v))))
+                    .at(pathOf(*t.value))
+                    .inReport(report_.name());
             s.sum += v.number;
             break;
         case ReportTotal::Min:

@@ -114,7 +114,9 @@ std::vector<Error> expressionProblems(const TemplateDefinition& t, const ColumnL
             return info;
         };
         QString error;
-        checkExpression(*use.expression, names, &error);
+        const engine::ValueType type = checkExpression(*use.expression, names, &error);
+        // With the columns' types known, a condition must be true / false and a sum must add numbers.
+        if (error.isEmpty()) error = engine::unfitType(use.wanted, type);
         if (!error.isEmpty()) problems.push_back(Error(error).at(use.path));
     }
     return problems;
