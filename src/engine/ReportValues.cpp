@@ -1,5 +1,7 @@
 #include "engine/ReportValues.h"
 
+#include <cmath>
+
 #include "app/BoundedText.h"
 #include "app/Error.h"
 #include "engine/Band.h"
@@ -83,6 +85,15 @@ void ReportValues::bind(data::DataSet* master, const std::function<data::DataSet
     }
 }
 
+QString ReportValues::shown(const Expression& e) const {
+    const Value v = evaluate(e);
+    if (v.type == ValueType::Number && v.text.isEmpty() && !fitsFifteenDigits(v.number))
+        throw Error(QStringLiteral("第 %1 个字符处的值超过 15 位有效数字,无法准确显示").arg(e.root ? e.root->pos + 1 : 1))
+            .at(pathOf(e))
+            .inReport(report_.name());
+    return plainText(v);
+}
+
 QString ReportValues::pathOf(const Expression& e) const {
     for (const ExpressionUse& use : report_.expressions)
         if (use.expression.get() == &e) return use.path;
@@ -157,8 +168,17 @@ void ReportValues::add(size_t i) {
                 throw Error(QStringLiteral("合计 %1 加的值“%2”不是数").arg(t.name, bounded(plainText(v))))
                     .at(pathOf(*t.value))
                     .inReport(report_.name());
+        {
+            const double before = s.sum;
             s.sum += v.number;
+            // A sum whose whole part outgrows a double's 15 digits would print rounded.
+            const double back = s.sum - before;
+            if (std::abs(s.sum) >= 1e15 && ((before - (s.sum - back)) + (v.number - back)) != 0)
+                throw Error(QStringLiteral("合计 %1 超过 15 位有效数字,无法准确计算").arg(t.name))
+                    .at(pathOf(*t.value))
+                    .inReport(report_.name());
             break;
+        }
         case ReportTotal::Min:
         case ReportTotal::Max: {
             if (s.best.isNull()) {

@@ -28,6 +28,9 @@ public:
     // neither true nor false is an error); an error names the JSON path.
     Value evaluate(const Expression& e) const;
     bool holds(const Expression& e) const;
+    // The text a computed value shows ({=…}); a number that 15 significant digits do not hold is
+    // an error, never a silently rounded figure.
+    QString shown(const Expression& e) const;
 
     // Where the generation stands.
     void startPage(int number);

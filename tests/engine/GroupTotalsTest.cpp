@@ -287,4 +287,43 @@ TEST(ControlConditions, ConditionsAndSumsMustFitTheirColumns) {
     }
 }
 
+// Figures are exact to 15 significant digits: a longer one written in a text is refused when the
+// layout is read, and one computed while printing (a value, a total) is an error naming the JSON
+// path, never a rounded figure on paper.
+TEST(ControlConditions, FiguresBeyondFifteenDigitsAreRefusedNotRounded) {
+    const QString text = QStringLiteral(R"({"name": "D", "kind": "detail", "height": 10, "controls": [
+        {"name": "T", "kind": "TQRText", "text": "%1", "x": 0, "y": 0, "w": 900, "h": 10}]})");
+    try {
+        Layout written(text.arg(QStringLiteral("{=123456789012345678}")), team("A", 1));
+        ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  "报表布局 t.layout 无效:$.bands[0].controls[0].text 第 3 个字符处的数 123456789012345678 有 18 位有效数字,"
+                  "超过了能准确计算的 15 位");
+    }
+    const struct {
+        const char* text;
+        const char* totals;
+        const char* message;
+    } cases[] = {
+        {"{=999999999999999 + n * 999999999999999}", "",
+         "报表 R 的 $.bands[0].controls[0].text 第 19 个字符处的值超过 15 位有效数字,无法准确显示"},
+        {"{team}", R"([{"name": "S", "function": "sum", "value": "n * 999999999999999 + 0.25"}])",
+         "报表 R 的 $.report.totals[0].value 合计 S 超过 15 位有效数字,无法准确计算"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Layout layout(text.arg(QString::fromUtf8(c.text)), team("A", 3), 120, QString::fromUtf8(c.totals));
+        try {
+            layout.generate();
+            ADD_FAILURE() << "generated";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+    // Fifteen digits print as they are.
+    Layout exact(text.arg(QStringLiteral("{=123456789012345}")), team("A", 1));
+    EXPECT_EQ(textsOf(exact.generate(), "T").toStdString(), "123456789012345");
+}
+
 }  // namespace
