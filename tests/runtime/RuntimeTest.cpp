@@ -288,6 +288,7 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
         const char* mask;
         QStringList expected;
         bool postgresOnly;
+        bool semicolonInside = false;  // psqlODBC would split the text there: refused on it
     } cases[] = {
         {"a note after the ';'",
          "SELECT t.site AS v FROM prjmaintain t WHERE t.id = ?; -- the order's site",
@@ -314,12 +315,13 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
          "",
          {"二号厂房 CK6140 数控车床"},
          false},
-        {"a dollar-quoted text holding ';'", "SELECT $$a;b$$ AS v WHERE ? > 0", "", {"a;b"}, true},
-        {"a tagged dollar quote holding $$", "SELECT $t$x$$y;$t$ AS v WHERE ? > 0", "", {"x$$y;"}, true},
+        {"a dollar-quoted text holding ';'", "SELECT $$a;b$$ AS v WHERE ? > 0", "", {"a;b"}, true, true},
+        {"a tagged dollar quote holding $$", "SELECT $t$x$$y;$t$ AS v WHERE ? > 0", "", {"x$$y;"}, true, true},
         {"an escape string holding a quote and ';'",
          "SELECT E'a\\'b;c' AS v WHERE ? > 0",
          "",
          {"a'b;c"},
+         true,
          true},
         {"money",
          "SELECT CAST(v AS money) AS v FROM (VALUES (1234.56), (-7.5)) x(v) WHERE ? > 0 ORDER BY 1 DESC",
@@ -344,39 +346,37 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
         prepare(*report, db.dataLinkFile(), Variant(1001));
         int pages = 0;
         const runtime::Status s = pageCount(*report, &pages);
+        if (GetParam() == Backend::PostgresOdbc && c.semicolonInside) {
+            ASSERT_TRUE(s.isFailed());
+            EXPECT_TRUE(s.description().contains(QStringLiteral("不能有“;”"))) << s.description().toStdString();
+            continue;
+        }
         ASSERT_TRUE(s.succeeded()) << s.description().toStdString();
         EXPECT_EQ(pageTexts(*report)[0], c.expected);
     }
     if (!postgres) return;
-    // Qt's PostgreSQL driver would turn a "?" inside a dollar-quoted text into a parameter: said so;
-    // psqlODBC knows dollar quotes and keeps it.
-    Ref<runtime::Report> report = open(test::templateJson(
-        kNumberParameter,
-        R"({"name": "命令", "sql": "SELECT $$a;b?$$ AS v WHERE ? > 0", "parameters": ["MaintainId"]})",
-        "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
-          {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
-    ASSERT_TRUE(report);
-    prepare(*report, db.dataLinkFile(), Variant(1001));
-    int pages = 0;
-    const runtime::Status s = pageCount(*report, &pages);
-    if (GetParam() == Backend::Postgres) {
-        ASSERT_TRUE(s.isFailed());
-        EXPECT_TRUE(s.description().contains("表“命令”:语句的美元引号文本")) << s.description().toStdString();
-    } else {
-        ASSERT_TRUE(s.succeeded()) << s.description().toStdString();
-        EXPECT_EQ(pageTexts(*report)[0], QStringList{"a;b?"});
-    }
-    // Both drivers would take ":30" in a dollar-quoted text for a named parameter ("10$1", "10?").
-    Ref<runtime::Report> colon = open(test::templateJson(
-        kNumberParameter,
-        R"({"name": "命令", "sql": "SELECT $$10:30$$ AS v WHERE ? > 0", "parameters": ["MaintainId"]})",
-        "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
-          {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
-    ASSERT_TRUE(colon);
-    prepare(*colon, db.dataLinkFile(), Variant(1001));
-    const runtime::Status refused = pageCount(*colon, &pages);
-    ASSERT_TRUE(refused.isFailed());
-    EXPECT_TRUE(refused.description().contains("“:名称”")) << refused.description().toStdString();
+    // A "?" inside a dollar-quoted text stays text on both drivers: QPSQL's statements are numbered
+    // by PostgreSQL's reading, psqlODBC knows dollar quotes.
+    auto oneValue = [&](const char* sql) {
+        Ref<runtime::Report> report = open(test::templateJson(
+            kNumberParameter,
+            QStringLiteral(R"({"name": "命令", "sql": "%1", "parameters": ["MaintainId"]})").arg(QString::fromUtf8(sql)),
+            "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+              {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
+        EXPECT_TRUE(report);
+        prepare(*report, db.dataLinkFile(), Variant(1001));
+        int pages = 0;
+        const runtime::Status s = pageCount(*report, &pages);
+        return s.succeeded() ? pageTexts(*report)[0].join(u'|') : QStringLiteral("失败:") + s.description();
+    };
+    EXPECT_EQ(oneValue("SELECT $$ab?$$ AS v WHERE ? > 0"), QStringLiteral("ab?"));
+    // Qt's ODBC driver would take ":30" in a dollar-quoted text for a named parameter ("10?"): said
+    // so; QPSQL's statements reach the server as written.
+    const QString colon = oneValue("SELECT $$10:30$$ AS v WHERE ? > 0");
+    if (GetParam() == Backend::Postgres)
+        EXPECT_EQ(colon, QStringLiteral("10:30"));
+    else
+        EXPECT_TRUE(colon.contains("“:名称”")) << colon.toStdString();
 }
 
 // The designer's check reads every table once and lists every problem with its JSON path: tables
