@@ -181,6 +181,7 @@ private:
     const GenerateOptions& options_;
     bool countKnown_ = false;
     bool streaming_ = false;  // each page goes to onPagesDone as it ends
+    size_t handedOut_ = 0;    // pages given to onPagesDone so far
     Document doc_;
     TextMeasurer measurer_;  // measures into doc_'s fonts
     data::DataSet* master_ = nullptr;
@@ -238,8 +239,9 @@ Document Generation::run() {
         }
         // Pages are final as they end unless a text on them waits for the page count.
         streaming_ = options_.onPagesDone && !countKnown_;
-        for (const auto& [band, controls] : prepared_)
-            for (const PreparedControl& p : controls) streaming_ = streaming_ && !p.pageCount;
+        if (!options_.onPageCountFinished)
+            for (const auto& [band, controls] : prepared_)
+                for (const PreparedControl& p : controls) streaming_ = streaming_ && !p.pageCount;
         startPage();
         for (const auto& band : report_.bands())
             if (band->kind() == BandKind::Title) printBand(*band);
@@ -385,7 +387,10 @@ void Generation::requireParameter(const QString& name, const QString& user) cons
 void Generation::startPage() {
     // Room for as many items as the last page had, counted before it is handed out and freed.
     const size_t room = doc_.pages.empty() ? 64 : doc_.pages.back().items.size();
-    if (streaming_ && !doc_.pages.empty()) options_.onPagesDone(doc_, doc_.pageCount());
+    if (streaming_ && !doc_.pages.empty()) {
+        handedOut_ = doc_.pages.size();
+        options_.onPagesDone(doc_, doc_.pageCount());
+    }
     doc_.pages.emplace_back();
     doc_.pages.back().items.reserve(room);
     y_ = report_.page.topMargin;
@@ -1132,6 +1137,11 @@ void Generation::finishPageCounts() {
         styledItems(*pending.prepared->control,
                     measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover,
                     pending.frame, pending.color, items);
+        if (pending.page < handedOut_) {
+            // The page went to the receiver with its stand-in; it keeps the page and mends it.
+            options_.onPageCountFinished(int(pending.page), pending.firstItem, pending.items, std::move(items));
+            continue;
+        }
         std::vector<Item>& page = doc_.pages[pending.page].items;
         const auto first = page.begin() + std::ptrdiff_t(pending.firstItem);
         page.erase(first, first + std::ptrdiff_t(pending.items));
@@ -1181,6 +1191,14 @@ void Generation::placePicture(const PreparedControl& prepared, float x, float y,
     if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+bool showsPageCount(const Report& report) {
+    for (const auto& band : report.bands())
+        for (const auto& control : band->controls())
+            for (const TextPart& part : control->textParts)
+                if (part.kind == TextPart::PageCount) return true;
+    return false;
 }
 
 Document generate(Report& report, const QPaintDevice& device, const GenerateOptions& options) {

@@ -12,6 +12,7 @@
 #include "app/Application.h"
 #include "data/DataSet.h"
 #include "engine/TextMeasurer.h"
+#include "render/PdfWriter.h"
 #include "runtime/Application.h"
 #include "runtime/ApplicationConnection.h"
 #include "runtime/CallLog.h"
@@ -598,6 +599,64 @@ TEST_F(ObjectModel, PrintOutTakesThePagesAndCopiesAsked) {
         const runtime::Status s = report->PrintOut(false, 1, false, first, last);
         EXPECT_TRUE(s.isFailed());
         EXPECT_TRUE(s.description().contains("不在报表的第 1 到 3 页之内")) << s.description().toStdString();
+    }
+}
+
+// A page count on the pages: the print keeps each page compactly as it ends, its count a
+// stand-in until the last page, and then mends every page; the printed file shows the same words
+// at the same places as the whole document laid out at once and written as one file.
+TEST_F(ObjectModel, PagesWithTheirCountPrintAsTheWholeDocumentDoes) {
+    test::TemplateDatabase db(
+        Backend::Sqlite,
+        {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 319)"
+                        " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour)"
+                        " SELECT 1002, '一班', '钳工', '王' || (100000 + i * 7), 1.5 FROM n")});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    Ref<runtime::Report> report = open(test::templateJson(
+        kNumberParameter,
+        R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+        "prjrepairman", R"(
+        {"name": "Head", "kind": "pageHeader", "height": 80, "controls": [
+          {"name": "N", "kind": "TQRText", "x": 800, "y": 0, "w": 800, "h": 60, "alignment": "right",
+           "text": "第 {@PageNumber} 页 共 {@PageCount} 页"}]},
+        {"name": "Row", "kind": "detail", "height": 50, "controls": [
+          {"name": "W", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 0, "w": 400, "h": 45}]},
+        {"name": "Foot", "kind": "pageFooter", "height": 60, "controls": [
+          {"name": "C", "kind": "TQRText", "x": 500, "y": 0, "w": 600, "h": 50, "alignment": "center",
+           "autoSize": true, "frame": "all", "text": "{@PageNumber}/{@PageCount}"}]})"));
+    prepare(*report, db.dataLinkFile(), Variant(1002));
+    int pages = 0;
+    ASSERT_TRUE(pageCount(*report, &pages).succeeded());
+    ASSERT_GE(pages, 10);
+    const runtime::Status printed = report->PrintOut(false, 1, false, 1, pages);
+    ASSERT_TRUE(printed.succeeded()) << printed.description().toStdString();
+
+    const QString whole = dir.filePath("whole.pdf");
+    {
+        QFile out(whole);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        render::writePdf(report->generate(engine::measuringDevice()), out, QStringLiteral("whole"));
+    }
+    const std::vector<test::PdfPage> got = test::readPdfPages(dir.filePath("printed.pdf"));
+    const std::vector<test::PdfPage> expected = test::readPdfPages(whole);
+    ASSERT_EQ(got.size(), size_t(pages));
+    ASSERT_EQ(expected.size(), got.size());
+    auto words = [](const test::PdfPage& page) {
+        QStringList out;
+        for (const test::PdfWord& w : page.words)
+            out << QStringLiteral("%1@%2,%3-%4,%5")
+                       .arg(w.text)
+                       .arg(w.box.left(), 0, 'f', 2)
+                       .arg(w.box.top(), 0, 'f', 2)
+                       .arg(w.box.right(), 0, 'f', 2)
+                       .arg(w.box.bottom(), 0, 'f', 2);
+        return out;
+    };
+    for (size_t p = 0; p < got.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_EQ(words(got[p]), words(expected[p]));
+        EXPECT_TRUE((u' ' + words(got[p]).join(u' ')).contains(QStringLiteral(" %1/%2@").arg(p + 1).arg(pages)));
+        EXPECT_TRUE(got[p].textIn(QRectF(0, 0, got[p].widthMm, 20)).contains(QStringLiteral("第 %1 页 共 %2 页").arg(p + 1).arg(pages)));
     }
 }
 
