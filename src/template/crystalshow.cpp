@@ -1,6 +1,8 @@
 #include "template/crystalshow.h"
 
+#include <QAction>
 #include <QHideEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPixmap>
 #include <QShowEvent>
@@ -17,6 +19,7 @@
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
 #include "windows/NativeWindowWatch.h"
+#include "windows/ViewMemory.h"
 #include "runtime/CallLog.h"
 #include "runtime/Report.h"
 #include "runtime/Status.h"
@@ -60,6 +63,11 @@ constexpr Setting kStoredOff[] = {
 // buttons.
 constexpr int kToolbarIndent = 13 + 25 + 6;
 
+// Where the user left the last window in this host process (restored size and place).
+windows::ViewMemory& placement() {
+    return windows::ViewMemory::of("crystalshow");
+}
+
 }  // namespace
 
 QPixmap Tfrmcryshow::printerGlyph() {
@@ -74,8 +82,9 @@ Tfrmcryshow::Tfrmcryshow(QWidget* owner)
     // the viewer's top-left corner (outside the layout).
     Ui::Tfrmcryshow form;
     form.setupUi(this);
-    // The restored size and place; it opens maximised.
+    // The restored size and place (the last window's, once there was one); it opens maximised.
     move(203, 155);
+    placement().placeWindow(*this);
     Panel2 = form.Panel2;
     crv = form.crv;
     Panel1 = form.Panel1;
@@ -86,6 +95,13 @@ Tfrmcryshow::Tfrmcryshow(QWidget* owner)
     connect(RzMenuToolbarButton2, &QToolButton::clicked, this,
             [this] { runHandler(&Tfrmcryshow::RzMenuToolbarButton2Click); });
     Panel1->raise();
+    // Ctrl+W closes, as Esc and the title bar do.
+    auto* close = new QAction(this);
+    close->setObjectName(QStringLiteral("closeWindow"));
+    close->setShortcuts(QKeySequence::Close);
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
     setTabOrder(Panel2, crv);
     setTabOrder(crv, RzMenuToolbarButton2);
 
@@ -157,6 +173,7 @@ void Tfrmcryshow::hideEvent(QHideEvent* event) {
     // Closed by the title bar, Esc or the run: a view still being built stops, and the modal
     // show returns once it has unwound.
     if (crv) crv->stop();
+    if (!event->spontaneous()) placement().rememberPlace(*this);
     QDialog::hideEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QWidget>
 
 #include <cmath>
@@ -31,9 +32,12 @@ const ZoomChoice kZoomChoices[] = {
     {"75%", ZoomMode::Percent, 75},     {"50%", ZoomMode::Percent, 50},      {"25%", ZoomMode::Percent, 25},
 };
 
-// The widest the page label gets (a report of up to a million pages): the toolbar keeps its
-// buttons in place while the numbers grow.
-const char* const kWidestPageLabel = "第 888888 页 / 共 888888 页";
+// The page label is as wide as its text gets for the report's number of digits (three at least),
+// so the toolbar's buttons stay in place while the numbers grow.
+QString widestPageLabel(int pageCount) {
+    const QString digits(qMax(3, int(QString::number(pageCount).size())), u'8');
+    return QStringLiteral("第 %1 页 / 共 %1 页").arg(digits);
+}
 
 }  // namespace
 
@@ -81,15 +85,22 @@ PreviewControls::PreviewControls(QWidget* window) : QObject(window), window_(win
     connect(findNext, &QAction::triggered, this, [this] { find(searchBox_->text()); });
     QAction* findPrevious = add("findPrevious", QStringLiteral("查找上一个"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
     connect(findPrevious, &QAction::triggered, this, [this] { find(searchBox_->text(), true); });
-    // Short on the toolbar, beside the search box; the menu and the tooltip say it whole.
-    findNext->setIconText(QStringLiteral("下一个"));
-    findPrevious->setIconText(QStringLiteral("上一个"));
+    // Paging and searching on the toolbar as arrows (the menu and the tooltip say them in words),
+    // so the toolbar fits a window of its default width.
+    const struct {
+        const char* name;
+        QStyle::StandardPixmap icon;
+    } kIcons[] = {{"firstPage", QStyle::SP_MediaSkipBackward}, {"previousPage", QStyle::SP_ArrowLeft},
+                  {"nextPage", QStyle::SP_ArrowRight},        {"lastPage", QStyle::SP_MediaSkipForward},
+                  {"findPrevious", QStyle::SP_ArrowUp},       {"findNext", QStyle::SP_ArrowDown}};
+    for (const auto& icon : kIcons) action(icon.name)->setIcon(window->style()->standardIcon(icon.icon, nullptr, window));
     continuous->setIconText(QStringLiteral("连续"));
 
     pageBox_ = new QLineEdit(window);
     pageBox_->setObjectName(QStringLiteral("goToPage"));
     pageBox_->setValidator(new QIntValidator(0, 99999999, pageBox_));
-    pageBox_->setMaximumWidth(64);
+    // Room for six digits whatever the toolbar's width: a page number is never shown cut.
+    pageBox_->setFixedWidth(pageBox_->fontMetrics().horizontalAdvance(QStringLiteral("888888")) + 16);
     pageBox_->setAlignment(Qt::AlignRight);
     pageBox_->setToolTip(QStringLiteral("转到页(输入页码后按回车)"));
     // Keys go to the pages, not the page box, when the window opens.
@@ -105,7 +116,7 @@ PreviewControls::PreviewControls(QWidget* window) : QObject(window), window_(win
     pageLabel_->setObjectName(QStringLiteral("pageLabel"));
     pageLabel_->setContentsMargins(6, 0, 6, 0);
     pageLabel_->setAlignment(Qt::AlignCenter);
-    pageLabel_->setFixedWidth(pageLabel_->fontMetrics().horizontalAdvance(QString::fromUtf8(kWidestPageLabel)) + 16);
+    pageLabel_->setFixedWidth(pageLabel_->fontMetrics().horizontalAdvance(widestPageLabel(0)) + 16);
 
     zoomBox_ = new QComboBox(window);
     zoomBox_->setObjectName(QStringLiteral("zoom"));
@@ -115,6 +126,9 @@ PreviewControls::PreviewControls(QWidget* window) : QObject(window), window_(win
     zoomBox_->setMinimumContentsLength(9);
     zoomBox_->setFocusPolicy(Qt::ClickFocus);
     for (const ZoomChoice& choice : kZoomChoices) zoomBox_->addItem(QString::fromUtf8(choice.text));
+    // A typed number is the percentage typed: completing "15" to the choice "150%" would zoom
+    // ten times further than asked.
+    zoomBox_->setCompleter(nullptr);
     connect(zoomBox_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < int(std::size(kZoomChoices)) && view_)
             view_->setZoomMode(kZoomChoices[index].mode, kZoomChoices[index].percent);
@@ -125,7 +139,8 @@ PreviewControls::PreviewControls(QWidget* window) : QObject(window), window_(win
     searchBox_ = new QLineEdit(window);
     searchBox_->setObjectName(QStringLiteral("searchText"));
     searchBox_->setPlaceholderText(QStringLiteral("查找文字 (Ctrl+F)"));
-    searchBox_->setMaximumWidth(140);
+    searchBox_->setMinimumWidth(searchBox_->fontMetrics().horizontalAdvance(searchBox_->placeholderText()) + 32);
+    searchBox_->setMaximumWidth(searchBox_->minimumWidth());
     searchBox_->setClearButtonEnabled(true);
     connect(searchBox_, &QLineEdit::returnPressed, this, [this] { find(searchBox_->text()); });
     update();
@@ -187,10 +202,13 @@ void PreviewControls::applyZoomText(const QString& text) {
             view_->setZoomMode(choice.mode);
             return update();
         }
-    // "120", "120%", "120 %": that percentage, within what the view offers.
+    // "120", "120%", "120 %": that percentage, within what the view offers; the box then reads
+    // out the zoom it got (10 % for a typed 9), and anything else typed gives way to it too.
     const QRegularExpressionMatch number = QRegularExpression(QStringLiteral("^(\\d{1,4})\\s*%?$")).match(t);
     if (number.hasMatch()) view_->setZoomMode(ZoomMode::Percent, number.captured(1).toInt());
+    shownZoom_.clear();
     update();
+    zoomBox_->lineEdit()->selectAll();
 }
 
 bool PreviewControls::find(const QString& text, bool backwards) {
@@ -209,7 +227,11 @@ void PreviewControls::update() {
     const int page = view_ ? view_->currentPage() : 0;
     const int count = view_ ? view_->pageCount() : 0;
     pageLabel_->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(page).arg(count));
-    if (!pageBox_->hasFocus()) pageBox_->setText(page > 0 ? QString::number(page) : QString());
+    const int labelWidth = pageLabel_->fontMetrics().horizontalAdvance(widestPageLabel(count)) + 16;
+    if (labelWidth != pageLabel_->width()) pageLabel_->setFixedWidth(labelWidth);
+    // A number being typed stays until the page changes some other way (a thumbnail, a key).
+    if (!pageBox_->hasFocus() || page != shownPage_) pageBox_->setText(page > 0 ? QString::number(page) : QString());
+    shownPage_ = page;
     action("firstPage")->setEnabled(page > 1);
     action("previousPage")->setEnabled(page > 1);
     action("nextPage")->setEnabled(page < count);
@@ -232,7 +254,9 @@ void PreviewControls::update() {
     const QString readout = view_->zoomMode() == ZoomMode::Percent
                                 ? QStringLiteral("%1%").arg(shown)
                                 : QStringLiteral("%1 %2%").arg(QString::fromUtf8(kZoomChoices[index].text)).arg(shown);
-    if (!zoomBox_->lineEdit()->hasFocus()) zoomBox_->setEditText(readout);
+    // So does a zoom being typed, until the zoom changes some other way.
+    if (!zoomBox_->lineEdit()->hasFocus() || readout != shownZoom_) zoomBox_->setEditText(readout);
+    shownZoom_ = readout;
 }
 
 }  // namespace ostrivan::windows

@@ -67,7 +67,10 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
     connect(printAction_, &QAction::triggered, this, &PreviewWindow::triggerPrint);
     closeAction_ = new QAction(QStringLiteral("关闭"), this);
     closeAction_->setObjectName(QStringLiteral("close"));
-    closeAction_->setShortcut(Qt::Key_Escape);
+    closeAction_->setShortcuts(QList<QKeySequence>{QKeySequence(Qt::Key_Escape)} +
+                               QKeySequence::keyBindings(QKeySequence::Close));
+    closeAction_->setToolTip(QStringLiteral("关闭 (Esc, %1)").arg(QKeySequence(QKeySequence::Close).toString(
+                                                                   QKeySequence::NativeText)));
     connect(closeAction_, &QAction::triggered, this, &QWidget::close);
     for (QAction* a : {printAction_, closeAction_}) {
         a->setShortcutContext(Qt::WindowShortcut);
@@ -113,6 +116,8 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
     auto rememberZoom = [this] { memory().remember(*view_); };
     connect(view_, &PreviewPageView::zoomChanged, this, rememberZoom);
     connect(controls_->action("continuous"), &QAction::toggled, this, rememberZoom);
+    // Where the user left the last one; the .ui file's size the first time.
+    memory().placeWindow(*this);
 
     view_->setFocus();
 }
@@ -160,7 +165,10 @@ void PreviewWindow::setPrintHandler(std::function<void(const delivery::PrintChoi
 
 void PreviewWindow::open() {
     requireWindows(QStringLiteral("打印预览窗口“%1”").arg(windowTitle()));
-    showNormal();
+    if (windowState() & Qt::WindowMaximized)
+        show();  // maximised as the last one was left
+    else
+        showNormal();
     raise();
     activateWindow();
 }
@@ -176,7 +184,10 @@ void PreviewWindow::showAndWait() {
         loop.exec();
     }
     // The loop also ends when the application quits; the window must not outlive the wait.
-    if (isVisible()) hide();
+    if (isVisible()) {
+        memory().rememberPlace(*this);
+        hide();
+    }
 }
 
 int PreviewWindow::pageCount() const {
@@ -305,7 +316,9 @@ void PreviewWindow::showContextMenu(const QPoint& globalPos) {
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    if (event->isAccepted()) emit closed();
+    if (!event->isAccepted()) return;
+    memory().rememberPlace(*this);
+    emit closed();
 }
 
 }  // namespace ostrivan::windows

@@ -113,6 +113,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
         {"continuous", kAlways, true, true},
         {"|", kAlways, true, true},
         {"stop", on(S::EnableStopButton), true, true, "停止", &ReportViewer::stop},
+        {"resume", on(S::EnableStopButton), true, true, "继续", &ReportViewer::resumeCommand},
         {"#progress", on(S::EnableProgressControl), false, false},
         {"|", kAlways, true, true},
         {"#searchBox", on(S::EnableSearchControl), true, false},
@@ -174,6 +175,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
         }
         governed_.emplace_back(action, e.shownBy);
     }
+    command("resume")->setToolTip(QStringLiteral("继续排版:排出停止后没有排的页"));
     QAction* treeToggle = command("groupTreeToggle");
     treeToggle->setCheckable(true);
     connect(treeToggle, &QAction::triggered, this, [this](bool shown) { setDisplayGroupTree(shown); });
@@ -314,6 +316,22 @@ void ReportViewer::stop() {
     if (building_) stopRequested_ = true;
 }
 
+void ReportViewer::resume() {
+    ViewerPane* pane = currentPane();
+    if (building_ || !pane || !pane->stopped) return;
+    // The generation starts over (a stopped one cannot go on); the page being read stays in view.
+    const int page = pane->currentPage();
+    if (pane == main_)
+        ViewReport();
+    else
+        build(pane);
+    if (pane->pageCount() > 0) pane->goToPage(page);
+}
+
+void ReportViewer::resumeCommand() {
+    runCommand([this] { resume(); });
+}
+
 void ReportViewer::build(ViewerPane* pane) {
     const std::shared_ptr<ViewerSource> source = source_;
     if (!source) {
@@ -323,6 +341,7 @@ void ReportViewer::build(ViewerPane* pane) {
     const LibraryCodeScope library;
     building_ = true;
     stopRequested_ = false;
+    pane->stopped = false;
     ++generations_;
     pane->status = QStringLiteral("正在读取数据");
     pane->showMessage(QStringLiteral("正在读取数据…"));
@@ -374,15 +393,21 @@ void ReportViewer::build(ViewerPane* pane) {
             auto partial = std::make_shared<engine::Document>(e.document());
             // The page the stop cut off before anything was placed on it would show blank.
             while (!partial->pages.empty() && partial->pages.back().items.empty()) partial->pages.pop_back();
-            if (target) target->setPages(partial);
-            status = QStringLiteral("已停止:已排 %1 页").arg(partial->pageCount());
+            if (target) {
+                target->setPages(partial);
+                target->stopped = true;
+            }
+            status = QStringLiteral("已停止:已排 %1 页(按“继续”排完)").arg(partial->pageCount());
         } else {
             failure = e.message();
         }
     } catch (const Error& e) {
         if (stopRequested_) {
-            if (target) target->showMessage(QStringLiteral("已停止"));
-            status = QStringLiteral("已停止:已读 %1 行").arg(rowsRead);
+            if (target) {
+                target->showMessage(QStringLiteral("已停止"));
+                target->stopped = true;
+            }
+            status = QStringLiteral("已停止:已读 %1 行(按“继续”排完)").arg(rowsRead);
         } else {
             failure = e.message();
         }
@@ -486,13 +511,22 @@ void ReportViewer::printReport() {
     if (building_ || !source_) return;
     // The pages are those of the whole report, whichever tab is shown.
     windows::PrintDialog dialog(main_->pageCount(), this);
+    QStringList notes;
+    if (main_->stopped) {
+        // The view holds only the pages laid out before the stop; the print lays the whole report out.
+        dialog.setAllPagesText(QStringLiteral("全部(整份报表,重新排版)"));
+        notes << QStringLiteral("排版已停止,预览中只有前 %1 页:“全部”打印整份报表的所有页,页码只能在这 %1 页中选")
+                     .arg(main_->pageCount());
+    }
     if (currentPane() != main_)
-        dialog.setNote(QStringLiteral("打印的是整份报表(共 %1 页),不只是页签“%2”中的页")
-                           .arg(main_->pageCount())
-                           .arg(tabs_->tabText(tabs_->currentIndex())));
+        notes << QStringLiteral("打印的是整份报表%1,不只是页签“%2”中的页")
+                     .arg(main_->stopped ? QString() : QStringLiteral("(共 %1 页)").arg(main_->pageCount()))
+                     .arg(tabs_->tabText(tabs_->currentIndex()));
+    dialog.setNote(notes.join(u'\n'));
     if (dialog.exec() != QDialog::Accepted) return;
     const std::shared_ptr<ViewerSource> source = source_;
-    source->print(dialog.copies(), dialog.collated(), dialog.firstPage(), dialog.lastPage());
+    // All pages are all the report's, however many the print's generation gives.
+    source->print(dialog.copies(), dialog.collated(), dialog.firstPage(), dialog.allPages() ? 0 : dialog.lastPage());
 }
 
 void ReportViewer::exportReport() {
@@ -590,7 +624,7 @@ void ReportViewer::showContextMenu(const QPoint& globalPos) {
     // The same table as the toolbar: the entries shown, in its order, and the zoom submenu.
     static const char* const kMenu[] = {"print", "refresh", "export", "closeTab", "groupTreeToggle", "thumbnails",
                                         "|", "firstPage", "previousPage", "nextPage", "lastPage", "|", "zoom",
-                                        "continuous", "|", "findPrevious", "findNext", "|", "stop"};
+                                        "continuous", "|", "findPrevious", "findNext", "|", "stop", "resume"};
     for (const char* name : kMenu) {
         if (qstrcmp(name, "|") == 0) {
             separate = true;
@@ -644,6 +678,7 @@ void ReportViewer::updateControls() {
     command("export")->setEnabled(!building_ && pane && pane->pageCount() > 0 && pane->pages());
     command("closeTab")->setEnabled(!building_ && tabs_->currentIndex() > 0);
     command("stop")->setEnabled(building_);
+    command("resume")->setEnabled(!building_ && pane && pane->stopped && source_);
     progress_->setText(pane ? pane->status : QString());
 }
 

@@ -117,6 +117,8 @@ public:
     void ViewReport();
     // Stops the view being built; the pages laid out until then stay.
     void stop();
+    // After a stop: builds the view shown again, whole, back on the page that was shown.
+    void resume();
     bool isBuilding() const {
         return building_;
     }
@@ -176,6 +178,7 @@ private:
     void onSearched(const QString& text, bool found, int page);
     void showPane();
     void refreshCommand();
+    void resumeCommand();
     void printCommand();
     void exportCommand();
     void progress(int rowsRead, int pagesLaidOut, bool reading);
