@@ -5,9 +5,9 @@
 #include "app/Application.h"
 #include "app/Error.h"
 #include "app/RunningCode.h"
+#include "delivery/PdfDelivery.h"
 #include "engine/Document.h"
 #include "engine/PageSelection.h"
-#include "delivery/PdfDelivery.h"
 #include "windows/PrinterSetupDialog.h"
 
 namespace ostrivan::runtime {
@@ -25,8 +25,9 @@ void ReportPrinter::print(const Request& request, const std::function<const engi
     const engine::Document& all = pages();
     const int first = request.firstPage, count = all.pageCount();
     if (count == 0) throw Error(QStringLiteral("报表没有可打印的页"));
-    const int last = engine::checkedLastPage(first, request.lastPage, count,
-                                             request.upToTheEnd ? engine::LastPage::UpToTheEnd : engine::LastPage::AsGiven);
+    const int last = engine::checkedLastPage(
+        first, request.lastPage, count,
+        request.upToTheEnd ? engine::LastPage::UpToTheEnd : engine::LastPage::AsGiven);
     const engine::Document* out = &all;
     engine::Document selected;
     if (first != 1 || last != count || request.copies != 1) {

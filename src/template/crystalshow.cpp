@@ -18,13 +18,13 @@
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
-#include "windows/NativeWindowWatch.h"
-#include "windows/ViewMemory.h"
 #include "runtime/CallLog.h"
 #include "runtime/Report.h"
 #include "runtime/Status.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "ui_crystalshow.h"
+#include "windows/NativeWindowWatch.h"
+#include "windows/ViewMemory.h"
 
 namespace ostrivan::templ {
 
@@ -98,7 +98,10 @@ Tfrmcryshow::Tfrmcryshow(QWidget* owner)
     // Ctrl+W closes, as Esc and the title bar do.
     auto* close = new QAction(this);
     close->setObjectName(QStringLiteral("closeWindow"));
-    close->setShortcuts(QKeySequence::Close);
+    QList<QKeySequence> closeKeys{QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!closeKeys.contains(keys)) closeKeys << keys;
+    close->setShortcuts(closeKeys);
     close->setShortcutContext(Qt::WindowShortcut);
     connect(close, &QAction::triggered, this, &QWidget::close);
     addAction(close);

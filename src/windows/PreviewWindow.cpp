@@ -67,16 +67,19 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
     connect(printAction_, &QAction::triggered, this, &PreviewWindow::triggerPrint);
     closeAction_ = new QAction(QStringLiteral("关闭"), this);
     closeAction_->setObjectName(QStringLiteral("close"));
-    closeAction_->setShortcuts(QList<QKeySequence>{QKeySequence(Qt::Key_Escape)} +
-                               QKeySequence::keyBindings(QKeySequence::Close));
-    closeAction_->setToolTip(QStringLiteral("关闭 (Esc, %1)").arg(QKeySequence(QKeySequence::Close).toString(
-                                                                   QKeySequence::NativeText)));
+    // Ctrl+W on every desktop, whatever the platform's own close keys are.
+    QList<QKeySequence> closeKeys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!closeKeys.contains(keys)) closeKeys << keys;
+    closeAction_->setShortcuts(closeKeys);
+    closeAction_->setToolTip(QStringLiteral("关闭 (Esc, Ctrl+W)"));
     connect(closeAction_, &QAction::triggered, this, &QWidget::close);
     for (QAction* a : {printAction_, closeAction_}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
 
+    toolbar_->setIconSize(QSize(16, 16));
     for (const char* entry : kToolbar) {
         const QLatin1String name(entry);
         if (name == QLatin1String("|"))
@@ -116,8 +119,9 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
     auto rememberZoom = [this] { memory().remember(*view_); };
     connect(view_, &PreviewPageView::zoomChanged, this, rememberZoom);
     connect(controls_->action("continuous"), &QAction::toggled, this, rememberZoom);
-    // Where the user left the last one; the .ui file's size the first time.
-    memory().placeWindow(*this);
+    // Where the user left the last one; the first time the .ui file's size, widened to the toolbar
+    // (whose width the fonts decide), so no command hides behind its » button.
+    if (!memory().placeWindow(*this)) resize(qMax(width(), toolbar_->sizeHint().width()), height());
 
     view_->setFocus();
 }

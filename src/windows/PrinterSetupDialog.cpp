@@ -48,7 +48,8 @@ PrinterSetupDialog::PrinterSetupDialog(const QStringList& queues, const delivery
         file_->setText(current.name);
     } else {
         // A queue the server no longer lists is still the one chosen.
-        if (!current.name.isEmpty() && queues_->findText(current.name) < 0) queues_->insertItem(0, current.name);
+        if (!current.name.isEmpty() && queues_->findText(current.name) < 0)
+            queues_->insertItem(0, current.name);
         queues_->setCurrentText(current.name);
         toQueue_->setChecked(true);
     }
@@ -57,7 +58,8 @@ PrinterSetupDialog::PrinterSetupDialog(const QStringList& queues, const delivery
     connect(file_, &QLineEdit::textEdited, this, [this] { toFile_->setChecked(true); });
     connect(browse, &QPushButton::clicked, this, [this] {
         QFileDialog dialog(this, QStringLiteral("打印到 PDF 文件"),
-                           file_->text().isEmpty() ? QDir::homePath() : file_->text(), QStringLiteral("PDF 文件 (*.pdf)"));
+                           file_->text().isEmpty() ? QDir::homePath() : file_->text(),
+                           QStringLiteral("PDF 文件 (*.pdf)"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("pdf"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -65,13 +67,15 @@ PrinterSetupDialog::PrinterSetupDialog(const QStringList& queues, const delivery
         file_->setText(dialog.selectedFiles().constFirst());
         toFile_->setChecked(true);
     });
-    for (QRadioButton* r : {toQueue_, toFile_}) connect(r, &QRadioButton::toggled, this, &PrinterSetupDialog::updateButtons);
+    for (QRadioButton* r : {toQueue_, toFile_})
+        connect(r, &QRadioButton::toggled, this, &PrinterSetupDialog::updateButtons);
     connect(file_, &QLineEdit::textChanged, this, &PrinterSetupDialog::updateButtons);
     updateButtons();
 }
 
 delivery::PrintDestination PrinterSetupDialog::destination() const {
-    if (toFile_->isChecked()) return {delivery::PrintDestination::Kind::PdfFile, file_->text().trimmed(), false};
+    if (toFile_->isChecked())
+        return {delivery::PrintDestination::Kind::PdfFile, file_->text().trimmed(), false};
     return {delivery::PrintDestination::Kind::CupsQueue, queues_->currentText(), false};
 }
 

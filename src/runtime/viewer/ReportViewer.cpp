@@ -24,15 +24,15 @@
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
+#include "delivery/PdfDelivery.h"
 #include "engine/GenerationError.h"
 #include "engine/TextMeasurer.h"
-#include "delivery/PdfDelivery.h"
+#include "runtime/viewer/RuntimeReportSource.h"
+#include "runtime/viewer/ViewerPane.h"
 #include "windows/PreviewControls.h"
 #include "windows/PreviewPageView.h"
 #include "windows/PrintDialog.h"
 #include "windows/ViewMemory.h"
-#include "runtime/viewer/RuntimeReportSource.h"
-#include "runtime/viewer/ViewerPane.h"
 
 namespace ostrivan::viewer {
 
@@ -88,7 +88,8 @@ const char* ReportViewer::settingName(Setting setting) {
 ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
     settings_.fill(true);
     static const Entry kEntries[] = {
-        {"print", on(S::EnablePrintButton), true, true, "打印", &ReportViewer::printCommand, QKeySequence::Print},
+        {"print", on(S::EnablePrintButton), true, true, "打印", &ReportViewer::printCommand,
+         QKeySequence::Print},
         {"refresh", on(S::EnableRefreshButton), true, true, "刷新", &ReportViewer::refreshCommand,
          QKeySequence::Refresh},
         {"export", on(S::EnableExportButton), true, true, "导出", &ReportViewer::exportCommand},
@@ -127,6 +128,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
     layout->setSpacing(0);
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setIconSize(QSize(16, 16));
     indent_ = new QWidget(this);
     indentAction_ = toolbar_->addWidget(indent_);
     indentAction_->setVisible(false);
@@ -159,8 +161,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
             if (e.key != QKeySequence::UnknownKey) {
                 action->setShortcut(e.key);
                 action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-                action->setToolTip(QStringLiteral("%1 (%2)").arg(action->text(),
-                                                                action->shortcut().toString(QKeySequence::NativeText)));
+                action->setToolTip(QStringLiteral("%1 (%2)").arg(
+                    action->text(), action->shortcut().toString(QKeySequence::NativeText)));
             }
             addAction(action);
             if (e.run) {
@@ -432,8 +434,9 @@ void ReportViewer::build(ViewerPane* pane) {
 }
 
 void ReportViewer::progress(int rowsRead, int pagesLaidOut, bool reading) {
-    const QString text = reading ? QStringLiteral("正在读取数据:已读 %1 行").arg(rowsRead)
-                                 : QStringLiteral("正在排版:第 %1 页(已读 %2 行)").arg(pagesLaidOut).arg(rowsRead);
+    const QString text =
+        reading ? QStringLiteral("正在读取数据:已读 %1 行").arg(rowsRead)
+                : QStringLiteral("正在排版:第 %1 页(已读 %2 行)").arg(pagesLaidOut).arg(rowsRead);
     if (ViewerPane* pane = currentPane()) pane->status = text;
     progress_->setText(text);
     emit progressed(rowsRead, reading ? 0 : pagesLaidOut);
@@ -515,7 +518,8 @@ void ReportViewer::printReport() {
     if (main_->stopped) {
         // The view holds only the pages laid out before the stop; the print lays the whole report out.
         dialog.setAllPagesText(QStringLiteral("全部(整份报表,重新排版)"));
-        notes << QStringLiteral("排版已停止,预览中只有前 %1 页:“全部”打印整份报表的所有页,页码只能在这 %1 页中选")
+        notes << QStringLiteral(
+                     "排版已停止,预览中只有前 %1 页:“全部”打印整份报表的所有页,页码只能在这 %1 页中选")
                      .arg(main_->pageCount());
     }
     if (currentPane() != main_)
@@ -526,7 +530,8 @@ void ReportViewer::printReport() {
     if (dialog.exec() != QDialog::Accepted) return;
     const std::shared_ptr<ViewerSource> source = source_;
     // All pages are all the report's, however many the print's generation gives.
-    source->print(dialog.copies(), dialog.collated(), dialog.firstPage(), dialog.allPages() ? 0 : dialog.lastPage());
+    source->print(dialog.copies(), dialog.collated(), dialog.firstPage(),
+                  dialog.allPages() ? 0 : dialog.lastPage());
 }
 
 void ReportViewer::exportReport() {
@@ -622,9 +627,11 @@ void ReportViewer::showContextMenu(const QPoint& globalPos) {
     QMenu menu(this);
     bool separate = false;
     // The same table as the toolbar: the entries shown, in its order, and the zoom submenu.
-    static const char* const kMenu[] = {"print", "refresh", "export", "closeTab", "groupTreeToggle", "thumbnails",
-                                        "|", "firstPage", "previousPage", "nextPage", "lastPage", "|", "zoom",
-                                        "continuous", "|", "findPrevious", "findNext", "|", "stop", "resume"};
+    static const char* const kMenu[] = {
+        "print",        "refresh",  "export",    "closeTab",     "groupTreeToggle",
+        "thumbnails",   "|",        "firstPage", "previousPage", "nextPage",
+        "lastPage",     "|",        "zoom",      "continuous",   "|",
+        "findPrevious", "findNext", "|",         "stop",         "resume"};
     for (const char* name : kMenu) {
         if (qstrcmp(name, "|") == 0) {
             separate = true;
@@ -667,7 +674,8 @@ void ReportViewer::applySettings() {
     tabs_->tabBar()->setVisible(DisplayTabs());
     setFrameStyle(DisplayBorder() ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
     for (int i = 0; i < tabs_->count(); ++i)
-        if (auto* pane = qobject_cast<ViewerPane*>(tabs_->widget(i))) pane->setBackgroundEdge(DisplayBackgroundEdge());
+        if (auto* pane = qobject_cast<ViewerPane*>(tabs_->widget(i)))
+            pane->setBackgroundEdge(DisplayBackgroundEdge());
 }
 
 void ReportViewer::updateControls() {
