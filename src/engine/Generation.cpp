@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/DataSet.h"
+#include "engine/Barcode.h"
 #include "engine/FieldText.h"
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
@@ -150,6 +152,7 @@ private:
     void placeControl(PreparedControl& prepared, const Band& band, int bandTop);
     void placeShape(const Control& control, float x, float y, float w, float h);
     void placePicture(const PreparedControl& prepared, float x, float y, float w, float h);
+    void placeBarcode(PreparedControl& prepared, float x, float y, float w, float h);
     void finishPageCounts();
     bool add(Item item);
     bool coversPainted(const QRectF& rect) const;
@@ -198,6 +201,7 @@ private:
     const GenerateOptions& options_;
     bool countKnown_ = false;
     bool streaming_ = false;  // each page goes to onPagesDone as it ends
+    size_t handedOut_ = 0;    // pages given to onPagesDone so far
     Document doc_;
     TextMeasurer measurer_;  // measures into doc_'s fonts
     data::DataSet* master_ = nullptr;
@@ -255,8 +259,9 @@ Document Generation::run() {
         }
         // Pages are final as they end unless a text on them waits for the page count.
         streaming_ = options_.onPagesDone && !countKnown_;
-        for (const auto& [band, controls] : prepared_)
-            for (const PreparedControl& p : controls) streaming_ = streaming_ && !p.pageCount;
+        if (!options_.onPageCountFinished)
+            for (const auto& [band, controls] : prepared_)
+                for (const PreparedControl& p : controls) streaming_ = streaming_ && !p.pageCount;
         startPage();
         for (const auto& band : report_.bands())
             if (band->kind() == BandKind::Title) printBand(*band);
@@ -322,7 +327,8 @@ void Generation::prepareBands() {
                 p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
                                                         : report_.dataSet(control->dataSetName);
                 if (p.rows) p.field = p.rows->fieldIndex(control->field);
-            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText) {
+            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText ||
+                       control->kind() == ControlKind::TQRBarcode) {
                 for (const TextPart& part : control->textParts) {
                     p.parts.push_back(part.kind == TextPart::Field
                                           ? fieldRef(*band, part.dataSet, part.text, control->name())
@@ -399,7 +405,10 @@ void Generation::requireParameter(const QString& name, const QString& user) cons
 void Generation::startPage() {
     // Room for as many items as the last page had, counted before it is handed out and freed.
     const size_t room = doc_.pages.empty() ? 64 : doc_.pages.back().items.size();
-    if (streaming_ && !doc_.pages.empty()) options_.onPagesDone(doc_, doc_.pageCount());
+    if (streaming_ && !doc_.pages.empty()) {
+        handedOut_ = doc_.pages.size();
+        options_.onPagesDone(doc_, doc_.pageCount());
+    }
     doc_.pages.emplace_back();
     doc_.pages.back().items.reserve(room);
     section_ = false;
@@ -848,7 +857,9 @@ Generation::FlexBand Generation::layOutFlexible(Band& band) {
         fc.shown = true;
         fc.prepared = &styled(base, fc.frame, fc.color);
         computeParts(*fc.prepared);
-        if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) continue;
+        if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage ||
+            control.kind() == ControlKind::TQRBarcode)
+            continue;
         if (fc.prepared->pageCount) {
             fc.pending = true;
             measurer_.controlText(*fc.prepared, doc_.pageCount(), &fc.pieces);
@@ -951,6 +962,7 @@ void Generation::emitFlexControl(const FlexControl& fc) {
     const float x = float(report_.page.leftMargin + control.x), w = float(control.width);
     if (control.kind() == ControlKind::TQRShape) return placeShape(control, x, fc.top, w, fc.height);
     if (control.kind() == ControlKind::TQRImage) return placePicture(*fc.prepared, x, fc.top, w, fc.height);
+    if (control.kind() == ControlKind::TQRBarcode) return placeBarcode(*fc.prepared, x, fc.top, w, fc.height);
     const PlacedText& placed = fc.placed;
     const bool cover = coversPainted(QRectF(placed.x, placed.y + slice_.dy, placed.w, placed.h));
     std::vector<Item> items;
@@ -986,6 +998,7 @@ bool Generation::clipToSlice(Item& item) const {
             break;
         }
         case ItemKind::Picture:
+        case ItemKind::Symbol:  // a code, like a picture, is never cut: it goes where its top is
             if (top < slice_.top || top >= slice_.bottom) return false;
             break;
         case ItemKind::Fill: {
@@ -1099,13 +1112,16 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     PreparedControl& prepared = styled(base, frame, color);
     computeParts(prepared);
     const float y = float(bandTop + control.y);
-    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) {
+    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage ||
+        control.kind() == ControlKind::TQRBarcode) {
         const float x = float(report_.page.leftMargin + control.x);
         const float w = float(control.width), h = float(control.height);
         if (control.kind() == ControlKind::TQRShape)
             placeShape(control, x, y, w, h);
-        else
+        else if (control.kind() == ControlKind::TQRImage)
             placePicture(prepared, x, y, w, h);
+        else
+            placeBarcode(prepared, x, y, w, h);
         return;
     }
     if (prepared.pageCount) {
@@ -1224,6 +1240,11 @@ void Generation::finishPageCounts() {
                     measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover,
                     pending.frame, pending.color, items);
         for (Item& item : items) item.x += pending.dx;
+        if (pending.page < handedOut_) {
+            // The page went to the receiver with its stand-in; it keeps the page and mends it.
+            options_.onPageCountFinished(int(pending.page), pending.firstItem, pending.items, std::move(items));
+            continue;
+        }
         std::vector<Item>& page = doc_.pages[pending.page].items;
         const auto first = page.begin() + std::ptrdiff_t(pending.firstItem);
         page.erase(first, first + std::ptrdiff_t(pending.items));
@@ -1273,6 +1294,51 @@ void Generation::placePicture(const PreparedControl& prepared, float x, float y,
     if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+// The code on a white box where it covers something (its quiet zone must stay light), matrix codes
+// in proportion and centred.
+// A value the code cannot carry ends the generation naming the control; an empty one prints none.
+void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float w, float h) {
+    const Control& control = *prepared.control;
+    const QString text = measurer_.controlText(prepared, doc_.pageCount());
+    if (prepared.symbol < 0 || text != prepared.symbolText) {
+        QString why;
+        std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, &why);
+        if (!symbol)
+            throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
+                            .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
+        prepared.symbolText = text;
+        prepared.symbol = symbol->bars.empty() ? -1 : int(doc_.symbols.size());
+        if (!symbol->bars.empty()) doc_.symbols.push_back(std::move(*symbol));
+        if (prepared.symbol < 0) prepared.symbolText.clear();
+    }
+    const QString& name = control.name();
+    if (prepared.symbol >= 0) {
+        const Symbol& symbol = doc_.symbols[size_t(prepared.symbol)];
+        float dx = x, dy = y, dw = w, dh = h;
+        if (squareModules(control.barcode.symbology)) {
+            const float module = std::min(w / float(symbol.width), h / float(symbol.height));
+            dw = module * float(symbol.width);
+            dh = module * float(symbol.height);
+            dx = x + (w - dw) / 2;
+            dy = y + (h - dh) / 2;
+        }
+        if (coversPainted(QRectF(dx, dy, dw, dh))) add({ItemKind::Fill, false, dx, dy, dw, dh, -1, {}, name});
+        add({ItemKind::Symbol, false, dx, dy, dw, dh, prepared.symbol, {}, name});
+    }
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+bool showsPageCount(const Report& report) {
+    for (const auto& band : report.bands())
+        for (const auto& control : band->controls())
+            for (const TextPart& part : control->textParts)
+                if (part.kind == TextPart::PageCount) return true;
+    return false;
 }
 
 Document generate(Report& report, const QPaintDevice& device, const GenerateOptions& options) {

@@ -8,6 +8,7 @@
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
 #include "data/ReadTransaction.h"
+#include "data/SqlText.h"
 #include "data/Statements.h"
 #include "engine/Report.h"
 
@@ -96,8 +97,15 @@ QString ReportData::statementFor(int index, data::ADOConnection& connection,
         return v;
     };
     if (t.isCommand()) {
+        // Read again by the rules of the server the data link reaches, which may differ from
+        // another's where the template passed.
+        const templatefile::CommandReading reading = templatefile::readCommand(
+            t, data::dialectOf(connection.database().driverName(), connection.serverName()));
+        if (!reading.problem.isEmpty())
+            throw Error(QStringLiteral("表“%1”的 sql 在 %2 上%3")
+                            .arg(t.name, connection.serverName(), reading.problem));
         for (int p : t.sqlParameters) values->append(valueOf(p));
-        return data::commandStatement(t.sql, connection.database());
+        return data::commandStatement(reading.text, connection.database());
     }
     const QString location = tables_[size_t(index)].location;
     if (!templatefile::isPlainIdentifier(location))
