@@ -1,8 +1,11 @@
 #include "output/CupsConnection.h"
 
+#include <QStringDecoder>
+
 #include <cerrno>
 
 #include "app/BoundedText.h"
+#include "app/LocaleText.h"
 #include "app/Error.h"
 #include "output/LibCups.h"
 
@@ -78,8 +81,14 @@ QString CupsConnection::serverName() {
     return QStringLiteral("%1:%2").arg(host).arg(cups.ippPort());
 }
 
+// libcups hands its own messages in UTF-8 ("打印机或类不存在。"), but what the system says of a
+// socket (strerror: "主机关闭") in the locale's encoding, GBK on a GBK terminal.
 QString CupsConnection::lastErrorText() {
-    return bounded(QString::fromUtf8(libcups().cupsLastErrorString()));
+    const char* text = libcups().cupsLastErrorString();
+    if (!text) return QString();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(QByteArrayView(text));
+    return bounded(utf8.hasError() ? fromLocaleText(text) : decoded);
 }
 
 bool CupsConnection::lastErrorIsUnreachable() {
