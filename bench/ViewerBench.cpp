@@ -23,7 +23,7 @@
 #include "app/Application.h"
 #include "dispatchlist/TFormFixAssignList.h"
 #include "engine/Generation.h"
-#include "output/PreviewPageView.h"
+#include "windows/PreviewPageView.h"
 #include "runtime/Application.h"
 #include "runtime/ConnectionProperties.h"
 #include "runtime/Database.h"
@@ -32,10 +32,10 @@
 #include "runtime/ParameterFieldDefinition.h"
 #include "runtime/ParameterFieldDefinitions.h"
 #include "runtime/Report.h"
-#include "runtime/TemplateFile.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "runtime/viewer/RuntimeReportSource.h"
 #include "runtime/viewer/ViewerPane.h"
+#include "templatefile/TemplateFile.h"
 
 using namespace ostrivan;
 
@@ -72,7 +72,7 @@ runtime::Ref<runtime::Report> templateReport() {
         check(properties->Add(QStringLiteral("Microsoft Data Link File"), Variant(demo().dataLinkFile())));
         QString name;
         check(table->Name(&name));
-        if (!runtime::isCommandTableName(name)) check(table->SetLocation(name));
+        if (!templatefile::isCommandTableName(name)) check(table->SetLocation(name));
     }
     Ref<runtime::ParameterFieldDefinitions> fields;
     Ref<runtime::ParameterFieldDefinition> field;
@@ -254,8 +254,8 @@ void BM_ViewerHugeOrder(benchmark::State& state) {
         sinceViewReport.start();
         viewer.ViewReport();
         const double allLaidOutMs = double(sinceViewReport.nsecsElapsed()) / 1e6;
-        output::PreviewPageView* pages = viewer.mainPane()->pageView();
-        output::PreviewPageView* strip = viewer.thumbnailView();
+        windows::PreviewPageView* pages = viewer.mainPane()->pageView();
+        windows::PreviewPageView* strip = viewer.thumbnailView();
         auto paint = [&] {
             pages->viewport()->grab();
             strip->viewport()->grab();

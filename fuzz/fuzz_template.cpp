@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/Error.h"
-#include "runtime/TemplateFile.h"
+#include "templatefile/TemplateFile.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString source = QStringLiteral("fuzz.rpt");
     try {
-        const ostrivan::runtime::TemplateDefinition t =
-            ostrivan::runtime::readTemplate(bytes, source, templateFolder());
+        const ostrivan::templatefile::TemplateDefinition t =
+            ostrivan::templatefile::readTemplate(bytes, source, templateFolder());
         if (!t.report) std::abort();
     } catch (const ostrivan::Error& e) {
         if (!e.message().contains(source)) std::abort();

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ make pkg-config dpkg-dev file lintian debootstrap
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql qt6-translations-l10n
-  unixodbc-dev tdsodbc odbc-postgresql
+  unixodbc-dev tdsodbc odbc-postgresql libpq-dev libsqlite3-dev
   libcups2-dev cups-daemon cups-client cups-filters
   libfontconfig-dev libharfbuzz-dev zlib1g-dev libdeflate-dev fonts-arphic-gbsn00lp fonts-arphic-uming fonts-dejavu-core
   locales poppler-utils ghostscript qpdf fonts-urw-base35 sqlite3 postgresql

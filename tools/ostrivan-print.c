@@ -675,6 +675,63 @@ static char* replaceId(const char* pattern, const char* id) {
     return out;
 }
 
+/* ---- An id in a file name ---- */
+
+/* ID for a message: UTF-8, a control character written as \n, \r, \t or \xNN so that the
+ * message stays one line that shows what was given. Malloc'ed. */
+static char* shownId(const char* id) {
+    char* utf8 = toUtf8(id, terminalCharset());
+    char *out, *o;
+    const char* p;
+    if (!utf8) return NULL;
+    out = o = (char*)malloc(strlen(utf8) * 4 + 1);
+    if (out) {
+        for (p = utf8; *p; ++p) {
+            unsigned char c = (unsigned char)*p;
+            if (c == '\n' || c == '\r' || c == '\t')
+                o += sprintf(o, "\\%c", c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
+            else if (c < 0x20 || c == 0x7F)
+                o += sprintf(o, "\\x%02X", c);
+            else
+                *o++ = (char)c;
+        }
+        *o = '\0';
+    }
+    free(utf8);
+    return out;
+}
+
+/* Why ID cannot stand for {id} in a file name (a malloc'ed UTF-8 message), or NULL when it can.
+ * An id is no path: "." or ".." would name a folder ("DIR/{id}/x.pdf" one level up), a '/' or '\\'
+ * another folder, and a control character (a line feed) would end up in the file's name. */
+static char* idPathProblem(const char* id) {
+    static const char format[] = "维修单号 \"%s\" %s, 不能用在 --output 的文件名中";
+    char what[64] = "";
+    const unsigned char* p;
+    char *shown, *message, *utf8;
+    if (strcmp(id, ".") == 0 || strcmp(id, "..") == 0) {
+        snprintf(what, sizeof what, "%s", id[1] ? "指向上一级文件夹" : "指向当前文件夹");
+    } else {
+        /* Looked at as UTF-8: a GBK character's second byte may be a '\\'. */
+        utf8 = toUtf8(id, terminalCharset());
+        if (!utf8) return strdup("内存不足");
+        for (p = (const unsigned char*)utf8; *p && !*what; ++p) {
+            if (*p == '/' || *p == '\\')
+                snprintf(what, sizeof what, "含有 '%c'", *p);
+            else if (*p < 0x20 || *p == 0x7F)
+                snprintf(what, sizeof what, "含有控制字符 U+%04X", *p);
+        }
+        free(utf8);
+    }
+    if (!*what) return NULL;
+    shown = shownId(id);
+    if (!shown) return strdup("内存不足");
+    message = (char*)malloc(sizeof format + strlen(shown) + strlen(what));
+    if (message) sprintf(message, format, shown, what);
+    free(shown);
+    return message;
+}
+
 /* ---- One call ---- */
 
 /* The outcome of one order: NULL when it printed, else the malloc'ed UTF-8 error. */
@@ -690,16 +747,7 @@ static char* setDestination(const struct Run* run, const char* id) {
     if (writesStdout(run)) return setStdoutDestination();
     if (run->printer) return setenv("OSTRIVAN_PRINTER", run->printer, 1) == 0 ? NULL : strdup("内存不足");
     if (!run->output) return NULL;
-    if (strstr(run->output, "{id}") && strchr(id, '/')) {
-        /* An id is no path: a '/' in it would write the PDF into another folder. */
-        static const char format[] = "维修单号 \"%s\" 含有 '/', 不能用在 --output 的文件名中";
-        char* message;
-        shown = toUtf8(id, terminalCharset());
-        message = (char*)malloc(sizeof format + strlen(shown));
-        if (message) sprintf(message, format, shown);
-        free(shown);
-        return message;
-    }
+    if (strstr(run->output, "{id}") && (shown = idPathProblem(id)) != NULL) return shown;
     name = replaceId(run->output, id);
     path = name ? absolutePath(name) : NULL;
     free(name);
@@ -771,7 +819,7 @@ static char* printOrder(const struct Run* run, const struct SharedArguments* sha
     if (writesStdout(run)) return sendPdfToStdout();
     if (run->json) return NULL;
     if (run->idCount > 1) {
-        char* shown = toUtf8(id, terminalCharset());
+        char* shown = shownId(id);
         say(stdout, "%s: %s\n", shown, resultText);
         free(shown);
     } else {
@@ -847,7 +895,7 @@ static int printAll(const struct Run* run) {
         if (count == 1) {
             say(stderr, "ostrivan-print: %s\n", outcomes[i].error);
         } else {
-            char* shown = toUtf8(ids[i], terminalCharset());
+            char* shown = shownId(ids[i]);
             say(stderr, "ostrivan-print: 维修单 %s: %s\n", shown, outcomes[i].error);
             free(shown);
         }
@@ -858,7 +906,7 @@ static int printAll(const struct Run* run) {
         for (i = 0; i < count; ++i) {
             char* shown;
             if (!outcomes[i].error) continue;
-            shown = toUtf8(outcomes[i].id, terminalCharset());
+            shown = shownId(outcomes[i].id);
             say(stderr, "%s%s (%s)", listed++ ? "; " : "", shown, outcomes[i].error);
             free(shown);
         }
@@ -870,13 +918,23 @@ static int printAll(const struct Run* run) {
     return failed > 0 ? ExitFailed : 0;
 }
 
+/* A template route that finds no template shows a notice and ends normally, as the host expects;
+ * here nothing printed must be a failure (exit 1), so the library is asked to say so as an error.
+ * Returns 0, or ExitUsage when the environment cannot be set. */
+static int requireTemplate(void) {
+    if (setenv("OSTRIVAN_TEMPLATE_REQUIRED", "1", 1) == 0) return 0;
+    say(stderr, "ostrivan-print: 内存不足\n");
+    return ExitUsage;
+}
+
 int main(int argc, char** argv) {
     /* Defaults of the host: report kind 0, print at once, no data link file. */
     struct Run run = {"0", "0", "", "", NULL, 0, NULL, NULL, 0};
     int status;
 
     setlocale(LC_ALL, "");
-    status = parseArguments(argc, argv, &run);
+    status = requireTemplate();
+    if (status == 0) status = parseArguments(argc, argv, &run);
     if (status == 0) status = checkCombination(&run);
     if (status == 0) status = checking ? checkTemplate(&run) : printAll(&run);
     free(run.ids);

@@ -2,7 +2,7 @@
 
 #include "app/Application.h"
 #include "dispatchlist/TFormFixAssignList.h"
-#include "output/ReportOutput.h"
+#include "dispatchlist/ReportOutput.h"
 
 namespace ostrivan::dispatchlist {
 
@@ -20,9 +20,9 @@ void RunDispatchList(TFormFixAssignList& form, const QString& MaintainId, bool D
     form.QRSubDetail1->setHeaderBand(form.ChildBand2);
     const QString title = QStringLiteral("维修派工单 ") + MaintainId;
     if (DirectPrint)
-        output::printReport(*form.QuickRep1, title);
+        printReport(*form.QuickRep1, title);
     else
-        output::previewReport(*form.QuickRep1, title);
+        previewReport(*form.QuickRep1, title);
 }
 
 }  // namespace ostrivan::dispatchlist

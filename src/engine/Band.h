@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/Control.h"
-#include "engine/Expression.h"
 #include "engine/Fonts.h"
 #include "engine/PrintCondition.h"
+#include "engine/expression/Expression.h"
 
 namespace ostrivan::engine {
 
@@ -67,7 +67,9 @@ public:
     // The band prints only where this holds (as if suppressed elsewhere); none: always.
     std::shared_ptr<Expression> printIf;
     // Group header: printed again at the top of each page its group goes on to; and its group
-    // (header, rows, footers) started on a new page when it would fit there but not here.
+    // (header, rows, footers) started on a new page when it would fit there but not here. Detail,
+    // sub-detail and child bands: a grown band that does not fit on the rest of the page moves whole
+    // to the next one instead of continuing there (one taller than a page still splits).
     bool repeatOnNewPage = false;
     bool keepTogether = false;
     // Group footer: the group header whose group it closes.

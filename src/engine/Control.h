@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/Expression.h"
 #include "engine/Fonts.h"
 #include "engine/TextTemplate.h"
+#include "engine/expression/Expression.h"
 
 namespace ostrivan::engine {
 
@@ -48,6 +48,13 @@ public:
     Alignment alignment = Alignment::Left;
     bool autoSize = false;
     bool wordWrap = true;
+    // Text controls: the box takes the height its wrapped text needs, lower (canShrink) or higher
+    // (canGrow) than its own; its band changes by as much and the controls below it move with it.
+    bool canGrow = false;
+    bool canShrink = false;
+    // The box's bottom keeps its distance to the band's bottom when the band grows or shrinks
+    // (lines, rectangles and framed boxes that span the band).
+    bool stretch = false;
     std::optional<FontSpec> font;  // unset: the band's font
     QRgb color = 0xff000000;       // text colour (opaque black unless the layout says otherwise)
     // The control prints only where this holds; none: always.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/BoundedText.h"
@@ -25,6 +26,33 @@ namespace {
 
 constexpr int kMaxBandDepth = 32;
 constexpr QRgb kBlack = 0xff000000;
+
+// Whether an expression reads the page it lands on: its number, the page count or a page total.
+bool readsPage(const ExprNode& node, const Report& report) {
+    if (node.kind == ExprNode::SpecialValue &&
+        (node.special == Special::PageNumber || node.special == Special::PageCount))
+        return true;
+    if (node.kind == ExprNode::Total) {
+        const ReportTotal* total = report.total(node.name);
+        if (total && total->over == ReportTotal::EachPage) return true;
+    }
+    for (const auto& arg : node.args)
+        if (arg && readsPage(*arg, report)) return true;
+    return false;
+}
+
+bool readsPage(const Control& control) {
+    const Report& report = control.band().report();
+    auto reads = [&](const std::shared_ptr<Expression>& e) { return e && e->root && readsPage(*e->root, report); };
+    if (reads(control.printIf)) return true;
+    for (const ControlStyle& style : control.styles)
+        if (reads(style.condition)) return true;
+    for (const TextPart& part : control.textParts)
+        if (part.kind == TextPart::PageNumber || part.kind == TextPart::PageCount ||
+            (part.kind == TextPart::Computed && reads(part.expression)))
+            return true;
+    return false;
+}
 
 // One pass over the data that lays out every page of a report; paints nothing.
 class Generation {
@@ -60,8 +88,39 @@ private:
         float y = 0;
         bool cover = false;
     };
+    // A control of a band whose height follows its texts: where it stands in the band as it
+    // prints (tenths of a mm from the band's top), with its text laid out there.
+    struct FlexControl {
+        PreparedControl* prepared = nullptr;  // the control's, or its styled font's
+        bool shown = false;
+        bool pending = false;  // shows the page count: finished at the end
+        int frame = 0;
+        QRgb color = 0;
+        float top = 0, height = 0;
+        PlacedText placed;
+        QStringList pieces;  // pending: the text around each {@PageCount}
+    };
+    struct FlexBand {
+        int height = 0;
+        std::vector<FlexControl> controls;
+    };
+    // The part of a band placed on this page: items laid out at band coordinates [top, bottom)
+    // are moved by dy onto the page and cut to the part.
+    struct Slice {
+        bool active = false;
+        float top = 0, bottom = 0, dy = 0;
+    };
     void startPage();
     void finishPage();
+    int bodyBottom() const;
+    bool flexible(const Band& band) const;
+    void placeFlexible(Band& band, int keepWith);
+    FlexBand layOutFlexible(Band& band);
+    int cutPoint(const FlexBand& laid, int from, int limit) const;
+    void emitSlice(Band& band, const FlexBand& laid, int from, int to);
+    void emitFlexControl(const FlexControl& fc);
+    bool clipToSlice(Item& item) const;
+    PreparedControl& styled(PreparedControl& base, int& frame, QRgb& color);
     int footerHeight() const;
     void detailPass();
     void afterLastRow();
@@ -81,7 +140,7 @@ private:
     void placeShape(const Control& control, float x, float y, float w, float h);
     void placePicture(const PreparedControl& prepared, float x, float y, float w, float h);
     void finishPageCounts();
-    void add(Item item);
+    bool add(Item item);
     bool coversPainted(const QRectF& rect) const;
     data::DataSet* bandDataSet(const Band& band) const;
     FieldRef fieldRef(const Band& band, const QString& dataSet, const QString& field, const QString& user) const;
@@ -114,11 +173,15 @@ private:
     std::unordered_map<const TextRun*, std::pair<std::shared_ptr<const TextRun>, std::shared_ptr<const TextRun>>>
         colouredRuns_;
     std::vector<Band*> footers_;  // page footers, placed at the bottom as each page ends
+    std::unordered_set<const Band*> flexible_;      // bands with controls that grow or shrink
+    std::unordered_set<const Band*> pageDependent_;  // bands whose texts read page numbers or totals
+    Slice slice_;
     std::vector<PendingCount> pendingCounts_;
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const GenerateOptions& options_;
     bool countKnown_ = false;
     bool streaming_ = false;  // each page goes to onPagesDone as it ends
+    size_t handedOut_ = 0;    // pages given to onPagesDone so far
     Document doc_;
     TextMeasurer measurer_;  // measures into doc_'s fonts
     data::DataSet* master_ = nullptr;
@@ -176,8 +239,9 @@ Document Generation::run() {
         }
         // Pages are final as they end unless a text on them waits for the page count.
         streaming_ = options_.onPagesDone && !countKnown_;
-        for (const auto& [band, controls] : prepared_)
-            for (const PreparedControl& p : controls) streaming_ = streaming_ && !p.pageCount;
+        if (!options_.onPageCountFinished)
+            for (const auto& [band, controls] : prepared_)
+                for (const PreparedControl& p : controls) streaming_ = streaming_ && !p.pageCount;
         startPage();
         for (const auto& band : report_.bands())
             if (band->kind() == BandKind::Title) printBand(*band);
@@ -257,6 +321,10 @@ void Generation::prepareBands() {
             }
             controls.push_back(std::move(p));
         }
+        for (const Control* control : band->paintOrder()) {
+            if (control->canGrow || control->canShrink) flexible_.insert(band.get());
+            if (readsPage(*control)) pageDependent_.insert(band.get());
+        }
         std::vector<FieldRef>& conditions = conditions_[band.get()];
         for (const PrintCondition& c : band->suppressIf) {
             if (c.field.isEmpty()) requireParameter(c.parameter, band->name());
@@ -316,7 +384,10 @@ void Generation::requireParameter(const QString& name, const QString& user) cons
 void Generation::startPage() {
     // Room for as many items as the last page had, counted before it is handed out and freed.
     const size_t room = doc_.pages.empty() ? 64 : doc_.pages.back().items.size();
-    if (streaming_ && !doc_.pages.empty()) options_.onPagesDone(doc_, doc_.pageCount());
+    if (streaming_ && !doc_.pages.empty()) {
+        handedOut_ = doc_.pages.size();
+        options_.onPagesDone(doc_, doc_.pageCount());
+    }
     doc_.pages.emplace_back();
     doc_.pages.back().items.reserve(room);
     y_ = report_.page.topMargin;
@@ -542,9 +613,13 @@ void Generation::printBand(Band& band, int depth, int keepWith) {
         bool print = (band.suppressIf.empty() || !suppressed(band)) && (!band.printIf || values_.holds(*band.printIf));
         if (print && band.beforePrint) band.beforePrint(band, print);
         if (print) {
-            if (band.kind() != BandKind::PageHeader && band.kind() != BandKind::PageFooter)
-                ensureRoom(band, keepWith);
-            place(band);
+            if (flexible(band)) {
+                placeFlexible(band, keepWith);
+            } else {
+                if (band.kind() != BandKind::PageHeader && band.kind() != BandKind::PageFooter)
+                    ensureRoom(band, keepWith);
+                place(band);
+            }
         }
         if (band.afterPrint) band.afterPrint(band, print);
     }
@@ -611,6 +686,263 @@ void Generation::ensureRoom(const Band& band, int keepWith) {
     if (band.height > left) throw nowhere(left);
 }
 
+int Generation::bodyBottom() const {
+    return report_.page.paperLength - report_.page.bottomMargin - (footers_.empty() ? 0 : footerHeight());
+}
+
+// Bands whose height follows their texts, and (version 2) bands too tall for any page, which
+// split instead of failing.
+bool Generation::flexible(const Band& band) const {
+    if (flexible_.count(&band)) return true;
+    if (report_.version < 2 || band.kind() == BandKind::PageHeader || band.kind() == BandKind::PageFooter) return false;
+    return band.height > bodyBottom() - pageTop_;
+}
+
+// A band laid out at the height its texts take: placed whole where it fits, else moved to the
+// next page, or continued there at a line boundary.
+void Generation::placeFlexible(Band& band, int keepWith) {
+    FlexBand laid = layOutFlexible(band);
+    const BandKind kind = band.kind();
+    if (kind == BandKind::PageHeader || kind == BandKind::PageFooter) {
+        emitSlice(band, laid, 0, laid.height);
+        return;
+    }
+    const int page = doc_.pageCount();
+    int needed = laid.height + keepWith;
+    int steps = 0;
+    for (const Band* link = band.linkBand(); link && link != &band && steps < kMaxBandDepth;
+         link = link->linkBand(), ++steps)
+        if (link->enabled) needed += link->height;
+    const int fresh = bodyBottom() - pageTop_;
+    if (needed > fresh) needed = laid.height;
+    if (bodyBottom() - y_ < needed) {
+        // A grown row continues on the next page unless it asks to be kept whole; a band taller
+        // than a page always does.
+        const bool splits = laid.height > fresh ||
+                            ((kind == BandKind::Detail || kind == BandKind::SubDetail || kind == BandKind::Child) &&
+                             !band.keepTogether && laid.height > band.height);
+        if (!splits && y_ > pageTop_) {
+            finishPage();
+            startPage();
+        }
+    }
+    if (kind == BandKind::Detail) values_.rowOnPage();
+    // What it shows may depend on the page it lands on and on its row counted there.
+    if (pageDependent_.count(&band) && (doc_.pageCount() != page || kind == BandKind::Detail))
+        laid = layOutFlexible(band);
+    int from = 0;
+    while (true) {
+        const int room = bodyBottom() - y_;
+        if (laid.height - from <= room) {
+            emitSlice(band, laid, from, laid.height);
+            return;
+        }
+        int cut = cutPoint(laid, from, from + room);
+        // A line taller than all the page has: cut through it.
+        if (cut <= from && y_ <= pageTop_) cut = from + room;
+        if (cut <= from && y_ <= pageTop_)
+            throw Error(QStringLiteral("报表 %1 的带 %2 在页眉和页脚之间无处可放(只有 %3)")
+                            .arg(bounded(report_.name()), bounded(band.name()))
+                            .arg(std::max(room, 0)));
+        if (cut > from) emitSlice(band, laid, from, cut);
+        finishPage();
+        startPage();
+        if (cut > from) from = cut;
+    }
+}
+
+// Where each control of the band stands as it prints: a growing or shrinking text takes its
+// lines' height, the controls wholly below it move by as much (by the most of those above them),
+// the band changes by the most any bottom moved, and stretching controls keep their distance
+// to the band's bottom.
+Generation::FlexBand Generation::layOutFlexible(Band& band) {
+    FlexBand laid;
+    std::vector<PreparedControl>& prepared = prepared_[&band];
+    laid.controls.resize(prepared.size());
+    std::vector<size_t> order(prepared.size());
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        order[i] = i;
+        FlexControl& fc = laid.controls[i];
+        PreparedControl& base = prepared[i];
+        const Control& control = *base.control;
+        fc.top = float(control.y);
+        fc.height = float(control.height);
+        if (control.printIf && !values_.holds(*control.printIf)) continue;
+        fc.shown = true;
+        fc.prepared = &styled(base, fc.frame, fc.color);
+        computeParts(*fc.prepared);
+        if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) continue;
+        if (fc.prepared->pageCount) {
+            fc.pending = true;
+            measurer_.controlText(*fc.prepared, doc_.pageCount(), &fc.pieces);
+            fc.placed = measurer_.layoutText(*fc.prepared, fc.pieces.join(QStringLiteral("0000000")), 0);
+        } else {
+            fc.placed = measurer_.layoutText(*fc.prepared, measurer_.controlText(*fc.prepared, doc_.pageCount()), 0);
+        }
+        if (control.canGrow || control.canShrink) fc.height = fc.placed.h;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return prepared[a].control->y < prepared[b].control->y; });
+    float change = 0;
+    bool any = false;
+    for (size_t n = 0; n < order.size(); ++n) {
+        const Control& c = *prepared[order[n]].control;
+        FlexControl& fc = laid.controls[order[n]];
+        bool above = false;
+        float shift = 0;
+        for (size_t m = 0; m < n; ++m) {
+            const Control& g = *prepared[order[m]].control;
+            if (g.stretch || g.y >= c.y || g.y + g.height > c.y) continue;
+            const FlexControl& gc = laid.controls[order[m]];
+            const float moved = gc.top + gc.height - float(g.y + g.height);
+            shift = above ? std::max(shift, moved) : moved;
+            above = true;
+        }
+        fc.top = float(c.y) + shift;
+        if (c.stretch) continue;
+        const float moved = fc.top + fc.height - float(c.y + c.height);
+        change = any ? std::max(change, moved) : moved;
+        any = true;
+    }
+    laid.height = std::max(0, band.height + int(std::lround(change)));
+    for (size_t i = 0; i < laid.controls.size(); ++i) {
+        const Control& c = *prepared[i].control;
+        FlexControl& fc = laid.controls[i];
+        if (c.stretch) fc.height = std::max(0.0f, float(c.y + c.height + laid.height - band.height) - fc.top);
+        fc.placed.y = fc.top;
+        if (c.stretch || c.canGrow || c.canShrink) fc.placed.h = fc.height;
+    }
+    return laid;
+}
+
+// The lowest place at or above `limit` (band coordinates) where the band can be cut with no line
+// of its texts cut through; `from` or less when there is none.
+int Generation::cutPoint(const FlexBand& laid, int from, int limit) const {
+    // Lowered to the top of each line it would cut through; a line ending where the next begins
+    // does not hold it further.
+    float cut = float(limit);
+    for (int pass = 0; pass < 1000; ++pass) {
+        float lowered = cut;
+        for (const FlexControl& fc : laid.controls) {
+            if (!fc.shown || !fc.placed.run) continue;
+            const float ascent = measurer_.ascent(fc.placed.run->font);
+            const float height = measurer_.lineHeight(fc.placed.run->font);
+            for (const TextLine& line : fc.placed.run->lines) {
+                const float top = fc.placed.y + line.baseline - ascent;
+                if (top < cut - 0.01f && top + height > cut + 0.01f) lowered = std::min(lowered, top);
+            }
+        }
+        if (lowered == cut || lowered <= float(from)) return int(std::floor(lowered));
+        cut = lowered;
+    }
+    return int(std::floor(cut));
+}
+
+// Places [from, to) of a laid-out band at the current position.
+void Generation::emitSlice(Band& band, const FlexBand& laid, int from, int to) {
+    Page& page = doc_.pages.back();
+    const int top = y_, height = to - from;
+    page.bands.push_back({band.name(), top, height});
+    bandPainted_.clear();
+    bandBottom_ = float(top + height);
+    slice_ = {true, float(from), float(to), float(top - from)};
+    const float left = float(report_.page.leftMargin);
+    const float width = float(report_.page.printableWidth());
+    if (coversPainted(QRectF(left, top, width, height)))
+        add({ItemKind::Fill, false, left, 0, width, float(laid.height), -1, {}, band.name()});
+    for (const FlexControl& fc : laid.controls) emitFlexControl(fc);
+    const float h = float(laid.height);
+    if (band.frame & FrameTop) add({ItemKind::Fill, true, left, 0, width, kFrameWidth, -1, {}, band.name()});
+    if (band.frame & FrameBottom)
+        add({ItemKind::Fill, true, left, h - kFrameWidth, width, kFrameWidth, -1, {}, band.name()});
+    if (band.frame & FrameLeft) add({ItemKind::Fill, true, left, 0, kFrameWidth, h, -1, {}, band.name()});
+    if (band.frame & FrameRight)
+        add({ItemKind::Fill, true, left + width - kFrameWidth, 0, kFrameWidth, h, -1, {}, band.name()});
+    slice_.active = false;
+    for (const QRectF& r : bandPainted_)
+        if (r.bottom() > bandBottom_ + 0.01f) pageSpill_.push_back(r);
+    y_ = top + height;
+}
+
+void Generation::emitFlexControl(const FlexControl& fc) {
+    if (!fc.shown) return;
+    const Control& control = *fc.prepared->control;
+    const float x = float(report_.page.leftMargin + control.x), w = float(control.width);
+    if (control.kind() == ControlKind::TQRShape) return placeShape(control, x, fc.top, w, fc.height);
+    if (control.kind() == ControlKind::TQRImage) return placePicture(*fc.prepared, x, fc.top, w, fc.height);
+    const PlacedText& placed = fc.placed;
+    const bool cover = coversPainted(QRectF(placed.x, placed.y + slice_.dy, placed.w, placed.h));
+    std::vector<Item> items;
+    styledItems(control, placed, cover, fc.frame, fc.color, items);
+    if (!fc.pending) {
+        for (Item& item : items) add(std::move(item));
+        return;
+    }
+    // Finished with the real count on the part of the band its box starts in.
+    if (placed.y < slice_.top || placed.y >= slice_.bottom) return;
+    PendingCount pending;
+    pending.page = doc_.pages.size() - 1;
+    pending.firstItem = doc_.pages.back().items.size();
+    pending.prepared = fc.prepared;
+    pending.frame = fc.frame;
+    pending.color = fc.color;
+    pending.pieces = fc.pieces;
+    pending.y = placed.y + slice_.dy;
+    pending.cover = cover;
+    for (Item& item : items) pending.items += add(std::move(item)) ? 1u : 0u;
+    pendingCounts_.push_back(std::move(pending));
+}
+
+// Moves an item laid out in band coordinates onto the page, cut to the slice being placed;
+// false when nothing of it is on this part. A text keeps the lines whose box starts here.
+bool Generation::clipToSlice(Item& item) const {
+    const float top = item.y, bottom = item.y + item.h;
+    switch (item.kind) {
+        case ItemKind::Rule: {
+            const float middle = top + item.h / 2;
+            if (middle < slice_.top || middle >= slice_.bottom) return false;
+            break;
+        }
+        case ItemKind::Picture:
+            if (top < slice_.top || top >= slice_.bottom) return false;
+            break;
+        case ItemKind::Fill: {
+            const float t = std::max(top, slice_.top), b = std::min(bottom, slice_.bottom);
+            if (b - t <= 0.001f) return false;
+            item.y = t;
+            item.h = b - t;
+            break;
+        }
+        case ItemKind::Text: {
+            const TextRun& run = *item.text;
+            const float ascent = measurer_.ascent(run.font);
+            auto inSlice = [&](const TextLine& line) {
+                const float lineTop = top + line.baseline - ascent;
+                return lineTop >= slice_.top - 0.01f && lineTop < slice_.bottom - 0.01f;
+            };
+            const float t = std::max(top, slice_.top), b = std::min(bottom, slice_.bottom);
+            bool all = true, none = true;
+            for (const TextLine& line : run.lines) (inSlice(line) ? none : all) = false;
+            if (none || b <= t) return false;
+            if (!all || t != top) {
+                auto part = std::make_shared<TextRun>(run);
+                part->lines.clear();
+                for (const TextLine& line : run.lines)
+                    if (inSlice(line)) {
+                        part->lines.push_back(line);
+                        part->lines.back().baseline -= t - top;
+                    }
+                item.text = std::move(part);
+            }
+            item.y = t;
+            item.h = b - t;
+            break;
+        }
+    }
+    item.y += slice_.dy;
+    return true;
+}
+
 void Generation::place(Band& band) {
     if (band.kind() == BandKind::Detail) values_.rowOnPage();
     Page& page = doc_.pages.back();
@@ -639,9 +971,11 @@ void Generation::place(Band& band) {
     y_ = top + band.height;
 }
 
-void Generation::add(Item item) {
+bool Generation::add(Item item) {
+    if (slice_.active && !clipToSlice(item)) return false;
     bandPainted_.emplace_back(item.x, item.y, item.w, item.h);
     doc_.pages.back().items.push_back(std::move(item));
+    return true;
 }
 
 bool Generation::coversPainted(const QRectF& rect) const {
@@ -672,23 +1006,9 @@ data::DataSet* Generation::bandDataSet(const Band& band) const {
 void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     const Control& control = *base.control;
     if (control.printIf && !values_.holds(*control.printIf)) return;
-    // Styles whose conditions hold: a font of their own, a colour, a frame.
     int frame = control.frame;
     QRgb color = control.color;
-    PreparedControl* styled = &base;
-    if (!control.styles.empty()) {
-        FontSpec font = control.effectiveFont();
-        bool changedFont = false;
-        for (const ControlStyle& style : control.styles) {
-            if (!values_.holds(*style.condition)) continue;
-            if (style.bold) font.bold = *style.bold, changedFont = true;
-            if (style.italic) font.italic = *style.italic, changedFont = true;
-            if (style.color) color = *style.color;
-            if (style.frame) frame = *style.frame;
-        }
-        if (changedFont) styled = &styledFont(base, measurer_.fontId(font));
-    }
-    PreparedControl& prepared = *styled;
+    PreparedControl& prepared = styled(base, frame, color);
     computeParts(prepared);
     const float y = float(bandTop + control.y);
     if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) {
@@ -736,6 +1056,24 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+// Styles whose conditions hold: a font of their own, a colour, a frame.
+PreparedControl& Generation::styled(PreparedControl& base, int& frame, QRgb& color) {
+    const Control& control = *base.control;
+    frame = control.frame;
+    color = control.color;
+    if (control.styles.empty()) return base;
+    FontSpec font = control.effectiveFont();
+    bool changedFont = false;
+    for (const ControlStyle& style : control.styles) {
+        if (!values_.holds(*style.condition)) continue;
+        if (style.bold) font.bold = *style.bold, changedFont = true;
+        if (style.italic) font.italic = *style.italic, changedFont = true;
+        if (style.color) color = *style.color;
+        if (style.frame) frame = *style.frame;
+    }
+    return changedFont ? styledFont(base, measurer_.fontId(font)) : base;
 }
 
 void Generation::styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
@@ -796,6 +1134,11 @@ void Generation::finishPageCounts() {
         styledItems(*pending.prepared->control,
                     measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover,
                     pending.frame, pending.color, items);
+        if (pending.page < handedOut_) {
+            // The page went to the receiver with its stand-in; it keeps the page and mends it.
+            options_.onPageCountFinished(int(pending.page), pending.firstItem, pending.items, std::move(items));
+            continue;
+        }
         std::vector<Item>& page = doc_.pages[pending.page].items;
         const auto first = page.begin() + std::ptrdiff_t(pending.firstItem);
         page.erase(first, first + std::ptrdiff_t(pending.items));
@@ -845,6 +1188,14 @@ void Generation::placePicture(const PreparedControl& prepared, float x, float y,
     if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+bool showsPageCount(const Report& report) {
+    for (const auto& band : report.bands())
+        for (const auto& control : band->controls())
+            for (const TextPart& part : control->textParts)
+                if (part.kind == TextPart::PageCount) return true;
+    return false;
 }
 
 Document generate(Report& report, const QPaintDevice& device, const GenerateOptions& options) {

@@ -8,11 +8,11 @@
 #include "app/BoundedText.h"
 #include "app/Error.h"
 #include "app/PlainFile.h"
-#include "engine/ExpressionChecker.h"
-#include "engine/ExpressionParser.h"
 #include "engine/FieldText.h"
 #include "engine/JsonReader.h"
 #include "engine/PictureFile.h"
+#include "engine/expression/ExpressionChecker.h"
+#include "engine/expression/ExpressionParser.h"
 
 namespace ostrivan::engine {
 
@@ -34,6 +34,7 @@ private:
     void linkBand(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     void readControl(Band& band, const QJsonObject& o, const QString& path) const;
     void readKindKeys(Control& c, const QJsonObject& o, const QString& path) const;
+    void readGrowth(Control& c, const QJsonObject& o, const QString& path) const;
     PrintCondition condition(const QJsonValue& v, const QString& path) const;
     void readBandData(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     void checkBands(const Report& report, const QString& bandsPath) const;
@@ -197,7 +198,7 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
                     versioned({"name", "kind", "x", "y", "w", "h", "order", "caption", "lines", "font", "frame", "alignment",
                           "autoSize", "wordWrap", "dataSet", "field", "mask", "shape", "penWidth", "text", "picture",
                           "fit"},
-                         {"printIf", "styles", "color"}));
+                         {"printIf", "styles", "color", "canGrow", "canShrink", "stretch"}));
     const QString name = json_.name(o, "name", path);
     if (band.report().control(name)) fail(path + ".name", QStringLiteral("“%1”重复").arg(name));
     static const QHash<QString, ControlKind> kinds{{"TQRLabel", ControlKind::TQRLabel},
@@ -236,6 +237,26 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
             fail(JsonReader::at(path, key), QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
     if (o.contains("color")) c.color = color(o.value("color"), path + ".color");
     if (o.contains("styles")) readStyles(report, c, o, path);
+    readGrowth(c, o, path);
+}
+
+// How a control's box follows its text and its band.
+void LayoutReader::readGrowth(Control& c, const QJsonObject& o, const QString& path) const {
+    const bool text = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage;
+    for (const char* key : {"canGrow", "canShrink"}) {
+        if (!o.contains(key)) continue;
+        if (!text) fail(JsonReader::at(path, key), QStringLiteral("只用于文本控件(TQRLabel、TQRDBText、TQRText、TQRRichText)"));
+        // The footers' room is kept free on every page before the body is laid out.
+        if (c.band().kind() == BandKind::PageFooter)
+            fail(JsonReader::at(path, key), QStringLiteral("不用于 pageFooter 带的控件(页脚的高度不变)"));
+    }
+    c.canGrow = json_.boolean(o, "canGrow", path, false);
+    c.canShrink = json_.boolean(o, "canShrink", path, false);
+    if (o.contains("stretch") && c.kind() == ControlKind::TQRImage)
+        fail(path + ".stretch", QStringLiteral("不用于 TQRImage 控件"));
+    c.stretch = json_.boolean(o, "stretch", path, false);
+    if (c.stretch && (c.canGrow || c.canShrink))
+        fail(path + ".stretch", QStringLiteral("不能与 canGrow 或 canShrink 一同为 true(它随带变高,不随自己的文本)"));
 }
 
 // Keys that only one kind of control has.
@@ -430,7 +451,9 @@ void LayoutReader::readBandData(Report& report, Band& band, const QJsonObject& b
     only("masterField", BandKind::SubDetail);
     only("groupBy", BandKind::GroupHeader);
     only("repeatOnNewPage", BandKind::GroupHeader);
-    only("keepTogether", BandKind::GroupHeader);
+    if (b.contains("keepTogether") && kind != BandKind::GroupHeader && kind != BandKind::Detail &&
+        kind != BandKind::SubDetail && kind != BandKind::Child)
+        fail(path + ".keepTogether", QStringLiteral("只用于 groupHeader、detail、subDetail 或 child 类型的带"));
     only("group", BandKind::GroupFooter);
     band.repeatOnNewPage = json_.boolean(b, "repeatOnNewPage", path, false);
     band.keepTogether = json_.boolean(b, "keepTogether", path, false);
@@ -523,6 +546,7 @@ std::unique_ptr<Report> LayoutReader::read(const QJsonObject& root, bool wholeDo
                           "printIfEmpty", "font", "title", "printer", "preview"},
                          {"totals"}));
     auto report = std::make_unique<Report>(json_.string(r, "name", reportPath, true));
+    report->version = version_;
     readReport(*report, r, reportPath);
     if (r.contains("totals")) readTotals(*report, r, reportPath);
 

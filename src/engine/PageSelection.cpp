@@ -2,7 +2,20 @@
 
 #include <algorithm>
 
+#include "app/Error.h"
+
 namespace ostrivan::engine {
+
+int checkedLastPage(int first, int last, int count, LastPage reading) {
+    const int asked = reading == LastPage::UpToTheEnd && last <= 0 ? count : last;
+    const int end = reading == LastPage::UpToTheEnd ? std::min(asked, count) : asked;
+    if (first < 1 || end < first || end > count)
+        throw Error(QStringLiteral("要打印的第 %1 到 %2 页不在报表的第 1 到 %3 页之内")
+                        .arg(first)
+                        .arg(asked)
+                        .arg(count));
+    return end;
+}
 
 Document selectPages(const Document& all, int first, int last, int copies, bool collated) {
     Document selected;

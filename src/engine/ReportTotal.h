@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/Expression.h"
+#include "engine/expression/Expression.h"
 
 namespace ostrivan::engine {
 

@@ -3,8 +3,8 @@
 #include "app/BoundedText.h"
 #include "app/Error.h"
 #include "engine/Band.h"
-#include "engine/ExpressionChecker.h"
 #include "engine/FieldText.h"
+#include "engine/expression/ExpressionChecker.h"
 
 namespace ostrivan::engine {
 

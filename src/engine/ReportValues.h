@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/DataSet.h"
-#include "engine/ExpressionEvaluator.h"
 #include "engine/Report.h"
+#include "engine/expression/ExpressionEvaluator.h"
 
 namespace ostrivan::engine {
 

@@ -1,6 +1,6 @@
 #include "engine/TextTemplate.h"
 
-#include "engine/ExpressionParser.h"
+#include "engine/expression/ExpressionParser.h"
 
 namespace ostrivan::engine {
 

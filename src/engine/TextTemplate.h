@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/Expression.h"
+#include "engine/expression/Expression.h"
 
 namespace ostrivan::engine {
 

@@ -11,13 +11,13 @@ Status ParameterFieldDefinition::Name(QString* name) {
 
 Status ParameterFieldDefinition::ValueType(int* valueType) {
     switch (report_->parameter(index_).kind) {
-        case TemplateParameter::Kind::Number:
+        case templatefile::TemplateParameter::Kind::Number:
             *valueType = Report::NumberValue;
             break;
-        case TemplateParameter::Kind::Date:
+        case templatefile::TemplateParameter::Kind::Date:
             *valueType = Report::DateValue;
             break;
-        case TemplateParameter::Kind::Text:
+        case templatefile::TemplateParameter::Kind::Text:
             *valueType = Report::TextValue;
             break;
     }

@@ -5,27 +5,23 @@
 #include <QVariant>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/Document.h"
 #include "engine/Generation.h"
-#include "output/PrintDestination.h"
-#include "data/DataSet.h"
+#include "engine/PageStore.h"
+#include "delivery/PrintDestination.h"
 #include "runtime/Object.h"
 #include "runtime/Ref.h"
+#include "runtime/ReportData.h"
+#include "runtime/ReportPrinter.h"
 #include "runtime/Status.h"
-#include "runtime/TemplateFile.h"
 #include "runtime/Variant.h"
+#include "templatefile/TemplateFile.h"
 
 class QPaintDevice;
-
-namespace ostrivan::data {
-class ADOConnection;
-class ADOQuery;
-}  // namespace ostrivan::data
 
 namespace ostrivan::runtime {
 
@@ -57,13 +53,7 @@ public:
     Status PrinterSetup(qintptr windowHandle);
 
     // --- the cores: plain calls that throw ostrivan::Error (naming the template) ---
-    struct PrintRequest {
-        bool prompt = false;
-        int copies = 1;
-        bool collated = false;
-        int firstPage = 1;
-        int lastPage = 1;
-    };
+    using PrintRequest = ReportPrinter::Request;
     // Prints pages firstPage..lastPage (1-based, inclusive), `copies` times, on the printer chosen
     // in PrinterSetup, else OSTRIVAN_PRINTER, else the CUPS default. `prompt` asks with the printer
     // dialog first (cancelled: nothing printed).
@@ -73,43 +63,34 @@ public:
     engine::Document generate(const QPaintDevice& device, const engine::GenerateOptions& options = {},
                               const std::function<void(int rowsRead)>& onRowsRead = {});
     QString templatePath() const { return definition_.path; }
-    const TemplateDefinition& definition() const { return definition_; }
+    const templatefile::TemplateDefinition& definition() const { return definition_; }
     // The printer PrinterSetup chose (empty: none chosen).
-    std::optional<output::PrintDestination> chosenPrinter() const { return chosen_; }
+    std::optional<delivery::PrintDestination> chosenPrinter() const { return printer_.chosen(); }
     // The engine's report of this template (layout, bindings), for tests and the viewer.
     engine::Report& engineReport() { return *definition_.report; }
 
     // --- what the report's sub-objects reach ---
-    struct Property {
-        QString name;
-        Variant value;
-    };
+    using Property = ReportData::Property;
     int tableCount() const { return int(definition_.tables.size()); }
-    const TemplateTable& table(int index) const { return definition_.tables[size_t(index)]; }
-    QString tableLocation(int index) const { return tables_[size_t(index)].location; }
+    const templatefile::TemplateTable& table(int index) const { return definition_.tables[size_t(index)]; }
+    QString tableLocation(int index) const { return data_.location(index); }
     void setTableLocation(int index, const QString& location);
-    const std::vector<Property>& tableProperties(int index) const {
-        return tables_[size_t(index)].properties;
-    }
+    const std::vector<Property>& tableProperties(int index) const { return data_.properties(index); }
     void deleteTableProperties(int index);
     void addTableProperty(int index, const QString& name, const Variant& value);
     int parameterCount() const { return int(definition_.parameters.size()); }
-    const TemplateParameter& parameter(int index) const { return definition_.parameters[size_t(index)]; }
+    const templatefile::TemplateParameter& parameter(int index) const {
+        return definition_.parameters[size_t(index)];
+    }
     // The value types SetCurrentValue takes: 7 number, 10 date (text yyyy-MM-dd), 12 text.
     enum ValueType { NumberValue = 7, DateValue = 10, TextValue = 12 };
     Status setParameterValue(int index, const Variant& value, const Variant& valueType);
     QVariant parameterValue(int index) const { return parameterValues_[size_t(index)]; }
     Status pageCount(int* pages);
     // For the template check (TemplateCheck.h): reads table `index` once, as a generation would
-    // (a parameter without a value takes a neutral one of its kind), and says what is wrong where:
-    // paths relative to the table's ("" for the table itself, ".location", ".where[0].field",
-    // ".sql"). `columns` are its result's columns when it could be read.
-    struct TableCheck {
-        bool read = false;
-        QStringList columns;
-        std::vector<data::FieldKind> kinds;  // what each column holds, as expressions type it
-        std::vector<std::pair<QString, QString>> problems;  // relative path, what is wrong
-    };
+    // (a parameter without a value takes a neutral one of its kind), and says what is wrong where
+    // (ReportData::check).
+    using TableCheck = ReportData::TableCheck;
     TableCheck checkTable(int index);
     // "报表模板 <path>:<what>", the form of every failure of this report.
     QString failure(const QString& what) const;
@@ -120,35 +101,29 @@ public:
     }
 
 private:
-    explicit Report(TemplateDefinition definition, Application* application);
+    explicit Report(templatefile::TemplateDefinition definition, Application* application);
     ~Report() override;
 
-    struct TableState {
-        QString location;
-        std::vector<Property> properties;
-    };
-    // Reads every table afresh and binds it to the engine's report.
-    void readTables(const std::function<void(int)>& onRowsRead);
-    data::ADOConnection& connectionFor(int table);
-    QString statementFor(int table, data::ADOConnection& connection, QVariantList* values) const;
-    void setupPrinter(qintptr windowHandle);
+    // Reads the tables afresh, gives the layout the parameters' values and runs `layOut`; errors
+    // name the template.
+    void generating(const std::function<void(int)>& onRowsRead, const std::function<void()>& layOut);
     // The pages of the current data and parameters, generated when something changed.
-    const engine::Document& pages();
+    // `stored`: the pages in a store (a print of a range or copies).
+    const ReportPrinter::Pages& pages(bool stored = false);
+    // All pages streamed into a PDF as they are laid out; false (nothing kept) when a page count
+    // or a face only Qt embeds needs the pages themselves.
+    bool layOutAsPdf(ReportPrinter::Pages& into, engine::GenerateOptions options);
     void changed() { pages_.reset(); }
     // The layout's title (else the template's base name) and parameter 1's value, bounded as every
     // job's title is.
     QString jobTitle() const;
 
-    TemplateDefinition definition_;
+    templatefile::TemplateDefinition definition_;
     Ref<Application> application_;
-    std::vector<TableState> tables_;
+    ReportData data_;  // reads definition_'s tables
     std::vector<QVariant> parameterValues_;
-    std::map<QString, std::unique_ptr<data::ADOConnection>> connections_;  // by data link file
-    std::vector<std::unique_ptr<data::ADOQuery>> queries_;
-    std::shared_ptr<const engine::Document> pages_;
-    std::optional<output::PrintDestination> chosen_;
-    bool setupAccepted_ = false;  // the last printer dialog was confirmed
-    bool checking_ = false;       // checkTable: a parameter without a value takes a neutral one
+    std::unique_ptr<ReportPrinter::Pages> pages_;
+    ReportPrinter printer_;
 };
 
 }  // namespace ostrivan::runtime

@@ -11,9 +11,9 @@
 #include "app/BoundedText.h"
 #include "app/PlainFile.h"
 #include "engine/TextTemplate.h"
-#include "engine/ExpressionEvaluator.h"
+#include "engine/expression/ExpressionEvaluator.h"
 #include "runtime/Report.h"
-#include "runtime/TemplateExpressions.h"
+#include "templatefile/TemplateExpressions.h"
 
 namespace ostrivan::runtime {
 
@@ -61,7 +61,7 @@ private:
     void checkLayout() {
         QString why;
         const std::optional<QByteArray> bytes =
-            readPlainFile(report_.templatePath(), &why, kMaxTemplateBytes);
+            readPlainFile(report_.templatePath(), &why, templatefile::kMaxTemplateBytes);
         if (!bytes) {
             add(QStringLiteral("$"), why);
             return;
@@ -98,7 +98,7 @@ private:
     // Every expression against the columns' types: a field a table does not give, a text field
     // in arithmetic, a date compared with a number.
     void checkExpressions() {
-        const ColumnLookup lookup = [&](const QString& table, const QString& field) {
+        const templatefile::ColumnLookup lookup = [&](const QString& table, const QString& field) {
             engine::NameInfo info;
             const auto found = columns_.find(table);
             if (found == columns_.end() || !found->second) {
@@ -116,7 +116,7 @@ private:
                            .arg(bounded(field), table, bounded(found->second->join(QStringLiteral(", "))));
             return info;
         };
-        for (const QString& problem : expressionProblems(report_.definition(), lookup)) {
+        for (const QString& problem : templatefile::expressionProblems(report_.definition(), lookup)) {
             const qsizetype space = problem.indexOf(u' ');
             add(problem.left(space), problem.mid(space + 1));
         }

@@ -16,7 +16,7 @@
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
-#include "output/NativeWindowWatch.h"
+#include "windows/NativeWindowWatch.h"
 #include "runtime/CallLog.h"
 #include "runtime/Report.h"
 #include "runtime/Status.h"
@@ -107,7 +107,7 @@ int Tfrmcryshow::ShowModal() {
     setWindowState(windowState() | Qt::WindowMaximized);
     winId();  // the native window exists from here, so it can be watched
     // A window destroyed from outside sends no close event: it counts as closed.
-    output::NativeWindowWatch watch(*this, [this] { done(QDialog::Rejected); });
+    windows::NativeWindowWatch watch(*this, [this] { done(QDialog::Rejected); });
     const HostCodeScope host;  // the host's timers go on while the user looks
     if (CallTrace* trace = CallTrace::current()) trace->setDestination(QStringLiteral("预览窗口"));
     const TracePhase phase("preview");

@@ -44,6 +44,17 @@ void showPreview(runtime::Report& report) {
     window.ShowModal();
 }
 
+// Empty when a plain file stands at `path`; else the missing-template notice, and where something
+// else stands there (a folder, a FIFO), what it is. A FIFO or a device is never opened: opening
+// one waits for a writer or never ends.
+QString missingTemplate(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isFile()) return {};
+    const QString notice = path + QStringLiteral("文件不存在!");
+    if (!info.exists()) return notice;
+    return notice + (info.isDir() ? QStringLiteral("(这是一个文件夹,不是文件)") : QStringLiteral("(不是普通文件)"));
+}
+
 }  // namespace
 
 TFrmKCcrpinvoice::TFrmKCcrpinvoice() {
@@ -84,7 +95,7 @@ void pointTables(runtime::Report& report, const QString& DataLinkFile, Ref<runti
         QString name;
         check(table->Name(&name));
         // A command table reads through its own statement; any other table reads itself by name.
-        if (!runtime::isCommandTableName(name)) check(table->SetLocation(name));
+        if (!templatefile::isCommandTableName(name)) check(table->SetLocation(name));
     }
 }
 
@@ -149,8 +160,8 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
                 {where, e.message().startsWith(own) ? e.message().mid(own.size()) : e.message()});
         }
     };
-    if (!QFileInfo(path).isFile()) {
-        problems.push_back({QStringLiteral("$"), path + QStringLiteral("文件不存在!")});
+    if (const QString missing = missingTemplate(path); !missing.isEmpty()) {
+        problems.push_back({QStringLiteral("$"), missing});
     } else {
         ensureApplication();
         Ref<runtime::Application> application = runtime::Application::runningOrNew();
@@ -207,7 +218,9 @@ void PrintReportTemplate(const QString& MaintainId, const QString& ReportName, b
         checkReportTemplate(path, MaintainId, DataLinkFile, designer);
         return;
     }
-    if (!QFileInfo(path).isFile()) {
+    if (const QString missing = missingTemplate(path); !missing.isEmpty()) {
+        // A caller that must know nothing printed (ostrivan-print) asks for an error instead.
+        if (designer.templateRequired) throw Error(missing);
         // The one notice the run composes itself; the call still ends normally.
         showInfoMessage(path + QStringLiteral("文件不存在!"));
         return;

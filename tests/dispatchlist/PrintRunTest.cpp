@@ -16,7 +16,7 @@
 #include <memory>
 #include <thread>
 
-#include "../output/CupsTestServer.h"
+#include "../delivery/CupsTestServer.h"
 #include "PrintRunSupport.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -26,9 +26,9 @@
 #include "app/GbkText.h"
 #include "dispatchlist/FixSend2.h"
 #include "dispatchlist/TFormFixAssignList.h"
-#include "output/PreviewPageView.h"
-#include "output/PreviewWindow.h"
-#include "output/PrintDialog.h"
+#include "windows/PreviewPageView.h"
+#include "windows/PreviewWindow.h"
+#include "windows/PrintDialog.h"
 
 // Failure messages show texts, not bytes.
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -637,10 +637,10 @@ TEST_F(PrintRun, ErrorOnALaterPageAndARefusingPrinterAreBothReported) {
 // left open is closed after a while, so that a fault fails the test instead of hanging it.
 class PreviewDriver {
 public:
-    explicit PreviewDriver(std::function<void(output::PreviewWindow&)> steps) : steps_(std::move(steps)) {
+    explicit PreviewDriver(std::function<void(windows::PreviewWindow&)> steps) : steps_(std::move(steps)) {
         QObject::connect(&poll_, &QTimer::timeout, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* window = qobject_cast<output::PreviewWindow*>(w);
+                auto* window = qobject_cast<windows::PreviewWindow*>(w);
                 if (!window || !window->isVisible() || window->layingOut()) continue;
                 poll_.stop();
                 found_ = true;
@@ -661,7 +661,7 @@ public:
     bool found() const { return found_; }
 
 private:
-    std::function<void(output::PreviewWindow&)> steps_;
+    std::function<void(windows::PreviewWindow&)> steps_;
     QTimer poll_;
     int polls_ = 0;
     bool found_ = false;
@@ -669,10 +669,10 @@ private:
 
 // The preview's print command as the user gives it: the print dialog comes up and is confirmed as
 // it opens (all pages, one copy, the printer the run would use).
-void printFromPreview(output::PreviewWindow& window) {
+void printFromPreview(windows::PreviewWindow& window) {
     bool confirmed = false;
     test::onNextModal(&window, [&](QWidget* w) {
-        auto* dialog = qobject_cast<output::PrintDialog*>(w);
+        auto* dialog = qobject_cast<windows::PrintDialog*>(w);
         ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
         EXPECT_EQ(dialog->firstPage(), 1);
         EXPECT_EQ(dialog->lastPage(), window.pageCount());
@@ -700,7 +700,7 @@ TEST_F(PrintRun, PreviewPrintsTwiceEachTimeAFreshGeneration) {
             EXPECT_EQ(form.PrintedWorkerRows, 0);
         };
         form.PrintedWorkerRows = 7;  // whatever came before, each generation counts afresh
-        PreviewDriver driver([&](output::PreviewWindow& window) {
+        PreviewDriver driver([&](windows::PreviewWindow& window) {
             EXPECT_FALSE(window.isModal());
             EXPECT_FALSE(window.windowState() &
                          (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
@@ -756,7 +756,7 @@ TEST_F(PrintRun, PreviewShowsTheFirstPagesWhileTheRestAreLaidOut) {
     form.Clock = [&] {
         if (++readings == 3)
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* window = qobject_cast<output::PreviewWindow*>(w)) {
+                if (auto* window = qobject_cast<windows::PreviewWindow*>(w)) {
                     seen.visible = window->isVisible();
                     seen.layingOut = window->layingOut();
                     seen.printEnabled = window->printAction()->isEnabled();
@@ -769,7 +769,7 @@ TEST_F(PrintRun, PreviewShowsTheFirstPagesWhileTheRestAreLaidOut) {
                 }
         return QDateTime(QDate(2024, 1, 2), QTime(8, 0));
     };
-    PreviewDriver driver([&](output::PreviewWindow& window) {
+    PreviewDriver driver([&](windows::PreviewWindow& window) {
         EXPECT_EQ(window.pageCount(), 3);
         EXPECT_EQ(window.pageLabelText(), QStringLiteral("第 1 页 / 共 3 页"));
         EXPECT_TRUE(window.printAction()->isEnabled());
@@ -798,7 +798,7 @@ TEST_F(PrintRun, PreviewClosedWhileLaidOutStopsTheGeneration) {
     form.Clock = [&] {
         if (++readings == 2)
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* window = qobject_cast<output::PreviewWindow*>(w); window && window->isVisible())
+                if (auto* window = qobject_cast<windows::PreviewWindow*>(w); window && window->isVisible())
                     closed = window->close();
         return QDateTime(QDate(2024, 1, 2), QTime(8, 0));
     };
@@ -814,7 +814,7 @@ TEST_F(PrintRun, PreviewClosedReleasesTheFormAndTheNextRunWorks) {
     const QString file = outFile(QStringLiteral("after-preview.pdf"));
     ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
     int heldDuringPreview = 0;
-    PreviewDriver driver([&](output::PreviewWindow& window) {
+    PreviewDriver driver([&](windows::PreviewWindow& window) {
         heldDuringPreview = test::openDescriptorsTo(database_->database());
         EXPECT_FALSE(QSqlDatabase::connectionNames().isEmpty());
         EXPECT_EQ(window.pageCount(), 1);
@@ -837,7 +837,7 @@ TEST_F(PrintRun, HostCallsAgainWhileThePreviewIsOpen) {
     const QString file = outFile(QStringLiteral("meanwhile.pdf"));
     ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
     bool innerPrinted = false;
-    PreviewDriver driver([&](output::PreviewWindow& window) {
+    PreviewDriver driver([&](windows::PreviewWindow& window) {
         innerPrinted = callExport(QStringLiteral("2001"), QStringLiteral("0"));
         EXPECT_TRUE(innerPrinted) << lastError().toStdString();
         EXPECT_TRUE(window.isVisible());
@@ -857,7 +857,7 @@ TEST_F(PrintRun, HostCallsAgainWhileThePreviewIsOpen) {
 TEST_F(PrintRun, FailedPrintFromThePreviewIsShownAndThePreviewStays) {
     const QString file = outFile(QStringLiteral("second-try.pdf"));
     const QString unwritable = outFile(QStringLiteral("no-such-folder/list.pdf"));
-    PreviewDriver driver([&](output::PreviewWindow& window) {
+    PreviewDriver driver([&](windows::PreviewWindow& window) {
         {
             ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(unwritable));
             printFromPreview(window);

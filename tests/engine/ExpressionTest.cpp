@@ -4,9 +4,9 @@
 #include <QDateTime>
 
 #include "app/Error.h"
-#include "engine/ExpressionChecker.h"
-#include "engine/ExpressionEvaluator.h"
-#include "engine/ExpressionParser.h"
+#include "engine/expression/ExpressionChecker.h"
+#include "engine/expression/ExpressionEvaluator.h"
+#include "engine/expression/ExpressionParser.h"
 
 using namespace ostrivan;
 using namespace ostrivan::engine;

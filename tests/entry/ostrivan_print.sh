@@ -138,6 +138,40 @@ import json, sys
 o = json.loads(open(sys.argv[1], encoding="utf-8").read())
 sys.exit(0 if o["printer"] == "ostrivan_q" and o["result"] is False and sys.argv[2] in o["error"] else 1)' \
     "$dir/json" "$dir/none.sock" || { echo "--json, no CUPS server: $(cat "$dir/json")"; failures=$((failures + 1)); }
+# An id that would make {id} another folder or put a control character in a file name is refused
+# with its reason; the next id still prints, and nothing is written one folder up.
+mkdir -p "$dir/run/o/1001"
+nl='
+'
+(cd "$dir/run" && QT_QPA_PLATFORM=offscreen "$tool" --id .. --id . --id "a${nl}b" --id 'a\b' --id 1001 \
+    --ini route.ini --output "o/{id}/x.pdf" >"$dir/out" 2>"$dir/err")
+rc=$?
+want=$(cat <<'EOF'
+ostrivan-print: 维修单 ..: 维修单号 ".." 指向上一级文件夹, 不能用在 --output 的文件名中
+ostrivan-print: 维修单 .: 维修单号 "." 指向当前文件夹, 不能用在 --output 的文件名中
+ostrivan-print: 维修单 a\nb: 维修单号 "a\nb" 含有控制字符 U+000A, 不能用在 --output 的文件名中
+ostrivan-print: 维修单 a\b: 维修单号 "a\b" 含有 '\', 不能用在 --output 的文件名中
+EOF
+)
+if [ $rc != 1 ] || [ "$(head -n 4 "$dir/err")" != "$want" ] || [ "$(cat "$dir/out")" != "1001: OK" ] ||
+    [ ! -s "$dir/run/o/1001/x.pdf" ] || [ -e "$dir/run/x.pdf" ] || [ -e "$dir/run/o/x.pdf" ]; then
+    echo "ids that are no file names: exit $rc (want 1), out '$(cat "$dir/out")', err '$(cat "$dir/err")'"
+    failures=$((failures + 1))
+fi
+
+# A template that is not there (nothing, a folder, a FIFO) prints nothing: exit 1 with the reason,
+# never "OK", and a FIFO is not waited on.
+mkdir "$dir/run/folder.rpt"
+mkfifo "$dir/run/fifo.rpt"
+for case in "none.rpt|" "folder.rpt|(这是一个文件夹,不是文件)" "fifo.rpt|(不是普通文件)"; do
+    name=${case%%|*} why=${case#*|}
+    out=$(cd "$dir/run" && QT_QPA_PLATFORM=offscreen timeout 60 "$tool" --template "$name" --id 1001 2>"$dir/err")
+    rc=$?
+    if [ $rc != 1 ] || [ -n "$out" ] || [ "$(cat "$dir/err")" != "ostrivan-print: $dir/run/$name文件不存在!$why" ]; then
+        echo "--template $name: exit $rc (want 1), out '$out', err '$(cat "$dir/err")'"
+        failures=$((failures + 1))
+    fi
+done
 
 # --output and --printer win over OSTRIVAN_PRINTER: the PDF is written although the setting names
 # a queue; the queue is tried (on a server that is not there) although the setting names a file.

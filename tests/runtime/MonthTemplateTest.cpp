@@ -6,6 +6,7 @@
 
 #include "../dispatchlist/PrintRunSupport.h"
 #include "ReportTables.h"
+#include "SongFace.h"
 #include "TemplateDatabase.h"
 #include "TestSupport.h"
 #include "app/Application.h"
@@ -36,6 +37,41 @@ QString money(long long cents, bool grouped) {
     if (grouped)
         for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, u',');
     return QStringLiteral("%1.%2").arg(whole).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The site column grows: order 1006's long site shows whole, line under line inside its column
+// (78 to 134 mm from the body's left edge at 12 mm), and its department's footer moves down by
+// what the lines add, as the face's own metrics give it.
+void expectTheLongSiteWhole(const test::PdfPage& page, const QString& site) {
+    const test::SongFace song;
+    const test::PdfWord* id = nullptr;
+    const test::PdfWord* footer = nullptr;
+    for (const test::PdfWord& w : page.words) {
+        if (w.text == u"1006") id = &w;
+        if (id && !footer && w.box.top() > id->box.top() + 1 && w.text.startsWith(QStringLiteral("小计"))) footer = &w;
+    }
+    ASSERT_TRUE(id && footer);
+    std::vector<double> tops;
+    QString shown;
+    for (const test::PdfWord& w : page.words) {
+        const double middle = w.box.center().x();
+        if (middle < 90 || middle > 146 || w.box.top() < id->box.top() - 1 || w.box.top() > footer->box.top() - 1) continue;
+        EXPECT_GE(w.box.left(), 90 - 0.2) << w.text.toStdString();
+        EXPECT_LE(w.box.right(), 146 + 0.2) << w.text.toStdString();
+        if (tops.empty() || w.box.top() > tops.back() + 1) tops.push_back(w.box.top());
+        shown += w.text;
+    }
+    QString whole = site;
+    whole.remove(u' ');
+    EXPECT_EQ(shown, whole);
+    const int lines = int(tops.size());
+    // No fewer lines than the text's width needs in a 56 mm column.
+    EXPECT_GE(lines, int(std::ceil(song.advance(reinterpret_cast<const char16_t*>(site.utf16())) / 560)));
+    for (size_t i = 1; i < tops.size(); ++i) EXPECT_NEAR(tops[i] - tops[i - 1], song.lineSpacing / 10, 0.1);
+    // The row's band is 55 high with the site's box 45 of it; the footer's text stands 12 below
+    // the footer's top, the id's 5 below the row's.
+    const double grown = song.height(lines);
+    EXPECT_NEAR(footer->box.top() - id->box.top(), (55 + grown - 45 - 5 + 12) / 10, 0.15);
 }
 
 TEST_P(MonthTemplate, GroupsTotalsAndPageNumbersPrintRight) {
@@ -116,6 +152,13 @@ TEST_P(MonthTemplate, GroupsTotalsAndPageNumbersPrintRight) {
         }
     }
     EXPECT_TRUE(hours && amount) << text.toStdString();
+
+    // A row of one line keeps its height: its footer's text 5.5 - 0.5 + 1.2 mm below its id.
+    qsizetype single = 0;
+    while (single < all.size() && !all[single].startsWith(QStringLiteral("1 1001"))) ++single;
+    ASSERT_LT(single + 1, all.size());
+    EXPECT_NEAR(tops[size_t(single + 1)] - tops[size_t(single)], 6.2, 0.15) << all[single + 1].toStdString();
+    expectTheLongSiteWhole(page, db.text(QStringLiteral("SELECT site FROM prjmaintain WHERE id = 1006")));
 }
 
 // The designer's check types every expression by the columns the database gives; the shipped

@@ -9,7 +9,7 @@
 #include "runtime/ParameterFieldDefinition.h"
 #include "runtime/ParameterFieldDefinitions.h"
 #include "runtime/Report.h"
-#include "runtime/TemplateFile.h"
+#include "templatefile/TemplateFile.h"
 
 namespace ostrivan::test {
 
@@ -44,7 +44,8 @@ bool pointTablesAt(runtime::Report& report, const QString& dataLinkFile) {
                   "ConnectionProperties.Add(Microsoft Data Link File)") ||
             !done(table->Name(&name), "DatabaseTable.Name"))
             return false;
-        if (!runtime::isCommandTableName(name) && !done(table->SetLocation(name), "DatabaseTable.SetLocation"))
+        if (!templatefile::isCommandTableName(name) &&
+            !done(table->SetLocation(name), "DatabaseTable.SetLocation"))
             return false;
     }
     return true;

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "../dispatchlist/PrintRunSupport.h"
-#include "../output/CupsTestServer.h"
+#include "../delivery/CupsTestServer.h"
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"

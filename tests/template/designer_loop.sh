@@ -62,5 +62,14 @@ printf '{"format": "ostrivan-report-template", "version": 1, "tabels": []}' >"$d
 out=$("$tool" --template "$dir/unread.rpt" --check --udl "$udl")
 [ $? = 1 ] && echo "$out" | grep -q '^\$.tabels: ' || fail "unreadable template: '$out'"
 
+# The month template, its site growing, checks clean; a growth key given wrong is named by its path.
+month="$source/demo/report/orders-month.rpt"
+out=$("$tool" --template "$month" --check --udl "$udl" --param Month=2024-01-01) || fail "month template, --check: exit $? ($out)"
+[ "$out" = "没有发现问题" ] || fail "month template, --check said '$out'"
+sed -e 's/"canGrow": true/"canGrow": "yes"/' "$month" >"$dir/grow.rpt"
+out=$("$tool" --template "$dir/grow.rpt" --check --udl "$udl" --param Month=2024-01-01)
+[ $? = 1 ] && echo "$out" | grep -q '^\$.layout.bands\[2\].controls\[4\].canGrow: 应为 true 或 false' ||
+    fail "a wrong canGrow: '$out'"
+
 [ $failures = 0 ] && echo "designer loop: all checks passed"
 exit $failures

@@ -24,14 +24,14 @@
 #include <thread>
 
 #include "../dispatchlist/PrintRunSupport.h"
-#include "../output/CupsTestServer.h"
+#include "../delivery/CupsTestServer.h"
 #include "../runtime/TemplateDatabase.h"
 #include "ReportTables.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "app/Error.h"
-#include "output/PreviewPageView.h"
+#include "windows/PreviewPageView.h"
 #include "runtime/Application.h"
 #include "runtime/CallLog.h"
 #include "runtime/ConnectionProperties.h"
@@ -43,7 +43,7 @@
 #include "runtime/Report.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "runtime/viewer/ViewerPane.h"
-#include "output/PrintDialog.h"
+#include "windows/PrintDialog.h"
 #include "template/crystalshow.h"
 #include "template/kccrpinvoice.h"
 
@@ -363,7 +363,7 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
         window.RzMenuToolbarButton2->click();
         // The viewer's print button: pages 2 to 3.
         onNextModal(&window, [](QWidget* w) {
-            auto* dialog = qobject_cast<output::PrintDialog*>(w);
+            auto* dialog = qobject_cast<windows::PrintDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             dialog->setRange(2, 3);
             dialog->setCopies(2);

@@ -8,8 +8,8 @@
 #include "engine/Generation.h"
 #include "render/PdfWriter.h"
 #include "engine/TextMeasurer.h"
-#include "output/PdfDelivery.h"
-#include "output/PrintDestination.h"
+#include "delivery/PdfDelivery.h"
+#include "delivery/PrintDestination.h"
 
 namespace ostrivan::test {
 
@@ -71,7 +71,7 @@ engine::Document DispatchListSource::generate(const QPaintDevice& metrics,
 }
 
 void DispatchListSource::print(int copies, bool collated, int firstPage, int lastPage) {
-    const output::PrintDestination destination = output::resolvePrintDestination();
+    const delivery::PrintDestination destination = delivery::resolvePrintDestination();
     engine::Document document = generate(engine::measuringDevice(), {});
     if (firstPage < 1 || lastPage > document.pageCount() || firstPage > lastPage)
         throw Error(QStringLiteral("页码范围 %1-%2 超出报表的 %3 页")
@@ -85,7 +85,7 @@ void DispatchListSource::print(int copies, bool collated, int firstPage, int las
     out.open(QIODevice::WriteOnly);
     render::writePdf(document, out, title());
     out.close();
-    const int job = output::deliverPdf(
+    const int job = delivery::deliverPdf(
         destination, pdf, title(), QSizeF(document.page.paperWidth / 10.0, document.page.paperLength / 10.0));
     printed.push_back({copies, firstPage, lastPage, collated, job});
 }

@@ -29,17 +29,17 @@
 
 #include "../data/DemoDatabase.h"
 #include "../dispatchlist/PrintRunSupport.h"
-#include "../output/CupsTestServer.h"
+#include "../delivery/CupsTestServer.h"
 #include "DispatchListSource.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "app/Error.h"
-#include "output/PreviewPageView.h"
+#include "windows/PreviewPageView.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "runtime/viewer/ViewerPane.h"
-#include "output/PrintDialog.h"
-#include "output/ViewMemory.h"
+#include "windows/PrintDialog.h"
+#include "windows/ViewMemory.h"
 
 static void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -60,8 +60,8 @@ protected:
     void SetUp() override {
         ensureApplication();
         // Each test's viewer opens as the first one of the process would.
-        output::ViewMemory::of("viewer") = {};
-        output::ViewMemory::of("viewer").zoomMode = output::PreviewPageView::ZoomMode::WholePage;
+        windows::ViewMemory::of("viewer") = {};
+        windows::ViewMemory::of("viewer").zoomMode = windows::PreviewPageView::ZoomMode::WholePage;
         viewer_ = std::make_unique<ReportViewer>();
         viewer_->resize(1280, 800);  // every part of the toolbar in view
         viewer_->show();
@@ -313,7 +313,7 @@ TEST_F(ReportViewerTest, GroupTreeShowsGroupsAndDrillsDownIntoATab) {
     QString note;
     int offered = 0;
     onNextModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<output::PrintDialog*>(w);
+        auto* dialog = qobject_cast<windows::PrintDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         note = dialog->note();
         offered = dialog->lastPage();
@@ -403,7 +403,7 @@ TEST_F(ReportViewerTest, KeysAndMouseWorkAsInDesktopViewers) {
     view();
     ASSERT_TRUE(test::showActive(*viewer_));
     ViewerPane* pane = viewer_->mainPane();
-    output::PreviewPageView* pages = pane->pageView();
+    windows::PreviewPageView* pages = pane->pageView();
     auto* search = viewer_->findChild<QLineEdit*>(QStringLiteral("searchText"));
     auto* pageBox = viewer_->findChild<QLineEdit*>(QStringLiteral("goToPage"));
     auto* zoomBox = viewer_->findChild<QComboBox*>(QStringLiteral("zoom"));
@@ -444,7 +444,7 @@ TEST_F(ReportViewerTest, KeysAndMouseWorkAsInDesktopViewers) {
         {"Shift+F3", 3, [&] { test::press(pages, Qt::SHIFT | Qt::Key_F3); }, 2, 0},
         {"thumbnail clicked", 1,
          [&] {
-             output::PreviewPageView* strip = viewer_->thumbnailView();
+             windows::PreviewPageView* strip = viewer_->thumbnailView();
              ASSERT_TRUE(strip->isVisible());
              QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->pageRect(2).center());
          },
@@ -610,7 +610,7 @@ TEST_F(ReportViewerTest, PrintButtonSendsTheChosenPagesToTheQueue) {
     // Cancelled: nothing printed. From the main report the dialog needs no note.
     QString note = QStringLiteral("?");
     onNextModal([&](QWidget* w) {
-        note = qobject_cast<output::PrintDialog*>(w)->note();
+        note = qobject_cast<windows::PrintDialog*>(w)->note();
         static_cast<QDialog*>(w)->reject();
     });
     action("print")->trigger();
@@ -618,7 +618,7 @@ TEST_F(ReportViewerTest, PrintButtonSendsTheChosenPagesToTheQueue) {
     EXPECT_TRUE(note.isEmpty());
     // Pages 2 to 3.
     onNextModal([](QWidget* w) {
-        auto* dialog = qobject_cast<output::PrintDialog*>(w);
+        auto* dialog = qobject_cast<windows::PrintDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         dialog->setRange(2, 3);
         dialog->accept();

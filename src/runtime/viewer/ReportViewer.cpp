@@ -26,11 +26,11 @@
 #include "app/RunningCode.h"
 #include "engine/GenerationError.h"
 #include "engine/TextMeasurer.h"
-#include "output/PdfDelivery.h"
-#include "output/PreviewControls.h"
-#include "output/PreviewPageView.h"
-#include "output/PrintDialog.h"
-#include "output/ViewMemory.h"
+#include "delivery/PdfDelivery.h"
+#include "windows/PreviewControls.h"
+#include "windows/PreviewPageView.h"
+#include "windows/PrintDialog.h"
+#include "windows/ViewMemory.h"
 #include "runtime/viewer/RuntimeReportSource.h"
 #include "runtime/viewer/ViewerPane.h"
 
@@ -50,10 +50,10 @@ const char* const kSettingNames[] = {
 
 constexpr int kAlways = -1;
 
-output::ViewMemory& memory() {
-    output::ViewMemory initial;
-    initial.zoomMode = output::PreviewPageView::ZoomMode::WholePage;
-    return output::ViewMemory::of("viewer", initial);
+windows::ViewMemory& memory() {
+    windows::ViewMemory initial;
+    initial.zoomMode = windows::PreviewPageView::ZoomMode::WholePage;
+    return windows::ViewMemory::of("viewer", initial);
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
     indent_ = new QWidget(this);
     indentAction_ = toolbar_->addWidget(indent_);
     indentAction_->setVisible(false);
-    controls_ = new output::PreviewControls(this);
+    controls_ = new windows::PreviewControls(this);
     progress_ = new QLabel(this);
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setContentsMargins(6, 2, 6, 2);
@@ -189,10 +189,10 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
             [this](QTreeWidgetItem* item) { onGroupActivated(item, false); });
     connect(groupTree_, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item) { onGroupActivated(item, true); });
-    thumbnails_ = new output::PreviewPageView(side_);
+    thumbnails_ = new windows::PreviewPageView(side_);
     thumbnails_->setObjectName(QStringLiteral("thumbnails"));
     thumbnails_->setThumbnailStrip(true);
-    connect(thumbnails_, &output::PreviewPageView::pageClicked, this, [this](int page) { goToPage(page); });
+    connect(thumbnails_, &windows::PreviewPageView::pageClicked, this, [this](int page) { goToPage(page); });
     tabs_ = new QTabWidget(splitter_);
     tabs_->setObjectName(QStringLiteral("tabs"));
     tabs_->setDocumentMode(true);
@@ -205,8 +205,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
     layout->addWidget(splitter_, 1);
     layout->addWidget(progress_);
 
-    connect(controls_, &output::PreviewControls::searched, this, &ReportViewer::onSearched);
-    connect(controls_, &output::PreviewControls::thumbnailsToggled, this, [this](bool shown) {
+    connect(controls_, &windows::PreviewControls::searched, this, &ReportViewer::onSearched);
+    connect(controls_, &windows::PreviewControls::thumbnailsToggled, this, [this](bool shown) {
         memory().thumbnails = shown;
         applySettings();
     });
@@ -260,7 +260,7 @@ ViewerPane* ReportViewer::newPane() {
         controls_->setDocument(pane->pages());
         updateControls();
     });
-    connect(pane->pageView(), &output::PreviewPageView::zoomChanged, this, [this, pane] {
+    connect(pane->pageView(), &windows::PreviewPageView::zoomChanged, this, [this, pane] {
         if (pane == main_) memory().remember(*pane->pageView());
     });
     return pane;
@@ -485,7 +485,7 @@ void ReportViewer::onSearched(const QString& text, bool found, int page) {
 void ReportViewer::printReport() {
     if (building_ || !source_) return;
     // The pages are those of the whole report, whichever tab is shown.
-    output::PrintDialog dialog(main_->pageCount(), this);
+    windows::PrintDialog dialog(main_->pageCount(), this);
     if (currentPane() != main_)
         dialog.setNote(QStringLiteral("打印的是整份报表(共 %1 页),不只是页签“%2”中的页")
                            .arg(main_->pageCount())
@@ -520,7 +520,7 @@ void ReportViewer::exportTo(const QString& pdfPath) {
     const engine::Document& document = *pane->pages();
     const QString title = source_ ? source_->title() : QString();
     // Through the same file writing as a PDF printer: whole or not at all.
-    output::deliverDocument({output::PrintDestination::Kind::PdfFile, pdfPath, false}, document, title);
+    delivery::deliverDocument({delivery::PrintDestination::Kind::PdfFile, pdfPath, false}, document, title);
 }
 
 void ReportViewer::closeCurrentTab() {

@@ -24,7 +24,7 @@ class QTreeWidgetItem;
 namespace ostrivan::runtime {
 class Report;
 }
-namespace ostrivan::output {
+namespace ostrivan::windows {
 class PreviewControls;
 class PreviewPageView;
 }
@@ -136,8 +136,8 @@ public:
     // The commands by object name (the toolbar's, the pop-up menu's and the keys' are the same
     // actions), the shared page commands and the thumbnail strip.
     QAction* command(const char* name) const;
-    output::PreviewControls* controls() const { return controls_; }
-    output::PreviewPageView* thumbnailView() const { return thumbnails_; }
+    windows::PreviewControls* controls() const { return controls_; }
+    windows::PreviewPageView* thumbnailView() const { return thumbnails_; }
     // Where the export button writes: given the proposed path, the file chosen ("" writes nothing).
     // Unset, Qt's file dialog asks; tests choose the file through it.
     std::function<QString(const QString& proposed)> chooseExportFile;
@@ -195,10 +195,10 @@ private:
     QSplitter* splitter_ = nullptr;
     QSplitter* side_ = nullptr;
     QTreeWidget* groupTree_ = nullptr;
-    output::PreviewPageView* thumbnails_ = nullptr;
+    windows::PreviewPageView* thumbnails_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     ViewerPane* main_ = nullptr;
-    output::PreviewControls* controls_ = nullptr;
+    windows::PreviewControls* controls_ = nullptr;
     QLabel* progress_ = nullptr;  // the status line: progress, page count, search results
     int progressShownBy_ = 0;
     std::vector<QAction*> commands_;                   // the viewer's own, by name

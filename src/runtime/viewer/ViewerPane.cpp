@@ -10,12 +10,12 @@ namespace ostrivan::viewer {
 ViewerPane::ViewerPane(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new output::PreviewPageView(this);
+    view_ = new windows::PreviewPageView(this);
     view_->setObjectName(QStringLiteral("pages"));
     layout->addWidget(view_);
     setFocusProxy(view_);
-    connect(view_, &output::PreviewPageView::currentPageChanged, this, &ViewerPane::currentPageChanged);
-    connect(view_, &output::PreviewPageView::contextMenuRequested, this, &ViewerPane::contextMenuRequested);
+    connect(view_, &windows::PreviewPageView::currentPageChanged, this, &ViewerPane::currentPageChanged);
+    connect(view_, &windows::PreviewPageView::contextMenuRequested, this, &ViewerPane::contextMenuRequested);
 }
 
 ViewerPane::~ViewerPane() = default;
@@ -102,7 +102,7 @@ QRectF ViewerPane::foundBoxMm() const {
 }
 
 void ViewerPane::setBackgroundEdge(bool on) {
-    view_->setDeskMargin(on ? output::PreviewPageView::kDefaultDeskMargin : 0);
+    view_->setDeskMargin(on ? windows::PreviewPageView::kDefaultDeskMargin : 0);
 }
 
 }  // namespace ostrivan::viewer

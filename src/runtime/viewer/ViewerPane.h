@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "output/PreviewPageView.h"
-#include "output/PreviewWindow.h"
+#include "windows/PreviewPageView.h"
+#include "windows/PreviewWindow.h"
 #include "runtime/viewer/ViewerSource.h"
 
 namespace ostrivan::render {
@@ -22,7 +22,7 @@ class ViewerPane : public QWidget {
     Q_OBJECT
 
 public:
-    using ZoomMode = output::PreviewPageView::ZoomMode;
+    using ZoomMode = windows::PreviewPageView::ZoomMode;
 
     explicit ViewerPane(QWidget* parent = nullptr);
     ~ViewerPane() override;
@@ -57,8 +57,8 @@ public:
     // The grey edge around the pages.
     void setBackgroundEdge(bool on);
 
-    output::PreviewPageView* pageView() const { return view_; }
-    const output::PreviewPages& preview() const { return preview_; }
+    windows::PreviewPageView* pageView() const { return view_; }
+    const windows::PreviewPages& preview() const { return preview_; }
 
 signals:
     void currentPageChanged(int page);
@@ -68,10 +68,10 @@ signals:
 
 private:
     std::shared_ptr<const engine::Document> pages_;
-    output::PreviewPages preview_;
+    windows::PreviewPages preview_;
     std::shared_ptr<render::PagePainter> buildingPainter_;
     const engine::Document* building_ = nullptr;
-    output::PreviewPageView* view_ = nullptr;
+    windows::PreviewPageView* view_ = nullptr;
     QString message_;
 };
 
