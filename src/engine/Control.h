@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Barcode.h"
 #include "engine/Fonts.h"
 #include "engine/TextTemplate.h"
 #include "engine/expression/Expression.h"
@@ -17,7 +18,7 @@ namespace ostrivan::engine {
 class Band;
 
 // The kinds of control a layout holds, by the names the layouts use.
-enum class ControlKind { TQRLabel, TQRDBText, TQRRichText, TQRShape, TQRText, TQRImage };
+enum class ControlKind { TQRLabel, TQRDBText, TQRRichText, TQRShape, TQRText, TQRImage, TQRBarcode };
 enum class ShapeKind { qrsHorLine, qrsVertLine, qrsRectangle };
 enum class PictureFit { Proportional, Stretch };
 enum class Alignment { Left, Center, Right };
@@ -85,8 +86,12 @@ public:
     ShapeKind shape = ShapeKind::qrsHorLine;
     double penWidth = 0;
 
-    // TQRText: literal text with values put in ({DataSet.field}, {?Param}, {@PageNumber}, ...).
+    // TQRText: literal text with values put in ({DataSet.field}, {?Param}, {@PageNumber}, ...);
+    // TQRBarcode: the value its code carries, made the same way.
     std::vector<TextPart> textParts;
+
+    // TQRBarcode: the code and its settings, drawn into the box (matrix codes in proportion, centred).
+    BarcodeSettings barcode;
 
     // TQRImage: the picture, drawn into the box stretched or in proportion (centred).
     QImage picture;

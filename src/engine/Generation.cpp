@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/DataSet.h"
+#include "engine/Barcode.h"
 #include "engine/FieldText.h"
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
@@ -139,6 +141,7 @@ private:
     void placeControl(PreparedControl& prepared, const Band& band, int bandTop);
     void placeShape(const Control& control, float x, float y, float w, float h);
     void placePicture(const PreparedControl& prepared, float x, float y, float w, float h);
+    void placeBarcode(PreparedControl& prepared, float x, float y, float w, float h);
     void finishPageCounts();
     bool add(Item item);
     bool coversPainted(const QRectF& rect) const;
@@ -307,7 +310,8 @@ void Generation::prepareBands() {
                 p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
                                                         : report_.dataSet(control->dataSetName);
                 if (p.rows) p.field = p.rows->fieldIndex(control->field);
-            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText) {
+            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText ||
+                       control->kind() == ControlKind::TQRBarcode) {
                 for (const TextPart& part : control->textParts) {
                     p.parts.push_back(part.kind == TextPart::Field
                                           ? fieldRef(*band, part.dataSet, part.text, control->name())
@@ -771,7 +775,9 @@ Generation::FlexBand Generation::layOutFlexible(Band& band) {
         fc.shown = true;
         fc.prepared = &styled(base, fc.frame, fc.color);
         computeParts(*fc.prepared);
-        if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) continue;
+        if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage ||
+            control.kind() == ControlKind::TQRBarcode)
+            continue;
         if (fc.prepared->pageCount) {
             fc.pending = true;
             measurer_.controlText(*fc.prepared, doc_.pageCount(), &fc.pieces);
@@ -870,6 +876,7 @@ void Generation::emitFlexControl(const FlexControl& fc) {
     const float x = float(report_.page.leftMargin + control.x), w = float(control.width);
     if (control.kind() == ControlKind::TQRShape) return placeShape(control, x, fc.top, w, fc.height);
     if (control.kind() == ControlKind::TQRImage) return placePicture(*fc.prepared, x, fc.top, w, fc.height);
+    if (control.kind() == ControlKind::TQRBarcode) return placeBarcode(*fc.prepared, x, fc.top, w, fc.height);
     const PlacedText& placed = fc.placed;
     const bool cover = coversPainted(QRectF(placed.x, placed.y + slice_.dy, placed.w, placed.h));
     std::vector<Item> items;
@@ -904,6 +911,7 @@ bool Generation::clipToSlice(Item& item) const {
             break;
         }
         case ItemKind::Picture:
+        case ItemKind::Symbol:  // a code, like a picture, is never cut: it goes where its top is
             if (top < slice_.top || top >= slice_.bottom) return false;
             break;
         case ItemKind::Fill: {
@@ -1011,13 +1019,16 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     PreparedControl& prepared = styled(base, frame, color);
     computeParts(prepared);
     const float y = float(bandTop + control.y);
-    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) {
+    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage ||
+        control.kind() == ControlKind::TQRBarcode) {
         const float x = float(report_.page.leftMargin + control.x);
         const float w = float(control.width), h = float(control.height);
         if (control.kind() == ControlKind::TQRShape)
             placeShape(control, x, y, w, h);
-        else
+        else if (control.kind() == ControlKind::TQRImage)
             placePicture(prepared, x, y, w, h);
+        else
+            placeBarcode(prepared, x, y, w, h);
         return;
     }
     if (prepared.pageCount) {
@@ -1184,6 +1195,43 @@ void Generation::placePicture(const PreparedControl& prepared, float x, float y,
         add({ItemKind::Picture, false, dx, dy, dw, dh, prepared.picture, {}, control.name()});
     }
     const QString& name = control.name();
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+// The code on a white box where it covers something (its quiet zone must stay light), matrix codes
+// in proportion and centred.
+// A value the code cannot carry ends the generation naming the control; an empty one prints none.
+void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float w, float h) {
+    const Control& control = *prepared.control;
+    const QString text = measurer_.controlText(prepared, doc_.pageCount());
+    if (prepared.symbol < 0 || text != prepared.symbolText) {
+        QString why;
+        std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, &why);
+        if (!symbol)
+            throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
+                            .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
+        prepared.symbolText = text;
+        prepared.symbol = symbol->bars.empty() ? -1 : int(doc_.symbols.size());
+        if (!symbol->bars.empty()) doc_.symbols.push_back(std::move(*symbol));
+        if (prepared.symbol < 0) prepared.symbolText.clear();
+    }
+    const QString& name = control.name();
+    if (prepared.symbol >= 0) {
+        const Symbol& symbol = doc_.symbols[size_t(prepared.symbol)];
+        float dx = x, dy = y, dw = w, dh = h;
+        if (squareModules(control.barcode.symbology)) {
+            const float module = std::min(w / float(symbol.width), h / float(symbol.height));
+            dw = module * float(symbol.width);
+            dh = module * float(symbol.height);
+            dx = x + (w - dw) / 2;
+            dy = y + (h - dh) / 2;
+        }
+        if (coversPainted(QRectF(dx, dy, dw, dh))) add({ItemKind::Fill, false, dx, dy, dw, dh, -1, {}, name});
+        add({ItemKind::Symbol, false, dx, dy, dw, dh, prepared.symbol, {}, name});
+    }
     if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});

@@ -34,6 +34,7 @@ private:
     void linkBand(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     void readControl(Band& band, const QJsonObject& o, const QString& path) const;
     void readKindKeys(Control& c, const QJsonObject& o, const QString& path) const;
+    void readBarcode(Control& c, const QJsonObject& o, const QString& path) const;
     void readGrowth(Control& c, const QJsonObject& o, const QString& path) const;
     PrintCondition condition(const QJsonValue& v, const QString& path) const;
     void readBandData(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
@@ -198,7 +199,8 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
                     versioned({"name", "kind", "x", "y", "w", "h", "order", "caption", "lines", "font", "frame", "alignment",
                           "autoSize", "wordWrap", "dataSet", "field", "mask", "shape", "penWidth", "text", "picture",
                           "fit"},
-                         {"printIf", "styles", "color", "canGrow", "canShrink", "stretch"}));
+                         {"printIf", "styles", "color", "canGrow", "canShrink", "stretch", "symbology", "errorCorrection",
+                          "quietZone"}));
     const QString name = json_.name(o, "name", path);
     if (band.report().control(name)) fail(path + ".name", QStringLiteral("“%1”重复").arg(name));
     static const QHash<QString, ControlKind> kinds{{"TQRLabel", ControlKind::TQRLabel},
@@ -206,9 +208,11 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
                                                    {"TQRRichText", ControlKind::TQRRichText},
                                                    {"TQRShape", ControlKind::TQRShape},
                                                    {"TQRText", ControlKind::TQRText},
-                                                   {"TQRImage", ControlKind::TQRImage}};
+                                                   {"TQRImage", ControlKind::TQRImage},
+                                                   {"TQRBarcode", ControlKind::TQRBarcode}};
     const QString kindName = json_.string(o, "kind", path, true);
     if (!kinds.contains(kindName)) fail(path + ".kind", QStringLiteral("的控件类型“%1”未知").arg(kindName));
+    if (kinds.value(kindName) == ControlKind::TQRBarcode) requireVersion2(path + ".kind", QStringLiteral("条码控件 TQRBarcode "));
     Control& c = band.addControl(name, kinds.value(kindName));
     c.x = json_.integer(o, "x", path, true);
     c.y = json_.integer(o, "y", path, true);
@@ -231,7 +235,8 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
     readKindKeys(c, o, path);
     Report& report = band.report();
     c.printIf = expression(report, o, "printIf", path, &band, ValueType::Boolean);
-    const bool shows = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage;
+    const bool shows = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage &&
+                       c.kind() != ControlKind::TQRBarcode;
     for (const char* key : {"styles", "color"})
         if (o.contains(key) && !shows)
             fail(JsonReader::at(path, key), QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
@@ -242,7 +247,8 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
 
 // How a control's box follows its text and its band.
 void LayoutReader::readGrowth(Control& c, const QJsonObject& o, const QString& path) const {
-    const bool text = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage;
+    const bool text = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage &&
+                      c.kind() != ControlKind::TQRBarcode;
     for (const char* key : {"canGrow", "canShrink"}) {
         if (!o.contains(key)) continue;
         if (!text) fail(JsonReader::at(path, key), QStringLiteral("只用于文本控件(TQRLabel、TQRDBText、TQRText、TQRRichText)"));
@@ -252,8 +258,8 @@ void LayoutReader::readGrowth(Control& c, const QJsonObject& o, const QString& p
     }
     c.canGrow = json_.boolean(o, "canGrow", path, false);
     c.canShrink = json_.boolean(o, "canShrink", path, false);
-    if (o.contains("stretch") && c.kind() == ControlKind::TQRImage)
-        fail(path + ".stretch", QStringLiteral("不用于 TQRImage 控件"));
+    if (o.contains("stretch") && (c.kind() == ControlKind::TQRImage || c.kind() == ControlKind::TQRBarcode))
+        fail(path + ".stretch", QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
     c.stretch = json_.boolean(o, "stretch", path, false);
     if (c.stretch && (c.canGrow || c.canShrink))
         fail(path + ".stretch", QStringLiteral("不能与 canGrow 或 canShrink 一同为 true(它随带变高,不随自己的文本)"));
@@ -266,7 +272,8 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
         ControlKind kind;
     } owned[] = {{"shape", ControlKind::TQRShape},   {"penWidth", ControlKind::TQRShape},
                  {"picture", ControlKind::TQRImage},
-                 {"fit", ControlKind::TQRImage}};
+                 {"fit", ControlKind::TQRImage},         {"symbology", ControlKind::TQRBarcode},
+                 {"errorCorrection", ControlKind::TQRBarcode}, {"quietZone", ControlKind::TQRBarcode}};
     for (const auto& k : owned)
         if (o.contains(k.key) && c.kind() != k.kind)
             fail(JsonReader::at(path, k.key), QStringLiteral("只用于 %1 控件").arg(controlKindName(k.kind)));
@@ -274,12 +281,13 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
     static const QStringList notForText{"caption", "lines", "dataSet", "field", "mask"};
     static const QStringList notForImage{"caption", "lines", "dataSet", "field", "mask", "font",
                                          "alignment", "autoSize", "wordWrap"};
-    if (c.kind() == ControlKind::TQRText || c.kind() == ControlKind::TQRImage)
+    if (c.kind() == ControlKind::TQRText || c.kind() == ControlKind::TQRImage || c.kind() == ControlKind::TQRBarcode)
         for (const QString& key : c.kind() == ControlKind::TQRText ? notForText : notForImage)
             if (o.contains(key))
                 fail(JsonReader::at(path, key), QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
-    if (o.contains("text") && c.kind() != ControlKind::TQRText && c.kind() != ControlKind::TQRRichText)
-        fail(path + ".text", QStringLiteral("只用于 TQRText 或 TQRRichText 控件"));
+    if (o.contains("text") && c.kind() != ControlKind::TQRText && c.kind() != ControlKind::TQRRichText &&
+        c.kind() != ControlKind::TQRBarcode)
+        fail(path + ".text", QStringLiteral("只用于 TQRText、TQRRichText 或 TQRBarcode 控件"));
     if (o.contains("text") && o.contains("lines")) fail(path + ".lines", QStringLiteral("不能与 text 一同给出"));
     switch (c.kind()) {
         case ControlKind::TQRShape: {
@@ -294,12 +302,14 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
             break;
         }
         case ControlKind::TQRText:
-        case ControlKind::TQRRichText: {
+        case ControlKind::TQRRichText:
+        case ControlKind::TQRBarcode: {
             if (c.kind() == ControlKind::TQRRichText && !o.contains("text")) break;
             QString error;
             const QString text = json_.string(o, "text", path, true);
             c.textParts = parseTextTemplate(text, &error);
             if (!error.isEmpty()) fail(path + ".text", error);
+            if (c.kind() == ControlKind::TQRBarcode) readBarcode(c, o, path);
             for (TextPart& part : c.textParts)
                 if (part.kind == TextPart::Computed) {
                     requireVersion2(path + ".text", QStringLiteral("里的表达式“{=…}”"));
@@ -319,6 +329,34 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
         default:
             break;
     }
+}
+
+// A TQRBarcode's code and settings; a text without values that the code cannot carry is wrong here.
+void LayoutReader::readBarcode(Control& c, const QJsonObject& o, const QString& path) const {
+    if (!o.contains("symbology")) fail(path + ".symbology", QStringLiteral("缺少(%1 之一)").arg(symbologyNames().join(u'、')));
+    const QString name = json_.string(o, "symbology", path, true);
+    if (!symbologyNames().contains(name))
+        fail(path + ".symbology", QStringLiteral("的码制“%1”未知(应为 %2 之一)").arg(bounded(name), symbologyNames().join(u'、')));
+    c.barcode.symbology = Symbology(symbologyNames().indexOf(name));
+    if (o.contains("errorCorrection")) {
+        if (c.barcode.symbology != Symbology::QrCode)
+            fail(path + ".errorCorrection", QStringLiteral("只用于 QR 码(symbology 为 qrcode)"));
+        static const QStringList levels{"L", "M", "Q", "H"};
+        c.barcode.errorCorrection = json_.choice(o, "errorCorrection", path, levels) + 1;
+    }
+    if (o.contains("quietZone")) c.barcode.quietZone = json_.integer(o, "quietZone", path, false, 0, 0, 40);
+    for (const TextPart& part : c.textParts)
+        if (part.kind == TextPart::PageCount)
+            fail(path + ".text", QStringLiteral("条码里不能有 {@PageCount}(页数在最后才知道)"));
+    bool literal = true;
+    QString value;
+    for (const TextPart& part : c.textParts) {
+        literal &= part.kind == TextPart::Literal;
+        value += part.text;
+    }
+    QString why;
+    if (literal && !encodeBarcode(c.barcode, value, &why))
+        fail(path + ".text", QStringLiteral("“%1”不能编成条码:%2").arg(bounded(value), why));
 }
 
 void LayoutReader::readReport(Report& report, const QJsonObject& r, const QString& path) const {
