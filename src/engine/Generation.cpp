@@ -292,6 +292,9 @@ Document Generation::run() {
     } catch (const GenerationError&) {
         finishPageCounts();
         throw;
+    } catch (const Error& e) {
+        finishPageCounts();
+        throw GenerationError(e, std::move(doc_));
     } catch (const std::exception& e) {
         finishPageCounts();
         throw GenerationError(QString::fromUtf8(e.what()), std::move(doc_));
@@ -1132,7 +1135,7 @@ PreparedControl& Generation::styledFont(PreparedControl& prepared, int font) {
 void Generation::computeParts(PreparedControl& prepared) const {
     const std::vector<TextPart>& parts = prepared.control->textParts;
     for (size_t i = 0; i < parts.size() && i < prepared.parts.size(); ++i)
-        if (parts[i].kind == TextPart::Computed) prepared.parts[i].lastText = plainText(values_.evaluate(*parts[i].expression));
+        if (parts[i].kind == TextPart::Computed) prepared.parts[i].lastText = values_.shown(*parts[i].expression);
 }
 
 // Every text that shows the page count gets the real count, measured and aligned afresh.

@@ -77,8 +77,7 @@ void LayoutReader::checked(Report& report, Expression& e, const QString& path, V
     QString error;
     const ValueType type = checkExpression(e, names, &error);
     if (!error.isEmpty()) fail(path, error);
-    if (!fits(wanted, type))
-        fail(path, QStringLiteral("应为%1,这个表达式的值是%2").arg(valueTypeName(wanted), valueTypeName(type)));
+    if (const QString unfit = unfitType(wanted, type); !unfit.isEmpty()) fail(path, unfit);
 }
 
 std::shared_ptr<Expression> LayoutReader::expression(Report& report, const QJsonObject& o, const char* key,
@@ -89,7 +88,7 @@ std::shared_ptr<Expression> LayoutReader::expression(Report& report, const QJson
     std::shared_ptr<Expression> e = parseExpression(json_.string(o, key, path, true), &error);
     if (!e) fail(at, error);
     checked(report, *e, at, wanted);
-    report.expressions.push_back({e, band, at});
+    report.expressions.push_back({e, band, at, wanted});
     return e;
 }
 
@@ -116,14 +115,14 @@ void LayoutReader::readTotals(Report& report, const QJsonObject& r, const QStrin
         static const QStringList functions{"sum", "count", "min", "max", "avg"};
         if (!o.contains("function")) fail(at + ".function", QStringLiteral("缺少"));
         t.function = ReportTotal::Function(json_.choice(o, "function", at, functions));
-        t.value = expression(report, o, "value", at, nullptr, ValueType::Any);
+        // A sum or an average adds numbers: the value is checked as one here, and again once the
+        // columns' types are known.
+        const bool numeric = t.function == ReportTotal::Sum || t.function == ReportTotal::Avg;
+        t.value = expression(report, o, "value", at, nullptr, numeric ? ValueType::Number : ValueType::Any);
         if (!t.value && t.function != ReportTotal::Count)
             fail(at + ".value", QStringLiteral("缺少(只有 count 可以不给,那时它数行)"));
         if (t.value) {
             const ValueType type = t.value->root->type;
-            const bool numeric = t.function == ReportTotal::Sum || t.function == ReportTotal::Avg;
-            if (numeric && !fits(ValueType::Number, type))
-                fail(at + ".value", QStringLiteral("应为数,这个表达式的值是%1").arg(valueTypeName(type)));
             if (!numeric && t.function != ReportTotal::Count && type == ValueType::Boolean)
                 fail(at + ".value", QStringLiteral("是真假值,不能比大小"));
             if (t.function == ReportTotal::Min || t.function == ReportTotal::Max) t.type = type == ValueType::Null ? ValueType::Any : type;
