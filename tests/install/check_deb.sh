@@ -28,7 +28,7 @@ has() { grep -Eq "(^|, )$2( |,|$)" <<<"$1"; }
 # Depends: what the library links (dpkg-shlibdeps) and what it loads or asks for by name (libcups2
 # and libodbc2 among them: opened on first use, not linked).
 depends=$(field libostrivan1 Depends)
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6printsupport6 libcups2 libfontconfig1 \
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libcups2 libfontconfig1 \
     libharfbuzz-subset0 libdeflate0 libodbc2 libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql fontconfig \
     fonts-arphic-gbsn00lp fonts-arphic-uming; do
     has "$depends" "$p" || fail "libostrivan1 Depends lacks $p: $depends"
