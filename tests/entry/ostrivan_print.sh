@@ -202,7 +202,7 @@ if localedef -i zh_CN -f GBK "$dir/locale/zh_CN.GBK" 2>/dev/null || [ -d "$dir/l
     # What the system says of CUPS's socket comes in GBK here, CUPS's own words in UTF-8: both read.
     got=$(CUPS_SERVER=$dir/none.sock gbk --kind 0 --id 1001 --ini "$dir/run/route.ini" --printer ostrivan_q)
     case $got in
-        *"无法连接 CUPS 打印服务器 $dir/none.sock:主机关闭("*) ;;
+        *"无法连接 CUPS 打印服务器 $dir/none.sock:"*"CUPS 的答复:主机关闭"*) ;;
         *) echo "GBK terminal, the system's words on CUPS: '$got'"; failures=$((failures + 1)) ;;
     esac
 else
