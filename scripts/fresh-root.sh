@@ -3,8 +3,9 @@
 # from the package mirror this machine's apt uses) with apt, Recommends left out, so that a
 # dependency the packages fail to declare shows: then prints demo order 1001 there through both
 # routes with the installed ostrivan-print and reads the PDFs back here (pdftotext).
-# Takes minutes (about 3 to 6: the root and Qt's packages are downloaded), so CI does not run it by
-# default: OSTRIVAN_FRESH_ROOT=1 bash .ci/run adds it as a step; alone:
+# Takes minutes: the root and Qt's packages are downloaded (about 100 s here, 64 s of it
+# debootstrap; a slower mirror takes longer; a kept ROOT_DIR skips debootstrap next time), so CI
+# does not run it by default: OSTRIVAN_FRESH_ROOT=1 bash .ci/run adds it as a step; alone:
 #   sudo bash scripts/fresh-root.sh [ROOT_DIR]     (root; the folder is removed afterwards unless
 #                                                   given)
 # Builds the packages first (scripts/package.sh) unless build/package/ holds them.

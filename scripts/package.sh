@@ -90,7 +90,7 @@ lay_out() {
   # Manual pages gzipped; a page that only points at another (.so) becomes a link to it.
   if [ -d "$root/usr/share/man" ]; then
     find "$root/usr/share/man" -type f -name '*.[0-9]' | while read -r page; do
-      if [ "$(wc -l <"$page")" -le 1 ] && grep -q '^\.so man[0-9]/' "$page"; then
+      if [ "$(grep -vc '^\.\\"' "$page")" -le 1 ] && grep -q '^\.so man[0-9]/' "$page"; then
         target=$(sed -n 's|^\.so man[0-9]/||p' "$page")
         rm "$page"
         ln -s "$target.gz" "$page.gz"
