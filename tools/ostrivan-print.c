@@ -226,7 +226,20 @@ static int takeId(struct Run* run, const char* value) {
     return 0;
 }
 
-    {"--output", "FILE.pdf", takeOutput, "打印到 PDF 文件而不是打印机 (FILE.xlsx、FILE.csv: 电子表格); 文件名中的 {id} 换成维修单号; - 写到标准输出"},
+static int endsWith(const char* value, const char* suffix) {
+    size_t len = strlen(value), n = strlen(suffix);
+    return len > n && strcasecmp(value + len - n, suffix) == 0;
+}
+
+/* The name must end in .pdf, .xlsx or .csv: the library takes any other setting for a printer
+ * queue. "-" is standard output. */
+static int takeOutput(struct Run* run, const char* value) {
+    if (strcmp(value, "-") == 0) {
+        run->output = value;
+        return 0;
+    }
+    if (!endsWith(value, ".pdf") && !endsWith(value, ".xlsx") && !endsWith(value, ".csv")) {
+        sayAbout(stderr, "ostrivan-print: 选项 %s 的取值 \"%s\" 不是以 .pdf、.xlsx 或 .csv 结尾的文件名\n", "--output", value);
         return ExitUsage;
     }
     run->output = value;
