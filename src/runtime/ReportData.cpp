@@ -7,6 +7,7 @@
 #include "app/Error.h"
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
+#include "data/LoginRights.h"
 #include "data/ReadTransaction.h"
 #include "data/SqlText.h"
 #include "data/Statements.h"
@@ -205,6 +206,20 @@ ReportData::TableCheck ReportData::check(int index, const std::vector<QVariant>&
                     {QStringLiteral(".orderBy[%1]").arg(j),
                      QStringLiteral("字段“%1”不在表或视图“%2”中").arg(t.orderBy[j], location)});
         if (!check.problems.empty()) return check;
+    }
+    // Said once for each connection, at the first table that reads through it.
+    if (index == 0) rightsChecked_.clear();
+    if (rightsChecked_.insert(connection).second) {
+        try {
+            const QStringList rights = data::serverRights(*connection);
+            if (!rights.isEmpty())
+                check.problems.push_back(
+                    {QString(), QStringLiteral("数据链接的登录(%1)有%2:模板的查询虽只读,也能用它读或写服务器上的文件、"
+                                               "运行服务器上的程序;请给模板一个只能读这几张表的角色")
+                                    .arg(connection->target(), rights.join(QStringLiteral("、")))});
+        } catch (const Error& e) {
+            check.problems.push_back({QString(), e.message()});
+        }
     }
     try {
         data::ReadTransaction reads(*connection);

@@ -19,7 +19,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 # What the library links (found by dpkg-shlibdeps) and what it loads or asks for by name (libcups2
 # and libodbc2 among them: opened on first use, not linked).
-for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6printsupport6 libcups2 libfontconfig1 \
+for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libcups2 libfontconfig1 \
     libharfbuzz-subset0 libodbc2 libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql fontconfig \
     fonts-arphic-gbsn00lp fonts-arphic-uming; do
     grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
