@@ -111,6 +111,8 @@ const FormatKey kFormatKeys[] = {
     {P::Band, "keepTogether", K::Boolean, 2,
      kindBit(B::GroupHeader) | kindBit(B::Detail) | kindBit(B::SubDetail) | kindBit(B::Child), false, "false",
      "", "整组(或整个带)放不下时移到下一页"},
+    {P::Band, "background", K::Color, 2, kAll, false, "", "", "带的底色"},
+    {P::Band, "styles", K::List, 2, kAll, false, "[]", "", "条件底色:条件为真时带的底色"},
 
     {P::Condition, "field", K::Name, 1, kAll, false, "", "", "比较的字段(“数据集.字段”或“字段”)"},
     {P::Condition, "parameter", K::Name, 1, kAll, false, "", "", "比较的参数"},
@@ -151,6 +153,7 @@ const FormatKey kFormatKeys[] = {
     {P::Control, "printIf", K::Expression, 2, kAll, false, "", "", "打印控件的条件"},
     {P::Control, "styles", K::List, 2, kText, false, "[]", "", "条件样式:条件为真时的粗体、斜体、颜色、边框"},
     {P::Control, "color", K::Color, 2, kText, false, "#000000", "", "文字的颜色"},
+    {P::Control, "background", K::Color, 2, kText, false, "", "", "控件的底色"},
     {P::Control, "canGrow", K::Boolean, 2, kText, false, "false", "", "文字放不下时控件与带变高"},
     {P::Control, "canShrink", K::Boolean, 2, kText, false, "false", "", "文字少时控件与带变矮"},
     {P::Control, "stretch", K::Boolean, 2, kLettered, false, "false", "", "随带变高"},
@@ -166,6 +169,10 @@ const FormatKey kFormatKeys[] = {
     {P::Style, "italic", K::Boolean, 2, kAll, false, "", "", "斜体"},
     {P::Style, "color", K::Color, 2, kAll, false, "", "", "文字的颜色"},
     {P::Style, "frame", K::Frame, 2, kAll, false, "", "", "边框"},
+    {P::Style, "background", K::Color, 2, kAll, false, "", "", "底色"},
+
+    {P::BandStyle, "if", K::Expression, 2, kAll, true, "", "", "样式的条件"},
+    {P::BandStyle, "background", K::Color, 2, kAll, true, "", "", "条件为真时带的底色"},
 };
 
 // Control kinds as messages list them: the text kinds first, in the order the docs give them.
@@ -260,6 +267,8 @@ QString keyPlaceName(KeyPlace place) {
             return QStringLiteral("控件(bands[i].controls[j])");
         case P::Style:
             return QStringLiteral("条件样式(controls[j].styles[k])");
+        case P::BandStyle:
+            return QStringLiteral("带的条件底色(bands[i].styles[k])");
     }
     return {};
 }

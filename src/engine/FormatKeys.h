@@ -29,6 +29,7 @@ enum class KeyPlace : quint8 {
     Condition,  // a band's suppressIf (or one of its list)
     Control,    // a band's controls[i]
     Style,      // a control's styles[i]
+    BandStyle,  // a band's styles[i]
 };
 
 // What a key's value is, as the reader takes it and a property editor offers it.

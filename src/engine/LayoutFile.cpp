@@ -61,6 +61,7 @@ private:
     void checked(Report& report, Expression& e, const QString& path, ValueType wanted) const;
     void readTotals(Report& report, const QJsonObject& r, const QString& path) const;
     void readStyles(Report& report, Control& c, const QJsonObject& o, const QString& path) const;
+    void readBandShades(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     QRgb color(const QJsonValue& v, const QString& path) const;
 
     const LayoutSource& source_;
@@ -162,8 +163,28 @@ void LayoutReader::readStyles(Report& report, Control& c, const QJsonObject& o, 
         if (so.contains("italic")) style.italic = json_.boolean(so, "italic", at, false);
         if (so.contains("color")) style.color = color(so.value("color"), at + ".color");
         if (so.contains("frame")) style.frame = frame(so.value("frame"), at + ".frame");
-        if (so.size() == 1) fail(at, QStringLiteral("应有 bold、italic、color 或 frame 中的至少一项"));
+        if (so.contains("background")) style.background = color(so.value("background"), at + ".background");
+        if (so.size() == 1) fail(at, QStringLiteral("应有 bold、italic、color、frame 或 background 中的至少一项"));
         c.styles.push_back(std::move(style));
+    }
+}
+
+// A band's background colour, and the styles that change it where their condition holds.
+void LayoutReader::readBandShades(Report& report, Band& band, const QJsonObject& b, const QString& path) const {
+    if (b.contains("background")) band.background = color(b.value("background"), path + ".background");
+    if (!b.contains("styles")) return;
+    const QString listPath = path + ".styles";
+    const QJsonArray list = json_.array(b.value("styles"), listPath);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString at = JsonReader::at(listPath, i);
+        const QJsonObject so = json_.object(list[i], at);
+        allowOnly(so, at, KeyPlace::BandStyle);
+        if (!so.contains("if")) fail(at + ".if", QStringLiteral("缺少"));
+        if (!so.contains("background")) fail(at + ".background", QStringLiteral("缺少(带的样式只改背景色)"));
+        Band::Shade shade;
+        shade.condition = expression(report, so, "if", at, &band, ValueType::Boolean);
+        shade.background = color(so.value("background"), at + ".background");
+        band.styles.push_back(std::move(shade));
     }
 }
 
@@ -237,6 +258,7 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
     Report& report = band.report();
     c.printIf = expression(report, o, "printIf", path, &band, ValueType::Boolean);
     if (o.contains("color")) c.color = color(o.value("color"), path + ".color");
+    if (o.contains("background")) c.background = color(o.value("background"), path + ".background");
     if (o.contains("styles")) readStyles(report, c, o, path);
     readGrowth(c, o, path);
 }
@@ -384,6 +406,7 @@ void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString&
     band.frame = frame(b.value("frame"), path + ".frame");
     if (b.contains("font")) band.fontOverride = font(b.value("font"), path + ".font", report.font);
     readBandData(report, band, b, path);
+    readBandShades(report, band, b, path);
     if (!b.contains("controls")) return;
     const QJsonArray controls = json_.array(b.value("controls"), path + ".controls");
     for (qsizetype j = 0; j < controls.size(); ++j) {
