@@ -50,7 +50,7 @@ const FormatKey kFormatKeys[] = {
     {P::Report, "dataSet", K::Name, 1, kAll, false, "", "", "主数据集(明细带逐行打印它的行)"},
     {P::Report, "paper", K::Object, 1, kAll, true, "", "", "纸张的宽与长"},
     {P::Report, "margins", K::Object, 1, kAll, true, "", "", "上下左右的边距"},
-    {P::Report, "columns", K::Integer, 1, kAll, false, "1", "", "分栏数"},
+    {P::Report, "columns", K::Integer, 1, kAll, false, "1", "", "分栏数(版本 1 只有 1 栏,版本 2 至多 20 栏)"},
     {P::Report, "columnGap", K::Integer, 1, kAll, false, "0", "", "栏间距(0.1 毫米)"},
     {P::Report, "firstPageHeader", K::Boolean, 1, kAll, false, "true", "", "第一页也打印页眉"},
     {P::Report, "printIfEmpty", K::Boolean, 1, kAll, false, "false", "", "没有数据时也打印"},
@@ -59,6 +59,7 @@ const FormatKey kFormatKeys[] = {
     {P::Report, "printer", K::Object, 1, kAll, false, "", "", "打印设置:份数、双面、页码"},
     {P::Report, "preview", K::Object, 1, kAll, false, "", "", "预览设置:显示比例、最大化"},
     {P::Report, "totals", K::List, 2, kAll, false, "[]", "", "合计:求和、计数、最小、最大、平均"},
+    {P::Report, "columnFlow", K::Choice, 2, kAll, false, "down", "down|across", "多栏时明细先向下排满一栏,或先横排"},
 
     {P::Paper, "width", K::Integer, 1, kAll, true, "", "", "纸宽(0.1 毫米)"},
     {P::Paper, "length", K::Integer, 1, kAll, true, "", "", "纸长(0.1 毫米)"},
