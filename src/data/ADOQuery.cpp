@@ -396,23 +396,14 @@ QVariant pgValue(const LibPq& pq, const PGresult* result, int row, int column, O
     const char* value = pq.PQgetvalue(result, row, column);
     const int length = pq.PQgetlength(result, row, column);
     const QByteArray text = QByteArray::fromRawData(value, length);
-    switch (type) {
-        case kPgBool:
-            return QVariant(qlonglong(value[0] == 't' ? 1 : 0));
-        case kPgInt2:
-        case kPgInt4:
-        case kPgInt8:
-        case kPgOid:
-        case kPgRegproc:
-        case kPgXid:
-        case kPgCid:
+    if (type == kPgBool) return QVariant(qlonglong(value[0] == 't' ? 1 : 0));
+    switch (pgKind(type)) {
+        case FieldKind::Integer:
             return QVariant(text.toLongLong());
-        case kPgNumeric:
-            return QVariant(normalDecimal(QString::fromLatin1(text)));
-        case kPgMoney:
-            return moneyValue(QVariant(QString::fromUtf8(text)));
-        case kPgFloat4:
-        case kPgFloat8: {
+        case FieldKind::Decimal:
+            return type == kPgMoney ? moneyValue(QVariant(QString::fromUtf8(text)))
+                                    : QVariant(normalDecimal(QString::fromLatin1(text)));
+        case FieldKind::Floating: {
             bool ok = false;
             const double number = text.toDouble(&ok);
             if (ok) return QVariant(number);
@@ -421,13 +412,9 @@ QVariant pgValue(const LibPq& pq, const PGresult* result, int row, int column, O
             if (qstricmp(value, "-Infinity") == 0) return QVariant(-qInf());
             return {};
         }
-        case kPgDate:
-        case kPgTime:
-        case kPgTimeTz:
-        case kPgTimestamp:
-        case kPgTimestampTz:
+        case FieldKind::DateTime:
             return pgTimestamp(text, type);
-        case kPgBytea: {
+        case FieldKind::Other: {
             size_t size = 0;
             unsigned char* bytes = pq.PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &size);
             if (!bytes) return {};
@@ -435,9 +422,10 @@ QVariant pgValue(const LibPq& pq, const PGresult* result, int row, int column, O
             pq.PQfreemem(bytes);
             return QVariant(data);
         }
-        default:
-            return QVariant(QString::fromUtf8(text));
+        case FieldKind::Text:
+            break;
     }
+    return QVariant(QString::fromUtf8(text));
 }
 
 // A bound value as the text PostgreSQL reads for a parameter of a type it works out from the
