@@ -31,7 +31,8 @@ struct ControlStyle {
     std::shared_ptr<Expression> condition;
     std::optional<bool> bold, italic;
     std::optional<QRgb> color;
-    std::optional<int> frame;  // FrameSide bits
+    std::optional<int> frame;       // FrameSide bits
+    std::optional<QRgb> background;  // the box filled in this colour
 };
 
 // One control of a band. Geometry in tenths of a millimetre from the band's top-left corner.
@@ -58,6 +59,7 @@ public:
     bool stretch = false;
     std::optional<FontSpec> font;  // unset: the band's font
     QRgb color = 0xff000000;       // text colour (opaque black unless the layout says otherwise)
+    QRgb background = 0;           // text controls: the box filled in this colour; 0 none (white where it covers)
     // The control prints only where this holds; none: always.
     std::shared_ptr<Expression> printIf;
     // Applied in order where their conditions hold, later ones over earlier ones.

@@ -86,6 +86,7 @@ private:
         PreparedControl* prepared = nullptr;
         int frame = 0;
         QRgb color = 0;
+        QRgb background = 0;
         QStringList pieces;  // the text around each {@PageCount}
         float y = 0;
         bool cover = false;
@@ -144,6 +145,7 @@ private:
     void placeBarcode(PreparedControl& prepared, float x, float y, float w, float h);
     void finishPageCounts();
     bool add(Item item);
+    void addBackground(Item item);
     bool coversPainted(const QRectF& rect) const;
     data::DataSet* bandDataSet(const Band& band) const;
     FieldRef fieldRef(const Band& band, const QString& dataSet, const QString& field, const QString& user) const;
@@ -158,7 +160,10 @@ private:
     PreparedControl& styledFont(PreparedControl& prepared, int font);
     std::shared_ptr<const TextRun> coloured(const std::shared_ptr<const TextRun>& run, QRgb color);
     void styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
-                     std::vector<Item>& out);
+                     std::vector<Item>& out, QRgb background = 0);
+    // A text control's background colour where it prints now (0: none); a band's.
+    QRgb backgroundOf(const Control& control) const;
+    QRgb backgroundOf(const Band& band) const;
 
     Report& report_;
     std::unordered_map<const Band*, std::vector<PreparedControl>> prepared_;
@@ -857,7 +862,9 @@ void Generation::emitSlice(Band& band, const FlexBand& laid, int from, int to) {
     slice_ = {true, float(from), float(to), float(top - from)};
     const float left = float(report_.page.leftMargin);
     const float width = float(report_.page.printableWidth());
-    if (coversPainted(QRectF(left, top, width, height)))
+    if (const QRgb background = backgroundOf(band))
+        addBackground({ItemKind::Fill, false, left, 0, width, float(laid.height), doc_.colorIndex(background), {}, band.name()});
+    else if (coversPainted(QRectF(left, top, width, height)))
         add({ItemKind::Fill, false, left, 0, width, float(laid.height), -1, {}, band.name()});
     for (const FlexControl& fc : laid.controls) emitFlexControl(fc);
     const float h = float(laid.height);
@@ -883,7 +890,8 @@ void Generation::emitFlexControl(const FlexControl& fc) {
     const PlacedText& placed = fc.placed;
     const bool cover = coversPainted(QRectF(placed.x, placed.y + slice_.dy, placed.w, placed.h));
     std::vector<Item> items;
-    styledItems(control, placed, cover, fc.frame, fc.color, items);
+    const QRgb background = backgroundOf(control);
+    styledItems(control, placed, cover, fc.frame, fc.color, items, background);
     if (!fc.pending) {
         for (Item& item : items) add(std::move(item));
         return;
@@ -896,6 +904,7 @@ void Generation::emitFlexControl(const FlexControl& fc) {
     pending.prepared = fc.prepared;
     pending.frame = fc.frame;
     pending.color = fc.color;
+    pending.background = background;
     pending.pieces = fc.pieces;
     pending.y = placed.y + slice_.dy;
     pending.cover = cover;
@@ -964,7 +973,11 @@ void Generation::place(Band& band) {
     const float left = float(report_.page.leftMargin);
     const float width = float(report_.page.printableWidth());
     const QRectF box(left, top, width, band.height);
-    if (coversPainted(box))
+    const QRgb background = backgroundOf(band);
+    if (background)
+        addBackground({ItemKind::Fill, false, left, float(top), width, float(band.height), doc_.colorIndex(background),
+                       {}, band.name()});
+    else if (coversPainted(box))
         add({ItemKind::Fill, false, left, float(top), width, float(band.height), -1, {}, band.name()});
     for (PreparedControl& p : prepared_[&band]) placeControl(p, band, top);
     // The frame goes on top, so the grid stays closed over any box.
@@ -987,6 +1000,12 @@ bool Generation::add(Item item) {
     bandPainted_.emplace_back(item.x, item.y, item.w, item.h);
     doc_.pages.back().items.push_back(std::move(item));
     return true;
+}
+
+// A band's background is the ground its controls stand on, not something they cover: a text
+// over it keeps it (no white box of its own).
+void Generation::addBackground(Item item) {
+    if (add(std::move(item))) bandPainted_.pop_back();
 }
 
 bool Generation::coversPainted(const QRectF& rect) const {
@@ -1020,6 +1039,7 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     int frame = control.frame;
     QRgb color = control.color;
     PreparedControl& prepared = styled(base, frame, color);
+    const QRgb background = backgroundOf(control);
     computeParts(prepared);
     const float y = float(bandTop + control.y);
     if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage ||
@@ -1047,9 +1067,10 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
         pending.prepared = &prepared;
         pending.frame = frame;
         pending.color = color;
+        pending.background = background;
         pending.y = y;
         std::vector<Item> items;
-        styledItems(control, placed, pending.cover, frame, color, items);
+        styledItems(control, placed, pending.cover, frame, color, items, background);
         pending.items = items.size();
         for (Item& item : items) add(std::move(item));
         pendingCounts_.push_back(std::move(pending));
@@ -1058,9 +1079,9 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     const PlacedText placed = measurer_.layoutText(prepared, measurer_.controlText(prepared, doc_.pageCount()), y);
     const float x = placed.x, w = placed.w, h = placed.h;
     const QString& name = control.name();
-    if (frame != control.frame || color != kBlack) {
+    if (frame != control.frame || color != kBlack || background) {
         std::vector<Item> items;
-        styledItems(control, placed, coversPainted(QRectF(x, y, w, h)), frame, color, items);
+        styledItems(control, placed, coversPainted(QRectF(x, y, w, h)), frame, color, items, background);
         for (Item& item : items) add(std::move(item));
         return;
     }
@@ -1090,13 +1111,31 @@ PreparedControl& Generation::styled(PreparedControl& base, int& frame, QRgb& col
     return changedFont ? styledFont(base, measurer_.fontId(font)) : base;
 }
 
+QRgb Generation::backgroundOf(const Control& control) const {
+    QRgb background = control.background;
+    for (const ControlStyle& style : control.styles)
+        if (style.background && values_.holds(*style.condition)) background = *style.background;
+    return background;
+}
+
+QRgb Generation::backgroundOf(const Band& band) const {
+    QRgb background = band.background;
+    for (const Band::Shade& shade : band.styles)
+        if (values_.holds(*shade.condition)) background = shade.background;
+    return background;
+}
+
 void Generation::styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
-                             std::vector<Item>& out) {
+                             std::vector<Item>& out, QRgb background) {
     const size_t first = out.size();
     TextMeasurer::textItems(control, placed, cover, out);
-    // The control's own frame lines give way to the style's.
-    out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(), [](const Item& i) { return i.black; }),
+    // The control's own frame lines give way to the style's; a background takes the white box's place.
+    out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(),
+                             [&](const Item& i) { return i.black || (background && i.kind == ItemKind::Fill); }),
               out.end());
+    if (background)
+        out.insert(out.begin() + std::ptrdiff_t(first), Item{ItemKind::Fill, false, placed.x, placed.y, placed.w, placed.h,
+                                                             doc_.colorIndex(background), {}, control.name()});
     for (size_t i = first; i < out.size(); ++i)
         if (out[i].kind == ItemKind::Text) out[i].text = coloured(out[i].text, color);
     const float x = placed.x, y = placed.y, w = placed.w, h = placed.h;
@@ -1147,7 +1186,7 @@ void Generation::finishPageCounts() {
         std::vector<Item> items;
         styledItems(*pending.prepared->control,
                     measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover,
-                    pending.frame, pending.color, items);
+                    pending.frame, pending.color, items, pending.background);
         if (pending.page < handedOut_) {
             // The page went to the receiver with its stand-in; it keeps the page and mends it.
             options_.onPageCountFinished(int(pending.page), pending.firstItem, pending.items, std::move(items));

@@ -54,6 +54,7 @@ private:
     void checked(Report& report, Expression& e, const QString& path, ValueType wanted) const;
     void readTotals(Report& report, const QJsonObject& r, const QString& path) const;
     void readStyles(Report& report, Control& c, const QJsonObject& o, const QString& path) const;
+    void readBandShades(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     QRgb color(const QJsonValue& v, const QString& path) const;
 
     const LayoutSource& source_;
@@ -147,7 +148,7 @@ void LayoutReader::readStyles(Report& report, Control& c, const QJsonObject& o, 
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString at = JsonReader::at(listPath, i);
         const QJsonObject so = json_.object(list[i], at);
-        json_.allowOnly(so, at, {"if", "bold", "italic", "color", "frame"});
+        json_.allowOnly(so, at, {"if", "bold", "italic", "color", "frame", "background"});
         ControlStyle style;
         if (!so.contains("if")) fail(at + ".if", QStringLiteral("缺少"));
         style.condition = expression(report, so, "if", at, &c.band(), ValueType::Boolean);
@@ -155,8 +156,28 @@ void LayoutReader::readStyles(Report& report, Control& c, const QJsonObject& o, 
         if (so.contains("italic")) style.italic = json_.boolean(so, "italic", at, false);
         if (so.contains("color")) style.color = color(so.value("color"), at + ".color");
         if (so.contains("frame")) style.frame = frame(so.value("frame"), at + ".frame");
-        if (so.size() == 1) fail(at, QStringLiteral("应有 bold、italic、color 或 frame 中的至少一项"));
+        if (so.contains("background")) style.background = color(so.value("background"), at + ".background");
+        if (so.size() == 1) fail(at, QStringLiteral("应有 bold、italic、color、frame 或 background 中的至少一项"));
         c.styles.push_back(std::move(style));
+    }
+}
+
+// A band's background colour, and the styles that change it where their condition holds.
+void LayoutReader::readBandShades(Report& report, Band& band, const QJsonObject& b, const QString& path) const {
+    if (b.contains("background")) band.background = color(b.value("background"), path + ".background");
+    if (!b.contains("styles")) return;
+    const QString listPath = path + ".styles";
+    const QJsonArray list = json_.array(b.value("styles"), listPath);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString at = JsonReader::at(listPath, i);
+        const QJsonObject so = json_.object(list[i], at);
+        json_.allowOnly(so, at, {"if", "background"});
+        if (!so.contains("if")) fail(at + ".if", QStringLiteral("缺少"));
+        if (!so.contains("background")) fail(at + ".background", QStringLiteral("缺少(带的样式只改背景色)"));
+        Band::Shade shade;
+        shade.condition = expression(report, so, "if", at, &band, ValueType::Boolean);
+        shade.background = color(so.value("background"), at + ".background");
+        band.styles.push_back(std::move(shade));
     }
 }
 
@@ -198,8 +219,8 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
                     versioned({"name", "kind", "x", "y", "w", "h", "order", "caption", "lines", "font", "frame", "alignment",
                           "autoSize", "wordWrap", "dataSet", "field", "mask", "shape", "penWidth", "text", "picture",
                           "fit"},
-                         {"printIf", "styles", "color", "canGrow", "canShrink", "stretch", "symbology", "errorCorrection",
-                          "quietZone"}));
+                         {"printIf", "styles", "color", "background", "canGrow", "canShrink", "stretch", "symbology",
+                          "errorCorrection", "quietZone"}));
     const QString name = json_.name(o, "name", path);
     if (band.report().control(name)) fail(path + ".name", QStringLiteral("“%1”重复").arg(name));
     static const QHash<QString, ControlKind> kinds{{"TQRLabel", ControlKind::TQRLabel},
@@ -236,10 +257,11 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
     c.printIf = expression(report, o, "printIf", path, &band, ValueType::Boolean);
     const bool shows = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage &&
                        c.kind() != ControlKind::TQRBarcode;
-    for (const char* key : {"styles", "color"})
+    for (const char* key : {"styles", "color", "background"})
         if (o.contains(key) && !shows)
             fail(JsonReader::at(path, key), QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
     if (o.contains("color")) c.color = color(o.value("color"), path + ".color");
+    if (o.contains("background")) c.background = color(o.value("background"), path + ".background");
     if (o.contains("styles")) readStyles(report, c, o, path);
     readGrowth(c, o, path);
 }
@@ -402,7 +424,7 @@ void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString&
     json_.allowOnly(b, path,
                     versioned({"name", "kind", "height", "frame", "font", "parent", "link", "dataSet", "master", "header",
                           "printIfEmpty", "controls", "runs", "linkField", "masterField", "groupBy", "suppressIf"},
-                         {"printIf", "group", "repeatOnNewPage", "keepTogether"}));
+                         {"printIf", "group", "repeatOnNewPage", "keepTogether", "background", "styles"}));
     const QString name = json_.string(b, "name", path, true);
     if (name.isEmpty() || report.band(name)) fail(path + ".name", QStringLiteral("为空或重复"));
     static const QStringList kinds{"pageHeader", "title",   "detail",     "child",      "groupHeader",
@@ -415,6 +437,7 @@ void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString&
     band.frame = frame(b.value("frame"), path + ".frame");
     if (b.contains("font")) band.fontOverride = font(b.value("font"), path + ".font", report.font);
     readBandData(report, band, b, path);
+    readBandShades(report, band, b, path);
     if (!b.contains("controls")) return;
     const QJsonArray controls = json_.array(b.value("controls"), path + ".controls");
     for (qsizetype j = 0; j < controls.size(); ++j) {
