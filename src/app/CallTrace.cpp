@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/BoundedText.h"
+#include "app/SystemLog.h"
 
 namespace ostrivan {
 
@@ -113,7 +114,7 @@ void CallTraceScope::finish(bool ok, const QString& error) noexcept {
         trace_->switchTo(nullptr);
         const QByteArray line = trace_->line(ok, error).toUtf8();
         if (trace_->target_ == u"journal")
-            ::syslog(LOG_USER | (ok ? LOG_INFO : LOG_ERR), "ostrivan: %s", line.constData());
+            SystemLog::send(LOG_USER | (ok ? LOG_INFO : LOG_ERR), line);
         else
             appendLine(trace_->target_, line + '\n');
     } catch (...) {

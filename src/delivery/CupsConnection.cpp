@@ -1,10 +1,12 @@
 #include "delivery/CupsConnection.h"
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <cerrno>
 
 #include "app/BoundedText.h"
+#include "app/LocaleText.h"
 #include "app/Error.h"
 #include "delivery/LibCups.h"
 
@@ -104,8 +106,14 @@ QString CupsConnection::serverName() {
     return QStringLiteral("%1:%2").arg(host).arg(cups.ippPort());
 }
 
+// libcups hands its own messages in UTF-8 ("打印机或类不存在。"), but what the system says of a
+// socket (strerror: "主机关闭") in the locale's encoding, GBK on a GBK terminal.
 QString CupsConnection::lastErrorText() {
-    return bounded(QString::fromUtf8(libcups().cupsLastErrorString()));
+    const char* text = libcups().cupsLastErrorString();
+    if (!text) return QString();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(QByteArrayView(text));
+    return bounded(utf8.hasError() ? fromLocaleText(text) : decoded);
 }
 
 bool CupsConnection::lastErrorIsUnreachable() {
