@@ -11,8 +11,7 @@
 # exports, ldconfig through a trigger. The version is the header's (include/ostrivan.h); the top
 # entry of debian/changelog must name it. A file the build installs that falls in no package fails.
 # With --check it then checks the packages: lintian -I -E --pedantic (any error or warning fails;
-# an override only with its reason written above it), every source file's licence line
-# (scripts/spdx.sh --check), and tests/install/check_deb.sh (fields, contents, apt resolving them,
+# an override only with its reason written above it), and tests/install/check_deb.sh (fields, contents, apt resolving them,
 # the extracted tree printing through the examples). Seconds: it packs the build that is there.
 # Usage: scripts/package.sh [--check]
 set -euo pipefail
@@ -90,7 +89,7 @@ lay_out() {
   # Manual pages gzipped; a page that only points at another (.so) becomes a link to it.
   if [ -d "$root/usr/share/man" ]; then
     find "$root/usr/share/man" -type f -name '*.[0-9]' | while read -r page; do
-      if [ "$(wc -l <"$page")" -le 1 ] && grep -q '^\.so man[0-9]/' "$page"; then
+      if [ "$(grep -vc '^\.\\"' "$page")" -le 1 ] && grep -q '^\.so man[0-9]/' "$page"; then
         target=$(sed -n 's|^\.so man[0-9]/||p' "$page")
         rm "$page"
         ln -s "$target.gz" "$page.gz"
@@ -176,7 +175,6 @@ if [ $check = yes ]; then
     echo "package.sh: lintian found errors or warnings (above)" >&2
     failed=1
   fi
-  #SPDX-CHECK
   bash tests/install/check_deb.sh "$out" || failed=1
   exit $failed
 fi
