@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -98,5 +99,9 @@ struct Document {
     std::vector<QImage> pictures;    // each picture once, however many items show it
     int pageCount() const { return static_cast<int>(pages.size()); }
 };
+
+// Page `index` (0-based) of pages kept apart from their Document (an engine::PageStore's), held
+// while the caller holds it.
+using PageAt = std::function<std::shared_ptr<const Page>(int index)>;
 
 }  // namespace ostrivan::engine

@@ -13,6 +13,7 @@
 
 #include "engine/Document.h"
 #include "windows/PreviewPageView.h"
+#include "windows/PreviewWindow.h"
 
 namespace ostrivan::windows {
 
@@ -151,11 +152,11 @@ QAction* PreviewControls::action(const char* name) const {
     return nullptr;
 }
 
-void PreviewControls::setView(PreviewPageView* view, const engine::Document* document) {
+void PreviewControls::setView(PreviewPageView* view, const PreviewPages* pages) {
     for (const auto& c : viewConnections_) disconnect(c);
     viewConnections_.clear();
     view_ = view;
-    finder_.setDocument(document);
+    setPages(pages);
     if (view_) {
         viewConnections_.push_back(connect(view_, &PreviewPageView::currentPageChanged, this, [this] { update(); }));
         viewConnections_.push_back(connect(view_, &PreviewPageView::zoomChanged, this, [this] { update(); }));
@@ -164,8 +165,8 @@ void PreviewControls::setView(PreviewPageView* view, const engine::Document* doc
     update();
 }
 
-void PreviewControls::setDocument(const engine::Document* document) {
-    finder_.setDocument(document);
+void PreviewControls::setPages(const PreviewPages* pages) {
+    finder_.setPages(pages ? pages->pageCount : 0, pages ? pages->pageAt : engine::PageAt());
 }
 
 void PreviewControls::addZoomMenu(QMenu* menu) {
