@@ -64,6 +64,8 @@ public:
     // before anything is shown, when no window can be shown (no display).
     void showAndWait();
 
+    // What the window shows (the pages setPages() gave).
+    const PreviewPages& pages() const { return pages_; }
     int pageCount() const;
     int currentPage() const;  // 1-based; 0 when there are no pages
     double zoom() const;      // 1.0 = real size
