@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/DataSet.h"
+#include "engine/Barcode.h"
 #include "engine/FieldText.h"
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
@@ -84,8 +86,10 @@ private:
         PreparedControl* prepared = nullptr;
         int frame = 0;
         QRgb color = 0;
+        QRgb background = 0;
         QStringList pieces;  // the text around each {@PageCount}
         float y = 0;
+        float dx = 0;  // its column's offset
         bool cover = false;
     };
     // A control of a band whose height follows its texts: where it stands in the band as it
@@ -113,6 +117,16 @@ private:
     void startPage();
     void finishPage();
     int bodyBottom() const;
+    // Columns: a section of them starts where a band that prints in columns follows a full-width
+    // one, and ends (below its lowest column) at the next full-width band.
+    void enterColumns();
+    void leaveColumns();
+    bool nextColumn();
+    void nextCell();
+    void setColumn(int column);
+    // The next column, or the next page; the band continues in its columns there.
+    void moveOn(const Band& band);
+    int bandWidth(const Band& band) const;
     bool flexible(const Band& band) const;
     void placeFlexible(Band& band, int keepWith);
     FlexBand layOutFlexible(Band& band);
@@ -139,8 +153,10 @@ private:
     void placeControl(PreparedControl& prepared, const Band& band, int bandTop);
     void placeShape(const Control& control, float x, float y, float w, float h);
     void placePicture(const PreparedControl& prepared, float x, float y, float w, float h);
+    void placeBarcode(PreparedControl& prepared, float x, float y, float w, float h);
     void finishPageCounts();
     bool add(Item item);
+    void addBackground(Item item);
     bool coversPainted(const QRectF& rect) const;
     data::DataSet* bandDataSet(const Band& band) const;
     FieldRef fieldRef(const Band& band, const QString& dataSet, const QString& field, const QString& user) const;
@@ -155,7 +171,10 @@ private:
     PreparedControl& styledFont(PreparedControl& prepared, int font);
     std::shared_ptr<const TextRun> coloured(const std::shared_ptr<const TextRun>& run, QRgb color);
     void styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
-                     std::vector<Item>& out);
+                     std::vector<Item>& out, QRgb background = 0);
+    // A text control's background colour where it prints now (0: none); a band's.
+    QRgb backgroundOf(const Control& control) const;
+    QRgb backgroundOf(const Band& band) const;
 
     Report& report_;
     std::unordered_map<const Band*, std::vector<PreparedControl>> prepared_;
@@ -176,6 +195,12 @@ private:
     std::unordered_set<const Band*> flexible_;      // bands with controls that grow or shrink
     std::unordered_set<const Band*> pageDependent_;  // bands whose texts read page numbers or totals
     Slice slice_;
+    bool section_ = false;  // printing in columns
+    int column_ = 0;
+    int sectionTop_ = 0, sectionBottom_ = 0;  // where the columns start, and the lowest they reach
+    int lineTop_ = 0;                         // across: where the current line of cells starts
+    bool cellUsed_ = false;                   // across: the current cell has a row
+    float dx_ = 0;                            // the current column's offset from the left margin
     std::vector<PendingCount> pendingCounts_;
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const GenerateOptions& options_;
@@ -289,6 +314,9 @@ Document Generation::run() {
     } catch (const GenerationError&) {
         finishPageCounts();
         throw;
+    } catch (const Error& e) {
+        finishPageCounts();
+        throw GenerationError(e, std::move(doc_));
     } catch (const std::exception& e) {
         finishPageCounts();
         throw GenerationError(QString::fromUtf8(e.what()), std::move(doc_));
@@ -307,7 +335,8 @@ void Generation::prepareBands() {
                 p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
                                                         : report_.dataSet(control->dataSetName);
                 if (p.rows) p.field = p.rows->fieldIndex(control->field);
-            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText) {
+            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText ||
+                       control->kind() == ControlKind::TQRBarcode) {
                 for (const TextPart& part : control->textParts) {
                     p.parts.push_back(part.kind == TextPart::Field
                                           ? fieldRef(*band, part.dataSet, part.text, control->name())
@@ -390,6 +419,8 @@ void Generation::startPage() {
     }
     doc_.pages.emplace_back();
     doc_.pages.back().items.reserve(room);
+    section_ = false;
+    setColumn(0);
     y_ = report_.page.topMargin;
     pageSpill_.clear();
     const int number = doc_.pageCount();
@@ -409,6 +440,7 @@ void Generation::startPage() {
 }
 
 void Generation::detailPass() {
+    if (section_ && report_.columnsAcross && cellUsed_) nextCell();
     if (row_ >= 0) values_.countRow();
     for (const auto& band : report_.bands())
         if (band->kind() == BandKind::Detail) printBand(*band);
@@ -449,6 +481,8 @@ void Generation::printGroupHeaders() {
             if (groups_[inner].band->enabled) keepWith += groups_[inner].band->height;
         open_ = level;
         values_.startGroup(group.band, int(level));
+        // A header ends the columns above it: the group starts below their lowest.
+        if (group.band->keepTogether && group.band->enabled) leaveColumns();
         if (group.band->keepTogether && y_ > pageTop_ && group.band->enabled) {
             // The whole group on a fresh page, when it fits there but not in what is left here.
             const int bottom = report_.page.paperLength - report_.page.bottomMargin - footerHeight();
@@ -612,6 +646,13 @@ void Generation::printBand(Band& band, int depth, int keepWith) {
         // A suppressed band is treated as one its before-print handler cancelled.
         bool print = (band.suppressIf.empty() || !suppressed(band)) && (!band.printIf || values_.holds(*band.printIf));
         if (print && band.beforePrint) band.beforePrint(band, print);
+        if (print && report_.page.columns > 1 && band.kind() != BandKind::PageHeader &&
+            band.kind() != BandKind::PageFooter) {
+            if (band.inColumns())
+                enterColumns();
+            else
+                leaveColumns();
+        }
         if (print) {
             if (flexible(band)) {
                 placeFlexible(band, keepWith);
@@ -653,6 +694,8 @@ int Generation::footerHeight() const {
 
 // The page footers go at the bottom of the page's printable area, whatever the body left free.
 void Generation::finishPage() {
+    section_ = false;
+    setColumn(0);
     if (footers_.empty() || doc_.pages.empty()) return;
     y_ = report_.page.paperLength - report_.page.bottomMargin - footerHeight();
     for (Band* footer : footers_) printBand(*footer);
@@ -679,11 +722,66 @@ void Generation::ensureRoom(const Band& band, int keepWith) {
                          .arg(std::max(left, 0)));
     };
     if (band.height > room) throw nowhere(room);
+    // Down the columns first, each from the top of the section.
+    while (section_ && nextColumn())
+        if (bottom - y_ >= needed) return;
     finishPage();
     startPage();
+    if (report_.page.columns > 1 && band.inColumns()) enterColumns();
     // The new page's headers may be taller (a handler can switch them).
     const int left = report_.page.paperLength - report_.page.bottomMargin - footerHeight() - y_;
     if (band.height > left) throw nowhere(left);
+}
+
+void Generation::setColumn(int column) {
+    column_ = column;
+    dx_ = float(column * (report_.page.columnWidth() + report_.page.columnGap));
+}
+
+void Generation::enterColumns() {
+    if (section_) return;
+    section_ = true;
+    setColumn(0);
+    sectionTop_ = sectionBottom_ = lineTop_ = y_;
+    cellUsed_ = false;
+}
+
+void Generation::leaveColumns() {
+    if (!section_) return;
+    y_ = std::max(y_, sectionBottom_);
+    section_ = false;
+    setColumn(0);
+}
+
+// Down: the next column from the section's top; false after the last (and across, always).
+bool Generation::nextColumn() {
+    if (!section_ || report_.columnsAcross || column_ + 1 >= report_.page.columns) return false;
+    setColumn(column_ + 1);
+    y_ = sectionTop_;
+    return true;
+}
+
+// Across: each master row takes the next cell, the next line below the lowest cell of this one.
+void Generation::nextCell() {
+    if (column_ + 1 < report_.page.columns) {
+        setColumn(column_ + 1);
+    } else {
+        setColumn(0);
+        lineTop_ = sectionBottom_;
+    }
+    y_ = lineTop_;
+    cellUsed_ = false;
+}
+
+void Generation::moveOn(const Band& band) {
+    if (nextColumn()) return;
+    finishPage();
+    startPage();
+    if (report_.page.columns > 1 && band.inColumns()) enterColumns();
+}
+
+int Generation::bandWidth(const Band& band) const {
+    return report_.page.columns > 1 && band.inColumns() ? report_.page.columnWidth() : report_.page.printableWidth();
 }
 
 int Generation::bodyBottom() const {
@@ -721,10 +819,7 @@ void Generation::placeFlexible(Band& band, int keepWith) {
         const bool splits = laid.height > fresh ||
                             ((kind == BandKind::Detail || kind == BandKind::SubDetail || kind == BandKind::Child) &&
                              !band.keepTogether && laid.height > band.height);
-        if (!splits && y_ > pageTop_) {
-            finishPage();
-            startPage();
-        }
+        if (!splits && y_ > (section_ ? sectionTop_ : pageTop_)) moveOn(band);
     }
     if (kind == BandKind::Detail) values_.rowOnPage();
     // What it shows may depend on the page it lands on and on its row counted there.
@@ -745,8 +840,7 @@ void Generation::placeFlexible(Band& band, int keepWith) {
                             .arg(bounded(report_.name()), bounded(band.name()))
                             .arg(std::max(room, 0)));
         if (cut > from) emitSlice(band, laid, from, cut);
-        finishPage();
-        startPage();
+        moveOn(band);
         if (cut > from) from = cut;
     }
 }
@@ -771,7 +865,9 @@ Generation::FlexBand Generation::layOutFlexible(Band& band) {
         fc.shown = true;
         fc.prepared = &styled(base, fc.frame, fc.color);
         computeParts(*fc.prepared);
-        if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) continue;
+        if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage ||
+            control.kind() == ControlKind::TQRBarcode)
+            continue;
         if (fc.prepared->pageCount) {
             fc.pending = true;
             measurer_.controlText(*fc.prepared, doc_.pageCount(), &fc.pieces);
@@ -847,8 +943,10 @@ void Generation::emitSlice(Band& band, const FlexBand& laid, int from, int to) {
     bandBottom_ = float(top + height);
     slice_ = {true, float(from), float(to), float(top - from)};
     const float left = float(report_.page.leftMargin);
-    const float width = float(report_.page.printableWidth());
-    if (coversPainted(QRectF(left, top, width, height)))
+    const float width = float(bandWidth(band));
+    if (const QRgb background = backgroundOf(band))
+        addBackground({ItemKind::Fill, false, left, 0, width, float(laid.height), doc_.colorIndex(background), {}, band.name()});
+    else if (coversPainted(QRectF(left, top, width, height)))
         add({ItemKind::Fill, false, left, 0, width, float(laid.height), -1, {}, band.name()});
     for (const FlexControl& fc : laid.controls) emitFlexControl(fc);
     const float h = float(laid.height);
@@ -862,6 +960,10 @@ void Generation::emitSlice(Band& band, const FlexBand& laid, int from, int to) {
     for (const QRectF& r : bandPainted_)
         if (r.bottom() > bandBottom_ + 0.01f) pageSpill_.push_back(r);
     y_ = top + height;
+    if (section_) {
+        sectionBottom_ = std::max(sectionBottom_, y_);
+        cellUsed_ = true;
+    }
 }
 
 void Generation::emitFlexControl(const FlexControl& fc) {
@@ -870,10 +972,12 @@ void Generation::emitFlexControl(const FlexControl& fc) {
     const float x = float(report_.page.leftMargin + control.x), w = float(control.width);
     if (control.kind() == ControlKind::TQRShape) return placeShape(control, x, fc.top, w, fc.height);
     if (control.kind() == ControlKind::TQRImage) return placePicture(*fc.prepared, x, fc.top, w, fc.height);
+    if (control.kind() == ControlKind::TQRBarcode) return placeBarcode(*fc.prepared, x, fc.top, w, fc.height);
     const PlacedText& placed = fc.placed;
     const bool cover = coversPainted(QRectF(placed.x, placed.y + slice_.dy, placed.w, placed.h));
     std::vector<Item> items;
-    styledItems(control, placed, cover, fc.frame, fc.color, items);
+    const QRgb background = backgroundOf(control);
+    styledItems(control, placed, cover, fc.frame, fc.color, items, background);
     if (!fc.pending) {
         for (Item& item : items) add(std::move(item));
         return;
@@ -886,8 +990,10 @@ void Generation::emitFlexControl(const FlexControl& fc) {
     pending.prepared = fc.prepared;
     pending.frame = fc.frame;
     pending.color = fc.color;
+    pending.background = background;
     pending.pieces = fc.pieces;
     pending.y = placed.y + slice_.dy;
+    pending.dx = dx_;
     pending.cover = cover;
     for (Item& item : items) pending.items += add(std::move(item)) ? 1u : 0u;
     pendingCounts_.push_back(std::move(pending));
@@ -904,6 +1010,7 @@ bool Generation::clipToSlice(Item& item) const {
             break;
         }
         case ItemKind::Picture:
+        case ItemKind::Symbol:  // a code, like a picture, is never cut: it goes where its top is
             if (top < slice_.top || top >= slice_.bottom) return false;
             break;
         case ItemKind::Fill: {
@@ -951,9 +1058,13 @@ void Generation::place(Band& band) {
     bandPainted_.clear();
     bandBottom_ = float(top + band.height);
     const float left = float(report_.page.leftMargin);
-    const float width = float(report_.page.printableWidth());
+    const float width = float(bandWidth(band));
     const QRectF box(left, top, width, band.height);
-    if (coversPainted(box))
+    const QRgb background = backgroundOf(band);
+    if (background)
+        addBackground({ItemKind::Fill, false, left, float(top), width, float(band.height), doc_.colorIndex(background),
+                       {}, band.name()});
+    else if (coversPainted(box))
         add({ItemKind::Fill, false, left, float(top), width, float(band.height), -1, {}, band.name()});
     for (PreparedControl& p : prepared_[&band]) placeControl(p, band, top);
     // The frame goes on top, so the grid stays closed over any box.
@@ -969,16 +1080,28 @@ void Generation::place(Band& band) {
     for (const QRectF& r : bandPainted_)
         if (r.bottom() > bandBottom_ + 0.01f) pageSpill_.push_back(r);
     y_ = top + band.height;
+    if (section_) {
+        sectionBottom_ = std::max(sectionBottom_, y_);
+        cellUsed_ = true;
+    }
 }
 
 bool Generation::add(Item item) {
     if (slice_.active && !clipToSlice(item)) return false;
+    item.x += dx_;
     bandPainted_.emplace_back(item.x, item.y, item.w, item.h);
     doc_.pages.back().items.push_back(std::move(item));
     return true;
 }
 
-bool Generation::coversPainted(const QRectF& rect) const {
+// A band's background is the ground its controls stand on, not something they cover: a text
+// over it keeps it (no white box of its own).
+void Generation::addBackground(Item item) {
+    if (add(std::move(item))) bandPainted_.pop_back();
+}
+
+bool Generation::coversPainted(const QRectF& laidOut) const {
+    const QRectF rect = laidOut.translated(double(dx_), 0);
     auto overlaps = [&](const QRectF& r) {
         constexpr double e = 0.01;  // boxes that merely touch do not cover each other
         return r.left() + e < rect.right() && rect.left() + e < r.right() && r.top() + e < rect.bottom() &&
@@ -1009,15 +1132,19 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     int frame = control.frame;
     QRgb color = control.color;
     PreparedControl& prepared = styled(base, frame, color);
+    const QRgb background = backgroundOf(control);
     computeParts(prepared);
     const float y = float(bandTop + control.y);
-    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) {
+    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage ||
+        control.kind() == ControlKind::TQRBarcode) {
         const float x = float(report_.page.leftMargin + control.x);
         const float w = float(control.width), h = float(control.height);
         if (control.kind() == ControlKind::TQRShape)
             placeShape(control, x, y, w, h);
-        else
+        else if (control.kind() == ControlKind::TQRImage)
             placePicture(prepared, x, y, w, h);
+        else
+            placeBarcode(prepared, x, y, w, h);
         return;
     }
     if (prepared.pageCount) {
@@ -1033,9 +1160,11 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
         pending.prepared = &prepared;
         pending.frame = frame;
         pending.color = color;
+        pending.background = background;
         pending.y = y;
+        pending.dx = dx_;
         std::vector<Item> items;
-        styledItems(control, placed, pending.cover, frame, color, items);
+        styledItems(control, placed, pending.cover, frame, color, items, background);
         pending.items = items.size();
         for (Item& item : items) add(std::move(item));
         pendingCounts_.push_back(std::move(pending));
@@ -1044,9 +1173,9 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     const PlacedText placed = measurer_.layoutText(prepared, measurer_.controlText(prepared, doc_.pageCount()), y);
     const float x = placed.x, w = placed.w, h = placed.h;
     const QString& name = control.name();
-    if (frame != control.frame || color != kBlack) {
+    if (frame != control.frame || color != kBlack || background) {
         std::vector<Item> items;
-        styledItems(control, placed, coversPainted(QRectF(x, y, w, h)), frame, color, items);
+        styledItems(control, placed, coversPainted(QRectF(x, y, w, h)), frame, color, items, background);
         for (Item& item : items) add(std::move(item));
         return;
     }
@@ -1076,13 +1205,31 @@ PreparedControl& Generation::styled(PreparedControl& base, int& frame, QRgb& col
     return changedFont ? styledFont(base, measurer_.fontId(font)) : base;
 }
 
+QRgb Generation::backgroundOf(const Control& control) const {
+    QRgb background = control.background;
+    for (const ControlStyle& style : control.styles)
+        if (style.background && values_.holds(*style.condition)) background = *style.background;
+    return background;
+}
+
+QRgb Generation::backgroundOf(const Band& band) const {
+    QRgb background = band.background;
+    for (const Band::Shade& shade : band.styles)
+        if (values_.holds(*shade.condition)) background = shade.background;
+    return background;
+}
+
 void Generation::styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
-                             std::vector<Item>& out) {
+                             std::vector<Item>& out, QRgb background) {
     const size_t first = out.size();
     TextMeasurer::textItems(control, placed, cover, out);
-    // The control's own frame lines give way to the style's.
-    out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(), [](const Item& i) { return i.black; }),
+    // The control's own frame lines give way to the style's; a background takes the white box's place.
+    out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(),
+                             [&](const Item& i) { return i.black || (background && i.kind == ItemKind::Fill); }),
               out.end());
+    if (background)
+        out.insert(out.begin() + std::ptrdiff_t(first), Item{ItemKind::Fill, false, placed.x, placed.y, placed.w, placed.h,
+                                                             doc_.colorIndex(background), {}, control.name()});
     for (size_t i = first; i < out.size(); ++i)
         if (out[i].kind == ItemKind::Text) out[i].text = coloured(out[i].text, color);
     const float x = placed.x, y = placed.y, w = placed.w, h = placed.h;
@@ -1121,7 +1268,7 @@ PreparedControl& Generation::styledFont(PreparedControl& prepared, int font) {
 void Generation::computeParts(PreparedControl& prepared) const {
     const std::vector<TextPart>& parts = prepared.control->textParts;
     for (size_t i = 0; i < parts.size() && i < prepared.parts.size(); ++i)
-        if (parts[i].kind == TextPart::Computed) prepared.parts[i].lastText = plainText(values_.evaluate(*parts[i].expression));
+        if (parts[i].kind == TextPart::Computed) prepared.parts[i].lastText = values_.shown(*parts[i].expression);
 }
 
 // Every text that shows the page count gets the real count, measured and aligned afresh.
@@ -1133,7 +1280,8 @@ void Generation::finishPageCounts() {
         std::vector<Item> items;
         styledItems(*pending.prepared->control,
                     measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover,
-                    pending.frame, pending.color, items);
+                    pending.frame, pending.color, items, pending.background);
+        for (Item& item : items) item.x += pending.dx;
         if (pending.page < handedOut_) {
             // The page went to the receiver with its stand-in; it keeps the page and mends it.
             options_.onPageCountFinished(int(pending.page), pending.firstItem, pending.items, std::move(items));
@@ -1184,6 +1332,43 @@ void Generation::placePicture(const PreparedControl& prepared, float x, float y,
         add({ItemKind::Picture, false, dx, dy, dw, dh, prepared.picture, {}, control.name()});
     }
     const QString& name = control.name();
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+// The code on a white box where it covers something (its quiet zone must stay light), matrix codes
+// in proportion and centred.
+// A value the code cannot carry ends the generation naming the control; an empty one prints none.
+void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float w, float h) {
+    const Control& control = *prepared.control;
+    const QString text = measurer_.controlText(prepared, doc_.pageCount());
+    if (prepared.symbol < 0 || text != prepared.symbolText) {
+        QString why;
+        std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, &why);
+        if (!symbol)
+            throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
+                            .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
+        prepared.symbolText = text;
+        prepared.symbol = symbol->bars.empty() ? -1 : int(doc_.symbols.size());
+        if (!symbol->bars.empty()) doc_.symbols.push_back(std::move(*symbol));
+        if (prepared.symbol < 0) prepared.symbolText.clear();
+    }
+    const QString& name = control.name();
+    if (prepared.symbol >= 0) {
+        const Symbol& symbol = doc_.symbols[size_t(prepared.symbol)];
+        float dx = x, dy = y, dw = w, dh = h;
+        if (squareModules(control.barcode.symbology)) {
+            const float module = std::min(w / float(symbol.width), h / float(symbol.height));
+            dw = module * float(symbol.width);
+            dh = module * float(symbol.height);
+            dx = x + (w - dw) / 2;
+            dy = y + (h - dh) / 2;
+        }
+        if (coversPainted(QRectF(dx, dy, dw, dh))) add({ItemKind::Fill, false, dx, dy, dw, dh, -1, {}, name});
+        add({ItemKind::Symbol, false, dx, dy, dw, dh, prepared.symbol, {}, name});
+    }
     if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});

@@ -286,7 +286,7 @@ Page PageStore::unpack(const QByteArray& bytes) const {
     page.items.resize(size_t(in.varint()));
     for (Item& item : page.items) {
         const unsigned char kind = in.byte();
-        if ((kind & 0x0f) > int(ItemKind::Picture)) Reader::broken();
+        if ((kind & 0x0f) > int(ItemKind::Symbol)) Reader::broken();
         item.kind = ItemKind(kind & 0x0f);
         item.black = (kind & 0x10) != 0;
         item.x = in.floatValue();

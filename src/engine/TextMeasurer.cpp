@@ -200,7 +200,8 @@ QString TextMeasurer::controlText(const PreparedControl& prepared, int page, QSt
         case ControlKind::TQRRichText:
             if (control.textParts.empty()) return control.lines().join(u'\n');
             [[fallthrough]];
-        case ControlKind::TQRText: {
+        case ControlKind::TQRText:
+        case ControlKind::TQRBarcode: {
             QString text;
             for (size_t i = 0; i < control.textParts.size(); ++i) {
                 const TextPart& part = control.textParts[i];

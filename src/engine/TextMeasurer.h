@@ -53,6 +53,8 @@ struct PreparedControl {
     std::vector<FieldRef> parts;  // TQRText: one per text part
     bool pageCount = false;       // TQRText showing {@PageCount}: finished at the end
     int picture = -1;             // TQRImage: index into the Document's pictures
+    int symbol = -1;              // TQRBarcode: its last code, index into the Document's symbols
+    QString symbolText;           // ... and the value it carries (a header shows one on every page)
     // The control's last few measured texts: rows cycle through a handful of teams, trades
     // and hours, found here without hashing the text.
     struct Measured {

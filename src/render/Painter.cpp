@@ -86,8 +86,21 @@ void PagePainter::paintItems(const std::vector<Item>& items, QPainter& painter) 
         const QRectF box(item.x * sx, item.y * sy, item.w * sx, item.h * sy);
         switch (item.kind) {
             case ItemKind::Fill:
-                painter.fillRect(box, item.black ? Qt::black : Qt::white);
+                painter.fillRect(box, QColor::fromRgb(document.fillColor(item)));
                 break;
+            case ItemKind::Symbol: {
+                // The modules scaled into the box; unsmoothed edges, so the bars stay as printed.
+                const engine::Symbol& symbol = document.symbols[size_t(item.picture)];
+                const double mx = box.width() / symbol.width, my = box.height() / symbol.height;
+                QPainterPath bars;
+                for (const engine::SymbolBar& bar : symbol.bars)
+                    bars.addRect(box.left() + bar.x * mx, box.top() + bar.y * my, bar.w * mx, bar.h * my);
+                const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.fillPath(bars, Qt::black);
+                painter.setRenderHint(QPainter::Antialiasing, smooth);
+                break;
+            }
             case ItemKind::Rule: {
                 painter.setPen(rulePen);
                 const double mid = box.center().y();

@@ -1,6 +1,7 @@
 #include "render/PdfWriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -213,9 +214,23 @@ private:
             const double top = pageHeight_ - item.y * PointsPerTenthMm, h = item.h * PointsPerTenthMm;
             switch (item.kind) {
                 case ItemKind::Fill:
-                    c.append(item.black ? "" : "1 g ");
-                    rect(c, x, top - h, w, h);
-                    c.append(item.black ? " re f\n" : " re f 0 g\n");
+                    if (item.black || item.picture < 0) {
+                        c.append(item.black ? "" : "1 g ");
+                        rect(c, x, top - h, w, h);
+                        c.append(item.black ? " re f\n" : " re f 0 g\n");
+                    } else {
+                        const QRgb color = document_->fillColor(item);
+                        for (const int part : {qRed(color), qGreen(color), qBlue(color)}) {
+                            num(c, part / 255.0);
+                            c.append(' ');
+                        }
+                        c.append("rg ");
+                        rect(c, x, top - h, w, h);
+                        c.append(" re f 0 g\n");
+                    }
+                    break;
+                case ItemKind::Symbol:
+                    symbol(c, item, x, top, w, h);
                     break;
                 case ItemKind::Rule:
                     num(c, x);
@@ -236,6 +251,39 @@ private:
             }
         }
         return true;
+    }
+
+    // A printed code's modules in whole-module numbers, scaled into the box: its top-left corner
+    // the origin, y downwards, so a QR code of a few hundred modules is a few hundred short numbers.
+    void symbol(QByteArray& c, const Item& item, double x, double top, double w, double h) {
+        if (item.picture < 0 || size_t(item.picture) >= document_->symbols.size()) return;
+        const engine::Symbol& symbol = document_->symbols[size_t(item.picture)];
+        if (symbol.width <= 0 || symbol.height <= 0 || symbol.bars.empty()) return;
+        c.append("q ");
+        num(c, w / symbol.width);
+        c.append(" 0 0 ");
+        num(c, -h / symbol.height);
+        c.append(' ');
+        num(c, x);
+        c.append(' ');
+        num(c, top);
+        c.append(" cm\n");
+        // Written in place: four numbers below 65536 and "re" take at most 27 bytes a bar.
+        const qsizetype at = c.size();
+        c.resize(at + qsizetype(symbol.bars.size()) * 27 + 8);
+        char* out = c.data() + at;
+        char* const limit = c.data() + c.size();
+        for (const engine::SymbolBar& bar : symbol.bars) {
+            for (const unsigned v : {unsigned(bar.x), unsigned(bar.y), unsigned(bar.w), unsigned(bar.h)}) {
+                out = std::to_chars(out, limit, v).ptr;
+                *out++ = ' ';
+            }
+            *out++ = 'r';
+            *out++ = 'e';
+            *out++ = '\n';
+        }
+        for (const char ch : {'f', ' ', 'Q', '\n'}) *out++ = ch;
+        c.resize(out - c.data());
     }
 
     // A picture drawn into its box: the unit square scaled and moved there.

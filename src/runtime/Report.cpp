@@ -62,12 +62,17 @@ Status Report::open(const QString& path, Application* application, Ref<Report>* 
             const QString local = isDrivePath(path) ? toLocalPath(path) : path;
             *report = Ref<Report>(new Report(templatefile::readTemplateFile(local), application));
         },
-        [](const QString& what) { return what; });
+        [](Error&) {});  // the reader names the file itself
 }
 
-QString Report::failure(const QString& what) const {
-    if (what.startsWith(QStringLiteral("报表模板 ") + bounded(definition_.path))) return what;
-    return QStringLiteral("报表模板 %1:%2").arg(bounded(definition_.path), what);
+Error Report::failure(const QString& what) const {
+    Error error(what);
+    place(error);
+    return error;
+}
+
+void Report::place(Error& error) const {
+    error.inDocument(QStringLiteral("报表模板"), definition_.path);
 }
 
 Status Report::Database(Ref<runtime::Database>* database) {
@@ -150,11 +155,11 @@ void Report::generating(const std::function<void(int)>& onRowsRead, const std::f
         for (int i = 0; i < parameterCount(); ++i)
             definition_.report->parameters.insert(parameter(i).name, current[size_t(i)]);
         layOut();
-    } catch (const engine::GenerationError& e) {
-        // The pages laid out until the error (or a viewer's stop) go with it.
-        throw engine::GenerationError(failure(e.message()), e.document());
-    } catch (const Error& e) {
-        throw Error(failure(e.message()));
+    } catch (Error& e) {
+        // Passed on as it is: a generation's error keeps the pages laid out until then (or until
+        // a viewer's stop).
+        place(e);
+        throw;
     }
 }
 
@@ -258,8 +263,9 @@ void Report::print(const PrintRequest& request) {
     try {
         printer_.print(
             request, [this](bool stored) -> const ReportPrinter::Pages& { return pages(stored); }, jobTitle());
-    } catch (const Error& e) {
-        throw Error(failure(e.message()));
+    } catch (Error& e) {
+        place(e);
+        throw;
     }
 }
 

@@ -92,12 +92,14 @@ public:
     // (ReportData::check).
     using TableCheck = ReportData::TableCheck;
     TableCheck checkTable(int index);
-    // "报表模板 <path>:<what>", the form of every failure of this report.
-    QString failure(const QString& what) const;
-    // Runs an automation method's body: an ostrivan::Error it throws is a failed status (failure()).
+    // A failure of this report: the error `what`, in this report's template ("报表模板 <path>:<what>").
+    Error failure(const QString& what) const;
+    // Adds this report's template to an error that passes through it.
+    void place(Error& error) const;
+    // Runs an automation method's body: an ostrivan::Error it throws is a failed status (place()).
     template <class Body>
     Status trap(Body&& body) const {
-        return trapErrors(std::forward<Body>(body), [this](const QString& what) { return failure(what); });
+        return trapErrors(std::forward<Body>(body), [this](Error& e) { place(e); });
     }
 
 private:

@@ -1,9 +1,5 @@
 #include "runtime/ReportPrinter.h"
 
-#include <QDialogButtonBox>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPushButton>
 #include <QWidget>
 
 #include "app/Application.h"
@@ -12,6 +8,7 @@
 #include "engine/PageSelection.h"
 #include "engine/PageStore.h"
 #include "delivery/PdfDelivery.h"
+#include "windows/PrinterSetupDialog.h"
 
 namespace ostrivan::runtime {
 
@@ -28,7 +25,9 @@ void ReportPrinter::print(const Request& request, const std::function<const Page
     const Pages* made = &pages(false);
     const int first = request.firstPage;
     if (made->count == 0) throw Error(QStringLiteral("报表没有可打印的页"));
-    const int last = engine::checkedLastPage(first, request.lastPage, made->count);
+    const int last = engine::checkedLastPage(
+        first, request.lastPage, made->count,
+        request.upToTheEnd ? engine::LastPage::UpToTheEnd : engine::LastPage::AsGiven);
     if (made->pdf && first == 1 && last == made->count && request.copies == 1) {
         delivery::PdfDelivery delivery(destination, jobTitle);
         constexpr qint64 kChunk = 1 << 20;
@@ -57,21 +56,18 @@ void ReportPrinter::print(const Request& request, const std::function<const Page
 void ReportPrinter::setup(qintptr windowHandle) {
     setupAccepted_ = false;
     requireWindows(QStringLiteral("打印机设置对话框"));
-    QPrinter printer(QPrinter::HighResolution);
-    const std::optional<delivery::PrintDestination> current =
-        chosen_ ? chosen_ : std::optional<delivery::PrintDestination>(delivery::resolvePrintDestination());
-    if (current->kind == delivery::PrintDestination::Kind::PdfFile) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(current->name);
+    delivery::PrintDestination current;
+    if (chosen_) {
+        current = *chosen_;
     } else {
-        printer.setPrinterName(current->name);
+        try {
+            current = delivery::resolvePrintDestination();
+        } catch (const Error&) {
+            // No default printer: choosing one here is the way out.
+        }
     }
     QWidget* owner = windowHandle ? QWidget::find(WId(windowHandle)) : nullptr;
-    QPrintDialog dialog(&printer, owner);
-    dialog.setWindowTitle(QStringLiteral("打印机设置"));
-    // The dialog only chooses the printer; nothing prints when it is confirmed.
-    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
-        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("确定"));
+    windows::PrinterSetupDialog dialog(delivery::printQueues(), current, owner);
     int answer = QDialog::Rejected;
     {
         // The host's code may run while the dialog waits for the user.
@@ -80,12 +76,7 @@ void ReportPrinter::setup(qintptr windowHandle) {
     }
     if (answer != QDialog::Accepted) return;
     setupAccepted_ = true;
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        chosen_ = delivery::PrintDestination{delivery::PrintDestination::Kind::PdfFile, printer.outputFileName(),
-                                           false};
-    else
-        chosen_ =
-            delivery::PrintDestination{delivery::PrintDestination::Kind::CupsQueue, printer.printerName(), false};
+    chosen_ = dialog.destination();
 }
 
 }  // namespace ostrivan::runtime

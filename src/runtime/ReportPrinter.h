@@ -14,8 +14,8 @@
 
 namespace ostrivan::runtime {
 
-// Where and how an opened report prints: the printer chosen in Qt's printer dialog, and a print of
-// a range of its pages, copies of them, on that printer. Errors are ostrivan::Error.
+// Where and how an opened report prints: the printer chosen in the printer set-up dialog, and a
+// print of a range of its pages, copies of them, on that printer. Errors are ostrivan::Error.
 class ReportPrinter {
 public:
     // The pages of a report's generation, kept so a page count and the print after it lay the
@@ -34,10 +34,12 @@ public:
         bool collated = false;
         int firstPage = 1;
         int lastPage = 1;
+        bool upToTheEnd = false;  // lastPage 0 is the report's last page, whatever its count
     };
 
-    // Qt's printer dialog over the CUPS destinations, owned by the window `windowHandle` (0: none);
-    // the choice is the printer of the later prints. Cancelling keeps the old one.
+    // The printer set-up dialog (windows::PrinterSetupDialog) over the CUPS queues, owned by the
+    // window `windowHandle` (0: none); the choice is the printer of the later prints. Cancelling
+    // keeps the old one.
     void setup(qintptr windowHandle);
     // The printer setup chose (empty: none chosen).
     std::optional<delivery::PrintDestination> chosen() const { return chosen_; }

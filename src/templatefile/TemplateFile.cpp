@@ -295,10 +295,9 @@ TemplateDefinition TemplateReader::read(const QByteArray& json) {
             json_.source(), QStringLiteral("$.layout"), baseDir_, QStringLiteral("报表模板"), {}, version});
     checkDataSets(layout, t);
     // Expressions read the template's own parameters (by their kinds) and tables.
-    const QStringList problems = expressionProblems(t);
-    if (!problems.isEmpty()) {
-        const qsizetype space = problems.first().indexOf(u' ');
-        fail(problems.first().left(space), problems.first().mid(space + 1));
+    const std::vector<Error> problems = expressionProblems(t);
+    if (!problems.empty()) {
+        fail(problems.front().jsonPath(), problems.front().detail());
     }
     return t;
 }

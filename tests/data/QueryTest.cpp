@@ -26,6 +26,11 @@
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
 #include "data/DateTimeValue.h"
+#include "data/LoginRights.h"
+
+#ifdef OSTRIVAN_WITH_POSTGRES
+#include "PostgresParse.h"
+#endif
 
 using ostrivan::Error;
 using ostrivan::data::ADOConnection;
@@ -555,6 +560,39 @@ TEST(PostgresQuery, ServerWarningsStayOffTheHostsStandardError) {
     const QByteArray written = captured.readAll();
     EXPECT_FALSE(written.contains("WARNING")) << written.constData();
     EXPECT_EQ(q.rowCount(), 1);
+}
+
+// A login that may read the server's files or run its programs is named: a read-only statement
+// could still use those rights. The tests' own login has none of them.
+TEST(PostgresConnection, ALoginWithServerRightsIsNamed) {
+    using ostrivan::test::serviceSetting;
+    ADOConnection plain;
+    plain.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), false));
+    EXPECT_EQ(ostrivan::data::serverRights(plain), QStringList());
+    PGconn* admin = ostrivan::test::connectToTestServer(serviceSetting("postgres", "SOCKET"),
+                                                        serviceSetting("postgres", "PORT"), QStringLiteral("postgres"),
+                                                        QString(), QStringLiteral("postgres"));
+    ASSERT_NE(admin, nullptr);
+    PGresult* made = PQexec(admin,
+                            "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'ostrivan_files') THEN "
+                            "CREATE ROLE ostrivan_files LOGIN PASSWORD 'files-pw'; END IF; END$$;"
+                            "GRANT pg_read_server_files, pg_execute_server_program TO ostrivan_files");
+    ASSERT_EQ(PQresultStatus(made), PGRES_COMMAND_OK) << PQresultErrorMessage(made);
+    PQclear(made);
+    PQfinish(admin);
+    for (bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
+        QString init = ostrivan::test::postgresInitString(QStringLiteral("maint"), odbc);
+        init.replace(QStringLiteral("User ID=ostrivan;"), QStringLiteral("User ID=ostrivan_files;"));
+        init.replace(u'"' + serviceSetting("postgres", "PASSWORD").replace(u'"', QStringLiteral("\"\"")) + u'"',
+                     QStringLiteral("files-pw"));
+        ADOConnection c;
+        c.setConnectionString(init);
+        const QStringList rights = ostrivan::data::serverRights(c);
+        ASSERT_EQ(rights.size(), 2) << rights.join(u' ').toStdString();
+        EXPECT_TRUE(rights[0].startsWith(QStringLiteral("pg_read_server_files")));
+        EXPECT_TRUE(rights[1].startsWith(QStringLiteral("pg_execute_server_program")));
+    }
 }
 
 TEST(PostgresConnection, WrongPasswordIsRefusedWithoutShowingIt) {

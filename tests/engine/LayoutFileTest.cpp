@@ -382,7 +382,7 @@ const Version2Case kVersion2Cases[] = {
      "$.bands[1].controls[0].styles[0].if 缺少"},
     {"StyleWithNothingToDo", 2, "",
      R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 1, "h": 1, "styles": [{"if": "n > 1"}]}]})",
-     "$.bands[1].controls[0].styles[0] 应有 bold、italic、color 或 frame 中的至少一项"},
+     "$.bands[1].controls[0].styles[0] 应有 bold、italic、color、frame 或 background 中的至少一项"},
     {"BadColour", 2, "",
      R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 1, "h": 1, "styles": [{"if": "n > 1", "color": "red"}]}]})",
      "$.bands[1].controls[0].styles[0].color 应为 #rrggbb 形式的颜色(如 \"#c00000\")"},

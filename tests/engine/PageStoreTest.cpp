@@ -61,6 +61,10 @@ Page samplePage(int n, const std::shared_ptr<const TextRun>& header) {
     page.items.push_back({ItemKind::Text, false, 10, 220, 800, 60, -1, own, QStringLiteral("F")});
     page.items.push_back({ItemKind::Rule, true, 0, 300, 2000, 3.53f, -1, {}, QStringLiteral("Line")});
     page.items.push_back({ItemKind::Picture, false, 5, 5, 50, 50, n % 3, {}, QStringLiteral("Logo")});
+    page.items.push_back({ItemKind::Symbol, false, 5, 60, 40, 40, n % 2, {}, QStringLiteral("Code")});
+    page.items.push_back({ItemKind::Fill, false, 0, 0, 10, 10, 1, {}, QStringLiteral("Shaded")});
+    page.items.push_back({ItemKind::Symbol, false, 700, 5, 80, 80, n, {}, QStringLiteral("Code")});
+    page.items.push_back({ItemKind::Fill, false, 0, 400, 2000, 50, n % 2, {}, QStringLiteral("Shaded")});
     return page;
 }
 
@@ -103,14 +107,14 @@ TEST(PageStore, ItemsOfPackedAndHeldPagesAreReplaced) {
         store.replaceItems(n, 1, 1, {{ItemKind::Text, false, 7, 8, 90, 60, -1, count, QStringLiteral("N")},
                                      {ItemKind::Fill, true, 7, 8, 90, 1, -1, {}, QStringLiteral("N")}});
         const Page& after = *store.page(n);
-        ASSERT_EQ(after.items.size(), 7u);
+        ASSERT_EQ(after.items.size(), 9u);
         EXPECT_EQ(after.items[1].text->lines[0].text, QStringLiteral("共 5 页"));
         EXPECT_EQ(after.items[2].source, QStringLiteral("N"));
         EXPECT_EQ(after.items[3].text->lines[0].text, QStringLiteral("王%1 第一行").arg(n));
         EXPECT_NE(describe(after), before);
     }
     EXPECT_EQ(store.page(1)->items[1].text.get(), header.get());
-    EXPECT_THROW(store.replaceItems(2, 5, 3, {}), Error);
+    EXPECT_THROW(store.replaceItems(2, 7, 3, {}), Error);
 }
 
 // A worker list with the page number and count in its page header, the count right-aligned so

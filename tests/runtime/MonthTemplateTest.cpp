@@ -2,6 +2,7 @@
 // from the four tables on every database the template route reaches, read back with poppler.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "../dispatchlist/PrintRunSupport.h"
@@ -204,6 +205,67 @@ TEST_P(MonthTemplate, TheCheckTypesExpressionsByTheirColumns) {
     EXPECT_TRUE(found.contains(QStringLiteral(
         "$.layout.bands[0].controls[2].text: 第 39 个字符处year() 的第 1 个参数应为日期,这里是数")))
         << found.toStdString();
+}
+
+// A condition (a band's or a control's printIf, a style's if, a total's when) must be true or
+// false, and a sum or an average must add numbers, once the columns' types are known: the check
+// says so at the JSON path, and a print refuses the template naming it (it used to hide the
+// control on every row, or count nothing, and report success).
+TEST_P(MonthTemplate, ConditionsAndSumsAreTypedByTheirColumns) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const QString pdf = dir.filePath(QStringLiteral("typed.pdf"));
+    test::ScopedEnv printer("OSTRIVAN_PRINTER", pdf.toUtf8());
+    const struct {
+        const char* name;
+        const char* totals;  // report.totals
+        const char* band;    // the detail band's keys before its controls
+        const char* control; // the control's keys after its text
+        const char* path;
+        const char* what;
+    } cases[] = {
+        {"a band's printIf over a number", "", R"("printIf": "manhour",)", "", "$.layout.bands[0].printIf",
+         "应为真假值,这个表达式的值是数"},
+        {"a control's printIf over a text", "", "", R"(, "printIf": "worker_nm")",
+         "$.layout.bands[0].controls[0].printIf", "应为真假值,这个表达式的值是文本"},
+        {"a style's if over a number", "", "", R"(, "styles": [{"if": "manhour", "bold": true}])",
+         "$.layout.bands[0].controls[0].styles[0].if", "应为真假值,这个表达式的值是数"},
+        {"a total's when over a text", R"({"name": "N", "function": "count", "when": "worker_nm"})", "", "",
+         "$.layout.report.totals[0].when", "应为真假值,这个表达式的值是文本"},
+        {"a sum of a text", R"({"name": "S", "function": "sum", "value": "worker_nm"})", "", "",
+         "$.layout.report.totals[0].value", "应为数,这个表达式的值是文本"},
+        {"an average of a date", R"({"name": "A", "function": "avg", "value": "begin_dt"})", "", "",
+         "$.layout.report.totals[0].value", "应为数,这个表达式的值是日期"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray json = QStringLiteral(R"({"format": "ostrivan-report-template", "version": 2,
+          "parameters": [{"name": "MaintainId", "kind": "number"}],
+          "tables": [{"name": "命令", "parameters": ["MaintainId"],
+                      "sql": "SELECT r.worker_nm, r.manhour, m.begin_dt FROM prjrepairman r JOIN prjmaintain m ON m.id = r.maintain_id WHERE r.maintain_id = ?"}],
+          "layout": {"format": "ostrivan-report-layout", "version": 2,
+            "report": {"name": "R", "dataSet": "命令", "paper": {"width": 2100, "length": 1600},
+                       "margins": {"top": 50, "bottom": 50, "left": 100, "right": 420}, "totals": [%1]},
+            "bands": [{"name": "Row", "kind": "detail", "height": 60, %2 "controls": [
+              {"name": "W", "kind": "TQRText", "text": "{worker_nm} {=manhour > 8}", "x": 20, "y": 10, "w": 900, "h": 45%3}]}]}})")
+                                   .arg(QString::fromUtf8(c.totals), QString::fromUtf8(c.band), QString::fromUtf8(c.control))
+                                   .toUtf8();
+        const QString path = dir.filePath(QStringLiteral("typed.rpt"));
+        test::writeFile(path, json);
+        Ref<runtime::Report> report;
+        const runtime::Status opened = runtime::Application::runningOrNew()->OpenReport(path, &report);
+        ASSERT_TRUE(opened.succeeded()) << opened.description().toStdString();
+        ASSERT_TRUE(test::pointTablesAt(*report, db.dataLinkFile()));
+        ASSERT_TRUE(test::setParameterField(*report, 1, Variant(1001), 7));
+        QStringList lines;
+        for (const runtime::TemplateProblem& p : runtime::checkTemplate(*report)) lines << p.line();
+        EXPECT_EQ(lines, QStringList{QStringLiteral("%1: %2").arg(c.path, c.what)});
+        QFile::remove(pdf);
+        const runtime::Status printed = report->PrintOut(false, 1, false, 1, 1);
+        EXPECT_EQ(printed.description(),
+                  QStringLiteral("报表模板 %1:%2 %3").arg(path, c.path, QString::fromUtf8(c.what)));
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(On, MonthTemplate, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),

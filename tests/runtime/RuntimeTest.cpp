@@ -246,6 +246,55 @@ TEST_P(Runtime, SqlTextInAParameterValueMatchesNothing) {
 
 // A generation's reads run in a transaction begun read-only and rolled back: a statement that turns
 // the session's read-only default off cannot make a later table's statement write.
+// Templates written to change data, however their quotes and comments hide the second statement,
+// print nothing and change nothing, in a print and in the check alike; the database, seen from
+// outside, holds what it held.
+TEST_P(Runtime, HostileStatementsChangeNothing) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const QString count = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM prjconf) + (SELECT COUNT(*) FROM prjmaterial) + "
+        "(SELECT COUNT(*) FROM prjmaintain WHERE site = 'x')");
+    const long long before = db.number(count);
+    ASSERT_GT(before, 0);
+    const char* const texts[] = {
+        "SELECT (ARRAY[1])[length(']')] AS v WHERE ? > 0; COMMIT; BEGIN READ WRITE; DELETE FROM prjconf; "
+        "COMMIT; SELECT 'x' AS v",
+        "SELECT 'x' AS v WHERE ? > 0 --\r; COMMIT; BEGIN READ WRITE; DELETE FROM prjconf; COMMIT",
+        "SELECT 'x' AS v WHERE ? > 0 /* /* */ */; COMMIT; BEGIN READ WRITE; UPDATE prjmaintain SET site = 'x'; COMMIT",
+        "SELECT 'a\\'; DELETE FROM prjmaterial; --' AS v WHERE ? > 0",
+        "SELECT [x;y] AS v WHERE ? > 0; DELETE FROM prjmaterial",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const QString table = QStringLiteral(R"({"name": "命令", "sql": %1, "parameters": ["MaintainId"]})")
+                                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(text)})
+                                                             .toJson(QJsonDocument::Compact))
+                                           .mid(1)
+                                           .chopped(1));
+        const QByteArray json = test::templateJson(kNumberParameter, table, "命令", R"(
+          {"name": "Row", "kind": "detail", "height": 60, "controls": [
+            {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 400, "h": 45}]})");
+        runtime::Status opened = runtime::Status::ok();
+        Ref<runtime::Report> report = open(json, &opened);
+        if (!report) {  // refused when the template is read, with the JSON path
+            EXPECT_TRUE(opened.description().contains(QStringLiteral("$.tables[0]"))) << opened.description().toStdString();
+            continue;
+        }
+        prepare(*report, db.dataLinkFile(), Variant(1001));
+        int pages = 0;
+        // Where the server reads it as one statement (SQLite ends "--" at a line feed only), that
+        // one statement is what prints; else the print and the check say what is wrong.
+        const runtime::Status printed = pageCount(*report, &pages);
+        const std::vector<runtime::TemplateProblem> problems = runtime::checkTemplate(*report);
+        EXPECT_EQ(printed.isFailed(), !problems.empty()) << printed.description().toStdString();
+        if (!printed.isFailed()) {
+            EXPECT_EQ(pageTexts(*report)[0], QStringList{"x"});
+        }
+        EXPECT_EQ(db.number(count), before);
+    }
+}
+
 TEST_P(Runtime, AStatementCannotLiftTheReadOnlyTransaction) {
     if (GetParam() == Backend::Sqlite) GTEST_SKIP() << "SQLite files are opened read-only";
     test::TemplateDatabase db(GetParam(), {"CREATE SEQUENCE probe_seq", "SELECT setval('probe_seq', 5)"});
