@@ -61,8 +61,6 @@ Page samplePage(int n, const std::shared_ptr<const TextRun>& header) {
     page.items.push_back({ItemKind::Text, false, 10, 220, 800, 60, -1, own, QStringLiteral("F")});
     page.items.push_back({ItemKind::Rule, true, 0, 300, 2000, 3.53f, -1, {}, QStringLiteral("Line")});
     page.items.push_back({ItemKind::Picture, false, 5, 5, 50, 50, n % 3, {}, QStringLiteral("Logo")});
-    page.items.push_back({ItemKind::Symbol, false, 5, 60, 40, 40, n % 2, {}, QStringLiteral("Code")});
-    page.items.push_back({ItemKind::Fill, false, 0, 0, 10, 10, 1, {}, QStringLiteral("Shaded")});
     page.items.push_back({ItemKind::Symbol, false, 700, 5, 80, 80, n, {}, QStringLiteral("Code")});
     page.items.push_back({ItemKind::Fill, false, 0, 400, 2000, 50, n % 2, {}, QStringLiteral("Shaded")});
     return page;
