@@ -39,6 +39,7 @@ private:
     PrintCondition condition(const QJsonValue& v, const QString& path) const;
     void readBandData(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     void checkBands(const Report& report, const QString& bandsPath) const;
+    void checkColumns(const Report& report, const QString& bandsPath) const;
     // Version 2 keys are errors in a version 1 layout, as every unknown key always was.
     QStringList versioned(QStringList v1, const QStringList& v2) const {
         if (version_ >= 2) v1 += v2;
@@ -396,8 +397,16 @@ void LayoutReader::readReport(Report& report, const QJsonObject& r, const QStrin
     report.page.rightMargin = json_.integer(margins, "right", marginsPath, true);
     if (report.page.printableWidth() <= 0 || report.page.printableHeight() <= 0)
         fail(marginsPath, QStringLiteral("使可打印区域为空"));
-    report.page.columns = json_.integer(r, "columns", path, false, 1, 1, 1);
-    report.page.columnGap = json_.integer(r, "columnGap", path, false, 0, 0, 0);
+    // Version 1 prints one column only, as it always did.
+    const int most = version_ >= 2 ? 20 : 1;
+    report.page.columns = json_.integer(r, "columns", path, false, 1, 1, most);
+    report.page.columnGap = json_.integer(r, "columnGap", path, false, 0, 0, version_ >= 2 ? 10000 : 0);
+    if (report.page.columnWidth() < 1)
+        fail(path + ".columnGap", QStringLiteral("使每栏的宽度不足 0.1 毫米(可打印宽度 %1,%2 栏)")
+                                      .arg(report.page.printableWidth())
+                                      .arg(report.page.columns));
+    static const QStringList flows{"down", "across"};
+    report.columnsAcross = json_.choice(r, "columnFlow", path, flows) == 1;
     report.firstPageHeader = json_.boolean(r, "firstPageHeader", path, true);
     report.printIfEmpty = json_.boolean(r, "printIfEmpty", path, false);
     report.font = font(r.value("font"), path + ".font", FontSpec{});
@@ -572,6 +581,26 @@ void LayoutReader::linkBand(Report& report, Band& band, const QJsonObject& b, co
     }
 }
 
+// The bands that print in the columns keep their controls inside one column.
+void LayoutReader::checkColumns(const Report& report, const QString& bandsPath) const {
+    if (report.page.columns < 2) return;
+    const int width = report.page.columnWidth();
+    for (size_t i = 0; i < report.bands().size(); ++i) {
+        const Band& band = *report.bands()[i];
+        if (!band.inColumns()) continue;
+        for (size_t j = 0; j < band.controls().size(); ++j) {
+            const Control& c = *band.controls()[j];
+            if (c.x + c.width > width)
+                fail(JsonReader::at(JsonReader::at(bandsPath, qsizetype(i)) + ".controls", qsizetype(j)) + ".w",
+                     QStringLiteral("使控件超出栏宽 %1(x %2 + w %3;%4 带按栏打印)")
+                         .arg(width)
+                         .arg(c.x)
+                         .arg(c.width)
+                         .arg(bandKindName(band.kind())));
+        }
+    }
+}
+
 // A group-header band prints by its field, or as a sub-detail's header; else never.
 void LayoutReader::checkBands(const Report& report, const QString& bandsPath) const {
     for (size_t i = 0; i < report.bands().size(); ++i) {
@@ -604,7 +633,7 @@ std::unique_ptr<Report> LayoutReader::read(const QJsonObject& root, bool wholeDo
     json_.allowOnly(r, reportPath,
                     versioned({"name", "dataSet", "paper", "margins", "columns", "columnGap", "firstPageHeader",
                           "printIfEmpty", "font", "title", "printer", "preview"},
-                         {"totals"}));
+                         {"totals", "columnFlow"}));
     auto report = std::make_unique<Report>(json_.string(r, "name", reportPath, true));
     report->version = version_;
     readReport(*report, r, reportPath);
@@ -620,6 +649,7 @@ std::unique_ptr<Report> LayoutReader::read(const QJsonObject& root, bool wholeDo
     for (qsizetype i = 0; i < bands.size(); ++i)
         linkBand(*report, *report->bands()[size_t(i)], bands[i].toObject(), JsonReader::at(bandsPath, i));
     checkBands(*report, bandsPath);
+    checkColumns(*report, bandsPath);
     for (size_t i = 0; i < report->totals.size(); ++i) {
         ReportTotal& t = report->totals[i];
         if (t.over != ReportTotal::EachGroup) continue;
