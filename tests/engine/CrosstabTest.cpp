@@ -123,7 +123,7 @@ TEST(Crosstab, MalformedOnesAreRefusedWithTheirPaths) {
         {R"("rows": {"field": "team", "width": 100, "titleWidth": 100}, "columns": {"field": "month", "width": 700}, "cells": [{"function": "count"}])",
          "$.bands[1].columns.width 使行标题(200)与一栏(700)宽于可打印宽度 800"},
         {R"("rows": {"field": "team", "width": 100}, "columns": {"field": "month", "width": 100, "titleWidth": 10}, "cells": [{"function": "count"}])",
-         "$.bands[1].columns.titleWidth 是未知的项"},
+         "$.bands[1].columns.titleWidth 只用于 rows"},
         {R"("rows": {"field": "team", "width": 100}, "columns": {"field": "month", "width": 100}, "cells": [{"function": "count"}], "controls": [])",
          "$.bands[1].controls 不用于 crosstab 带(它的格子由 rows、columns 和 cells 给出)"},
     };
