@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -224,6 +225,9 @@ Document Generation::run() {
         if (options_.onPagesDone) options_.onPagesDone(doc_, doc_.pageCount());
     } catch (const GenerationError&) {
         finishPageCounts();
+        throw;
+    } catch (const std::bad_alloc&) {
+        // Out of memory is no fault of the report: its pages so far are not a print to send.
         throw;
     } catch (const std::exception& e) {
         finishPageCounts();
