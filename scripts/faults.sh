@@ -12,8 +12,7 @@
 #     script starts its own and stops it at the end;
 #   --quick: a few cases of each kind (the plain test run's); without it, every case, and the
 #     allocations with a stride that keeps about $OSTRIVAN_FAULT_ALLOCATIONS (400) of them.
-# An allocation failure that Qt itself cannot survive (its QHash inserts are noexcept, so a failed
-# allocation inside one ends the process) is listed as such; any other crash is a fault.
+# A crash is a fault, with the stack of the call that failed (resolved with addr2line).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 quick=0
@@ -58,12 +57,14 @@ cp "$here/demo/report/prjsend.rpt" "$work/host/report/prjsend.rpt"
 printf '[\271\244\263\314\262\277]\r\n\316\254\320\336\305\311\271\244\265\245\312\271\323\303\313\256\276\247\261\250\261\355=YES\r\n' >"$work/template.ini"
 
 faults=0
-qt_aborts=0
 cases=0
 report=$work/report.txt
 : >"$report"
+# OSTRIVAN_FAULT_LOG=FILE keeps every case's line (the message of each failed call) in FILE.
+case_log=${OSTRIVAN_FAULT_LOG:-$work/cases.txt}
+: >"$case_log"
 
-# The inlined frames of the allocation that failed last in LOG (the interposer's backtrace).
+# The inlined frames of the call that failed last in LOG (the interposer's backtrace).
 failing_site() {
     awk '/^fault: /{block=""} {block=block $0 "\n"} END{printf "%s", block}' "$1" |
         sed -n 's/^\([^(]*\)(\(+0x[0-9a-f]*\))\[.*/\1 \2/p' |
@@ -80,22 +81,25 @@ destination_name() {
 # sweep ROUTE DEST KINDS FIRST LAST STRIDE: runs the host over the range, again after a crash from
 # the case after the one that crashed.
 sweep() {
-    local route=$1 dest=$2 kinds=$3 first=$4 last=$5 stride=$6 ini extra=""
+    local route=$1 dest=$2 kinds=$3 first=$4 last=$5 stride=$6 ini calls="" swept=0
     if [ "$route" = builtin ]; then ini=$work/builtin.ini; else ini=$work/template.ini; fi
     local label="$route, $(destination_name "$dest"), $kinds"
     while :; do
         local log=$work/case.log err=$work/case.err rc
         # Other tests read the default queue's output too.
         [ "$(destination_name "$dest")" = cups ] && exec 9>"$LOCK" && flock 9
-        OSTRIVAN_FAULT_BACKTRACE=1 LD_PRELOAD=$interposer timeout 600 "$work/host/fault_host" \
-            "$ini" "$udl" 1001 "$dest" "$kinds" "$first" "$last" "$stride" >"$log" 2>"$err"
+        # (In a subshell: the shell's own note of a crashed program stays out of the output.)
+        (OSTRIVAN_FAULT_BACKTRACE=1 LD_PRELOAD=$interposer timeout 600 "$work/host/fault_host" \
+            "$ini" "$udl" 1001 "$dest" "$kinds" "$first" "$last" "$stride" >"$log" 2>"$err") 2>/dev/null
         rc=$?
         exec 9>&-
-        cases=$((cases + $(grep -c '^case ' "$log")))
+        [ -z "$calls" ] && calls=$(sed -n 's/^calls //p' "$log")
+        swept=$((swept + $(grep -c '^case ' "$log")))
+        grep '^case \|^FAULT' "$log" | while IFS= read -r line; do echo "$label: $line"; done >>"$case_log"
         grep '^FAULT' "$log" | while IFS= read -r line; do echo "$label: $line"; done >>"$report"
         faults=$((faults + $(grep -c '^FAULT' "$log")))
         [ "$rc" -le 1 ] && break
-        local crashed
+        local crashed site
         crashed=$(sed -n 's/^start //p' "$log" | tail -n 1)
         if [ -z "$crashed" ]; then
             echo "$label: the host ended ($rc) before the first case:" >>"$report"
@@ -103,24 +107,25 @@ sweep() {
             faults=$((faults + 1))
             break
         fi
-        cases=$((cases + 1))
-        local site
+        swept=$((swept + 1))
+        faults=$((faults + 1))
         site=$(failing_site "$err")
-        if grep -q 'QHashPrivate::.*::findOrInsert\|QHashPrivate::Span<.*>::insert\|QHashPrivate::Data<.*>::rehash' <<<"$site" &&
-            grep -q 'terminate called' "$err"; then
-            qt_aborts=$((qt_aborts + 1))
-            echo "$label: case $crashed: Qt ends the process (an allocation inside a noexcept QHash insert), in $(grep -m1 'ostrivan::' <<<"$site")" >>"$work/qt-aborts.txt"
-        else
-            faults=$((faults + 1))
-            {
-                echo "$label: CRASH in case $crashed (exit $rc):"
-                grep -v '^fault: \|^/' "$err" | tail -n 3
-                echo "$site" | head -n 24 | sed 's/^/    /'
-            } >>"$report"
-        fi
+        {
+            echo "$label: CRASH in case $crashed (exit $rc):"
+            grep -v '^fault: \|^/' "$err" | tail -n 3
+            # Qt 6.4's QHash and QSet insert is noexcept: memory that runs out inside one ends the process.
+            if grep -q 'QHashPrivate::' <<<"$site"; then
+                echo "  (an allocation inside a QHash/QSet insert, which is noexcept: keep that map in a standard container, app/QtKeyHash.h)"
+            fi
+            echo "$site" | head -n 24 | sed 's/^/    /'
+        } >>"$report"
         first=$((crashed + stride))
         [ "$last" != 0 ] && [ "$first" -gt "$last" ] && break
     done
+    cases=$((cases + swept))
+    local sampled=""
+    [ "$stride" -gt 1 ] && sampled=" (every ${stride}th)"
+    printf '  %-26s %6s calls, %5d cases%s\n' "$label:" "${calls:-?}" "$swept" "$sampled"
 }
 
 # How many calls of KINDS one print makes on ROUTE to DEST.
@@ -144,16 +149,11 @@ for route in builtin template; do
         else
             stride=$(( ${calls:-0} / allocation_cases + 1 ))
         fi
-        echo "== $route, $(destination_name "$dest"): ${calls:-?} allocations, every ${stride}th made to fail"
         sweep $route "$dest" alloc 1 0 "$stride"
     done
 done
 
 echo "== $cases cases in $(( $(date +%s) - start )) s"
-if [ -s "$work/qt-aborts.txt" ]; then
-    echo "== $qt_aborts allocation(s) that Qt itself cannot survive (not ours to mend; docs/delivery.md):"
-    sed 's/^/  /' "$work/qt-aborts.txt"
-fi
 if [ $faults -gt 0 ]; then
     echo "== $faults fault(s):"
     cat "$report"
