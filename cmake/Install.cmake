@@ -1,23 +1,33 @@
-# What `cmake --install` puts where (GNUInstallDirs, any prefix):
-#   lib/…/libOstrivan.so.1 (+ .so for development), include/ostrivan.h, lib/…/pkgconfig/ostrivan.pc,
-#   lib/…/cmake/Ostrivan/ (Ostrivan::Ostrivan), share/doc/ostrivan, share/man, share/ostrivan/demo;
-#   libexec/ostrivan/ostrivan-print with report/prjsend.rpt beside it, and bin/ostrivan-print linking
-#   to it (tools/CMakeLists.txt).
+# What `cmake --install` puts where (GNUInstallDirs, any prefix), by component, one per Debian
+# package (scripts/package.sh):
+#   runtime (libostrivan1):   lib/…/libOstrivan.so.1
+#   dev (libostrivan-dev):    lib/…/libOstrivan.so, include/ostrivan.h, lib/…/pkgconfig/ostrivan.pc,
+#                             lib/…/cmake/Ostrivan/ (Ostrivan::Ostrivan), section-3 manual pages,
+#                             share/doc/ostrivan (the docs and examples/)
+#   tools (ostrivan-tools):   everything tools/ installs (its default component): libexec/ostrivan/
+#                             with ostrivan-print and report/, bin/ links, section-1 manual pages,
+#                             share/ostrivan/demo
 include(CMakePackageConfigHelpers)
 
 install(TARGETS Ostrivan EXPORT OstrivanTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/ostrivan.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
+install(FILES ${PROJECT_SOURCE_DIR}/include/ostrivan.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 
-# pkg-config: the prefix is found from the .pc file's own folder, so a staged or extracted tree
-# works where it lies.
+# pkg-config, written for the prefix installed to (cmake/PkgConfigFile.cmake): plain paths for
+# /usr and /usr/local, else found from the file's own folder.
 file(RELATIVE_PATH OSTRIVAN_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" OSTRIVAN_PC_TO_PREFIX "${OSTRIVAN_PC_TO_PREFIX}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/ostrivan.pc.in ${PROJECT_BINARY_DIR}/ostrivan.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/ostrivan.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(CODE "
+  set(OSTRIVAN_PC_IN \"${PROJECT_SOURCE_DIR}/cmake/ostrivan.pc.in\")
+  set(OSTRIVAN_PC_OUT \"${PROJECT_BINARY_DIR}/install/ostrivan.pc\")
+  set(OSTRIVAN_PC_TO_PREFIX \"${OSTRIVAN_PC_TO_PREFIX}\")
+  set(OSTRIVAN_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(OSTRIVAN_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(OSTRIVAN_PC_VERSION \"${PROJECT_VERSION}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/PkgConfigFile.cmake\")" COMPONENT dev)
 
 set(OSTRIVAN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Ostrivan)
-install(EXPORT OstrivanTargets NAMESPACE Ostrivan:: DESTINATION ${OSTRIVAN_CMAKE_DIR})
+install(EXPORT OstrivanTargets NAMESPACE Ostrivan:: DESTINATION ${OSTRIVAN_CMAKE_DIR} COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OstrivanConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/OstrivanConfig.cmake
                               INSTALL_DESTINATION ${OSTRIVAN_CMAKE_DIR})
@@ -25,18 +35,14 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/OstrivanConfig.cmake.i
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/OstrivanConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/OstrivanConfig.cmake ${PROJECT_BINARY_DIR}/OstrivanConfigVersion.cmake
-        DESTINATION ${OSTRIVAN_CMAKE_DIR})
+        DESTINATION ${OSTRIVAN_CMAKE_DIR} COMPONENT dev)
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NEWS ${PROJECT_SOURCE_DIR}/SECURITY.md
+              ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev
         FILES_MATCHING PATTERN "*.md" PATTERN "man" EXCLUDE)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/ostrivan-print.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT dev)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/printfixsend2.3 ${PROJECT_SOURCE_DIR}/docs/man/ostrivan_last_error.3
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
-
-# The demo database's sources, so an installed system can try a print without a host's database.
-install(FILES ${PROJECT_SOURCE_DIR}/demo/schema.sql ${PROJECT_SOURCE_DIR}/demo/data.sql
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/ostrivan/demo)
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/demo/make-demo.sh DESTINATION ${CMAKE_INSTALL_DATADIR}/ostrivan/demo)
-
-include(cmake/Package.cmake)
+              ${PROJECT_SOURCE_DIR}/docs/man/ostrivan_version.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT dev)

@@ -1,7 +1,7 @@
 /*
  * libOstrivan: prints the maintenance dispatch list ("维修派工单") of one work order.
  *
- * This is the whole interface a host sees: one print call, one error query, and inline helpers
+ * This is the whole interface a host sees: one print call, one error query, the version, and inline helpers
  * that build the host's reference-counted string form. Usable from C and C++.
  *
  * The reference-counted string form (arguments ReportKind, MaintainId, PrintMode, IniFileName,
@@ -30,6 +30,13 @@
 #else
 #define OSTRIVAN_EXPORT
 #endif
+
+/* The version of this header (and so of the library a host is built against). The major version
+ * is the export's ABI: libOstrivan.so.1. The build, the package and ostrivan-print all take the
+ * version from these three lines. */
+#define OSTRIVAN_VERSION_MAJOR 1
+#define OSTRIVAN_VERSION_MINOR 0
+#define OSTRIVAN_VERSION_PATCH 0
 
 #ifdef __cplusplus
 #define OSTRIVAN_NOEXCEPT noexcept
@@ -69,10 +76,18 @@ OSTRIVAN_EXPORT unsigned char printfixsend2(const char* ReportKind, const char* 
  */
 OSTRIVAN_EXPORT const char* ostrivan_last_error(void) OSTRIVAN_NOEXCEPT;
 
+/*
+ * The version of the library the host runs with, "MAJOR.MINOR.PATCH" (for example "1.0.0"): the
+ * OSTRIVAN_VERSION_* of the header it was built from. Static text, never null. A host built against
+ * 1.x runs with any later 1.x; this tells it which one it got.
+ */
+OSTRIVAN_EXPORT const char* ostrivan_version(void) OSTRIVAN_NOEXCEPT;
+
 /* Types for hosts that load the library with dlopen/dlsym. */
 typedef unsigned char (*ostrivan_printfixsend2_fn)(const char*, const char*, const char*, const char*, char*,
                                                    const char*);
 typedef const char* (*ostrivan_last_error_fn)(void);
+typedef const char* (*ostrivan_version_fn)(void);
 
 /*
  * Builds a string in the reference-counted form from `length` bytes of GBK text (a copy), with

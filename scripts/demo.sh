@@ -16,6 +16,11 @@
 #                                     MONTHS months from that day, default all of 2024, grouped by
 #                                     department with totals) into build/demo/维修工单月报.pdf;
 #                                     with --preview its preview window
+#   bash scripts/demo.sh --qr         the same order through report/prjsend-qr.rpt, a copy of the
+#                                     template with the order id as a QR code, into
+#                                     build/demo/维修派工单-QR-1001.pdf, and the code read back
+#                                     with zbarimg from a 300 dpi rendering; with --preview its
+#                                     preview window
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MODE=0
@@ -26,6 +31,7 @@ while [ $# -gt 0 ]; do
     --preview) MODE=1 ;;
     --id) ID=$2; shift ;;
     --template) ROUTE=template ;;
+    --qr) ROUTE=qr ;;
     --month)
       ROUTE=month
       MONTH=2024-01-01
@@ -33,7 +39,7 @@ while [ $# -gt 0 ]; do
       if [ $# -gt 1 ] && [ "${2#--}" = "$2" ]; then MONTH=$2; MONTHS=1; shift; fi
       if [ $# -gt 1 ] && [ "${2#--}" = "$2" ]; then MONTHS=$2; shift; fi
       ;;
-    *) echo "usage: $0 [--template | --month [YYYY-MM-DD [MONTHS]]] [--preview] [--id ID]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--template | --qr | --month [YYYY-MM-DD [MONTHS]]] [--preview] [--id ID]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -61,6 +67,20 @@ if [ "$ROUTE" = month ]; then
     echo "维修工单月报已打印到 PDF: $PDF"
   else
     "$BUILD/tools/ostrivan-print" "${MONTH_ARGS[@]}" --mode 1
+  fi
+  exit 0
+fi
+if [ "$ROUTE" = qr ]; then
+  QR_ARGS=(--template "$BUILD/tools/report/prjsend-qr.rpt" --id "$ID" --udl "$UDL")
+  if [ "$MODE" = 0 ]; then
+    PDF=$DEMO/维修派工单-QR-$ID.pdf
+    rm -f "$PDF"
+    "$BUILD/tools/ostrivan-print" "${QR_ARGS[@]}" --mode 0 --output "$PDF"
+    echo "派工单(带二维码)已打印到 PDF: $PDF"
+    pdftoppm -r 300 -png -singlefile "$PDF" "$DEMO/维修派工单-QR-$ID"
+    echo "二维码读出: $(zbarimg --raw -q "$DEMO/维修派工单-QR-$ID.png" 2>/dev/null)"
+  else
+    "$BUILD/tools/ostrivan-print" "${QR_ARGS[@]}" --mode 1
   fi
   exit 0
 fi

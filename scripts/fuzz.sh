@@ -4,6 +4,8 @@
 # (bash scripts/sanitize.sh, or only its build step). A crash, a hang (over 10 s for one input) or a
 # leak stops the target and fails the run; the input is left in build-sanitize/fuzz/artifacts/.
 # New inputs the fuzzer finds go to build-sanitize/fuzz/corpus/<target>, not into the sources.
+# fuzz_sqltext holds each statement against a PostgreSQL server's own parse: a private server is
+# started for it (as the tests start theirs; root is needed) and stopped afterwards.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +31,16 @@ for t in "${TARGETS[@]}"; do
   dict=()
   [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
   log=$BUILD/fuzz/$t.log
+  services=$ROOT/$BUILD/fuzz/services
+  if [ "$t" = fuzz_sqltext ]; then
+    if ! bash tests/services/postgres-start.sh "$services" demo >"$log" 2>&1; then
+      failed=1
+      cat "$log"
+      echo "== $t FAILED: no PostgreSQL server to hold its readings against"
+      continue
+    fi
+    export OSTRIVAN_FUZZ_POSTGRES=$services/postgres.env
+  fi
   echo "== $t: $SECONDS_EACH s"
   if "$BUILD/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$artifacts" "${dict[@]}" "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
@@ -38,5 +50,6 @@ for t in "${TARGETS[@]}"; do
     tail -60 "$log"
     echo "== $t FAILED (log: $log, input in $artifacts)"
   fi
+  [ "$t" = fuzz_sqltext ] && bash tests/services/postgres-stop.sh "$services" >/dev/null 2>&1
 done
 exit $failed

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs every Debian package the library, its tests and its demo need (Debian 12); clang,
-# its sanitizer and libFuzzer runtimes and llvm-symbolizer are for scripts/sanitize.sh and fuzz.sh.
+# its sanitizer and libFuzzer runtimes and llvm-symbolizer are for scripts/sanitize.sh and fuzz.sh;
+# lintian for scripts/package.sh --check, debootstrap for scripts/fresh-root.sh.
 set -euo pipefail
 PACKAGES=(
-  cmake ninja-build g++ pkg-config dpkg-dev file
+  cmake ninja-build g++ make pkg-config dpkg-dev file lintian debootstrap
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-odbc libqt6sql6-psql qt6-translations-l10n
-  unixodbc-dev tdsodbc odbc-postgresql
+  unixodbc-dev tdsodbc odbc-postgresql libpq-dev libsqlite3-dev
   libcups2-dev cups-daemon cups-client cups-filters
   libfontconfig-dev libharfbuzz-dev zlib1g-dev libdeflate-dev fonts-arphic-gbsn00lp fonts-arphic-uming fonts-dejavu-core
+  libzint-dev zbar-tools dmtx-utils zxing-cpp-tools
   locales poppler-utils ghostscript qpdf fonts-urw-base35 sqlite3 postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm

@@ -11,13 +11,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ostrivan.h>
-
-#ifndef OSTRIVAN_VERSION
-#define OSTRIVAN_VERSION "unknown"
-#endif
 
 /* Exit statuses: a call failed (1), the command line is wrong (2). */
 enum { ExitFailed = 1, ExitUsage = 2 };
@@ -30,8 +27,9 @@ struct Run {
     const char* udl;
     const char** ids; /* every --id, in order; none: one call with an empty id */
     int idCount;
-    const char* output;  /* --output FILE.pdf, {id} replaced per order */
+    const char* output;  /* --output FILE.pdf, {id} replaced per order; "-": standard output */
     const char* printer; /* --printer QUEUE */
+    int json;            /* --json: one JSON object per order on standard output */
 };
 
 /* One option: its name, the name of its value (NULL for a switch), what it does with the value
@@ -157,6 +155,9 @@ static int takeHelp(struct Run* run, const char* value);
 static int takeTemplate(struct Run* run, const char* value);
 static int takeParam(struct Run* run, const char* value);
 static int takeCheck(struct Run* run, const char* value);
+static int takeJson(struct Run* run, const char* value);
+static int takeRemainingIds(struct Run* run, int count, char** words);
+static int checkStdoutCombination(const struct Run* run);
 
 static const struct Option options[] = {
     {"--kind", "K", takeKind, "报表类型, 只有 0 打印 (默认 0)"},
@@ -164,27 +165,34 @@ static const struct Option options[] = {
     {"--mode", "M", takeMode, "0 直接打印, 其他值打开预览 (默认 0)"},
     {"--ini", "FILE", takeIni, "含打印路线开关的 INI 文件 ([工程部] 维修派工单使用水晶报表=YES 使用报表模板)"},
     {"--udl", "FILE", takeUdl, "报表模板使用的数据链接文件 (默认为空)"},
-    {"--output", "FILE.pdf", takeOutput, "打印到 PDF 文件而不是打印机; 文件名中的 {id} 换成维修单号"},
+    {"--output", "FILE.pdf", takeOutput, "打印到 PDF 文件而不是打印机; 文件名中的 {id} 换成维修单号; - 写到标准输出"},
     {"--printer", "QUEUE", takePrinter, "打印到这个 CUPS 打印机队列而不是默认打印机"},
     {"--template", "FILE", takeTemplate, "打印或预览这个报表模板而不是程序旁的 report/prjsend.rpt (走报表模板路线)"},
     {"--param", "NAME=VALUE", takeParam, "报表模板的参数字段 NAME 取值 VALUE (第 1 个取 --id); 可多次给出"},
     {"--check", NULL, takeCheck, "不打印, 检查报表模板与数据库是否相符; 每个问题一行, 有问题时以 1 退出"},
+    {"--json", NULL, takeJson, "每张维修派工单在标准输出写一行 JSON (id, result, pages, file 或 printer, error)"},
     {"--version", NULL, takeVersion, "显示版本"},
     {"--help", NULL, takeHelp, "显示本说明"},
 };
 enum { OptionCount = sizeof options / sizeof options[0] };
 
 static void printUsage(FILE* out) {
-    int k;
-    say(out, "用法: ostrivan-print [选项] --id ID [--id ID ...]\n"
+    int k, width = 0;
+    say(out, "用法: ostrivan-print [选项] --id ID [--id ID ...] [-- ID ...]\n"
              "      ostrivan-print --template FILE [--param NAME=VALUE ...] [--check] [选项]\n"
              "打印维修派工单, 与维修管理程序调用 printfixsend2 的方式相同.\n");
+    /* The column of the texts: two blanks after the longest option with its value. */
     for (k = 0; k < OptionCount; ++k) {
-        char head[40];
+        int len = (int)strlen(options[k].name) + (options[k].valueName ? 1 + (int)strlen(options[k].valueName) : 0);
+        if (len > width) width = len;
+    }
+    for (k = 0; k < OptionCount; ++k) {
+        char head[64];
         snprintf(head, sizeof head, "%s%s%s", options[k].name, options[k].valueName ? " " : "",
                  options[k].valueName ? options[k].valueName : "");
-        say(out, "  %-18s%s\n", head, options[k].help);
+        say(out, "  %-*s  %s\n", width, head, options[k].help);
     }
+    say(out, "  %-*s  %s\n", width, "--", "选项到此为止: 其后的每个参数都是维修单号 (可以 - 开头)");
     say(out, "相对路径的 --ini, --udl 与 --output 从当前文件夹算起.\n"
              "--output 与 --printer 优先于环境变量 OSTRIVAN_PRINTER.\n"
              "退出状态: 0 每张都已打印; 1 有调用失败 (错误写到标准错误, 多张时最后一行列出失败的单号和原因);\n"
@@ -198,10 +206,12 @@ static int takeHelp(struct Run* run, const char* value) {
     return Done;
 }
 
+/* The program's version is the header's it was built from; the library's, the one it runs with. */
 static int takeVersion(struct Run* run, const char* value) {
     (void)run;
     (void)value;
-    printf("ostrivan-print %s (libOstrivan.so.%d)\n", OSTRIVAN_VERSION, atoi(OSTRIVAN_VERSION));
+    printf("ostrivan-print %d.%d.%d (libOstrivan.so.%d %s)\n", OSTRIVAN_VERSION_MAJOR, OSTRIVAN_VERSION_MINOR,
+           OSTRIVAN_VERSION_PATCH, OSTRIVAN_VERSION_MAJOR, ostrivan_version());
     return Done;
 }
 
@@ -216,9 +226,14 @@ static int takeId(struct Run* run, const char* value) {
     return 0;
 }
 
-/* The name must end in .pdf: the library takes any other setting for a printer queue. */
+/* The name must end in .pdf: the library takes any other setting for a printer queue. "-" is
+ * standard output. */
 static int takeOutput(struct Run* run, const char* value) {
     size_t len = strlen(value);
+    if (strcmp(value, "-") == 0) {
+        run->output = value;
+        return 0;
+    }
     if (len < 4 || strcasecmp(value + len - 4, ".pdf") != 0) {
         sayAbout(stderr, "ostrivan-print: 选项 %s 的取值 \"%s\" 不是以 .pdf 结尾的文件名\n", "--output", value);
         return ExitUsage;
@@ -316,8 +331,10 @@ static int parseArguments(int argc, char** argv, struct Run* run) {
     int i;
     for (i = 1; i < argc; ++i) {
         const char* value;
-        const struct Option* option = findOption(argv[i], &value);
+        const struct Option* option;
         int status;
+        if (strcmp(argv[i], "--") == 0) return takeRemainingIds(run, argc - i - 1, argv + i + 1);
+        option = findOption(argv[i], &value);
         if (!option) {
             sayAbout(stderr, "ostrivan-print: %s %s\n", "未知的参数", argv[i]);
             printUsage(stderr);
@@ -338,6 +355,8 @@ static int parseArguments(int argc, char** argv, struct Run* run) {
 
 /* What the options ask for together; 0 or ExitUsage after saying what is wrong. */
 static int checkCombination(const struct Run* run) {
+    int status = checkStdoutCombination(run);
+    if (status != 0) return status;
     if (run->output && run->printer) {
         say(stderr, "ostrivan-print: 选项 --output 与 --printer 只能给出一个\n");
         return ExitUsage;
@@ -347,6 +366,270 @@ static int checkCombination(const struct Run* run) {
         return ExitUsage;
     }
     return 0;
+}
+
+/* ---- For scripts: "--", --output -, --json ---- */
+
+/* Every word after "--" is a work-order id, also one that starts with "-". */
+static int takeRemainingIds(struct Run* run, int count, char** words) {
+    int k, status;
+    for (k = 0; k < count; ++k)
+        if ((status = takeId(run, words[k])) != 0) return status;
+    return 0;
+}
+
+static int takeJson(struct Run* run, const char* value) {
+    (void)value;
+    run->json = 1;
+    return 0;
+}
+
+static int writesStdout(const struct Run* run) { return run->output && strcmp(run->output, "-") == 0; }
+
+/* --output - carries the PDF alone: one order, no JSON beside it, no terminal to garble. */
+static int checkStdoutCombination(const struct Run* run) {
+    if (run->json && checking) {
+        say(stderr, "ostrivan-print: 选项 --json 不能与 --check 一起使用\n");
+        return ExitUsage;
+    }
+    if (!writesStdout(run)) return 0;
+    if (run->idCount > 1) {
+        say(stderr, "ostrivan-print: --output - 只能打印一张维修派工单 (标准输出只有一个)\n");
+        return ExitUsage;
+    }
+    if (run->json) {
+        say(stderr, "ostrivan-print: 选项 --json 不能与 --output - 一起使用 (两者都写到标准输出)\n");
+        return ExitUsage;
+    }
+    if (isatty(STDOUT_FILENO)) {
+        say(stderr, "ostrivan-print: 标准输出是终端, 不把 PDF 写到这里; 请重定向到文件或管道\n");
+        return ExitUsage;
+    }
+    return 0;
+}
+
+/* The private file the library writes the PDF of --output - into before it goes to standard
+ * output (the library writes files by replacing them, which a pipe cannot be). */
+static char stdoutFile[4096];
+
+static void removeStdoutFile(void) {
+    if (stdoutFile[0]) unlink(stdoutFile);
+    stdoutFile[0] = '\0';
+}
+
+static char* setStdoutDestination(void) {
+    const char* tmp = getenv("TMPDIR");
+    int fd;
+    if (!tmp || tmp[0] != '/') tmp = "/tmp";
+    removeStdoutFile();
+    if ((size_t)snprintf(stdoutFile, sizeof stdoutFile, "%s/ostrivan-print-XXXXXX.pdf", tmp) >= sizeof stdoutFile ||
+        (fd = mkstemps(stdoutFile, 4)) < 0) {
+        char* shown = toUtf8(tmp, terminalCharset());
+        char* message = (char*)malloc(strlen(shown) + 128);
+        if (message) sprintf(message, "无法在临时文件夹 %s 中建立 PDF 文件: %s", shown, strerror(errno));
+        free(shown);
+        stdoutFile[0] = '\0';
+        return message;
+    }
+    close(fd);
+    return setenv("OSTRIVAN_PRINTER", stdoutFile, 1) == 0 ? NULL : strdup("内存不足");
+}
+
+/* Copies the PDF the call wrote to standard output; the result text goes to standard error. */
+static char* sendPdfToStdout(void) {
+    FILE* in = fopen(stdoutFile, "rb");
+    char buffer[65536];
+    size_t got;
+    int failed = 0;
+    if (!in) return strdup("无法读回写好的 PDF 文件");
+    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
+        if (fwrite(buffer, 1, got, stdout) != got) failed = 1;
+    if (ferror(in)) failed = 1;
+    fclose(in);
+    if (fflush(stdout) != 0) failed = 1;
+    removeStdoutFile();
+    if (failed) {
+        char* message = (char*)malloc(128);
+        if (message) sprintf(message, "PDF 没能全部写到标准输出: %s", strerror(errno));
+        return message;
+    }
+    say(stderr, "OK\n");
+    return NULL;
+}
+
+/* What --json tells of a call beyond its result: its pages and where the library sent them, read
+ * from the line the call leaves in the library's trace (OSTRIVAN_TRACE): the user's file when
+ * one is set, else a private one for the run. */
+struct CallRecord {
+    const char* trace; /* the trace file, or NULL when it cannot be read back (journal) */
+    long before;       /* its size before the call */
+};
+
+static char traceFile[4096];
+
+static void removeTraceFile(void) {
+    if (traceFile[0]) unlink(traceFile);
+    traceFile[0] = '\0';
+}
+
+static long fileSize(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 ? (long)st.st_size : 0;
+}
+
+static void beginCallRecord(struct CallRecord* record) {
+    const char* target = getenv("OSTRIVAN_TRACE");
+    record->trace = NULL;
+    record->before = 0;
+    if (!target || !*target) {
+        const char* tmp = getenv("TMPDIR");
+        int fd;
+        if (!traceFile[0]) {
+            if (!tmp || tmp[0] != '/') tmp = "/tmp";
+            snprintf(traceFile, sizeof traceFile, "%s/ostrivan-print-trace-XXXXXX", tmp);
+            if ((fd = mkstemp(traceFile)) < 0) {
+                traceFile[0] = '\0';
+                return;
+            }
+            close(fd);
+            atexit(removeTraceFile);
+        }
+        if (setenv("OSTRIVAN_TRACE", traceFile, 1) != 0) return;
+        target = traceFile;
+    }
+    if (target[0] != '/') return;
+    record->trace = target;
+    record->before = fileSize(target);
+}
+
+/* The last line this process appended to the trace during the call, malloc'ed, or NULL (other
+ * programs may write to the same file in between). */
+static char* readCallLine(const struct CallRecord* record) {
+    FILE* in;
+    long size, start;
+    char *text, *line, *mine = NULL;
+    char pid[32];
+    size_t got;
+    if (!record->trace) return NULL;
+    size = fileSize(record->trace);
+    /* A full file is moved aside before the line is written: the line is then all there is. */
+    start = size >= record->before ? record->before : 0;
+    if (size <= start || !(in = fopen(record->trace, "rb"))) return NULL;
+    text = (char*)malloc((size_t)(size - start) + 1);
+    if (!text || fseek(in, start, SEEK_SET) != 0) {
+        free(text);
+        fclose(in);
+        return NULL;
+    }
+    got = fread(text, 1, (size_t)(size - start), in);
+    fclose(in);
+    text[got] = '\0';
+    snprintf(pid, sizeof pid, " pid=%ld ", (long)getpid());
+    for (line = strtok(text, "\n"); line; line = strtok(NULL, "\n"))
+        if (strstr(line, pid)) mine = line;
+    if (mine) memmove(text, mine, strlen(mine) + 1);
+    if (mine) return text;
+    free(text);
+    return NULL;
+}
+
+/* Writes UTF-8 text as a JSON string. */
+static void writeJsonString(FILE* out, const char* text) {
+    const unsigned char* p;
+    fputc('"', out);
+    for (p = (const unsigned char*)text; *p; ++p) {
+        if (*p == '"' || *p == '\\')
+            fprintf(out, "\\%c", *p);
+        else if (*p < 0x20)
+            fprintf(out, "\\u%04x", *p);
+        else
+            fputc(*p, out);
+    }
+    fputc('"', out);
+}
+
+/* The pages of the call's trace line (pages=N), or -1. */
+static long tracePages(const char* line) {
+    const char* p = line ? strstr(line, " pages=") : NULL;
+    return p ? strtol(p + 7, NULL, 10) : -1;
+}
+
+/* Where the trace line says the pages went (to="..."), unquoted and malloc'ed, or NULL. */
+static char* traceDestination(const char* line) {
+    const char* p = line ? strstr(line, " to=\"") : NULL;
+    char *value, *o;
+    if (!p) return NULL;
+    p += 5;
+    value = o = (char*)malloc(strlen(p) + 1);
+    if (!value) return NULL;
+    for (; *p && *p != '"'; ++p) {
+        if (*p == '\\' && p[1]) {
+            ++p;
+            *o++ = *p == 'n' ? '\n' : *p == 'r' ? '\r' : *p;
+        } else {
+            *o++ = *p;
+        }
+    }
+    *o = '\0';
+    return value;
+}
+
+/* Writes ,"file":PATH or ,"printer":QUEUE (UTF-8) for the destination the library named (its
+ * words: "PDF 文件 PATH", "打印机队列“QUEUE”(CUPS 服务器 ...)", "预览窗口"); nothing for a
+ * preview. Without a trace line, what the command line asked for (null where it is not known). */
+static void writeJsonDestination(const struct Run* run, const char* line, int called) {
+    static const char pdfHead[] = "PDF 文件 ";
+    static const char queueHead[] = "打印机队列“";
+    char* to = traceDestination(line);
+    const char* env = getenv("OSTRIVAN_PRINTER");
+    if (to && strncmp(to, pdfHead, sizeof pdfHead - 1) == 0) {
+        fputs(",\"file\":", stdout);
+        writeJsonString(stdout, to + sizeof pdfHead - 1);
+    } else if (to && strncmp(to, queueHead, sizeof queueHead - 1) == 0) {
+        char* end = strstr(to, "”");
+        if (end) *end = '\0';
+        fputs(",\"printer\":", stdout);
+        writeJsonString(stdout, to + sizeof queueHead - 1);
+    } else if (to) {
+        /* The preview window: no file, no printer. */
+    } else if (run->output) {
+        char* shown = called && env ? toUtf8(env, terminalCharset()) : NULL;
+        fputs(",\"file\":", stdout);
+        if (shown) writeJsonString(stdout, shown); else fputs("null", stdout);
+        free(shown);
+    } else {
+        const char* name = run->printer ? run->printer : env && *env ? env : NULL;
+        char* shown = name ? toUtf8(name, terminalCharset()) : NULL;
+        fputs(",\"printer\":", stdout);
+        if (shown) writeJsonString(stdout, shown); else fputs("null", stdout);
+        free(shown);
+    }
+    free(to);
+}
+
+/* One line of JSON for one order: {"id", "result", "pages", "file" or "printer", "error"}. */
+static void writeCallRecord(const struct Run* run, const struct CallRecord* record, const char* id,
+                            const char* error) {
+    char* line = readCallLine(record);
+    char* shownId = toUtf8(id, terminalCharset());
+    long pages = tracePages(line);
+    fputs("{\"id\":", stdout);
+    writeJsonString(stdout, shownId);
+    fprintf(stdout, ",\"result\":%s,\"pages\":", error ? "false" : "true");
+    if (pages >= 0)
+        fprintf(stdout, "%ld", pages);
+    else
+        fputs("null", stdout);
+    writeJsonDestination(run, line, line != NULL || !error);
+    fputs(",\"error\":", stdout);
+    if (error)
+        writeJsonString(stdout, error);
+    else
+        fputs("null", stdout);
+    fputs("}\n", stdout);
+    fflush(stdout);
+    free(shownId);
+    free(line);
 }
 
 /* ---- Paths ---- */
@@ -392,6 +675,63 @@ static char* replaceId(const char* pattern, const char* id) {
     return out;
 }
 
+/* ---- An id in a file name ---- */
+
+/* ID for a message: UTF-8, a control character written as \n, \r, \t or \xNN so that the
+ * message stays one line that shows what was given. Malloc'ed. */
+static char* shownId(const char* id) {
+    char* utf8 = toUtf8(id, terminalCharset());
+    char *out, *o;
+    const char* p;
+    if (!utf8) return NULL;
+    out = o = (char*)malloc(strlen(utf8) * 4 + 1);
+    if (out) {
+        for (p = utf8; *p; ++p) {
+            unsigned char c = (unsigned char)*p;
+            if (c == '\n' || c == '\r' || c == '\t')
+                o += sprintf(o, "\\%c", c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
+            else if (c < 0x20 || c == 0x7F)
+                o += sprintf(o, "\\x%02X", c);
+            else
+                *o++ = (char)c;
+        }
+        *o = '\0';
+    }
+    free(utf8);
+    return out;
+}
+
+/* Why ID cannot stand for {id} in a file name (a malloc'ed UTF-8 message), or NULL when it can.
+ * An id is no path: "." or ".." would name a folder ("DIR/{id}/x.pdf" one level up), a '/' or '\\'
+ * another folder, and a control character (a line feed) would end up in the file's name. */
+static char* idPathProblem(const char* id) {
+    static const char format[] = "维修单号 \"%s\" %s, 不能用在 --output 的文件名中";
+    char what[64] = "";
+    const unsigned char* p;
+    char *shown, *message, *utf8;
+    if (strcmp(id, ".") == 0 || strcmp(id, "..") == 0) {
+        snprintf(what, sizeof what, "%s", id[1] ? "指向上一级文件夹" : "指向当前文件夹");
+    } else {
+        /* Looked at as UTF-8: a GBK character's second byte may be a '\\'. */
+        utf8 = toUtf8(id, terminalCharset());
+        if (!utf8) return strdup("内存不足");
+        for (p = (const unsigned char*)utf8; *p && !*what; ++p) {
+            if (*p == '/' || *p == '\\')
+                snprintf(what, sizeof what, "含有 '%c'", *p);
+            else if (*p < 0x20 || *p == 0x7F)
+                snprintf(what, sizeof what, "含有控制字符 U+%04X", *p);
+        }
+        free(utf8);
+    }
+    if (!*what) return NULL;
+    shown = shownId(id);
+    if (!shown) return strdup("内存不足");
+    message = (char*)malloc(sizeof format + strlen(shown) + strlen(what));
+    if (message) sprintf(message, format, shown, what);
+    free(shown);
+    return message;
+}
+
 /* ---- One call ---- */
 
 /* The outcome of one order: NULL when it printed, else the malloc'ed UTF-8 error. */
@@ -404,18 +744,10 @@ struct Outcome {
  * environment's OSTRIVAN_PRINTER as it was. Returns a malloc'ed UTF-8 error, or NULL. */
 static char* setDestination(const struct Run* run, const char* id) {
     char *name, *path, *shown;
+    if (writesStdout(run)) return setStdoutDestination();
     if (run->printer) return setenv("OSTRIVAN_PRINTER", run->printer, 1) == 0 ? NULL : strdup("内存不足");
     if (!run->output) return NULL;
-    if (strstr(run->output, "{id}") && strchr(id, '/')) {
-        /* An id is no path: a '/' in it would write the PDF into another folder. */
-        static const char format[] = "维修单号 \"%s\" 含有 '/', 不能用在 --output 的文件名中";
-        char* message;
-        shown = toUtf8(id, terminalCharset());
-        message = (char*)malloc(sizeof format + strlen(shown));
-        if (message) sprintf(message, format, shown);
-        free(shown);
-        return message;
-    }
+    if (strstr(run->output, "{id}") && (shown = idPathProblem(id)) != NULL) return shown;
     name = replaceId(run->output, id);
     path = name ? absolutePath(name) : NULL;
     free(name);
@@ -484,8 +816,10 @@ static char* printOrder(const struct Run* run, const struct SharedArguments* sha
     ok = printfixsend2(shared->kind, hostId, shared->mode, shared->ini, resultText, shared->udl);
     ostrivan_string_free(hostId);
     if (!ok) return toUtf8(ostrivan_last_error(), "GBK");
+    if (writesStdout(run)) return sendPdfToStdout();
+    if (run->json) return NULL;
     if (run->idCount > 1) {
-        char* shown = toUtf8(id, terminalCharset());
+        char* shown = shownId(id);
         say(stdout, "%s: %s\n", shown, resultText);
         free(shown);
     } else {
@@ -551,14 +885,17 @@ static int printAll(const struct Run* run) {
         return ExitFailed;
     }
     for (i = 0; i < count; ++i) {
+        struct CallRecord record = {NULL, 0};
+        if (run->json) beginCallRecord(&record);
         outcomes[i].id = ids[i];
         outcomes[i].error = printOrder(run, &shared, ids[i]);
+        if (run->json) writeCallRecord(run, &record, ids[i], outcomes[i].error);
         if (!outcomes[i].error) continue;
         ++failed;
         if (count == 1) {
             say(stderr, "ostrivan-print: %s\n", outcomes[i].error);
         } else {
-            char* shown = toUtf8(ids[i], terminalCharset());
+            char* shown = shownId(ids[i]);
             say(stderr, "ostrivan-print: 维修单 %s: %s\n", shown, outcomes[i].error);
             free(shown);
         }
@@ -569,7 +906,7 @@ static int printAll(const struct Run* run) {
         for (i = 0; i < count; ++i) {
             char* shown;
             if (!outcomes[i].error) continue;
-            shown = toUtf8(outcomes[i].id, terminalCharset());
+            shown = shownId(outcomes[i].id);
             say(stderr, "%s%s (%s)", listed++ ? "; " : "", shown, outcomes[i].error);
             free(shown);
         }
@@ -581,15 +918,26 @@ static int printAll(const struct Run* run) {
     return failed > 0 ? ExitFailed : 0;
 }
 
+/* A template route that finds no template shows a notice and ends normally, as the host expects;
+ * here nothing printed must be a failure (exit 1), so the library is asked to say so as an error.
+ * Returns 0, or ExitUsage when the environment cannot be set. */
+static int requireTemplate(void) {
+    if (setenv("OSTRIVAN_TEMPLATE_REQUIRED", "1", 1) == 0) return 0;
+    say(stderr, "ostrivan-print: 内存不足\n");
+    return ExitUsage;
+}
+
 int main(int argc, char** argv) {
     /* Defaults of the host: report kind 0, print at once, no data link file. */
-    struct Run run = {"0", "0", "", "", NULL, 0, NULL, NULL};
+    struct Run run = {"0", "0", "", "", NULL, 0, NULL, NULL, 0};
     int status;
 
     setlocale(LC_ALL, "");
-    status = parseArguments(argc, argv, &run);
+    status = requireTemplate();
+    if (status == 0) status = parseArguments(argc, argv, &run);
     if (status == 0) status = checkCombination(&run);
     if (status == 0) status = checking ? checkTemplate(&run) : printAll(&run);
     free(run.ids);
+    removeStdoutFile();
     return status == Done ? 0 : status;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/BoundedText.h"
+#include "app/SystemLog.h"
 
 namespace ostrivan {
 
@@ -26,17 +27,25 @@ QString quoted(const QString& value) {
     return u'"' + text + u'"';
 }
 
+// A plain file of this user's own: the trace never writes through a link or into another's file
+// (a link planted in a shared folder would make the call append to whatever it points at).
+bool isOwnPlainFile(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
 // Appends one line to the file, first moving a full file aside to FILE.1.
 void appendLine(const QString& path, const QByteArray& line) {
     const QByteArray local = QFile::encodeName(path);
     struct stat st {};
-    if (::stat(local.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+    if (::lstat(local.constData(), &st) == 0 && isOwnPlainFile(st) &&
         st.st_size + line.size() > CallTrace::MaxFileBytes)
         ::rename(local.constData(), (local + ".1").constData());
-    // O_APPEND: lines of programs writing side by side stay whole; never through a FIFO's wait.
-    const int fd = ::open(local.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    // O_APPEND: lines of programs writing side by side stay whole; never through a FIFO's wait;
+    // O_NOFOLLOW: a link at the path is refused, not followed.
+    const int fd = ::open(local.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW,
+                          0644);
     if (fd < 0) return;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && isOwnPlainFile(st)) {
         const ssize_t written = ::write(fd, line.constData(), static_cast<size_t>(line.size()));
         (void)written;
     }
@@ -105,7 +114,7 @@ void CallTraceScope::finish(bool ok, const QString& error) noexcept {
         trace_->switchTo(nullptr);
         const QByteArray line = trace_->line(ok, error).toUtf8();
         if (trace_->target_ == u"journal")
-            ::syslog(LOG_USER | (ok ? LOG_INFO : LOG_ERR), "ostrivan: %s", line.constData());
+            SystemLog::send(LOG_USER | (ok ? LOG_INFO : LOG_ERR), line);
         else
             appendLine(trace_->target_, line + '\n');
     } catch (...) {

@@ -6,18 +6,32 @@
 
 namespace ostrivan::data {
 
-// What a statement holds outside quoted texts ('...', PostgreSQL's $$...$$ and $tag$...$tag$),
-// quoted names ("...", [...]) and comments (-- and /* */): its words, its "?" marks, and where a ";"
-// ends it.
+// Whose rules a statement's text is read by: quotes, quoted names and comments differ.
+// PostgreSQL: '...' (E'...' with backslash escapes), "..." and U&"...", $tag$...$tag$, -- to CR or
+// LF, nested /* */; "[" is an array subscript. SQLite: '...', "...", [...], `...`, -- to LF,
+// /* */ not nested. SQL Server: '...', "...", [...] ("]]" inside), -- to CR or LF, nested /* */.
+enum class SqlDialect { PostgreSQL, SQLite, SqlServer };
+
+// What a statement holds outside quoted texts, quoted names and comments, read by one dialect's
+// rules: its words, its "?" marks, and where a ";" ends it. An early, friendly reading only: what
+// the server runs is the server's own reading (one statement on PostgreSQL is enforced by it).
 struct SqlShape {
     QStringList words;               // upper case, in order
     QList<qsizetype> marks;          // where each "?" stands
     qsizetype end = -1;              // where the ";" that ends the statement stands, or -1
     bool moreThanOne = false;        // something other than blanks and comments follows that ";"
+    bool unterminated = false;       // a quoted text, name or comment runs to the end of the text
     bool markInDollarQuote = false;  // a dollar-quoted text holds a "?"
     bool nameInDollarQuote = false;  // a dollar-quoted text holds a ":name" ("10:30" too)
+    // PostgreSQL: a '...' holds a backslash before a quote, so where it ends depends on the
+    // server's standard_conforming_strings.
+    bool settingDependent = false;
 };
 
-SqlShape scanSql(const QString& sql);
+SqlShape scanSql(const QString& sql, SqlDialect dialect);
+
+// The dialect of the server behind a Qt SQL driver name and the server's own name
+// ("PostgreSQL", "SQLite", anything else through ODBC is read as SQL Server).
+SqlDialect dialectOf(const QString& driverName, const QString& serverName);
 
 }  // namespace ostrivan::data

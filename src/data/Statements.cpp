@@ -65,26 +65,14 @@ QString selectStatement(const QString& location, const QStringList& equalFields,
 }
 
 QString commandStatement(const QString& query, const QSqlDatabase& db) {
-    // Qt takes ":name" outside '...' and "..." for a named parameter on every driver but SQLite's,
+    const bool postgres = db.driverName() == u"QPSQL";
+    // Qt takes ":name" outside '...' and "..." for a named parameter on the ODBC driver,
     // dollar-quoted texts included ("$$10:30$$" would print "10?"): refused, not printed wrong.
-    if (!isSqlite(db) && scanSql(query).nameInDollarQuote)
+    // QPSQL statements go to the server without Qt reading them.
+    if (!isSqlite(db) && !postgres && scanSql(query, SqlDialect::PostgreSQL).nameInDollarQuote)
         throw Error(
             QStringLiteral("语句的美元引号文本($$...$$)里有“:名称”(如 10:30),Qt 的数据库驱动会把它当成参数;"
                            "请改用普通的引号 '...'"));
-    if (db.driverName() == u"QPSQL") {
-        // Qt's driver numbers every "?" outside '...' and "..." as a parameter, those in comments and
-        // dollar-quoted texts too: the marks are numbered here, so a "?" in a comment stays a "?"'s
-        // worth of text, and a dollar-quoted one, which Qt would turn into "$n", is refused.
-        const SqlShape shape = scanSql(query);
-        if (shape.markInDollarQuote)
-            throw Error(
-                QStringLiteral("语句的美元引号文本($$...$$)里有“?”,Qt 的 PostgreSQL 驱动会把它当成参数;"
-                               "请改用 chr(63)"));
-        QString numbered = query;
-        for (qsizetype m = shape.marks.size() - 1; m >= 0; --m)
-            numbered.replace(shape.marks[m], 1, QStringLiteral("$%1").arg(m + 1));
-        return numbered;
-    }
     if (!isSqlite(db) || firstCharacter(query) != u'(') return query;
     // On lines of their own, so that a comment ending the query cannot take the ")" with it.
     return QStringLiteral("SELECT * FROM (\n") + query + QStringLiteral("\n)");

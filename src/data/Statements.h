@@ -23,9 +23,10 @@ QString selectStatement(const QString& location, const QStringList& equalFields,
                         const QSqlDatabase& db);
 
 // A template's own query as the driver takes it: SQLite has no parenthesised SELECT of its own, so
-// there it is read as a sub-query ("SELECT * FROM (<query>)"); QPSQL gets its "?" marks numbered
-// ($1, $2, ...; a "?" inside a dollar-quoted text is an error, as Qt's driver would number it too);
-// ODBC takes it as written. Throws ostrivan::Error.
+// there it is read as a sub-query ("SELECT * FROM (<query>)"); QPSQL takes it as written (the query
+// numbers its "?" marks by PostgreSQL's reading); ODBC too, but a ":name" in a dollar-quoted text
+// is an error there, as Qt's driver would bind it.
+// Throws ostrivan::Error.
 QString commandStatement(const QString& query, const QSqlDatabase& db);
 
 }  // namespace ostrivan::data

@@ -29,7 +29,12 @@ public:
     static QString lastErrorText();
     // True when the last failure on this thread means the server could not be reached.
     static bool lastErrorIsUnreachable();
-    static QString unreachableMessage(const QString& cupsText);
+    // "无法连接 CUPS 打印服务器 …", with `reason` (Chinese; may be empty) and CUPS's own text after it.
+    static QString unreachableMessage(const QString& cupsText, const QString& given = {});
+    // The last failed request's status in Chinese, where it says more than "refused"; else empty.
+    static QString lastErrorReason();
+    // CUPS's own text as messages end with it: "。CUPS 的答复:<text>" (nothing when empty).
+    static QString cupsAnswer(const QString& cupsText);
 
     // How long a server may stay silent before a request fails (10 s; tests make it shorter).
     static void setAnswerTimeout(double seconds);

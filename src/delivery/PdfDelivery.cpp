@@ -165,8 +165,9 @@ QString printerStateMessage(http_t* http, const QString& printerUri) {
 }
 
 QString queueError(const QString& queue, const QString& what) {
-    return QStringLiteral("打印机队列“%1”%2(CUPS 服务器 %3):%4")
-        .arg(bounded(queue), what, CupsConnection::serverName(), CupsConnection::lastErrorText());
+    return QStringLiteral("打印机队列“%1”%2(CUPS 服务器 %3)%4")
+        .arg(bounded(queue), what, CupsConnection::serverName(),
+             CupsConnection::cupsAnswer(CupsConnection::lastErrorText()));
 }
 
 // Raises the clearest error for a failed request: a lost server, a rejecting or unknown queue and a
@@ -192,7 +193,10 @@ QString queueError(const QString& queue, const QString& what) {
         default:
             break;
     }
-    throw Error(queueError(queue, QStringLiteral("拒绝了打印作业“%1”").arg(bounded(title, kTitleLength))));
+    const QString reason = CupsConnection::lastErrorReason();
+    throw Error(queueError(queue, QStringLiteral("拒绝了打印作业“%1”%2")
+                                      .arg(bounded(title, kTitleLength),
+                                           reason.isEmpty() ? QString() : QStringLiteral(":") + reason)));
 }
 
 // Whether an option of a named destination is one the user or administrator saved for its jobs:
@@ -275,12 +279,15 @@ int submitToCups(const QString& queueSetting, QIODevice& pdf, const QString& tit
         cups.throwIfSilent();
         const ipp_status_t failure = libcups().cupsLastError();
         const QString text = CupsConnection::lastErrorText();
+        const QString reason = CupsConnection::lastErrorReason();
         // A job left open would hold up the queue for the next print.
         libcups().cupsCancelJob2(http, queue.constData(), job, 0);
         if (failure == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
             throw Error(CupsConnection::unreachableMessage(text));
-        throw Error(QStringLiteral("打印机队列“%1”没有接收打印作业“%2”(CUPS 服务器 %3):%4")
-                        .arg(bounded(queueSetting), jobName, CupsConnection::serverName(), text));
+        throw Error(QStringLiteral("打印机队列“%1”没有接收打印作业“%2”%3(CUPS 服务器 %4)%5")
+                        .arg(bounded(queueSetting), jobName,
+                             reason.isEmpty() ? QString() : QStringLiteral(":") + reason,
+                             CupsConnection::serverName(), CupsConnection::cupsAnswer(text)));
     }
     return job;
 }

@@ -21,10 +21,10 @@ PrintDestination resolvePrintDestination() {
         if (CupsConnection::lastErrorIsUnreachable())
             throw Error(CupsConnection::unreachableMessage(CupsConnection::lastErrorText()));
         // Printing nothing and reporting success would leave the user waiting at an empty printer.
-        throw Error(QStringLiteral("没有设置打印机:CUPS 服务器 %1 没有默认打印机(%2),也没有设置环境变量 "
+        throw Error(QStringLiteral("没有设置打印机:CUPS 服务器 %1 没有默认打印机,也没有设置环境变量 "
                                    "OSTRIVAN_PRINTER。请用“lpadmin -d 队列名”设置默认打印机,或把 "
-                                   "OSTRIVAN_PRINTER 设为打印机队列名或以 .pdf 结尾的文件路径。")
-                        .arg(CupsConnection::serverName(), CupsConnection::lastErrorText()));
+                                   "OSTRIVAN_PRINTER 设为打印机队列名或以 .pdf 结尾的文件路径%2")
+                        .arg(CupsConnection::serverName(), CupsConnection::cupsAnswer(CupsConnection::lastErrorText())));
     }
     QString name = QString::fromUtf8(dest->name);
     if (dest->instance) name += u'/' + QString::fromUtf8(dest->instance);

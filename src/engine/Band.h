@@ -66,8 +66,18 @@ public:
     std::vector<PrintCondition> suppressIf;
     // The band prints only where this holds (as if suppressed elsewhere); none: always.
     std::shared_ptr<Expression> printIf;
+    // Its box filled in this colour under its controls (0: none), or in a style's where the
+    // style's condition holds (zebra rows), later styles over earlier ones.
+    QRgb background = 0;
+    struct Shade {
+        std::shared_ptr<Expression> condition;
+        QRgb background = 0;
+    };
+    std::vector<Shade> styles;
     // Group header: printed again at the top of each page its group goes on to; and its group
-    // (header, rows, footers) started on a new page when it would fit there but not here.
+    // (header, rows, footers) started on a new page when it would fit there but not here. Detail,
+    // sub-detail and child bands: a grown band that does not fit on the rest of the page moves whole
+    // to the next one instead of continuing there (one taller than a page still splits).
     bool repeatOnNewPage = false;
     bool keepTogether = false;
     // Group footer: the group header whose group it closes.

@@ -25,6 +25,8 @@ QString controlKindName(ControlKind kind) {
             return QStringLiteral("TQRText");
         case ControlKind::TQRImage:
             return QStringLiteral("TQRImage");
+        case ControlKind::TQRBarcode:
+            return QStringLiteral("TQRBarcode");
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/Barcode.h"
 #include "engine/Fonts.h"
 #include "engine/TextTemplate.h"
 #include "engine/expression/Expression.h"
@@ -17,7 +18,7 @@ namespace ostrivan::engine {
 class Band;
 
 // The kinds of control a layout holds, by the names the layouts use.
-enum class ControlKind { TQRLabel, TQRDBText, TQRRichText, TQRShape, TQRText, TQRImage };
+enum class ControlKind { TQRLabel, TQRDBText, TQRRichText, TQRShape, TQRText, TQRImage, TQRBarcode };
 enum class ShapeKind { qrsHorLine, qrsVertLine, qrsRectangle };
 enum class PictureFit { Proportional, Stretch };
 enum class Alignment { Left, Center, Right };
@@ -30,7 +31,8 @@ struct ControlStyle {
     std::shared_ptr<Expression> condition;
     std::optional<bool> bold, italic;
     std::optional<QRgb> color;
-    std::optional<int> frame;  // FrameSide bits
+    std::optional<int> frame;       // FrameSide bits
+    std::optional<QRgb> background;  // the box filled in this colour
 };
 
 // One control of a band. Geometry in tenths of a millimetre from the band's top-left corner.
@@ -48,8 +50,16 @@ public:
     Alignment alignment = Alignment::Left;
     bool autoSize = false;
     bool wordWrap = true;
+    // Text controls: the box takes the height its wrapped text needs, lower (canShrink) or higher
+    // (canGrow) than its own; its band changes by as much and the controls below it move with it.
+    bool canGrow = false;
+    bool canShrink = false;
+    // The box's bottom keeps its distance to the band's bottom when the band grows or shrinks
+    // (lines, rectangles and framed boxes that span the band).
+    bool stretch = false;
     std::optional<FontSpec> font;  // unset: the band's font
     QRgb color = 0xff000000;       // text colour (opaque black unless the layout says otherwise)
+    QRgb background = 0;           // text controls: the box filled in this colour; 0 none (white where it covers)
     // The control prints only where this holds; none: always.
     std::shared_ptr<Expression> printIf;
     // Applied in order where their conditions hold, later ones over earlier ones.
@@ -78,8 +88,12 @@ public:
     ShapeKind shape = ShapeKind::qrsHorLine;
     double penWidth = 0;
 
-    // TQRText: literal text with values put in ({DataSet.field}, {?Param}, {@PageNumber}, ...).
+    // TQRText: literal text with values put in ({DataSet.field}, {?Param}, {@PageNumber}, ...);
+    // TQRBarcode: the value its code carries, made the same way.
     std::vector<TextPart> textParts;
+
+    // TQRBarcode: the code and its settings, drawn into the box (matrix codes in proportion, centred).
+    BarcodeSettings barcode;
 
     // TQRImage: the picture, drawn into the box stretched or in proportion (centred).
     QImage picture;

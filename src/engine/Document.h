@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -50,15 +51,27 @@ struct TextRun {
     QRgb color = 0xff000000;  // the text's colour (opaque black unless a layout says otherwise)
 };
 
-enum class ItemKind : unsigned char { Fill, Text, Rule, Picture };
+// A printed code (QR code, Data Matrix, PDF417, a 1-D barcode): its dark modules as rectangles, in
+// modules from the symbol's top-left corner, quiet zone included; drawn scaled into its item's box.
+struct SymbolBar {
+    std::uint16_t x = 0, y = 0, w = 0, h = 0;
+};
+struct Symbol {
+    int width = 0, height = 0;  // the whole symbol in modules, quiet zone included
+    std::vector<SymbolBar> bars;
+};
+
+enum class ItemKind : unsigned char { Fill, Text, Rule, Picture, Symbol };
 
 // A positioned item of a page; positions are page-absolute, in tenths of a millimetre from the
 // paper's top-left corner (margins included).
 struct Item {
     ItemKind kind = ItemKind::Fill;
-    bool black = false;                // fills: black (frame lines) or white (opaque boxes)
+    bool black = false;                // fills: black (frame lines), else white or a colour (boxes)
     float x = 0, y = 0, w = 0, h = 0;  // box; a Rule runs through its vertical middle
-    int picture = -1;  // Picture: index into Document::pictures, drawn into the box (in padding: 64 bytes)
+    // Picture: index into Document::pictures; Symbol: into Document::symbols; a fill that is not
+    // black: -1 white, else an index into Document::colors (an int, so an Item keeps to 64 bytes).
+    int picture = -1;
     std::shared_ptr<const TextRun> text;
     QString source;  // the control or band that made the item
 };
@@ -96,7 +109,22 @@ struct Document {
     std::vector<Page> pages;
     std::vector<GroupEntry> groups;  // in the order the headers printed
     std::vector<QImage> pictures;    // each picture once, however many items show it
+    std::vector<Symbol> symbols;     // each printed code's modules
+    std::vector<QRgb> colors;        // the background colours fills name
     int pageCount() const { return static_cast<int>(pages.size()); }
+    // The index of `color` in `colors`, added on first use (a report has a handful).
+    int colorIndex(QRgb color) {
+        for (size_t i = 0; i < colors.size(); ++i)
+            if (colors[i] == color) return static_cast<int>(i);
+        colors.push_back(color);
+        return static_cast<int>(colors.size() - 1);
+    }
+    // A fill's colour: black, white or its background colour.
+    QRgb fillColor(const Item& item) const {
+        if (item.black) return 0xff000000u;
+        if (item.picture < 0 || static_cast<size_t>(item.picture) >= colors.size()) return 0xffffffffu;
+        return colors[static_cast<size_t>(item.picture)];
+    }
 };
 
 }  // namespace ostrivan::engine

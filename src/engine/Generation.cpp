@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/BoundedText.h"
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/DataSet.h"
+#include "engine/Barcode.h"
 #include "engine/FieldText.h"
 #include "engine/GenerationError.h"
 #include "engine/Report.h"
@@ -26,6 +29,33 @@ namespace {
 
 constexpr int kMaxBandDepth = 32;
 constexpr QRgb kBlack = 0xff000000;
+
+// Whether an expression reads the page it lands on: its number, the page count or a page total.
+bool readsPage(const ExprNode& node, const Report& report) {
+    if (node.kind == ExprNode::SpecialValue &&
+        (node.special == Special::PageNumber || node.special == Special::PageCount))
+        return true;
+    if (node.kind == ExprNode::Total) {
+        const ReportTotal* total = report.total(node.name);
+        if (total && total->over == ReportTotal::EachPage) return true;
+    }
+    for (const auto& arg : node.args)
+        if (arg && readsPage(*arg, report)) return true;
+    return false;
+}
+
+bool readsPage(const Control& control) {
+    const Report& report = control.band().report();
+    auto reads = [&](const std::shared_ptr<Expression>& e) { return e && e->root && readsPage(*e->root, report); };
+    if (reads(control.printIf)) return true;
+    for (const ControlStyle& style : control.styles)
+        if (reads(style.condition)) return true;
+    for (const TextPart& part : control.textParts)
+        if (part.kind == TextPart::PageNumber || part.kind == TextPart::PageCount ||
+            (part.kind == TextPart::Computed && reads(part.expression)))
+            return true;
+    return false;
+}
 
 // One pass over the data that lays out every page of a report; paints nothing.
 class Generation {
@@ -57,12 +87,44 @@ private:
         PreparedControl* prepared = nullptr;
         int frame = 0;
         QRgb color = 0;
+        QRgb background = 0;
         QStringList pieces;  // the text around each {@PageCount}
         float y = 0;
         bool cover = false;
     };
+    // A control of a band whose height follows its texts: where it stands in the band as it
+    // prints (tenths of a mm from the band's top), with its text laid out there.
+    struct FlexControl {
+        PreparedControl* prepared = nullptr;  // the control's, or its styled font's
+        bool shown = false;
+        bool pending = false;  // shows the page count: finished at the end
+        int frame = 0;
+        QRgb color = 0;
+        float top = 0, height = 0;
+        PlacedText placed;
+        QStringList pieces;  // pending: the text around each {@PageCount}
+    };
+    struct FlexBand {
+        int height = 0;
+        std::vector<FlexControl> controls;
+    };
+    // The part of a band placed on this page: items laid out at band coordinates [top, bottom)
+    // are moved by dy onto the page and cut to the part.
+    struct Slice {
+        bool active = false;
+        float top = 0, bottom = 0, dy = 0;
+    };
     void startPage();
     void finishPage();
+    int bodyBottom() const;
+    bool flexible(const Band& band) const;
+    void placeFlexible(Band& band, int keepWith);
+    FlexBand layOutFlexible(Band& band);
+    int cutPoint(const FlexBand& laid, int from, int limit) const;
+    void emitSlice(Band& band, const FlexBand& laid, int from, int to);
+    void emitFlexControl(const FlexControl& fc);
+    bool clipToSlice(Item& item) const;
+    PreparedControl& styled(PreparedControl& base, int& frame, QRgb& color);
     int footerHeight() const;
     void detailPass();
     void afterLastRow();
@@ -81,8 +143,10 @@ private:
     void placeControl(PreparedControl& prepared, const Band& band, int bandTop);
     void placeShape(const Control& control, float x, float y, float w, float h);
     void placePicture(const PreparedControl& prepared, float x, float y, float w, float h);
+    void placeBarcode(PreparedControl& prepared, float x, float y, float w, float h);
     void finishPageCounts();
-    void add(Item item);
+    bool add(Item item);
+    void addBackground(Item item);
     bool coversPainted(const QRectF& rect) const;
     data::DataSet* bandDataSet(const Band& band) const;
     FieldRef fieldRef(const Band& band, const QString& dataSet, const QString& field, const QString& user) const;
@@ -97,7 +161,10 @@ private:
     PreparedControl& styledFont(PreparedControl& prepared, int font);
     std::shared_ptr<const TextRun> coloured(const std::shared_ptr<const TextRun>& run, QRgb color);
     void styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
-                     std::vector<Item>& out);
+                     std::vector<Item>& out, QRgb background = 0);
+    // A text control's background colour where it prints now (0: none); a band's.
+    QRgb backgroundOf(const Control& control) const;
+    QRgb backgroundOf(const Band& band) const;
 
     Report& report_;
     std::unordered_map<const Band*, std::vector<PreparedControl>> prepared_;
@@ -115,11 +182,15 @@ private:
     std::unordered_map<const TextRun*, std::pair<std::shared_ptr<const TextRun>, std::shared_ptr<const TextRun>>>
         colouredRuns_;
     std::vector<Band*> footers_;  // page footers, placed at the bottom as each page ends
+    std::unordered_set<const Band*> flexible_;      // bands with controls that grow or shrink
+    std::unordered_set<const Band*> pageDependent_;  // bands whose texts read page numbers or totals
+    Slice slice_;
     std::vector<PendingCount> pendingCounts_;
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const GenerateOptions& options_;
     bool countKnown_ = false;
     bool streaming_ = false;  // each page goes to onPagesDone as it ends
+    size_t handedOut_ = 0;    // pages given to onPagesDone so far
     Document doc_;
     TextMeasurer measurer_;  // measures into doc_'s fonts
     data::DataSet* master_ = nullptr;
@@ -177,8 +248,9 @@ Document Generation::run() {
         }
         // Pages are final as they end unless a text on them waits for the page count.
         streaming_ = options_.onPagesDone && !countKnown_;
-        for (const auto& [band, controls] : prepared_)
-            for (const PreparedControl& p : controls) streaming_ = streaming_ && !p.pageCount;
+        if (!options_.onPageCountFinished)
+            for (const auto& [band, controls] : prepared_)
+                for (const PreparedControl& p : controls) streaming_ = streaming_ && !p.pageCount;
         startPage();
         for (const auto& band : report_.bands())
             if (band->kind() == BandKind::Title) printBand(*band);
@@ -226,6 +298,9 @@ Document Generation::run() {
     } catch (const GenerationError&) {
         finishPageCounts();
         throw;
+    } catch (const Error& e) {
+        finishPageCounts();
+        throw GenerationError(e, std::move(doc_));
     } catch (const std::bad_alloc&) {
         // Out of memory is no fault of the report: its pages so far are not a print to send.
         throw;
@@ -247,7 +322,8 @@ void Generation::prepareBands() {
                 p.rows = control->dataSetName.isEmpty() ? bandDataSet(*band)
                                                         : report_.dataSet(control->dataSetName);
                 if (p.rows) p.field = p.rows->fieldIndex(control->field);
-            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText) {
+            } else if (control->kind() == ControlKind::TQRText || control->kind() == ControlKind::TQRRichText ||
+                       control->kind() == ControlKind::TQRBarcode) {
                 for (const TextPart& part : control->textParts) {
                     p.parts.push_back(part.kind == TextPart::Field
                                           ? fieldRef(*band, part.dataSet, part.text, control->name())
@@ -260,6 +336,10 @@ void Generation::prepareBands() {
                 doc_.pictures.push_back(control->picture);
             }
             controls.push_back(std::move(p));
+        }
+        for (const Control* control : band->paintOrder()) {
+            if (control->canGrow || control->canShrink) flexible_.insert(band.get());
+            if (readsPage(*control)) pageDependent_.insert(band.get());
         }
         std::vector<FieldRef>& conditions = conditions_[band.get()];
         for (const PrintCondition& c : band->suppressIf) {
@@ -320,7 +400,10 @@ void Generation::requireParameter(const QString& name, const QString& user) cons
 void Generation::startPage() {
     // Room for as many items as the last page had, counted before it is handed out and freed.
     const size_t room = doc_.pages.empty() ? 64 : doc_.pages.back().items.size();
-    if (streaming_ && !doc_.pages.empty()) options_.onPagesDone(doc_, doc_.pageCount());
+    if (streaming_ && !doc_.pages.empty()) {
+        handedOut_ = doc_.pages.size();
+        options_.onPagesDone(doc_, doc_.pageCount());
+    }
     doc_.pages.emplace_back();
     doc_.pages.back().items.reserve(room);
     y_ = report_.page.topMargin;
@@ -546,9 +629,13 @@ void Generation::printBand(Band& band, int depth, int keepWith) {
         bool print = (band.suppressIf.empty() || !suppressed(band)) && (!band.printIf || values_.holds(*band.printIf));
         if (print && band.beforePrint) band.beforePrint(band, print);
         if (print) {
-            if (band.kind() != BandKind::PageHeader && band.kind() != BandKind::PageFooter)
-                ensureRoom(band, keepWith);
-            place(band);
+            if (flexible(band)) {
+                placeFlexible(band, keepWith);
+            } else {
+                if (band.kind() != BandKind::PageHeader && band.kind() != BandKind::PageFooter)
+                    ensureRoom(band, keepWith);
+                place(band);
+            }
         }
         if (band.afterPrint) band.afterPrint(band, print);
     }
@@ -615,6 +702,271 @@ void Generation::ensureRoom(const Band& band, int keepWith) {
     if (band.height > left) throw nowhere(left);
 }
 
+int Generation::bodyBottom() const {
+    return report_.page.paperLength - report_.page.bottomMargin - (footers_.empty() ? 0 : footerHeight());
+}
+
+// Bands whose height follows their texts, and (version 2) bands too tall for any page, which
+// split instead of failing.
+bool Generation::flexible(const Band& band) const {
+    if (flexible_.count(&band)) return true;
+    if (report_.version < 2 || band.kind() == BandKind::PageHeader || band.kind() == BandKind::PageFooter) return false;
+    return band.height > bodyBottom() - pageTop_;
+}
+
+// A band laid out at the height its texts take: placed whole where it fits, else moved to the
+// next page, or continued there at a line boundary.
+void Generation::placeFlexible(Band& band, int keepWith) {
+    FlexBand laid = layOutFlexible(band);
+    const BandKind kind = band.kind();
+    if (kind == BandKind::PageHeader || kind == BandKind::PageFooter) {
+        emitSlice(band, laid, 0, laid.height);
+        return;
+    }
+    const int page = doc_.pageCount();
+    int needed = laid.height + keepWith;
+    int steps = 0;
+    for (const Band* link = band.linkBand(); link && link != &band && steps < kMaxBandDepth;
+         link = link->linkBand(), ++steps)
+        if (link->enabled) needed += link->height;
+    const int fresh = bodyBottom() - pageTop_;
+    if (needed > fresh) needed = laid.height;
+    if (bodyBottom() - y_ < needed) {
+        // A grown row continues on the next page unless it asks to be kept whole; a band taller
+        // than a page always does.
+        const bool splits = laid.height > fresh ||
+                            ((kind == BandKind::Detail || kind == BandKind::SubDetail || kind == BandKind::Child) &&
+                             !band.keepTogether && laid.height > band.height);
+        if (!splits && y_ > pageTop_) {
+            finishPage();
+            startPage();
+        }
+    }
+    if (kind == BandKind::Detail) values_.rowOnPage();
+    // What it shows may depend on the page it lands on and on its row counted there.
+    if (pageDependent_.count(&band) && (doc_.pageCount() != page || kind == BandKind::Detail))
+        laid = layOutFlexible(band);
+    int from = 0;
+    while (true) {
+        const int room = bodyBottom() - y_;
+        if (laid.height - from <= room) {
+            emitSlice(band, laid, from, laid.height);
+            return;
+        }
+        int cut = cutPoint(laid, from, from + room);
+        // A line taller than all the page has: cut through it.
+        if (cut <= from && y_ <= pageTop_) cut = from + room;
+        if (cut <= from && y_ <= pageTop_)
+            throw Error(QStringLiteral("报表 %1 的带 %2 在页眉和页脚之间无处可放(只有 %3)")
+                            .arg(bounded(report_.name()), bounded(band.name()))
+                            .arg(std::max(room, 0)));
+        if (cut > from) emitSlice(band, laid, from, cut);
+        finishPage();
+        startPage();
+        if (cut > from) from = cut;
+    }
+}
+
+// Where each control of the band stands as it prints: a growing or shrinking text takes its
+// lines' height, the controls wholly below it move by as much (by the most of those above them),
+// the band changes by the most any bottom moved, and stretching controls keep their distance
+// to the band's bottom.
+Generation::FlexBand Generation::layOutFlexible(Band& band) {
+    FlexBand laid;
+    std::vector<PreparedControl>& prepared = prepared_[&band];
+    laid.controls.resize(prepared.size());
+    std::vector<size_t> order(prepared.size());
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        order[i] = i;
+        FlexControl& fc = laid.controls[i];
+        PreparedControl& base = prepared[i];
+        const Control& control = *base.control;
+        fc.top = float(control.y);
+        fc.height = float(control.height);
+        if (control.printIf && !values_.holds(*control.printIf)) continue;
+        fc.shown = true;
+        fc.prepared = &styled(base, fc.frame, fc.color);
+        computeParts(*fc.prepared);
+        if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage ||
+            control.kind() == ControlKind::TQRBarcode)
+            continue;
+        if (fc.prepared->pageCount) {
+            fc.pending = true;
+            measurer_.controlText(*fc.prepared, doc_.pageCount(), &fc.pieces);
+            fc.placed = measurer_.layoutText(*fc.prepared, fc.pieces.join(QStringLiteral("0000000")), 0);
+        } else {
+            fc.placed = measurer_.layoutText(*fc.prepared, measurer_.controlText(*fc.prepared, doc_.pageCount()), 0);
+        }
+        if (control.canGrow || control.canShrink) fc.height = fc.placed.h;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return prepared[a].control->y < prepared[b].control->y; });
+    float change = 0;
+    bool any = false;
+    for (size_t n = 0; n < order.size(); ++n) {
+        const Control& c = *prepared[order[n]].control;
+        FlexControl& fc = laid.controls[order[n]];
+        bool above = false;
+        float shift = 0;
+        for (size_t m = 0; m < n; ++m) {
+            const Control& g = *prepared[order[m]].control;
+            if (g.stretch || g.y >= c.y || g.y + g.height > c.y) continue;
+            const FlexControl& gc = laid.controls[order[m]];
+            const float moved = gc.top + gc.height - float(g.y + g.height);
+            shift = above ? std::max(shift, moved) : moved;
+            above = true;
+        }
+        fc.top = float(c.y) + shift;
+        if (c.stretch) continue;
+        const float moved = fc.top + fc.height - float(c.y + c.height);
+        change = any ? std::max(change, moved) : moved;
+        any = true;
+    }
+    laid.height = std::max(0, band.height + int(std::lround(change)));
+    for (size_t i = 0; i < laid.controls.size(); ++i) {
+        const Control& c = *prepared[i].control;
+        FlexControl& fc = laid.controls[i];
+        if (c.stretch) fc.height = std::max(0.0f, float(c.y + c.height + laid.height - band.height) - fc.top);
+        fc.placed.y = fc.top;
+        if (c.stretch || c.canGrow || c.canShrink) fc.placed.h = fc.height;
+    }
+    return laid;
+}
+
+// The lowest place at or above `limit` (band coordinates) where the band can be cut with no line
+// of its texts cut through; `from` or less when there is none.
+int Generation::cutPoint(const FlexBand& laid, int from, int limit) const {
+    // Lowered to the top of each line it would cut through; a line ending where the next begins
+    // does not hold it further.
+    float cut = float(limit);
+    for (int pass = 0; pass < 1000; ++pass) {
+        float lowered = cut;
+        for (const FlexControl& fc : laid.controls) {
+            if (!fc.shown || !fc.placed.run) continue;
+            const float ascent = measurer_.ascent(fc.placed.run->font);
+            const float height = measurer_.lineHeight(fc.placed.run->font);
+            for (const TextLine& line : fc.placed.run->lines) {
+                const float top = fc.placed.y + line.baseline - ascent;
+                if (top < cut - 0.01f && top + height > cut + 0.01f) lowered = std::min(lowered, top);
+            }
+        }
+        if (lowered == cut || lowered <= float(from)) return int(std::floor(lowered));
+        cut = lowered;
+    }
+    return int(std::floor(cut));
+}
+
+// Places [from, to) of a laid-out band at the current position.
+void Generation::emitSlice(Band& band, const FlexBand& laid, int from, int to) {
+    Page& page = doc_.pages.back();
+    const int top = y_, height = to - from;
+    page.bands.push_back({band.name(), top, height});
+    bandPainted_.clear();
+    bandBottom_ = float(top + height);
+    slice_ = {true, float(from), float(to), float(top - from)};
+    const float left = float(report_.page.leftMargin);
+    const float width = float(report_.page.printableWidth());
+    if (const QRgb background = backgroundOf(band))
+        addBackground({ItemKind::Fill, false, left, 0, width, float(laid.height), doc_.colorIndex(background), {}, band.name()});
+    else if (coversPainted(QRectF(left, top, width, height)))
+        add({ItemKind::Fill, false, left, 0, width, float(laid.height), -1, {}, band.name()});
+    for (const FlexControl& fc : laid.controls) emitFlexControl(fc);
+    const float h = float(laid.height);
+    if (band.frame & FrameTop) add({ItemKind::Fill, true, left, 0, width, kFrameWidth, -1, {}, band.name()});
+    if (band.frame & FrameBottom)
+        add({ItemKind::Fill, true, left, h - kFrameWidth, width, kFrameWidth, -1, {}, band.name()});
+    if (band.frame & FrameLeft) add({ItemKind::Fill, true, left, 0, kFrameWidth, h, -1, {}, band.name()});
+    if (band.frame & FrameRight)
+        add({ItemKind::Fill, true, left + width - kFrameWidth, 0, kFrameWidth, h, -1, {}, band.name()});
+    slice_.active = false;
+    for (const QRectF& r : bandPainted_)
+        if (r.bottom() > bandBottom_ + 0.01f) pageSpill_.push_back(r);
+    y_ = top + height;
+}
+
+void Generation::emitFlexControl(const FlexControl& fc) {
+    if (!fc.shown) return;
+    const Control& control = *fc.prepared->control;
+    const float x = float(report_.page.leftMargin + control.x), w = float(control.width);
+    if (control.kind() == ControlKind::TQRShape) return placeShape(control, x, fc.top, w, fc.height);
+    if (control.kind() == ControlKind::TQRImage) return placePicture(*fc.prepared, x, fc.top, w, fc.height);
+    if (control.kind() == ControlKind::TQRBarcode) return placeBarcode(*fc.prepared, x, fc.top, w, fc.height);
+    const PlacedText& placed = fc.placed;
+    const bool cover = coversPainted(QRectF(placed.x, placed.y + slice_.dy, placed.w, placed.h));
+    std::vector<Item> items;
+    const QRgb background = backgroundOf(control);
+    styledItems(control, placed, cover, fc.frame, fc.color, items, background);
+    if (!fc.pending) {
+        for (Item& item : items) add(std::move(item));
+        return;
+    }
+    // Finished with the real count on the part of the band its box starts in.
+    if (placed.y < slice_.top || placed.y >= slice_.bottom) return;
+    PendingCount pending;
+    pending.page = doc_.pages.size() - 1;
+    pending.firstItem = doc_.pages.back().items.size();
+    pending.prepared = fc.prepared;
+    pending.frame = fc.frame;
+    pending.color = fc.color;
+    pending.background = background;
+    pending.pieces = fc.pieces;
+    pending.y = placed.y + slice_.dy;
+    pending.cover = cover;
+    for (Item& item : items) pending.items += add(std::move(item)) ? 1u : 0u;
+    pendingCounts_.push_back(std::move(pending));
+}
+
+// Moves an item laid out in band coordinates onto the page, cut to the slice being placed;
+// false when nothing of it is on this part. A text keeps the lines whose box starts here.
+bool Generation::clipToSlice(Item& item) const {
+    const float top = item.y, bottom = item.y + item.h;
+    switch (item.kind) {
+        case ItemKind::Rule: {
+            const float middle = top + item.h / 2;
+            if (middle < slice_.top || middle >= slice_.bottom) return false;
+            break;
+        }
+        case ItemKind::Picture:
+        case ItemKind::Symbol:  // a code, like a picture, is never cut: it goes where its top is
+            if (top < slice_.top || top >= slice_.bottom) return false;
+            break;
+        case ItemKind::Fill: {
+            const float t = std::max(top, slice_.top), b = std::min(bottom, slice_.bottom);
+            if (b - t <= 0.001f) return false;
+            item.y = t;
+            item.h = b - t;
+            break;
+        }
+        case ItemKind::Text: {
+            const TextRun& run = *item.text;
+            const float ascent = measurer_.ascent(run.font);
+            auto inSlice = [&](const TextLine& line) {
+                const float lineTop = top + line.baseline - ascent;
+                return lineTop >= slice_.top - 0.01f && lineTop < slice_.bottom - 0.01f;
+            };
+            const float t = std::max(top, slice_.top), b = std::min(bottom, slice_.bottom);
+            bool all = true, none = true;
+            for (const TextLine& line : run.lines) (inSlice(line) ? none : all) = false;
+            if (none || b <= t) return false;
+            if (!all || t != top) {
+                auto part = std::make_shared<TextRun>(run);
+                part->lines.clear();
+                for (const TextLine& line : run.lines)
+                    if (inSlice(line)) {
+                        part->lines.push_back(line);
+                        part->lines.back().baseline -= t - top;
+                    }
+                item.text = std::move(part);
+            }
+            item.y = t;
+            item.h = b - t;
+            break;
+        }
+    }
+    item.y += slice_.dy;
+    return true;
+}
+
 void Generation::place(Band& band) {
     if (band.kind() == BandKind::Detail) values_.rowOnPage();
     Page& page = doc_.pages.back();
@@ -625,7 +977,11 @@ void Generation::place(Band& band) {
     const float left = float(report_.page.leftMargin);
     const float width = float(report_.page.printableWidth());
     const QRectF box(left, top, width, band.height);
-    if (coversPainted(box))
+    const QRgb background = backgroundOf(band);
+    if (background)
+        addBackground({ItemKind::Fill, false, left, float(top), width, float(band.height), doc_.colorIndex(background),
+                       {}, band.name()});
+    else if (coversPainted(box))
         add({ItemKind::Fill, false, left, float(top), width, float(band.height), -1, {}, band.name()});
     for (PreparedControl& p : prepared_[&band]) placeControl(p, band, top);
     // The frame goes on top, so the grid stays closed over any box.
@@ -643,9 +999,17 @@ void Generation::place(Band& band) {
     y_ = top + band.height;
 }
 
-void Generation::add(Item item) {
+bool Generation::add(Item item) {
+    if (slice_.active && !clipToSlice(item)) return false;
     bandPainted_.emplace_back(item.x, item.y, item.w, item.h);
     doc_.pages.back().items.push_back(std::move(item));
+    return true;
+}
+
+// A band's background is the ground its controls stand on, not something they cover: a text
+// over it keeps it (no white box of its own).
+void Generation::addBackground(Item item) {
+    if (add(std::move(item))) bandPainted_.pop_back();
 }
 
 bool Generation::coversPainted(const QRectF& rect) const {
@@ -676,32 +1040,22 @@ data::DataSet* Generation::bandDataSet(const Band& band) const {
 void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     const Control& control = *base.control;
     if (control.printIf && !values_.holds(*control.printIf)) return;
-    // Styles whose conditions hold: a font of their own, a colour, a frame.
     int frame = control.frame;
     QRgb color = control.color;
-    PreparedControl* styled = &base;
-    if (!control.styles.empty()) {
-        FontSpec font = control.effectiveFont();
-        bool changedFont = false;
-        for (const ControlStyle& style : control.styles) {
-            if (!values_.holds(*style.condition)) continue;
-            if (style.bold) font.bold = *style.bold, changedFont = true;
-            if (style.italic) font.italic = *style.italic, changedFont = true;
-            if (style.color) color = *style.color;
-            if (style.frame) frame = *style.frame;
-        }
-        if (changedFont) styled = &styledFont(base, measurer_.fontId(font));
-    }
-    PreparedControl& prepared = *styled;
+    PreparedControl& prepared = styled(base, frame, color);
+    const QRgb background = backgroundOf(control);
     computeParts(prepared);
     const float y = float(bandTop + control.y);
-    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage) {
+    if (control.kind() == ControlKind::TQRShape || control.kind() == ControlKind::TQRImage ||
+        control.kind() == ControlKind::TQRBarcode) {
         const float x = float(report_.page.leftMargin + control.x);
         const float w = float(control.width), h = float(control.height);
         if (control.kind() == ControlKind::TQRShape)
             placeShape(control, x, y, w, h);
-        else
+        else if (control.kind() == ControlKind::TQRImage)
             placePicture(prepared, x, y, w, h);
+        else
+            placeBarcode(prepared, x, y, w, h);
         return;
     }
     if (prepared.pageCount) {
@@ -717,9 +1071,10 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
         pending.prepared = &prepared;
         pending.frame = frame;
         pending.color = color;
+        pending.background = background;
         pending.y = y;
         std::vector<Item> items;
-        styledItems(control, placed, pending.cover, frame, color, items);
+        styledItems(control, placed, pending.cover, frame, color, items, background);
         pending.items = items.size();
         for (Item& item : items) add(std::move(item));
         pendingCounts_.push_back(std::move(pending));
@@ -728,9 +1083,9 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     const PlacedText placed = measurer_.layoutText(prepared, measurer_.controlText(prepared, doc_.pageCount()), y);
     const float x = placed.x, w = placed.w, h = placed.h;
     const QString& name = control.name();
-    if (frame != control.frame || color != kBlack) {
+    if (frame != control.frame || color != kBlack || background) {
         std::vector<Item> items;
-        styledItems(control, placed, coversPainted(QRectF(x, y, w, h)), frame, color, items);
+        styledItems(control, placed, coversPainted(QRectF(x, y, w, h)), frame, color, items, background);
         for (Item& item : items) add(std::move(item));
         return;
     }
@@ -742,13 +1097,49 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
 }
 
+// Styles whose conditions hold: a font of their own, a colour, a frame.
+PreparedControl& Generation::styled(PreparedControl& base, int& frame, QRgb& color) {
+    const Control& control = *base.control;
+    frame = control.frame;
+    color = control.color;
+    if (control.styles.empty()) return base;
+    FontSpec font = control.effectiveFont();
+    bool changedFont = false;
+    for (const ControlStyle& style : control.styles) {
+        if (!values_.holds(*style.condition)) continue;
+        if (style.bold) font.bold = *style.bold, changedFont = true;
+        if (style.italic) font.italic = *style.italic, changedFont = true;
+        if (style.color) color = *style.color;
+        if (style.frame) frame = *style.frame;
+    }
+    return changedFont ? styledFont(base, measurer_.fontId(font)) : base;
+}
+
+QRgb Generation::backgroundOf(const Control& control) const {
+    QRgb background = control.background;
+    for (const ControlStyle& style : control.styles)
+        if (style.background && values_.holds(*style.condition)) background = *style.background;
+    return background;
+}
+
+QRgb Generation::backgroundOf(const Band& band) const {
+    QRgb background = band.background;
+    for (const Band::Shade& shade : band.styles)
+        if (values_.holds(*shade.condition)) background = shade.background;
+    return background;
+}
+
 void Generation::styledItems(const Control& control, const PlacedText& placed, bool cover, int frame, QRgb color,
-                             std::vector<Item>& out) {
+                             std::vector<Item>& out, QRgb background) {
     const size_t first = out.size();
     TextMeasurer::textItems(control, placed, cover, out);
-    // The control's own frame lines give way to the style's.
-    out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(), [](const Item& i) { return i.black; }),
+    // The control's own frame lines give way to the style's; a background takes the white box's place.
+    out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(),
+                             [&](const Item& i) { return i.black || (background && i.kind == ItemKind::Fill); }),
               out.end());
+    if (background)
+        out.insert(out.begin() + std::ptrdiff_t(first), Item{ItemKind::Fill, false, placed.x, placed.y, placed.w, placed.h,
+                                                             doc_.colorIndex(background), {}, control.name()});
     for (size_t i = first; i < out.size(); ++i)
         if (out[i].kind == ItemKind::Text) out[i].text = coloured(out[i].text, color);
     const float x = placed.x, y = placed.y, w = placed.w, h = placed.h;
@@ -787,7 +1178,7 @@ PreparedControl& Generation::styledFont(PreparedControl& prepared, int font) {
 void Generation::computeParts(PreparedControl& prepared) const {
     const std::vector<TextPart>& parts = prepared.control->textParts;
     for (size_t i = 0; i < parts.size() && i < prepared.parts.size(); ++i)
-        if (parts[i].kind == TextPart::Computed) prepared.parts[i].lastText = plainText(values_.evaluate(*parts[i].expression));
+        if (parts[i].kind == TextPart::Computed) prepared.parts[i].lastText = values_.shown(*parts[i].expression);
 }
 
 // Every text that shows the page count gets the real count, measured and aligned afresh.
@@ -799,7 +1190,12 @@ void Generation::finishPageCounts() {
         std::vector<Item> items;
         styledItems(*pending.prepared->control,
                     measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover,
-                    pending.frame, pending.color, items);
+                    pending.frame, pending.color, items, pending.background);
+        if (pending.page < handedOut_) {
+            // The page went to the receiver with its stand-in; it keeps the page and mends it.
+            options_.onPageCountFinished(int(pending.page), pending.firstItem, pending.items, std::move(items));
+            continue;
+        }
         std::vector<Item>& page = doc_.pages[pending.page].items;
         const auto first = page.begin() + std::ptrdiff_t(pending.firstItem);
         page.erase(first, first + std::ptrdiff_t(pending.items));
@@ -849,6 +1245,51 @@ void Generation::placePicture(const PreparedControl& prepared, float x, float y,
     if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
     if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+// The code on a white box where it covers something (its quiet zone must stay light), matrix codes
+// in proportion and centred.
+// A value the code cannot carry ends the generation naming the control; an empty one prints none.
+void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float w, float h) {
+    const Control& control = *prepared.control;
+    const QString text = measurer_.controlText(prepared, doc_.pageCount());
+    if (prepared.symbol < 0 || text != prepared.symbolText) {
+        QString why;
+        std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, &why);
+        if (!symbol)
+            throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
+                            .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
+        prepared.symbolText = text;
+        prepared.symbol = symbol->bars.empty() ? -1 : int(doc_.symbols.size());
+        if (!symbol->bars.empty()) doc_.symbols.push_back(std::move(*symbol));
+        if (prepared.symbol < 0) prepared.symbolText.clear();
+    }
+    const QString& name = control.name();
+    if (prepared.symbol >= 0) {
+        const Symbol& symbol = doc_.symbols[size_t(prepared.symbol)];
+        float dx = x, dy = y, dw = w, dh = h;
+        if (squareModules(control.barcode.symbology)) {
+            const float module = std::min(w / float(symbol.width), h / float(symbol.height));
+            dw = module * float(symbol.width);
+            dh = module * float(symbol.height);
+            dx = x + (w - dw) / 2;
+            dy = y + (h - dh) / 2;
+        }
+        if (coversPainted(QRectF(dx, dy, dw, dh))) add({ItemKind::Fill, false, dx, dy, dw, dh, -1, {}, name});
+        add({ItemKind::Symbol, false, dx, dy, dw, dh, prepared.symbol, {}, name});
+    }
+    if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});
+    if (control.frame & FrameLeft) add({ItemKind::Fill, true, x, y, kFrameWidth, h, -1, {}, name});
+    if (control.frame & FrameRight) add({ItemKind::Fill, true, x + w - kFrameWidth, y, kFrameWidth, h, -1, {}, name});
+}
+
+bool showsPageCount(const Report& report) {
+    for (const auto& band : report.bands())
+        for (const auto& control : band->controls())
+            for (const TextPart& part : control->textParts)
+                if (part.kind == TextPart::PageCount) return true;
+    return false;
 }
 
 Document generate(Report& report, const QPaintDevice& device, const GenerateOptions& options) {

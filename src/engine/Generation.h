@@ -27,7 +27,16 @@ struct GenerateOptions {
     // generation; a GenerationError then carries the pages as they are (those handed out empty
     // if the receiver freed them).
     std::function<void(Document& laidOut, int finished)> onPagesDone = {};
+    // With it, a receiver of onPagesDone that keeps the pages it is handed (an engine::PageStore)
+    // gets pages that show a {@PageCount} text as they end too, its stand-in in place: once the
+    // count is known each such text is told here, items first..first+count-1 of page `page`
+    // (0-based) to be replaced by `items`, measured and aligned on the real count.
+    std::function<void(int page, size_t first, size_t count, std::vector<Item> items)> onPageCountFinished = {};
 };
+
+// Whether a text of `report` shows the page count ({@PageCount}): its pages are final only once
+// the count is known (unless the receiver mends them, GenerateOptions::onPageCountFinished).
+bool showsPageCount(const Report& report);
 
 // One generation: a pass over the report's data that lays out every page into a Document (the
 // band order and the drawing rules of docs/engine.md); it never paints. Text is measured with

@@ -13,6 +13,9 @@ class GenerationError : public Error {
 public:
     GenerationError(const QString& message, Document partial)
         : Error(message), partial_(std::make_shared<Document>(std::move(partial))) {}
+    // The error as it is, with where it happened.
+    GenerationError(const Error& error, Document partial)
+        : Error(error), partial_(std::make_shared<Document>(std::move(partial))) {}
     const Document& document() const { return *partial_; }
 
 private:

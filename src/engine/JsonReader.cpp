@@ -68,8 +68,7 @@ std::pair<QString, QString> repeatedKey(const QByteArray& json) {
 void JsonReader::fail(const QString& path, const QString& what) const {
     // `what` is the reader's own sentence around a value or two it quotes (a picture's path, say):
     // bounded as a whole, but not so short that its end, which says what is wrong, is cut.
-    throw Error(QStringLiteral("%1 %2 无效:%3 %4")
-                    .arg(kind_, bounded(source_), bounded(path), bounded(what, 3 * kQuotedValueLength)));
+    throw Error(bounded(what, 3 * kQuotedValueLength)).at(path).inDocument(kind_, source_, true);
 }
 
 QJsonObject JsonReader::parse(const QByteArray& json) const {

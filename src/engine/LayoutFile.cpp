@@ -34,6 +34,8 @@ private:
     void linkBand(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     void readControl(Band& band, const QJsonObject& o, const QString& path) const;
     void readKindKeys(Control& c, const QJsonObject& o, const QString& path) const;
+    void readBarcode(Control& c, const QJsonObject& o, const QString& path) const;
+    void readGrowth(Control& c, const QJsonObject& o, const QString& path) const;
     PrintCondition condition(const QJsonValue& v, const QString& path) const;
     void readBandData(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     void checkBands(const Report& report, const QString& bandsPath) const;
@@ -52,6 +54,7 @@ private:
     void checked(Report& report, Expression& e, const QString& path, ValueType wanted) const;
     void readTotals(Report& report, const QJsonObject& r, const QString& path) const;
     void readStyles(Report& report, Control& c, const QJsonObject& o, const QString& path) const;
+    void readBandShades(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     QRgb color(const QJsonValue& v, const QString& path) const;
 
     const LayoutSource& source_;
@@ -75,8 +78,7 @@ void LayoutReader::checked(Report& report, Expression& e, const QString& path, V
     QString error;
     const ValueType type = checkExpression(e, names, &error);
     if (!error.isEmpty()) fail(path, error);
-    if (!fits(wanted, type))
-        fail(path, QStringLiteral("应为%1,这个表达式的值是%2").arg(valueTypeName(wanted), valueTypeName(type)));
+    if (const QString unfit = unfitType(wanted, type); !unfit.isEmpty()) fail(path, unfit);
 }
 
 std::shared_ptr<Expression> LayoutReader::expression(Report& report, const QJsonObject& o, const char* key,
@@ -87,7 +89,7 @@ std::shared_ptr<Expression> LayoutReader::expression(Report& report, const QJson
     std::shared_ptr<Expression> e = parseExpression(json_.string(o, key, path, true), &error);
     if (!e) fail(at, error);
     checked(report, *e, at, wanted);
-    report.expressions.push_back({e, band, at});
+    report.expressions.push_back({e, band, at, wanted});
     return e;
 }
 
@@ -114,14 +116,14 @@ void LayoutReader::readTotals(Report& report, const QJsonObject& r, const QStrin
         static const QStringList functions{"sum", "count", "min", "max", "avg"};
         if (!o.contains("function")) fail(at + ".function", QStringLiteral("缺少"));
         t.function = ReportTotal::Function(json_.choice(o, "function", at, functions));
-        t.value = expression(report, o, "value", at, nullptr, ValueType::Any);
+        // A sum or an average adds numbers: the value is checked as one here, and again once the
+        // columns' types are known.
+        const bool numeric = t.function == ReportTotal::Sum || t.function == ReportTotal::Avg;
+        t.value = expression(report, o, "value", at, nullptr, numeric ? ValueType::Number : ValueType::Any);
         if (!t.value && t.function != ReportTotal::Count)
             fail(at + ".value", QStringLiteral("缺少(只有 count 可以不给,那时它数行)"));
         if (t.value) {
             const ValueType type = t.value->root->type;
-            const bool numeric = t.function == ReportTotal::Sum || t.function == ReportTotal::Avg;
-            if (numeric && !fits(ValueType::Number, type))
-                fail(at + ".value", QStringLiteral("应为数,这个表达式的值是%1").arg(valueTypeName(type)));
             if (!numeric && t.function != ReportTotal::Count && type == ValueType::Boolean)
                 fail(at + ".value", QStringLiteral("是真假值,不能比大小"));
             if (t.function == ReportTotal::Min || t.function == ReportTotal::Max) t.type = type == ValueType::Null ? ValueType::Any : type;
@@ -146,7 +148,7 @@ void LayoutReader::readStyles(Report& report, Control& c, const QJsonObject& o, 
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString at = JsonReader::at(listPath, i);
         const QJsonObject so = json_.object(list[i], at);
-        json_.allowOnly(so, at, {"if", "bold", "italic", "color", "frame"});
+        json_.allowOnly(so, at, {"if", "bold", "italic", "color", "frame", "background"});
         ControlStyle style;
         if (!so.contains("if")) fail(at + ".if", QStringLiteral("缺少"));
         style.condition = expression(report, so, "if", at, &c.band(), ValueType::Boolean);
@@ -154,8 +156,28 @@ void LayoutReader::readStyles(Report& report, Control& c, const QJsonObject& o, 
         if (so.contains("italic")) style.italic = json_.boolean(so, "italic", at, false);
         if (so.contains("color")) style.color = color(so.value("color"), at + ".color");
         if (so.contains("frame")) style.frame = frame(so.value("frame"), at + ".frame");
-        if (so.size() == 1) fail(at, QStringLiteral("应有 bold、italic、color 或 frame 中的至少一项"));
+        if (so.contains("background")) style.background = color(so.value("background"), at + ".background");
+        if (so.size() == 1) fail(at, QStringLiteral("应有 bold、italic、color、frame 或 background 中的至少一项"));
         c.styles.push_back(std::move(style));
+    }
+}
+
+// A band's background colour, and the styles that change it where their condition holds.
+void LayoutReader::readBandShades(Report& report, Band& band, const QJsonObject& b, const QString& path) const {
+    if (b.contains("background")) band.background = color(b.value("background"), path + ".background");
+    if (!b.contains("styles")) return;
+    const QString listPath = path + ".styles";
+    const QJsonArray list = json_.array(b.value("styles"), listPath);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString at = JsonReader::at(listPath, i);
+        const QJsonObject so = json_.object(list[i], at);
+        json_.allowOnly(so, at, {"if", "background"});
+        if (!so.contains("if")) fail(at + ".if", QStringLiteral("缺少"));
+        if (!so.contains("background")) fail(at + ".background", QStringLiteral("缺少(带的样式只改背景色)"));
+        Band::Shade shade;
+        shade.condition = expression(report, so, "if", at, &band, ValueType::Boolean);
+        shade.background = color(so.value("background"), at + ".background");
+        band.styles.push_back(std::move(shade));
     }
 }
 
@@ -197,7 +219,8 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
                     versioned({"name", "kind", "x", "y", "w", "h", "order", "caption", "lines", "font", "frame", "alignment",
                           "autoSize", "wordWrap", "dataSet", "field", "mask", "shape", "penWidth", "text", "picture",
                           "fit"},
-                         {"printIf", "styles", "color"}));
+                         {"printIf", "styles", "color", "background", "canGrow", "canShrink", "stretch", "symbology",
+                          "errorCorrection", "quietZone"}));
     const QString name = json_.name(o, "name", path);
     if (band.report().control(name)) fail(path + ".name", QStringLiteral("“%1”重复").arg(name));
     static const QHash<QString, ControlKind> kinds{{"TQRLabel", ControlKind::TQRLabel},
@@ -205,9 +228,11 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
                                                    {"TQRRichText", ControlKind::TQRRichText},
                                                    {"TQRShape", ControlKind::TQRShape},
                                                    {"TQRText", ControlKind::TQRText},
-                                                   {"TQRImage", ControlKind::TQRImage}};
+                                                   {"TQRImage", ControlKind::TQRImage},
+                                                   {"TQRBarcode", ControlKind::TQRBarcode}};
     const QString kindName = json_.string(o, "kind", path, true);
     if (!kinds.contains(kindName)) fail(path + ".kind", QStringLiteral("的控件类型“%1”未知").arg(kindName));
+    if (kinds.value(kindName) == ControlKind::TQRBarcode) requireVersion2(path + ".kind", QStringLiteral("条码控件 TQRBarcode "));
     Control& c = band.addControl(name, kinds.value(kindName));
     c.x = json_.integer(o, "x", path, true);
     c.y = json_.integer(o, "y", path, true);
@@ -230,12 +255,35 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
     readKindKeys(c, o, path);
     Report& report = band.report();
     c.printIf = expression(report, o, "printIf", path, &band, ValueType::Boolean);
-    const bool shows = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage;
-    for (const char* key : {"styles", "color"})
+    const bool shows = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage &&
+                       c.kind() != ControlKind::TQRBarcode;
+    for (const char* key : {"styles", "color", "background"})
         if (o.contains(key) && !shows)
             fail(JsonReader::at(path, key), QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
     if (o.contains("color")) c.color = color(o.value("color"), path + ".color");
+    if (o.contains("background")) c.background = color(o.value("background"), path + ".background");
     if (o.contains("styles")) readStyles(report, c, o, path);
+    readGrowth(c, o, path);
+}
+
+// How a control's box follows its text and its band.
+void LayoutReader::readGrowth(Control& c, const QJsonObject& o, const QString& path) const {
+    const bool text = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage &&
+                      c.kind() != ControlKind::TQRBarcode;
+    for (const char* key : {"canGrow", "canShrink"}) {
+        if (!o.contains(key)) continue;
+        if (!text) fail(JsonReader::at(path, key), QStringLiteral("只用于文本控件(TQRLabel、TQRDBText、TQRText、TQRRichText)"));
+        // The footers' room is kept free on every page before the body is laid out.
+        if (c.band().kind() == BandKind::PageFooter)
+            fail(JsonReader::at(path, key), QStringLiteral("不用于 pageFooter 带的控件(页脚的高度不变)"));
+    }
+    c.canGrow = json_.boolean(o, "canGrow", path, false);
+    c.canShrink = json_.boolean(o, "canShrink", path, false);
+    if (o.contains("stretch") && (c.kind() == ControlKind::TQRImage || c.kind() == ControlKind::TQRBarcode))
+        fail(path + ".stretch", QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
+    c.stretch = json_.boolean(o, "stretch", path, false);
+    if (c.stretch && (c.canGrow || c.canShrink))
+        fail(path + ".stretch", QStringLiteral("不能与 canGrow 或 canShrink 一同为 true(它随带变高,不随自己的文本)"));
 }
 
 // Keys that only one kind of control has.
@@ -245,7 +293,8 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
         ControlKind kind;
     } owned[] = {{"shape", ControlKind::TQRShape},   {"penWidth", ControlKind::TQRShape},
                  {"picture", ControlKind::TQRImage},
-                 {"fit", ControlKind::TQRImage}};
+                 {"fit", ControlKind::TQRImage},         {"symbology", ControlKind::TQRBarcode},
+                 {"errorCorrection", ControlKind::TQRBarcode}, {"quietZone", ControlKind::TQRBarcode}};
     for (const auto& k : owned)
         if (o.contains(k.key) && c.kind() != k.kind)
             fail(JsonReader::at(path, k.key), QStringLiteral("只用于 %1 控件").arg(controlKindName(k.kind)));
@@ -253,12 +302,13 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
     static const QStringList notForText{"caption", "lines", "dataSet", "field", "mask"};
     static const QStringList notForImage{"caption", "lines", "dataSet", "field", "mask", "font",
                                          "alignment", "autoSize", "wordWrap"};
-    if (c.kind() == ControlKind::TQRText || c.kind() == ControlKind::TQRImage)
+    if (c.kind() == ControlKind::TQRText || c.kind() == ControlKind::TQRImage || c.kind() == ControlKind::TQRBarcode)
         for (const QString& key : c.kind() == ControlKind::TQRText ? notForText : notForImage)
             if (o.contains(key))
                 fail(JsonReader::at(path, key), QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
-    if (o.contains("text") && c.kind() != ControlKind::TQRText && c.kind() != ControlKind::TQRRichText)
-        fail(path + ".text", QStringLiteral("只用于 TQRText 或 TQRRichText 控件"));
+    if (o.contains("text") && c.kind() != ControlKind::TQRText && c.kind() != ControlKind::TQRRichText &&
+        c.kind() != ControlKind::TQRBarcode)
+        fail(path + ".text", QStringLiteral("只用于 TQRText、TQRRichText 或 TQRBarcode 控件"));
     if (o.contains("text") && o.contains("lines")) fail(path + ".lines", QStringLiteral("不能与 text 一同给出"));
     switch (c.kind()) {
         case ControlKind::TQRShape: {
@@ -273,12 +323,14 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
             break;
         }
         case ControlKind::TQRText:
-        case ControlKind::TQRRichText: {
+        case ControlKind::TQRRichText:
+        case ControlKind::TQRBarcode: {
             if (c.kind() == ControlKind::TQRRichText && !o.contains("text")) break;
             QString error;
             const QString text = json_.string(o, "text", path, true);
             c.textParts = parseTextTemplate(text, &error);
             if (!error.isEmpty()) fail(path + ".text", error);
+            if (c.kind() == ControlKind::TQRBarcode) readBarcode(c, o, path);
             for (TextPart& part : c.textParts)
                 if (part.kind == TextPart::Computed) {
                     requireVersion2(path + ".text", QStringLiteral("里的表达式“{=…}”"));
@@ -298,6 +350,34 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
         default:
             break;
     }
+}
+
+// A TQRBarcode's code and settings; a text without values that the code cannot carry is wrong here.
+void LayoutReader::readBarcode(Control& c, const QJsonObject& o, const QString& path) const {
+    if (!o.contains("symbology")) fail(path + ".symbology", QStringLiteral("缺少(%1 之一)").arg(symbologyNames().join(u'、')));
+    const QString name = json_.string(o, "symbology", path, true);
+    if (!symbologyNames().contains(name))
+        fail(path + ".symbology", QStringLiteral("的码制“%1”未知(应为 %2 之一)").arg(bounded(name), symbologyNames().join(u'、')));
+    c.barcode.symbology = Symbology(symbologyNames().indexOf(name));
+    if (o.contains("errorCorrection")) {
+        if (c.barcode.symbology != Symbology::QrCode)
+            fail(path + ".errorCorrection", QStringLiteral("只用于 QR 码(symbology 为 qrcode)"));
+        static const QStringList levels{"L", "M", "Q", "H"};
+        c.barcode.errorCorrection = json_.choice(o, "errorCorrection", path, levels) + 1;
+    }
+    if (o.contains("quietZone")) c.barcode.quietZone = json_.integer(o, "quietZone", path, false, 0, 0, 40);
+    for (const TextPart& part : c.textParts)
+        if (part.kind == TextPart::PageCount)
+            fail(path + ".text", QStringLiteral("条码里不能有 {@PageCount}(页数在最后才知道)"));
+    bool literal = true;
+    QString value;
+    for (const TextPart& part : c.textParts) {
+        literal &= part.kind == TextPart::Literal;
+        value += part.text;
+    }
+    QString why;
+    if (literal && !encodeBarcode(c.barcode, value, &why))
+        fail(path + ".text", QStringLiteral("“%1”不能编成条码:%2").arg(bounded(value), why));
 }
 
 void LayoutReader::readReport(Report& report, const QJsonObject& r, const QString& path) const {
@@ -344,7 +424,7 @@ void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString&
     json_.allowOnly(b, path,
                     versioned({"name", "kind", "height", "frame", "font", "parent", "link", "dataSet", "master", "header",
                           "printIfEmpty", "controls", "runs", "linkField", "masterField", "groupBy", "suppressIf"},
-                         {"printIf", "group", "repeatOnNewPage", "keepTogether"}));
+                         {"printIf", "group", "repeatOnNewPage", "keepTogether", "background", "styles"}));
     const QString name = json_.string(b, "name", path, true);
     if (name.isEmpty() || report.band(name)) fail(path + ".name", QStringLiteral("为空或重复"));
     static const QStringList kinds{"pageHeader", "title",   "detail",     "child",      "groupHeader",
@@ -357,6 +437,7 @@ void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString&
     band.frame = frame(b.value("frame"), path + ".frame");
     if (b.contains("font")) band.fontOverride = font(b.value("font"), path + ".font", report.font);
     readBandData(report, band, b, path);
+    readBandShades(report, band, b, path);
     if (!b.contains("controls")) return;
     const QJsonArray controls = json_.array(b.value("controls"), path + ".controls");
     for (qsizetype j = 0; j < controls.size(); ++j) {
@@ -430,7 +511,9 @@ void LayoutReader::readBandData(Report& report, Band& band, const QJsonObject& b
     only("masterField", BandKind::SubDetail);
     only("groupBy", BandKind::GroupHeader);
     only("repeatOnNewPage", BandKind::GroupHeader);
-    only("keepTogether", BandKind::GroupHeader);
+    if (b.contains("keepTogether") && kind != BandKind::GroupHeader && kind != BandKind::Detail &&
+        kind != BandKind::SubDetail && kind != BandKind::Child)
+        fail(path + ".keepTogether", QStringLiteral("只用于 groupHeader、detail、subDetail 或 child 类型的带"));
     only("group", BandKind::GroupFooter);
     band.repeatOnNewPage = json_.boolean(b, "repeatOnNewPage", path, false);
     band.keepTogether = json_.boolean(b, "keepTogether", path, false);
@@ -523,6 +606,7 @@ std::unique_ptr<Report> LayoutReader::read(const QJsonObject& root, bool wholeDo
                           "printIfEmpty", "font", "title", "printer", "preview"},
                          {"totals"}));
     auto report = std::make_unique<Report>(json_.string(r, "name", reportPath, true));
+    report->version = version_;
     readReport(*report, r, reportPath);
     if (r.contains("totals")) readTotals(*report, r, reportPath);
 

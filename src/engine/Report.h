@@ -33,6 +33,9 @@ public:
     const QString& name() const { return name_; }
 
     PageSetup page;
+    // The layout format's version: from 2 on, text a box cannot show is left out of the page's text
+    // as well as its picture, and a band taller than a page splits.
+    int version = 1;
     QString masterDataSetName;  // one detail pass per row of this data set
     bool firstPageHeader = true;
     bool printIfEmpty = false;

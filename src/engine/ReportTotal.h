@@ -26,12 +26,15 @@ struct ReportTotal {
     ValueType type = ValueType::Number; // the total's type (min / max take their value's)
 };
 
-// Where an expression of a layout stands: its JSON path, and the band whose data set its bare
-// field names read (none: the master's). A check against the real data goes through these.
+// Where an expression of a layout stands: its JSON path, the band whose data set its bare field
+// names read (none: the master's), and the type its place needs (Boolean for a condition: a
+// printIf, a style's if, a total's when; Number for a sum's or an average's value; Any for a
+// shown value). A check against the real data goes through these.
 struct ExpressionUse {
     std::shared_ptr<Expression> expression;
     const Band* band = nullptr;
     QString path;
+    ValueType wanted = ValueType::Any;
 };
 
 }  // namespace ostrivan::engine

@@ -1,5 +1,7 @@
 #include "engine/ReportValues.h"
 
+#include <cmath>
+
 #include "app/BoundedText.h"
 #include "app/Error.h"
 #include "engine/Band.h"
@@ -76,21 +78,45 @@ void ReportValues::bind(data::DataSet* master, const std::function<data::DataSet
             return info;
         };
         QString error;
-        checkExpression(*use.expression, names, &error);
-        if (!error.isEmpty())
-            throw Error(QStringLiteral("报表 %1 的 %2 %3").arg(bounded(report_.name()), use.path, error));
+        const ValueType type = checkExpression(*use.expression, names, &error);
+        // A condition over a number or a text column, or a sum of texts: its type is known now.
+        if (error.isEmpty()) error = unfitType(use.wanted, type);
+        if (!error.isEmpty()) throw Error(error).at(use.path).inReport(report_.name());
     }
+}
+
+QString ReportValues::shown(const Expression& e) const {
+    const Value v = evaluate(e);
+    if (v.type == ValueType::Number && v.text.isEmpty() && !fitsFifteenDigits(v.number))
+        throw Error(QStringLiteral("第 %1 个字符处的值超过 15 位有效数字,无法准确显示").arg(e.root ? e.root->pos + 1 : 1))
+            .at(pathOf(e))
+            .inReport(report_.name());
+    return plainText(v);
+}
+
+QString ReportValues::pathOf(const Expression& e) const {
+    for (const ExpressionUse& use : report_.expressions)
+        if (use.expression.get() == &e) return use.path;
+    return {};
 }
 
 Value ReportValues::evaluate(const Expression& e) const {
     try {
         return engine::evaluate(e, *this);
-    } catch (const Error& error) {
-        QString where;
-        for (const ExpressionUse& use : report_.expressions)
-            if (use.expression.get() == &e) where = use.path;
-        throw Error(QStringLiteral("报表 %1 的 %2 %3").arg(bounded(report_.name()), where, error.message()));
+    } catch (Error& error) {
+        error.at(pathOf(e)).inReport(report_.name());
+        throw;
     }
+}
+
+bool ReportValues::holds(const Expression& e) const {
+    const Value v = evaluate(e);
+    // A value whose type only the row tells (a column of no declared type) is checked here.
+    if (v.type != ValueType::Boolean && !v.isNull())
+        throw Error(QStringLiteral("应为真假值,这一行的值是%1“%2”").arg(valueTypeName(v.type), bounded(plainText(v))))
+            .at(pathOf(e))
+            .inReport(report_.name());
+    return v.isTrue();
 }
 
 void ReportValues::startPage(int number) {
@@ -139,10 +165,20 @@ void ReportValues::add(size_t i) {
         case ReportTotal::Sum:
         case ReportTotal::Avg:
             if (v.type != ValueType::Number)
-                throw Error(QStringLiteral("报表 %1 的合计 %2 加的值“%3”不是数")
-                                .arg(bounded(report_.name()), t.name, bounded(plainText(v))));
+                throw Error(QStringLiteral("合计 %1 加的值“%2”不是数").arg(t.name, bounded(plainText(v))))
+                    .at(pathOf(*t.value))
+                    .inReport(report_.name());
+        {
+            const double before = s.sum;
             s.sum += v.number;
+            // A sum whose whole part outgrows a double's 15 digits would print rounded.
+            const double back = s.sum - before;
+            if (std::abs(s.sum) >= 1e15 && ((before - (s.sum - back)) + (v.number - back)) != 0)
+                throw Error(QStringLiteral("合计 %1 超过 15 位有效数字,无法准确计算").arg(t.name))
+                    .at(pathOf(*t.value))
+                    .inReport(report_.name());
             break;
+        }
         case ReportTotal::Min:
         case ReportTotal::Max: {
             if (s.best.isNull()) {

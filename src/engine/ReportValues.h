@@ -24,9 +24,13 @@ public:
     // master). A name that is not there is an Error naming the report, the JSON path and the character.
     void bind(data::DataSet* master, const std::function<data::DataSet*(const Band*)>& bandRows);
 
-    // The value of an expression, or whether a condition holds; an error names the JSON path.
+    // The value of an expression, or whether a condition holds (NULL does not; a value that is
+    // neither true nor false is an error); an error names the JSON path.
     Value evaluate(const Expression& e) const;
-    bool holds(const Expression& e) const { return evaluate(e).isTrue(); }
+    bool holds(const Expression& e) const;
+    // The text a computed value shows ({=…}); a number that 15 significant digits do not hold is
+    // an error, never a silently rounded figure.
+    QString shown(const Expression& e) const;
 
     // Where the generation stands.
     void startPage(int number);
@@ -65,6 +69,8 @@ private:
         Value best;  // min / max so far
     };
     void add(size_t total);
+    // The JSON path of one of the report's expressions.
+    QString pathOf(const Expression& e) const;
     // A field's value as the language sees it, converted once per value read.
     const Value& fieldValue(int slot) const;
 

@@ -17,12 +17,28 @@ namespace {
 
 constexpr int MeasuringDpi = 1200;
 
-enum TextFlags { AlignLeft = 0, AlignCenter = 1, AlignRight = 2, AutoSize = 4, NoWrap = 8, Rich = 16 };
+enum TextFlags {
+    AlignLeft = 0,
+    AlignCenter = 1,
+    AlignRight = 2,
+    AutoSize = 4,
+    NoWrap = 8,
+    Rich = 16,
+    Grow = 32,    // every line is kept, the box takes their height
+    Shrink = 64,  // the box may get lower than its own, to its lines' height
+    Clip = 128,   // what the box cannot show is left out of the lines, not only painted over
+};
 
-int textFlags(const Control& c) {
+// A box as high as any text: a growing text keeps all its lines.
+constexpr int kUnbounded = 1 << 28;
+
+int textFlags(const Control& c, int version) {
     int flags = c.alignment == Alignment::Center  ? AlignCenter
                 : c.alignment == Alignment::Right ? AlignRight
                                                   : 0;
+    if (c.canGrow) flags |= Grow;
+    if (c.canShrink) flags |= Shrink;
+    if (version >= 2) flags |= Clip;
     if (c.kind() == ControlKind::TQRRichText) return flags | Rich;
     if (c.autoSize) flags |= AutoSize;
     if (!c.wordWrap) flags |= NoWrap;
@@ -104,7 +120,7 @@ std::shared_ptr<const TextRun> TextMeasurer::measure(int font, const QString& te
     for (size_t i = 0; i < lines.size(); ++i) {
         const double top = double(i) * spacing;
         const bool fits = top + lineHeight <= boxHeight + 0.01;
-        if (flags & Rich) {
+        if ((flags & Rich) && !(flags & Clip)) {
             if (top >= boxHeight) break;
             if (!fits) run->overflows = true;  // cut at the box's bottom edge
         } else if (i > 0 && !fits) {
@@ -119,13 +135,59 @@ std::shared_ptr<const TextRun> TextMeasurer::measure(int font, const QString& te
     for (TextLine& line : run->lines) {
         const int align = flags & 3;
         line.x = align == AlignCenter ? (boxW - line.width) / 2 : align == AlignRight ? boxW - line.width : 0;
-        if (line.width > boxW + 0.05f) run->overflows = true;
+        if (line.width > boxW + 0.05f) {
+            if (flags & Clip)
+                clipLine(line, font, boxW);
+            else
+                run->overflows = true;
+        }
     }
     bool anyText = false;
     for (const TextLine& line : run->lines) anyText |= !line.text.trimmed().isEmpty();
     if (!anyText) run->lines.clear();
     texts_.insert_or_assign(std::move(key), run);
     return run;
+}
+
+// Keeps of a line wider than its box only the characters that lie wholly inside it, where they
+// stand: a reader searching or copying the page finds no word the page does not show.
+void TextMeasurer::clipLine(TextLine& line, int font, float boxWidth) const {
+    QTextLayout layout(line.text, fonts_[font], &device_);
+    layout.beginLayout();
+    QTextLine laid = layout.createLine();
+    laid.setLineWidth(1e9);
+    layout.endLayout();
+    const double lo = -line.x * toPxX_ - 0.01, hi = (boxWidth - line.x) * toPxX_ + 0.01;
+    int first = -1, last = -1;
+    double firstX = 0, lastX = 0;
+    for (int i = 0; i <= line.text.size(); ++i) {
+        if (i < line.text.size() && i > 0 && !layout.isValidCursorPosition(i)) continue;
+        const double x = laid.cursorToX(i);
+        if (first < 0 && x >= lo) first = i, firstX = x;
+        if (x <= hi) last = i, lastX = x;
+    }
+    if (first < 0 || last <= first) {
+        line.text.clear();
+        line.width = 0;
+        return;
+    }
+    line.text = line.text.mid(first, last - first);
+    line.x += float(firstX / toPxX_);
+    line.width = float((lastX - firstX) / toPxX_);
+}
+
+float TextMeasurer::linesHeight(int font, size_t lines) const {
+    if (lines == 0) return 0;
+    const TextWidths& fm = *metrics_[size_t(font)];
+    return float((double(lines - 1) * fm.lineSpacing() + fm.height()) / toPxY_);
+}
+
+float TextMeasurer::ascent(int font) const {
+    return float(metrics_[size_t(font)]->ascent() / toPxY_);
+}
+
+float TextMeasurer::lineHeight(int font) const {
+    return float(metrics_[size_t(font)]->height() / toPxY_);
 }
 
 QString TextMeasurer::controlText(const PreparedControl& prepared, int page, QStringList* pieces) const {
@@ -138,7 +200,8 @@ QString TextMeasurer::controlText(const PreparedControl& prepared, int page, QSt
         case ControlKind::TQRRichText:
             if (control.textParts.empty()) return control.lines().join(u'\n');
             [[fallthrough]];
-        case ControlKind::TQRText: {
+        case ControlKind::TQRText:
+        case ControlKind::TQRBarcode: {
             QString text;
             for (size_t i = 0; i < control.textParts.size(); ++i) {
                 const TextPart& part = control.textParts[i];
@@ -206,7 +269,7 @@ PlacedText TextMeasurer::layoutText(PreparedControl& prepared, const QString& te
     placed.y = y;
     placed.w = float(control.width);
     placed.h = float(control.height);
-    const int flags = textFlags(control);
+    const int flags = textFlags(control, report_.version);
     const PreparedControl::Measured* found = nullptr;
     for (const PreparedControl::Measured& m : prepared.recent)
         if (m.flags == flags && m.width == control.width && m.height == control.height && m.text == text) {
@@ -215,7 +278,8 @@ PlacedText TextMeasurer::layoutText(PreparedControl& prepared, const QString& te
         }
     if (!found) {
         PreparedControl::Measured& slot = prepared.recent[prepared.next++ % prepared.recent.size()];
-        slot.run = text.isEmpty() ? nullptr : measure(font, text, control.width, control.height, flags);
+        slot.run = text.isEmpty() ? nullptr
+                                  : measure(font, text, control.width, (flags & Grow) ? kUnbounded : control.height, flags);
         slot.text = text;
         slot.flags = flags;
         slot.width = control.width;
@@ -233,6 +297,15 @@ PlacedText TextMeasurer::layoutText(PreparedControl& prepared, const QString& te
     }
     // A box is never lower than one line of its font.
     if (!(flags & Rich)) placed.h = std::max(placed.h, float(metrics_[size_t(font)]->height() / toPxY_));
+    if (flags & (Grow | Shrink)) {
+        // Whole tenths, so the band's height and everything below it stay on the layout's grid.
+        const float needed = std::ceil(linesHeight(font, placed.run ? placed.run->lines.size() : 0) - 0.001f);
+        const float own = float(control.height);
+        if ((flags & Grow) && needed > own)
+            placed.h = needed;
+        else if (flags & Shrink)
+            placed.h = std::min(placed.h, needed);
+    }
     return placed;
 }
 

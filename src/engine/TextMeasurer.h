@@ -56,6 +56,8 @@ struct PreparedControl {
     std::vector<FieldRef> parts;  // TQRText: one per text part
     bool pageCount = false;       // TQRText showing {@PageCount}: finished at the end
     int picture = -1;             // TQRImage: index into the Document's pictures
+    int symbol = -1;              // TQRBarcode: its last code, index into the Document's symbols
+    QString symbolText;           // ... and the value it carries (a header shows one on every page)
     // The control's last few measured texts: rows cycle through a handful of teams, trades
     // and hours, found here without hashing the text.
     struct Measured {
@@ -90,8 +92,15 @@ public:
     QString controlText(const PreparedControl& prepared, int page, QStringList* pieces = nullptr) const;
 
     // The control's text laid out in its box at `y` (tenths of a mm from the paper's top): the
-    // box moves and shrinks to an auto-sized text, and is never lower than one line of its font.
+    // box moves and shrinks to an auto-sized text, and is never lower than one line of its font;
+    // a growing or shrinking control's box takes the height of its lines (whole tenths).
     PlacedText layoutText(PreparedControl& prepared, const QString& text, float y);
+
+    // The height `lines` lines of a font take (tenths of a mm): the first line's height and the
+    // spacing of each further one; and where a line's box starts above its baseline.
+    float linesHeight(int font, size_t lines) const;
+    float ascent(int font) const;
+    float lineHeight(int font) const;
 
     // The items of a text control, in paint order: its white box where it covers something, its
     // text, its frame.
@@ -112,6 +121,7 @@ private:
     }
 
     std::shared_ptr<const TextRun> measure(int font, const QString& text, int width, int height, int flags);
+    void clipLine(TextLine& line, int font, float boxWidth) const;
 
     const Report& report_;
     const QPaintDevice& device_;

@@ -117,3 +117,11 @@ extern "C" OSTRIVAN_EXPORT unsigned char printfixsend2(const char* ReportKind, c
 extern "C" OSTRIVAN_EXPORT const char* ostrivan_last_error(void) noexcept {
     return ostrivan::lastError.c_str();
 }
+
+// The header's version as text, made by the preprocessor so that it cannot drift from the header.
+#define OSTRIVAN_TEXT(x) #x
+#define OSTRIVAN_VERSION_TEXT(major, minor, patch) OSTRIVAN_TEXT(major) "." OSTRIVAN_TEXT(minor) "." OSTRIVAN_TEXT(patch)
+
+extern "C" OSTRIVAN_EXPORT const char* ostrivan_version(void) noexcept {
+    return OSTRIVAN_VERSION_TEXT(OSTRIVAN_VERSION_MAJOR, OSTRIVAN_VERSION_MINOR, OSTRIVAN_VERSION_PATCH);
+}

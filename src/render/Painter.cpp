@@ -53,21 +53,54 @@ void paintPage(const Document& document, int page, QPainter& painter) {
 }
 
 void PagePainter::paint(int page, QPainter& painter) {
+    if (page < 1 || page > document_.pageCount())
+        throw Error(QStringLiteral("报表没有第 %1 页(共 %2 页)").arg(page).arg(document_.pageCount()));
+    paintItems(document_.pages[size_t(page - 1)].items, painter);
+}
+
+void PagePainter::paint(const engine::Page& page, QPainter& painter) {
+    for (const Item& item : page.items)
+        if (item.text) held_.emplace(item.text.get(), item.text);
+    paintItems(page.items, painter);
+    if (held_.size() < 2 * keptAfterRelease_ + 1024) return;
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->second.use_count() != 1) {
+            ++it;
+            continue;
+        }
+        shaped_.forget(*it->second);
+        it = held_.erase(it);
+    }
+    keptAfterRelease_ = held_.size();
+}
+
+void PagePainter::paintItems(const std::vector<Item>& items, QPainter& painter) {
     const Document& document = document_;
-    if (page < 1 || page > document.pageCount())
-        throw Error(QStringLiteral("报表没有第 %1 页(共 %2 页)").arg(page).arg(document.pageCount()));
     const QPaintDevice* device = painter.device();
     const double sx = device->logicalDpiX() / 254.0, sy = device->logicalDpiY() / 254.0;
     const QPen rulePen(Qt::black, 0);  // cosmetic: one device pixel wide
     painter.setPen(QPen(Qt::black));
     painter.setBrush(Qt::NoBrush);
     int currentFont = -1;
-    for (const Item& item : document.pages[size_t(page - 1)].items) {
+    for (const Item& item : items) {
         const QRectF box(item.x * sx, item.y * sy, item.w * sx, item.h * sy);
         switch (item.kind) {
             case ItemKind::Fill:
-                painter.fillRect(box, item.black ? Qt::black : Qt::white);
+                painter.fillRect(box, QColor::fromRgb(document.fillColor(item)));
                 break;
+            case ItemKind::Symbol: {
+                // The modules scaled into the box; unsmoothed edges, so the bars stay as printed.
+                const engine::Symbol& symbol = document.symbols[size_t(item.picture)];
+                const double mx = box.width() / symbol.width, my = box.height() / symbol.height;
+                QPainterPath bars;
+                for (const engine::SymbolBar& bar : symbol.bars)
+                    bars.addRect(box.left() + bar.x * mx, box.top() + bar.y * my, bar.w * mx, bar.h * my);
+                const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.fillPath(bars, Qt::black);
+                painter.setRenderHint(QPainter::Antialiasing, smooth);
+                break;
+            }
             case ItemKind::Rule: {
                 painter.setPen(rulePen);
                 const double mid = box.center().y();

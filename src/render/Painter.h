@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <unordered_map>
+
 #include "engine/Document.h"
 #include "render/ShapedLines.h"
 
@@ -18,10 +21,20 @@ public:
     explicit PagePainter(const engine::Document& document) : document_(document) {}
     // Draws page `page` (1-based).
     void paint(int page, QPainter& painter);
+    // Draws `page` with the document's fonts and pictures: a page kept apart from it (read back
+    // from an engine::PageStore). The runs it shows are kept shaped while any page still holds
+    // them.
+    void paint(const engine::Page& page, QPainter& painter);
 
 private:
+    void paintItems(const std::vector<engine::Item>& items, QPainter& painter);
+
     const engine::Document& document_;
     ShapedLines shaped_;
+    // Runs of pages painted apart: held, so no other run comes to an address the shaped lines
+    // know, and let go once only this painter holds them.
+    std::unordered_map<const engine::TextRun*, std::shared_ptr<const engine::TextRun>> held_;
+    size_t keptAfterRelease_ = 0;
 };
 
 // One page (1-based) of a document, shaped afresh; a PagePainter keeps the shaping between pages.

@@ -1,6 +1,7 @@
 #include "render/PdfWriter.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -52,16 +53,16 @@ public:
 
     // Page `index` of `document` as the next page of the file; false when a face cannot be
     // embedded here.
-    bool addPage(const Document& document, int index) {
+    bool addPage(const Document& document, const Page& shown) {
         document_ = &document;
         pageHeight_ = document.page.paperLength * PointsPerTenthMm;
-        const std::vector<Item>& items = document.pages[size_t(index)].items;
+        const std::vector<Item>& items = shown.items;
         QByteArray content;
         content.reserve(8 * 1024);
         num(content, pointsPerPixel_);  // rules one pixel of the measuring device wide
         content.append(" w\n");
         size_t from = 0;
-        if (!placeForm(document.pages[size_t(index)], content, from)) return false;
+        if (!placeForm(shown, content, from)) return false;
         if (!pageContent(items, from, content)) return false;
         const int page = objects_.add(2);
         pageObjects_.push_back(page);
@@ -213,9 +214,23 @@ private:
             const double top = pageHeight_ - item.y * PointsPerTenthMm, h = item.h * PointsPerTenthMm;
             switch (item.kind) {
                 case ItemKind::Fill:
-                    c.append(item.black ? "" : "1 g ");
-                    rect(c, x, top - h, w, h);
-                    c.append(item.black ? " re f\n" : " re f 0 g\n");
+                    if (item.black || item.picture < 0) {
+                        c.append(item.black ? "" : "1 g ");
+                        rect(c, x, top - h, w, h);
+                        c.append(item.black ? " re f\n" : " re f 0 g\n");
+                    } else {
+                        const QRgb color = document_->fillColor(item);
+                        for (const int part : {qRed(color), qGreen(color), qBlue(color)}) {
+                            num(c, part / 255.0);
+                            c.append(' ');
+                        }
+                        c.append("rg ");
+                        rect(c, x, top - h, w, h);
+                        c.append(" re f 0 g\n");
+                    }
+                    break;
+                case ItemKind::Symbol:
+                    symbol(c, item, x, top, w, h);
                     break;
                 case ItemKind::Rule:
                     num(c, x);
@@ -236,6 +251,39 @@ private:
             }
         }
         return true;
+    }
+
+    // A printed code's modules in whole-module numbers, scaled into the box: its top-left corner
+    // the origin, y downwards, so a QR code of a few hundred modules is a few hundred short numbers.
+    void symbol(QByteArray& c, const Item& item, double x, double top, double w, double h) {
+        if (item.picture < 0 || size_t(item.picture) >= document_->symbols.size()) return;
+        const engine::Symbol& symbol = document_->symbols[size_t(item.picture)];
+        if (symbol.width <= 0 || symbol.height <= 0 || symbol.bars.empty()) return;
+        c.append("q ");
+        num(c, w / symbol.width);
+        c.append(" 0 0 ");
+        num(c, -h / symbol.height);
+        c.append(' ');
+        num(c, x);
+        c.append(' ');
+        num(c, top);
+        c.append(" cm\n");
+        // Written in place: four numbers below 65536 and "re" take at most 27 bytes a bar.
+        const qsizetype at = c.size();
+        c.resize(at + qsizetype(symbol.bars.size()) * 27 + 8);
+        char* out = c.data() + at;
+        char* const limit = c.data() + c.size();
+        for (const engine::SymbolBar& bar : symbol.bars) {
+            for (const unsigned v : {unsigned(bar.x), unsigned(bar.y), unsigned(bar.w), unsigned(bar.h)}) {
+                out = std::to_chars(out, limit, v).ptr;
+                *out++ = ' ';
+            }
+            *out++ = 'r';
+            *out++ = 'e';
+            *out++ = '\n';
+        }
+        for (const char ch : {'f', ' ', 'Q', '\n'}) *out++ = ch;
+        c.resize(out - c.data());
     }
 
     // A picture drawn into its box: the unit square scaled and moved there.
@@ -444,7 +492,12 @@ PdfStream::~PdfStream() = default;
 
 bool PdfStream::addPage(const Document& document, int index) {
     const TracePhase phase("pdf");
-    return file_->addPage(document, index);
+    return file_->addPage(document, document.pages[size_t(index)]);
+}
+
+bool PdfStream::addPage(const Document& document, const engine::Page& page) {
+    const TracePhase phase("pdf");
+    return file_->addPage(document, page);
 }
 
 void PdfStream::releaseUnheld() {
@@ -462,6 +515,18 @@ bool writePdfPages(const Document& document, const QString& title, const PdfSink
     for (int p = 0; p < document.pageCount(); ++p)
         if (!stream.addPage(document, p)) return false;
     stream.finish(document);
+    return true;
+}
+
+bool writePdfPages(const Document& frame, int count, const PageAt& pageAt, const QString& title,
+                   const PdfSink& sink) {
+    if (count <= 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
+    PdfStream stream(title, sink);
+    for (int p = 0; p < count; ++p) {
+        if (!stream.addPage(frame, *pageAt(p))) return false;
+        stream.releaseUnheld();
+    }
+    stream.finish(frame);
     return true;
 }
 
@@ -483,25 +548,35 @@ void writePdf(const Document& document, QIODevice& out, const QString& title) {
 }
 
 void writePdfThroughQt(const Document& document, QIODevice& out, const QString& title) {
-    if (document.pageCount() == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
+    writePdfThroughQt(
+        document, document.pageCount(),
+        [&document](int index) {
+            return std::shared_ptr<const Page>(std::shared_ptr<const Page>(), &document.pages[size_t(index)]);
+        },
+        out, title);
+}
+
+void writePdfThroughQt(const Document& frame, int count, const PageAt& pageAt, QIODevice& out,
+                       const QString& title) {
+    if (count <= 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title));
     engine::ensureFonts();
     QPdfWriter writer(&out);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Ostrivan"));
-    if (!writer.setPageLayout(pageLayout(document)))
+    if (!writer.setPageLayout(pageLayout(frame)))
         throw Error(QStringLiteral("PDF 输出不接受页面设置 %1 x %2 mm")
-                        .arg(document.page.paperWidth / 10.0)
-                        .arg(document.page.paperLength / 10.0));
+                        .arg(frame.page.paperWidth / 10.0)
+                        .arg(frame.page.paperLength / 10.0));
     QPainter painter;
     if (!painter.begin(&writer)) throw Error(QStringLiteral("无法开始写入 PDF 文件“%1”").arg(title));
     // QPdfWriter's origin is the printable area; the document's is the paper corner.
     const QPointF origin = writer.pageLayout().paintRectPixels(writer.resolution()).topLeft();
-    PagePainter pages(document);
-    for (int page = 1; page <= document.pageCount(); ++page) {
-        if (page > 1) writer.newPage();
+    PagePainter pages(frame);
+    for (int page = 0; page < count; ++page) {
+        if (page > 0) writer.newPage();
         painter.save();
         painter.translate(-origin);
-        pages.paint(page, painter);
+        pages.paint(*pageAt(page), painter);
         painter.restore();
     }
     painter.end();

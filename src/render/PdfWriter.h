@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "engine/Document.h"
@@ -29,6 +30,9 @@ public:
     // be embedded here: the file cannot be finished then, and must be made through Qt
     // (writePdfThroughQt). Throws what the sink throws.
     bool addPage(const engine::Document& document, int index);
+    // `page` as the file's next page, with `document`'s fonts and pictures (a page kept apart
+    // from it, read back from an engine::PageStore).
+    bool addPage(const engine::Document& document, const engine::Page& page);
     // Forgets what was kept for text runs that only the stream still holds (those of pages whose
     // items have been freed since), so no later run can be taken for one at the same address.
     void releaseUnheld();
@@ -40,9 +44,16 @@ private:
     std::unique_ptr<PdfFile> file_;
 };
 
+// Page `index` (0-based) of pages kept apart from their document (an engine::PageStore's).
+using PageAt = std::function<std::shared_ptr<const engine::Page>(int index)>;
+
 // All pages of `document` as a PDF handed to `sink`; false when a face cannot be embedded here
 // (some of the file may have gone to the sink by then). Throws when there are no pages.
 bool writePdfPages(const engine::Document& document, const QString& title, const PdfSink& sink);
+// The same for `count` pages read one at a time (`pageAt(0)` first), with `frame`'s set-up, fonts
+// and pictures: what is held is the page being written, whatever the count.
+bool writePdfPages(const engine::Document& frame, int count, const PageAt& pageAt, const QString& title,
+                   const PdfSink& sink);
 
 // All pages of `document` as a PDF written to `out`: fonts embedded as subsets of the faces the
 // text was shaped in, text extractable. The faces are read once per process, so a repeated
@@ -55,5 +66,7 @@ QByteArray pdfOf(const engine::Document& document, const QString& title);
 // The same pages through Qt's PDF engine (QPdfWriter), which embeds any face Qt can draw;
 // writePdf falls back on it for a face it cannot embed itself.
 void writePdfThroughQt(const engine::Document& document, QIODevice& out, const QString& title);
+void writePdfThroughQt(const engine::Document& frame, int count, const PageAt& pageAt, QIODevice& out,
+                       const QString& title);
 
 }  // namespace ostrivan::render

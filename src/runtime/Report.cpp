@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/AnonymousFile.h"
 #include "app/Application.h"
 #include "app/BoundedText.h"
 #include "app/Error.h"
@@ -10,6 +11,7 @@
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
 #include "windows/ProgressWindow.h"
+#include "render/PdfWriter.h"
 #include "runtime/Application.h"
 #include "runtime/CallLog.h"
 #include "runtime/Database.h"
@@ -60,12 +62,17 @@ Status Report::open(const QString& path, Application* application, Ref<Report>* 
             const QString local = isDrivePath(path) ? toLocalPath(path) : path;
             *report = Ref<Report>(new Report(templatefile::readTemplateFile(local), application));
         },
-        [](const QString& what) { return what; });
+        [](Error&) {});  // the reader names the file itself
 }
 
-QString Report::failure(const QString& what) const {
-    if (what.startsWith(QStringLiteral("报表模板 ") + bounded(definition_.path))) return what;
-    return QStringLiteral("报表模板 %1:%2").arg(bounded(definition_.path), what);
+Error Report::failure(const QString& what) const {
+    Error error(what);
+    place(error);
+    return error;
+}
+
+void Report::place(Error& error) const {
+    error.inDocument(QStringLiteral("报表模板"), definition_.path);
 }
 
 Status Report::Database(Ref<runtime::Database>* database) {
@@ -139,8 +146,7 @@ Report::TableCheck Report::checkTable(int index) {
     return data_.check(index, templatefile::parameterValues(definition_, parameterValues_));
 }
 
-engine::Document Report::generate(const QPaintDevice& device, const engine::GenerateOptions& options,
-                                  const std::function<void(int)>& onRowsRead) {
+void Report::generating(const std::function<void(int)>& onRowsRead, const std::function<void()>& layOut) {
     try {
         const std::vector<QVariant> current = templatefile::parameterValues(definition_, parameterValues_);
         data_.read(current, onRowsRead);
@@ -148,22 +154,75 @@ engine::Document Report::generate(const QPaintDevice& device, const engine::Gene
         definition_.report->parameters.clear();
         for (int i = 0; i < parameterCount(); ++i)
             definition_.report->parameters.insert(parameter(i).name, current[size_t(i)]);
-        return engine::generate(*definition_.report, device, options);
-    } catch (const engine::GenerationError& e) {
-        // The pages laid out until the error (or a viewer's stop) go with it.
-        throw engine::GenerationError(failure(e.message()), e.document());
-    } catch (const Error& e) {
-        throw Error(failure(e.message()));
+        layOut();
+    } catch (Error& e) {
+        // Passed on as it is: a generation's error keeps the pages laid out until then (or until
+        // a viewer's stop).
+        place(e);
+        throw;
     }
 }
 
-const engine::Document& Report::pages() {
-    if (!pages_) {
+engine::Document Report::generate(const QPaintDevice& device, const engine::GenerateOptions& options,
+                                  const std::function<void(int)>& onRowsRead) {
+    engine::Document document;
+    generating(onRowsRead, [&] { document = engine::generate(*definition_.report, device, options); });
+    return document;
+}
+
+bool Report::layOutAsPdf(ReportPrinter::Pages& into, engine::GenerateOptions options) {
+    if (engine::showsPageCount(*definition_.report)) return false;
+    into.pdf = std::make_unique<AnonymousFile>(QStringLiteral("报表的 PDF"));
+    AnonymousFile& file = *into.pdf;
+    qint64& size = into.pdfSize;
+    render::PdfStream pdf(jobTitle(), [&file, &size](const char* data, qsizetype n) {
+        file.write(size, data, n);
+        size += n;
+    });
+    int written = 0;
+    bool needsQt = false;
+    options.onPagesDone = [&](engine::Document& laidOut, int finished) {
+        for (; written < finished; ++written) {
+            if (!pdf.addPage(laidOut, written)) {
+                needsQt = true;
+                throw Error(QStringLiteral("PDF 需要经 Qt 写出"));
+            }
+            laidOut.pages[size_t(written)] = {};
+        }
+        pdf.releaseUnheld();
+    };
+    engine::Document document;
+    try {
+        generating({}, [&] { document = engine::generate(*definition_.report, engine::measuringDevice(), options); });
+    } catch (const Error&) {
+        if (needsQt) return false;
+        throw;
+    }
+    into.count = document.pageCount();
+    into.paper = document.page.sizeMm();
+    if (into.count > 0) pdf.finish(document);
+    return true;
+}
+
+const ReportPrinter::Pages& Report::pages(bool stored) {
+    if (!pages_ || (stored && !pages_->stored)) {
+        pages_.reset();
         windows::ProgressWindow progress(jobTitle());
         engine::GenerateOptions options;
         options.onPage = [&progress](int page) { progress.setPage(page); };
-        // Measured on the device of print and PDF, as the built-in route's pages are.
-        pages_ = std::make_shared<const engine::Document>(generate(engine::measuringDevice(), options));
+        // Measured on the device of print and PDF, as the built-in route's pages are. Each page
+        // goes into the PDF as it ends, or is kept compactly in a store: a long report costs what
+        // a page does, not what the report does.
+        auto made = std::make_unique<ReportPrinter::Pages>();
+        if (stored || !layOutAsPdf(*made, options)) {
+            made = std::make_unique<ReportPrinter::Pages>();
+            made->stored = std::make_unique<engine::StoredDocument>();
+            engine::StoredDocument& into = *made->stored;
+            generating({}, [&] { engine::generateInto(into, *definition_.report, engine::measuringDevice(), options); });
+            made->count = into.pageCount();
+            made->paper = into.frame.page.sizeMm();
+        }
+        pages_ = std::move(made);
     }
     return *pages_;
 }
@@ -171,7 +230,7 @@ const engine::Document& Report::pages() {
 Status Report::pageCount(int* count) {
     return trap([&] {
         ensureApplication();
-        *count = pages().pageCount();
+        *count = pages().count;
     });
 }
 
@@ -203,9 +262,10 @@ Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Vari
 void Report::print(const PrintRequest& request) {
     try {
         printer_.print(
-            request, [this]() -> const engine::Document& { return pages(); }, jobTitle());
-    } catch (const Error& e) {
-        throw Error(failure(e.message()));
+            request, [this](bool stored) -> const ReportPrinter::Pages& { return pages(stored); }, jobTitle());
+    } catch (Error& e) {
+        place(e);
+        throw;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/Document.h"
 #include "engine/Generation.h"
+#include "engine/PageStore.h"
 #include "delivery/PrintDestination.h"
 #include "runtime/Object.h"
 #include "runtime/Ref.h"
@@ -91,20 +92,29 @@ public:
     // (ReportData::check).
     using TableCheck = ReportData::TableCheck;
     TableCheck checkTable(int index);
-    // "报表模板 <path>:<what>", the form of every failure of this report.
-    QString failure(const QString& what) const;
-    // Runs an automation method's body: an ostrivan::Error it throws is a failed status (failure()).
+    // A failure of this report: the error `what`, in this report's template ("报表模板 <path>:<what>").
+    Error failure(const QString& what) const;
+    // Adds this report's template to an error that passes through it.
+    void place(Error& error) const;
+    // Runs an automation method's body: an ostrivan::Error it throws is a failed status (place()).
     template <class Body>
     Status trap(Body&& body) const {
-        return trapErrors(std::forward<Body>(body), [this](const QString& what) { return failure(what); });
+        return trapErrors(std::forward<Body>(body), [this](Error& e) { place(e); });
     }
 
 private:
     explicit Report(templatefile::TemplateDefinition definition, Application* application);
     ~Report() override;
 
+    // Reads the tables afresh, gives the layout the parameters' values and runs `layOut`; errors
+    // name the template.
+    void generating(const std::function<void(int)>& onRowsRead, const std::function<void()>& layOut);
     // The pages of the current data and parameters, generated when something changed.
-    const engine::Document& pages();
+    // `stored`: the pages in a store (a print of a range or copies).
+    const ReportPrinter::Pages& pages(bool stored = false);
+    // All pages streamed into a PDF as they are laid out; false (nothing kept) when a page count
+    // or a face only Qt embeds needs the pages themselves.
+    bool layOutAsPdf(ReportPrinter::Pages& into, engine::GenerateOptions options);
     void changed() { pages_.reset(); }
     // The layout's title (else the template's base name) and parameter 1's value, bounded as every
     // job's title is.
@@ -114,7 +124,7 @@ private:
     Ref<Application> application_;
     ReportData data_;  // reads definition_'s tables
     std::vector<QVariant> parameterValues_;
-    std::shared_ptr<const engine::Document> pages_;
+    std::unique_ptr<ReportPrinter::Pages> pages_;
     ReportPrinter printer_;
 };
 

@@ -7,7 +7,9 @@
 #include "app/Error.h"
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
+#include "data/LoginRights.h"
 #include "data/ReadTransaction.h"
+#include "data/SqlText.h"
 #include "data/Statements.h"
 #include "engine/Report.h"
 
@@ -52,13 +54,16 @@ data::ADOConnection& ReportData::connectionFor(int index) {
         if (p.name.compare(kDataLinkProperty, Qt::CaseInsensitive) == 0) link = &p;
     if (!link)
         throw Error(
-            QStringLiteral("表“%1”没有连接属性“%2”,不知道从哪个数据库读取").arg(t.name, kDataLinkProperty));
+            QStringLiteral("表“%1”没有连接属性“%2”,不知道从哪个数据库读取").arg(t.name, kDataLinkProperty))
+            .aboutTable(t.name);
     if (link->value.type() != Variant::Type::Text)
         throw Error(QStringLiteral("表“%1”的连接属性“%2”应是文本,不是 %3")
-                        .arg(t.name, kDataLinkProperty, link->value.shown()));
+                        .arg(t.name, kDataLinkProperty, link->value.shown()))
+            .aboutTable(t.name);
     const QString path = link->value.toText().trimmed();
     if (path.isEmpty())
-        throw Error(QStringLiteral("表“%1”的数据链接文件(连接属性“%2”)为空").arg(t.name, kDataLinkProperty));
+        throw Error(QStringLiteral("表“%1”的数据链接文件(连接属性“%2”)为空").arg(t.name, kDataLinkProperty))
+            .aboutTable(t.name);
     auto found = connections_.find(path);
     if (found != connections_.end()) return *found->second;
     auto connection = std::make_unique<data::ADOConnection>();
@@ -66,8 +71,9 @@ data::ADOConnection& ReportData::connectionFor(int index) {
     connection->setDataLinkFile(path);
     try {
         connection->open();
-    } catch (const Error& e) {
-        throw Error(QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
+    } catch (Error& e) {
+        e.inTable(t.name);
+        throw;
     }
     return *connections_.emplace(path, std::move(connection)).first->second;
 }
@@ -92,17 +98,26 @@ QString ReportData::statementFor(int index, data::ADOConnection& connection,
         if (!v.isValid())
             throw Error(QStringLiteral("表“%1”要用的参数“%2”(第 %3 个)没有值")
                             .arg(t.name, parameter.name)
-                            .arg(parameterIndex + 1));
+                            .arg(parameterIndex + 1))
+                .aboutTable(t.name);
         return v;
     };
     if (t.isCommand()) {
+        // Read again by the rules of the server the data link reaches, which may differ from
+        // another's where the template passed.
+        const templatefile::CommandReading reading = templatefile::readCommand(
+            t, data::dialectOf(connection.database().driverName(), connection.serverName()));
+        if (!reading.problem.isEmpty())
+            throw Error(QStringLiteral("表“%1”的 sql 在 %2 上%3")
+                            .arg(t.name, connection.serverName(), reading.problem));
         for (int p : t.sqlParameters) values->append(valueOf(p));
-        return data::commandStatement(t.sql, connection.database());
+        return data::commandStatement(reading.text, connection.database());
     }
     const QString location = tables_[size_t(index)].location;
     if (!templatefile::isPlainIdentifier(location))
         throw Error(QStringLiteral("表“%1”的位置“%2”不是合法的表名或视图名(只能用字母、数字、下划线和“.”)")
-                        .arg(t.name, bounded(location)));
+                        .arg(t.name, bounded(location)))
+            .aboutTable(t.name);
     QStringList fields;
     for (const templatefile::TemplateFilter& f : t.where) {
         fields << f.field;
@@ -123,30 +138,32 @@ void ReportData::read(const std::vector<QVariant>& current, const std::function<
         if (!transactions.count(&connection)) {
             try {
                 transactions.emplace(&connection, std::make_unique<data::ReadTransaction>(connection));
-            } catch (const Error& e) {
-                throw Error(QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
+            } catch (Error& e) {
+                e.inTable(t.name);
+                throw;
             }
         }
         QVariantList values;
         auto query = std::make_unique<data::ADOQuery>(&connection);
         try {
             query->setSQL(statementFor(i, connection, current, false, &values));
-        } catch (const Error& e) {
-            throw Error(e.message().startsWith(QStringLiteral("表“"))
-                            ? e.message()
-                            : QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
+        } catch (Error& e) {
+            e.inTable(t.name);
+            throw;
         }
         query->setParameters(values);
         try {
             query->open();
-        } catch (const Error& e) {
+        } catch (Error& e) {
             // A server answers nothing more inside a transaction a statement failed in.
             transactions.erase(&connection);
             const QString location = tables_[size_t(i)].location;
             if (!t.isCommand() && !data::databaseHas(connection.database(), location))
                 throw Error(QStringLiteral("表“%1”要读的表或视图“%2”在数据库里不存在(%3)")
-                                .arg(t.name, bounded(location), connection.target()));
-            throw Error(QStringLiteral("表“%1”:%2").arg(t.name, e.message()));
+                                .arg(t.name, bounded(location), connection.target()))
+                    .aboutTable(t.name);
+            e.inTable(t.name);
+            throw;
         }
         rows += query->rowCount();
         if (onRowsRead) onRowsRead(rows);
@@ -164,7 +181,7 @@ ReportData::TableCheck ReportData::check(int index, const std::vector<QVariant>&
     try {
         connection = &connectionFor(index);
     } catch (const Error& e) {
-        check.problems.push_back({QString(), e.message()});
+        check.problems.push_back({QString(), e.messageInside()});
         return check;
     }
     if (!t.isCommand()) {
@@ -190,6 +207,20 @@ ReportData::TableCheck ReportData::check(int index, const std::vector<QVariant>&
                      QStringLiteral("字段“%1”不在表或视图“%2”中").arg(t.orderBy[j], location)});
         if (!check.problems.empty()) return check;
     }
+    // Said once for each connection, at the first table that reads through it.
+    if (index == 0) rightsChecked_.clear();
+    if (rightsChecked_.insert(connection).second) {
+        try {
+            const QStringList rights = data::serverRights(*connection);
+            if (!rights.isEmpty())
+                check.problems.push_back(
+                    {QString(), QStringLiteral("数据链接的登录(%1)有%2:模板的查询虽只读,也能用它读或写服务器上的文件、"
+                                               "运行服务器上的程序;请给模板一个只能读这几张表的角色")
+                                    .arg(connection->target(), rights.join(QStringLiteral("、")))});
+        } catch (const Error& e) {
+            check.problems.push_back({QString(), e.message()});
+        }
+    }
     try {
         data::ReadTransaction reads(*connection);
         QVariantList values;
@@ -203,7 +234,7 @@ ReportData::TableCheck ReportData::check(int index, const std::vector<QVariant>&
         }
         check.read = true;
     } catch (const Error& e) {
-        check.problems.push_back({t.isCommand() ? QStringLiteral(".sql") : QString(), e.message()});
+        check.problems.push_back({t.isCommand() ? QStringLiteral(".sql") : QString(), e.messageInside()});
     }
     return check;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,7 @@ private:
     std::vector<TableState> tables_;
     std::map<QString, std::unique_ptr<data::ADOConnection>> connections_;  // by data link file
     std::vector<std::unique_ptr<data::ADOQuery>> queries_;
+    std::set<const data::ADOConnection*> rightsChecked_;  // connections whose login check has said
 };
 
 }  // namespace ostrivan::runtime

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <map>
 #include <optional>
@@ -116,10 +115,8 @@ private:
                            .arg(bounded(field), table, bounded(found->second->join(QStringLiteral(", "))));
             return info;
         };
-        for (const QString& problem : templatefile::expressionProblems(report_.definition(), lookup)) {
-            const qsizetype space = problem.indexOf(u' ');
-            add(problem.left(space), problem.mid(space + 1));
-        }
+        for (const Error& problem : templatefile::expressionProblems(report_.definition(), lookup))
+            add(problem.jsonPath(), problem.detail());
     }
 
     Report& report_;
@@ -134,13 +131,9 @@ std::vector<TemplateProblem> checkTemplate(Report& report) {
     return Checker(report).run();
 }
 
-TemplateProblem readingProblem(const QString& readerMessage) {
-    // "报表模板 <file> 无效:$.tables[1].filter 是未知的项": the path, and what is said of it.
-    static const QRegularExpression located(QStringLiteral("无效:(\\$[A-Za-z0-9_.\\[\\]]*)\\s*(.*)$"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = located.match(readerMessage);
-    if (m.hasMatch()) return {m.captured(1), m.captured(2).isEmpty() ? readerMessage : m.captured(2)};
-    return {QStringLiteral("$"), readerMessage};
+TemplateProblem readingProblem(const Error& error) {
+    if (error.jsonPath().isEmpty()) return {QStringLiteral("$"), error.message()};
+    return {error.jsonPath(), error.messageInside()};
 }
 
 }  // namespace ostrivan::runtime

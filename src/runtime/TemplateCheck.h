@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "app/Error.h"
+
 #include <vector>
 
 namespace ostrivan::runtime {
@@ -27,8 +29,8 @@ struct TemplateProblem {
 std::vector<TemplateProblem> checkTemplate(Report& report);
 
 // A template that cannot be read at all (malformed JSON, an unknown key, a missing picture: the
-// reader stops at the first fault) as the one problem it is, its JSON path taken from the
-// reader's message ("$" when it names none).
-TemplateProblem readingProblem(const QString& readerMessage);
+// reader stops at the first fault) as the one problem it is, at the JSON path the reader's error
+// carries ("$" and the whole message when it has none: the file itself is wrong).
+TemplateProblem readingProblem(const Error& error);
 
 }  // namespace ostrivan::runtime

@@ -11,6 +11,7 @@ DesignerSettings DesignerSettings::fromEnvironment() {
     DesignerSettings s;
     s.templateFile = qEnvironmentVariable("OSTRIVAN_TEMPLATE");
     s.check = qEnvironmentVariable("OSTRIVAN_TEMPLATE_CHECK") == u"1";
+    s.templateRequired = qEnvironmentVariable("OSTRIVAN_TEMPLATE_REQUIRED") == u"1";
     const QString lines = QString::fromUtf8(qgetenv("OSTRIVAN_TEMPLATE_PARAMETERS"));
     for (const QString& line : lines.split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype equals = line.indexOf(u'=');

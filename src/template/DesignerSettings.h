@@ -15,10 +15,14 @@ namespace ostrivan::templ {
 //   OSTRIVAN_TEMPLATE_PARAMETERS  "NAME=VALUE" lines (UTF-8): values of parameter fields other than
 //                                 field 1, which the work-order id fills
 //   OSTRIVAN_TEMPLATE_CHECK       "1": check the template against its database instead of printing
+//   OSTRIVAN_TEMPLATE_REQUIRED    "1": a template that is not there (no plain file at its path) fails
+//                                 the call with the notice's text, instead of the notice and a call
+//                                 that ends normally with nothing printed (ostrivan-print sets it)
 struct DesignerSettings {
     QString templateFile;
     QList<QPair<QString, QString>> parameters;  // name, value as written
     bool check = false;
+    bool templateRequired = false;
 
     // Read afresh for each call; a parameter line without "=" or a name is an error saying which.
     static DesignerSettings fromEnvironment();

@@ -1,6 +1,8 @@
 #include "template/crystalshow.h"
 
+#include <QAction>
 #include <QHideEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPixmap>
 #include <QShowEvent>
@@ -16,12 +18,13 @@
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
-#include "windows/NativeWindowWatch.h"
 #include "runtime/CallLog.h"
 #include "runtime/Report.h"
 #include "runtime/Status.h"
 #include "runtime/viewer/ReportViewer.h"
 #include "ui_crystalshow.h"
+#include "windows/NativeWindowWatch.h"
+#include "windows/ViewMemory.h"
 
 namespace ostrivan::templ {
 
@@ -60,6 +63,11 @@ constexpr Setting kStoredOff[] = {
 // buttons.
 constexpr int kToolbarIndent = 13 + 25 + 6;
 
+// Where the user left the last window in this host process (restored size and place).
+windows::ViewMemory& placement() {
+    return windows::ViewMemory::of("crystalshow");
+}
+
 }  // namespace
 
 QPixmap Tfrmcryshow::printerGlyph() {
@@ -74,8 +82,9 @@ Tfrmcryshow::Tfrmcryshow(QWidget* owner)
     // the viewer's top-left corner (outside the layout).
     Ui::Tfrmcryshow form;
     form.setupUi(this);
-    // The restored size and place; it opens maximised.
+    // The restored size and place (the last window's, once there was one); it opens maximised.
     move(203, 155);
+    placement().placeWindow(*this);
     Panel2 = form.Panel2;
     crv = form.crv;
     Panel1 = form.Panel1;
@@ -86,6 +95,16 @@ Tfrmcryshow::Tfrmcryshow(QWidget* owner)
     connect(RzMenuToolbarButton2, &QToolButton::clicked, this,
             [this] { runHandler(&Tfrmcryshow::RzMenuToolbarButton2Click); });
     Panel1->raise();
+    // Ctrl+W closes, as Esc and the title bar do.
+    auto* close = new QAction(this);
+    close->setObjectName(QStringLiteral("closeWindow"));
+    QList<QKeySequence> closeKeys{QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!closeKeys.contains(keys)) closeKeys << keys;
+    close->setShortcuts(closeKeys);
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
     setTabOrder(Panel2, crv);
     setTabOrder(crv, RzMenuToolbarButton2);
 
@@ -157,6 +176,7 @@ void Tfrmcryshow::hideEvent(QHideEvent* event) {
     // Closed by the title bar, Esc or the run: a view still being built stops, and the modal
     // show returns once it has unwound.
     if (crv) crv->stop();
+    if (!event->spontaneous()) placement().rememberPlace(*this);
     QDialog::hideEvent(event);
 }
 

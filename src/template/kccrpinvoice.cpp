@@ -44,6 +44,17 @@ void showPreview(runtime::Report& report) {
     window.ShowModal();
 }
 
+// Empty when a plain file stands at `path`; else the missing-template notice, and where something
+// else stands there (a folder, a FIFO), what it is. A FIFO or a device is never opened: opening
+// one waits for a writer or never ends.
+QString missingTemplate(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isFile()) return {};
+    const QString notice = path + QStringLiteral("文件不存在!");
+    if (!info.exists()) return notice;
+    return notice + (info.isDir() ? QStringLiteral("(这是一个文件夹,不是文件)") : QStringLiteral("(不是普通文件)"));
+}
+
 }  // namespace
 
 TFrmKCcrpinvoice::TFrmKCcrpinvoice() {
@@ -104,7 +115,7 @@ int parameterPosition(runtime::Report& report, const QString& name) {
         if (own == name) return position;
         names << own;
     }
-    throw Error(
+    throw report.failure(
         QStringLiteral("模板没有名为“%1”的参数字段(它有:%2)")
             .arg(bounded(name), names.isEmpty() ? QStringLiteral("没有参数字段") : names.join(u'、')));
 }
@@ -118,15 +129,21 @@ void setDesignerParameter(runtime::Report& report, int position, const QString& 
     check(fields->Item(position, &field));
     {
         if (position == 1)
-            throw Error(QStringLiteral("参数“%1”是第 1 个参数字段,它取维修单号(--id)").arg(name));
+            throw report.failure(QStringLiteral("参数“%1”是第 1 个参数字段,它取维修单号(--id)").arg(name));
         int type = 0;
         check(field->ValueType(&type));
         if (type == runtime::Report::NumberValue) {
+            // A number field takes a 32-bit integer, read by the host's rules for ids; what does
+            // not convert is said in the words of the other kinds' values.
             int number = 0;
             try {
                 number = strToInt(value);
-            } catch (const Error& e) {
-                throw Error(QStringLiteral("参数“%1”是数值参数:%2").arg(name, e.message()));
+            } catch (const Error&) {
+                throw report.failure(
+                    QStringLiteral("参数“%1”(第 %2 个)是数值参数,值 “%3” 不合用(应是 -2147483648 到 2147483647 之间的整数)")
+                        .arg(name)
+                        .arg(position)
+                        .arg(bounded(value)));
             }
             check(field->SetCurrentValue(Variant(number), Variant(type)));
         } else {
@@ -144,20 +161,18 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
             body();
         } catch (const Error& e) {
             // The lines are headed by the template's path already.
-            const QString own = QStringLiteral("报表模板 %1:").arg(bounded(path));
-            problems.push_back(
-                {where, e.message().startsWith(own) ? e.message().mid(own.size()) : e.message()});
+            problems.push_back({e.jsonPath().isEmpty() ? where : e.jsonPath(), e.messageInside()});
         }
     };
-    if (!QFileInfo(path).isFile()) {
-        problems.push_back({QStringLiteral("$"), path + QStringLiteral("文件不存在!")});
+    if (const QString missing = missingTemplate(path); !missing.isEmpty()) {
+        problems.push_back({QStringLiteral("$"), missing});
     } else {
         ensureApplication();
         Ref<runtime::Application> application = runtime::Application::runningOrNew();
         Ref<runtime::Report> report;
         const runtime::Status opened = application->OpenReport(path, &report);
         if (opened.isFailed()) {
-            problems.push_back(runtime::readingProblem(opened.description()));
+            problems.push_back(runtime::readingProblem(*opened.error()));
         } else {
             Ref<runtime::Database> database;
             Ref<runtime::DatabaseTables> tables;
@@ -207,7 +222,9 @@ void PrintReportTemplate(const QString& MaintainId, const QString& ReportName, b
         checkReportTemplate(path, MaintainId, DataLinkFile, designer);
         return;
     }
-    if (!QFileInfo(path).isFile()) {
+    if (const QString missing = missingTemplate(path); !missing.isEmpty()) {
+        // A caller that must know nothing printed (ostrivan-print) asks for an error instead.
+        if (designer.templateRequired) throw Error(missing);
         // The one notice the run composes itself; the call still ends normally.
         showInfoMessage(path + QStringLiteral("文件不存在!"));
         return;

@@ -67,8 +67,8 @@ std::vector<QVariant> parameterValues(const TemplateDefinition& t, std::vector<Q
     return given;
 }
 
-QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& columns) {
-    QStringList problems;
+std::vector<Error> expressionProblems(const TemplateDefinition& t, const ColumnLookup& columns) {
+    std::vector<Error> problems;
     const engine::Report& report = *t.report;
     for (const engine::ExpressionUse& use : report.expressions) {
         // Bare names read the band's own table: a sub-detail's, else the master's.
@@ -114,8 +114,10 @@ QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& 
             return info;
         };
         QString error;
-        checkExpression(*use.expression, names, &error);
-        if (!error.isEmpty()) problems << use.path + u' ' + error;
+        const engine::ValueType type = checkExpression(*use.expression, names, &error);
+        // With the columns' types known, a condition must be true / false and a sum must add numbers.
+        if (error.isEmpty()) error = engine::unfitType(use.wanted, type);
+        if (!error.isEmpty()) problems.push_back(Error(error).at(use.path));
     }
     return problems;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/Error.h"
 #include "engine/expression/ExpressionChecker.h"
 
 namespace ostrivan::templatefile {
@@ -22,7 +23,7 @@ using ColumnLookup = std::function<engine::NameInfo(const QString& table, const 
 // template's own names: parameters by their kind, tables by name, and with `columns` given the
 // columns too (without: a column's type is known when the report runs). Each problem is one line,
 // "<JSON path> 第 N 个字符处…"; none: the expressions fit.
-QStringList expressionProblems(const TemplateDefinition& t, const ColumnLookup& columns = {});
+std::vector<Error> expressionProblems(const TemplateDefinition& t, const ColumnLookup& columns = {});
 
 // The values of a template's parameters: `given` (the caller's, by position), and for each
 // parameter the caller left without one its default, worked out from the parameters before it

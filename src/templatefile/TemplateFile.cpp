@@ -25,7 +25,6 @@ namespace {
 // (SELECT, WITH, a parenthesised SELECT) or a stored procedure's call (EXEC), alone, naming no
 // verb that writes. What a procedure does rests on the data link login's rights.
 QString notAQuery(const data::SqlShape& shape) {
-    if (shape.moreThanOne) return QStringLiteral("只能是一条查询语句(“;”后面还有语句)");
     static const QStringList starts{"SELECT", "WITH", "EXEC", "EXECUTE"};
     if (shape.words.isEmpty() || !starts.contains(shape.words.first()))
         return QStringLiteral("应是查询语句(以 SELECT、WITH 或 EXEC 开头),不是“%1”")
@@ -34,6 +33,22 @@ QString notAQuery(const data::SqlShape& shape) {
                                     "ALTER",  "DROP",   "TRUNCATE", "GRANT", "REVOKE"};
     for (const QString& word : shape.words)
         if (writes.contains(word)) return QStringLiteral("是只读的查询,不能有“%1”").arg(word);
+    return {};
+}
+
+// Why the statement is not one read-only query as a server of `dialect` reads it, or empty.
+// Sets `end` to where a closing ";" stands (-1: none) and `marks` to the number of "?".
+QString statementProblem(const QString& sql, data::SqlDialect dialect, qsizetype* end, int* marks) {
+    if (sql.contains(QChar(0))) return QStringLiteral("不能有空字符(U+0000)");
+    const data::SqlShape shape = data::scanSql(sql, dialect);
+    if (shape.moreThanOne) return QStringLiteral("只能是一条查询语句(“;”后面还有语句)");
+    if (shape.settingDependent)
+        return QStringLiteral("'...' 里的 \\' 在 PostgreSQL 上怎样读取决于服务器的 standard_conforming_strings "
+                              "设置,无法确定文本在哪里结束;引号请写成 ''(或用 E'...')");
+    const QString why = notAQuery(shape);
+    if (!why.isEmpty()) return why;
+    *end = shape.end;
+    *marks = int(shape.marks.size());
     return {};
 }
 
@@ -171,18 +186,21 @@ void TemplateReader::readTables(const QJsonObject& root, TemplateDefinition& t) 
             for (qsizetype j = 0; j < params.size(); ++j)
                 table.sqlParameters.push_back(
                     parameter(params[j], QStringLiteral("%1.parameters[%2]").arg(path).arg(j), t));
-            const data::SqlShape shape = data::scanSql(table.sql);
-            // The library only reads: one query, never a second statement behind it.
-            const QString why = notAQuery(shape);
-            if (!why.isEmpty()) fail(path + ".sql", why);
-            // What follows the ";" is blanks and comments: left out, so that every driver runs the
-            // same statement (SQLite refuses any text after one).
-            if (shape.end >= 0) table.sql.truncate(shape.end);
-            const int marks = int(shape.marks.size());
-            if (marks != int(table.sqlParameters.size()))
-                fail(path + ".parameters", QStringLiteral("有 %1 项,而 sql 里有 %2 个“?”")
-                                               .arg(table.sqlParameters.size())
-                                               .arg(marks));
+            // The library only reads: one query, never a second statement behind it. Which server
+            // runs it is the data link's to say, at print: a statement no server would read as one
+            // query is refused here, with its JSON path; the server's own reading is checked again
+            // before it is sent, and PostgreSQL itself holds it to one statement.
+            CommandReading first;
+            bool readable = false;
+            bool firstRead = false;
+            for (const data::SqlDialect dialect :
+                 {data::SqlDialect::PostgreSQL, data::SqlDialect::SQLite, data::SqlDialect::SqlServer}) {
+                const CommandReading reading = readCommand(table, dialect);
+                if (!firstRead) first = reading;
+                firstRead = true;
+                readable = readable || reading.problem.isEmpty();
+            }
+            if (!readable) fail(path + (first.inParameters ? ".parameters" : ".sql"), first.problem);
         } else {
             for (const char* key : {"sql", "parameters"})
                 if (o.contains(key))
@@ -277,10 +295,9 @@ TemplateDefinition TemplateReader::read(const QByteArray& json) {
             json_.source(), QStringLiteral("$.layout"), baseDir_, QStringLiteral("报表模板"), {}, version});
     checkDataSets(layout, t);
     // Expressions read the template's own parameters (by their kinds) and tables.
-    const QStringList problems = expressionProblems(t);
-    if (!problems.isEmpty()) {
-        const qsizetype space = problems.first().indexOf(u' ');
-        fail(problems.first().left(space), problems.first().mid(space + 1));
+    const std::vector<Error> problems = expressionProblems(t);
+    if (!problems.empty()) {
+        fail(problems.front().jsonPath(), problems.front().detail());
     }
     return t;
 }
@@ -301,6 +318,23 @@ engine::ValueType parameterType(TemplateParameter::Kind kind) {
 
 bool TemplateTable::isCommand() const {
     return isCommandTableName(name);
+}
+
+CommandReading readCommand(const TemplateTable& table, data::SqlDialect dialect) {
+    CommandReading reading;
+    qsizetype end = -1;
+    int marks = 0;
+    reading.problem = statementProblem(table.sql, dialect, &end, &marks);
+    if (reading.problem.isEmpty() && marks != int(table.sqlParameters.size())) {
+        reading.inParameters = true;
+        reading.problem =
+            QStringLiteral("有 %1 项,而 sql 里有 %2 个“?”").arg(table.sqlParameters.size()).arg(marks);
+    }
+    if (!reading.problem.isEmpty()) return reading;
+    // What follows the ";" is blanks and comments: left out, so that every driver runs the same
+    // statement (SQLite refuses any text after one, psqlODBC would split there).
+    reading.text = end >= 0 ? table.sql.left(end) : table.sql;
+    return reading;
 }
 
 bool isCommandTableName(const QString& name) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/SqlText.h"
 #include "engine/Report.h"
 #include "engine/expression/Expression.h"
 
@@ -51,6 +52,16 @@ struct TemplateDefinition {
 
 // The type a parameter of this kind has in expressions.
 engine::ValueType parameterType(TemplateParameter::Kind kind);
+
+// A command table's statement as a server of `dialect` reads it: one read-only query with as many
+// "?" as the table has parameters. `text` is the statement to send (a closing ";" left off), or
+// empty with `problem` saying what is wrong (`inParameters`: the count of "?" and parameters differ).
+struct CommandReading {
+    QString text;
+    QString problem;
+    bool inParameters = false;
+};
+CommandReading readCommand(const TemplateTable& table, data::SqlDialect dialect);
 
 // A command table: the name starts with the two characters "命令" or is exactly "Command"
 // (letter case counts).

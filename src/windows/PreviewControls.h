@@ -74,6 +74,8 @@ private:
     QLineEdit* searchBox_ = nullptr;
     TextFinder finder_;
     std::vector<QMetaObject::Connection> viewConnections_;
+    int shownPage_ = -1;  // what the page box and the zoom box last read out
+    QString shownZoom_;
 };
 
 }  // namespace ostrivan::windows

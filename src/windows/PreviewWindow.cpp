@@ -67,13 +67,19 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
     connect(printAction_, &QAction::triggered, this, &PreviewWindow::triggerPrint);
     closeAction_ = new QAction(QStringLiteral("关闭"), this);
     closeAction_->setObjectName(QStringLiteral("close"));
-    closeAction_->setShortcut(Qt::Key_Escape);
+    // Ctrl+W on every desktop, whatever the platform's own close keys are.
+    QList<QKeySequence> closeKeys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!closeKeys.contains(keys)) closeKeys << keys;
+    closeAction_->setShortcuts(closeKeys);
+    closeAction_->setToolTip(QStringLiteral("关闭 (Esc, Ctrl+W)"));
     connect(closeAction_, &QAction::triggered, this, &QWidget::close);
     for (QAction* a : {printAction_, closeAction_}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
 
+    toolbar_->setIconSize(QSize(16, 16));
     for (const char* entry : kToolbar) {
         const QLatin1String name(entry);
         if (name == QLatin1String("|"))
@@ -113,6 +119,9 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
     auto rememberZoom = [this] { memory().remember(*view_); };
     connect(view_, &PreviewPageView::zoomChanged, this, rememberZoom);
     connect(controls_->action("continuous"), &QAction::toggled, this, rememberZoom);
+    // Where the user left the last one; the first time the .ui file's size, widened to the toolbar
+    // (whose width the fonts decide), so no command hides behind its » button.
+    if (!memory().placeWindow(*this)) resize(qMax(width(), toolbar_->sizeHint().width()), height());
 
     view_->setFocus();
 }
@@ -160,7 +169,10 @@ void PreviewWindow::setPrintHandler(std::function<void(const delivery::PrintChoi
 
 void PreviewWindow::open() {
     requireWindows(QStringLiteral("打印预览窗口“%1”").arg(windowTitle()));
-    showNormal();
+    if (windowState() & Qt::WindowMaximized)
+        show();  // maximised as the last one was left
+    else
+        showNormal();
     raise();
     activateWindow();
 }
@@ -176,7 +188,10 @@ void PreviewWindow::showAndWait() {
         loop.exec();
     }
     // The loop also ends when the application quits; the window must not outlive the wait.
-    if (isVisible()) hide();
+    if (isVisible()) {
+        memory().rememberPlace(*this);
+        hide();
+    }
 }
 
 int PreviewWindow::pageCount() const {
@@ -305,7 +320,9 @@ void PreviewWindow::showContextMenu(const QPoint& globalPos) {
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
-    if (event->isAccepted()) emit closed();
+    if (!event->isAccepted()) return;
+    memory().rememberPlace(*this);
+    emit closed();
 }
 
 }  // namespace ostrivan::windows

@@ -88,6 +88,14 @@ int PrintDialog::lastPage() const {
     return all_->isChecked() ? pageCount_ : qMax(from_->value(), to_->value());
 }
 
+bool PrintDialog::allPages() const {
+    return all_->isChecked();
+}
+
+void PrintDialog::setAllPagesText(const QString& text) {
+    all_->setText(text);
+}
+
 int PrintDialog::copies() const {
     return copies_->value();
 }

@@ -26,6 +26,9 @@ public:
 
     int firstPage() const;  // 1-based
     int lastPage() const;
+    bool allPages() const;  // "全部" chosen
+    // What "全部" says (by default: 全部(共 N 页)).
+    void setAllPagesText(const QString& text);
     int copies() const;
     bool collated() const;
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QWidget>
 
 namespace ostrivan::windows {
 
@@ -22,6 +23,15 @@ void ViewMemory::remember(const PreviewPageView& view) {
     zoomMode = view.zoomMode();
     zoomPercent = view.zoomPercent();
     layout = view.pageLayout();
+}
+
+void ViewMemory::rememberPlace(const QWidget& window) {
+    placement = window.saveGeometry();
+}
+
+bool ViewMemory::placeWindow(QWidget& window) const {
+    // A screen that is gone since puts the window back on one that is there.
+    return !placement.isEmpty() && window.restoreGeometry(placement);
 }
 
 void ViewMemory::applyTo(PreviewPageView& view) const {

@@ -26,6 +26,11 @@
 #include "data/ADOConnection.h"
 #include "data/ADOQuery.h"
 #include "data/DateTimeValue.h"
+#include "data/LoginRights.h"
+
+#ifdef OSTRIVAN_WITH_POSTGRES
+#include "PostgresParse.h"
+#endif
 
 using ostrivan::Error;
 using ostrivan::data::ADOConnection;
@@ -314,6 +319,23 @@ TEST_P(Query, ARejectedStatementCarriesTheServersMessage) {
     EXPECT_EQ(query.rowCount(), 0);
 }
 
+// A statement that never ends (a recursive query without a stop) is stopped at its time limit on
+// every database, SQLite too, with one message that says so; the connection serves the next one.
+TEST_P(Query, ARunawayStatementStopsAtItsTimeLimit) {
+    query.setCommandTimeout(1);
+    query.setSQL(QStringLiteral(
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT max(n) AS m FROM r"));
+    try {
+        query.open();
+        FAIL() << "the statement came to an end";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("查询超过了 1 秒的时限,已被停止"))) << e.what();
+    }
+    EXPECT_FALSE(query.active());
+    run(QStringLiteral("SELECT site FROM prjmaintain WHERE id = ?"), QStringLiteral("1001"));
+    EXPECT_EQ(query.rowCount(), 1);
+}
+
 #ifndef OSTRIVAN_WITH_POSTGRES
 INSTANTIATE_TEST_SUITE_P(Sqlite, Query, ::testing::Values(Backend::Sqlite), backendName);
 #else
@@ -333,7 +355,7 @@ TEST(PostgresQuery, LargeDecimalsKeepEveryDigit) {
 }
 
 // A statement that takes longer than the command timeout is cancelled by the server, through QPSQL
-// and through psqlODBC, and the connection serves the next statement.
+// and through psqlODBC, with a message that says so, and the connection serves the next statement.
 TEST(PostgresQuery, StatementOverTheCommandTimeoutIsCancelled) {
     for (bool odbc : {false, true}) {
         SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
@@ -347,7 +369,7 @@ TEST(PostgresQuery, StatementOverTheCommandTimeoutIsCancelled) {
             q.open();
             ADD_FAILURE() << "a 20 s statement ran to its end";
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("statement timeout"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("查询超过了 1 秒的时限"))) << e.what();
         }
         EXPECT_FALSE(q.active());
         q.setParameter(QStringLiteral("0"));
@@ -423,7 +445,7 @@ TEST(PostgresQuery, CommandTimeoutHoldsWhileAnotherSessionLocksTheTable) {
                 q.open();
                 ADD_FAILURE() << "the query waited until the lock was gone";
             } catch (const Error& e) {
-                EXPECT_TRUE(e.message().contains(QStringLiteral("statement timeout"))) << e.what();
+                EXPECT_TRUE(e.message().contains(QStringLiteral("查询超过了 1 秒的时限"))) << e.what();
             }
             EXPECT_FALSE(q.active());
         }
@@ -457,25 +479,29 @@ TEST(PostgresQuery, NoCommandTimeoutAfterOneWithATimeout) {
     }
 }
 
-// The layer only reads: a statement that would change data is refused by the server, also one
-// hidden behind a query in the same text, and the rows stay as they were.
+// The layer only reads: a statement that would change data is refused by the server, and a second
+// statement behind a query never reaches it (QPSQL: the server parses one statement only; psqlODBC
+// would split a text at its ";" and send the parts as one simple query: refused before it is
+// sent), however its quotes and comments are written. The rows stay as they were, seen from
+// another session.
 TEST(PostgresQuery, SessionsOnlyRead) {
     const ostrivan::test::PostgresCopy copy;
     ASSERT_TRUE(copy.ready()) << copy.failure().toStdString();
+    auto outside = [&] {
+        ADOConnection other;
+        other.setConnectionString(ostrivan::test::postgresInitString(copy.name(), false));
+        ADOQuery q(&other);
+        q.setSQL(QStringLiteral("SELECT (SELECT COUNT(*) FROM prjmaterial) + (SELECT COUNT(*) FROM prjconf) AS n"));
+        q.open();
+        return q.fieldAsString(QStringLiteral("n"));
+    };
+    const QString before = outside();
     for (bool odbc : {false, true}) {
         SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
         ADOConnection c;
         c.setConnectionString(ostrivan::test::postgresInitString(copy.name(), odbc));
         ADOQuery q(&c);
-        auto materials = [&] {
-            q.setSQL(QStringLiteral("SELECT * FROM prjmaterial WHERE maintain_id = ?"));
-            q.setParameters({1001});
-            q.open();
-            return q.rowCount();
-        };
-        ASSERT_EQ(materials(), 2);
         for (const char* sql : {"DELETE FROM prjmaterial WHERE maintain_id = ?",
-                                "SELECT 1 AS n WHERE 1 = ?; DELETE FROM prjmaterial WHERE maintain_id = 1001",
                                 "UPDATE prjmaterial SET amount = 0 WHERE maintain_id = ?"}) {
             SCOPED_TRACE(sql);
             q.setSQL(QString::fromUtf8(sql));
@@ -487,21 +513,39 @@ TEST(PostgresQuery, SessionsOnlyRead) {
                 EXPECT_TRUE(e.message().contains(QStringLiteral("read-only"))) << e.what();
             }
         }
-        EXPECT_EQ(materials(), 2);
+        for (const char* sql :
+             {"SELECT 1 AS n WHERE 1 = ?; DELETE FROM prjmaterial WHERE maintain_id = 1001",
+              "SELECT (ARRAY[1])[length(']')] AS a WHERE 1 = ?; COMMIT; BEGIN READ WRITE; "
+              "DELETE FROM prjconf; COMMIT; SELECT 'x' AS \"TeamNm\"",
+              "SELECT 'x' AS \"TeamNm\" WHERE 1 = ? --\r; COMMIT; BEGIN READ WRITE; DELETE FROM prjconf; COMMIT",
+              "SELECT 1 AS n WHERE 1 = ? /* /* */ */ ; COMMIT; BEGIN READ WRITE; DELETE FROM prjmaterial; COMMIT"}) {
+            SCOPED_TRACE(sql);
+            q.setSQL(QString::fromUtf8(sql));
+            q.setParameters({1001});
+            try {
+                q.open();
+                ADD_FAILURE() << "the text ran";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(odbc ? QStringLiteral("语句里不能有“;”")
+                                                      : QStringLiteral("cannot insert multiple commands")))
+                    << e.what();
+            }
+        }
         q.setSQL(QStringLiteral("SELECT SUM(amount) AS s FROM prjmaterial WHERE maintain_id = ?"));
         q.setParameters({1001});
         q.open();
         EXPECT_EQ(q.fieldAsString(QStringLiteral("s")), QStringLiteral("118.1"));
     }
+    EXPECT_EQ(outside(), before);
 }
 
 // The server's notices and warnings are not the host's business: libpq would print them on the
-// host's standard error. A stray COMMIT after the query draws a WARNING from the server.
+// host's standard error. Releasing an advisory lock the session does not hold draws a WARNING.
 TEST(PostgresQuery, ServerWarningsStayOffTheHostsStandardError) {
     ADOConnection c;
     c.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), false));
     ADOQuery q(&c);
-    q.setSQL(QStringLiteral("SELECT 1 AS n WHERE 1 = ?; COMMIT"));
+    q.setSQL(QStringLiteral("SELECT 1 AS n WHERE 1 = ? AND pg_advisory_unlock(4711) IS NOT NULL"));
     q.setParameters({1});
     QTemporaryFile captured;
     ASSERT_TRUE(captured.open());
@@ -516,6 +560,39 @@ TEST(PostgresQuery, ServerWarningsStayOffTheHostsStandardError) {
     const QByteArray written = captured.readAll();
     EXPECT_FALSE(written.contains("WARNING")) << written.constData();
     EXPECT_EQ(q.rowCount(), 1);
+}
+
+// A login that may read the server's files or run its programs is named: a read-only statement
+// could still use those rights. The tests' own login has none of them.
+TEST(PostgresConnection, ALoginWithServerRightsIsNamed) {
+    using ostrivan::test::serviceSetting;
+    ADOConnection plain;
+    plain.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), false));
+    EXPECT_EQ(ostrivan::data::serverRights(plain), QStringList());
+    PGconn* admin = ostrivan::test::connectToTestServer(serviceSetting("postgres", "SOCKET"),
+                                                        serviceSetting("postgres", "PORT"), QStringLiteral("postgres"),
+                                                        QString(), QStringLiteral("postgres"));
+    ASSERT_NE(admin, nullptr);
+    PGresult* made = PQexec(admin,
+                            "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'ostrivan_files') THEN "
+                            "CREATE ROLE ostrivan_files LOGIN PASSWORD 'files-pw'; END IF; END$$;"
+                            "GRANT pg_read_server_files, pg_execute_server_program TO ostrivan_files");
+    ASSERT_EQ(PQresultStatus(made), PGRES_COMMAND_OK) << PQresultErrorMessage(made);
+    PQclear(made);
+    PQfinish(admin);
+    for (bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
+        QString init = ostrivan::test::postgresInitString(QStringLiteral("maint"), odbc);
+        init.replace(QStringLiteral("User ID=ostrivan;"), QStringLiteral("User ID=ostrivan_files;"));
+        init.replace(u'"' + serviceSetting("postgres", "PASSWORD").replace(u'"', QStringLiteral("\"\"")) + u'"',
+                     QStringLiteral("files-pw"));
+        ADOConnection c;
+        c.setConnectionString(init);
+        const QStringList rights = ostrivan::data::serverRights(c);
+        ASSERT_EQ(rights.size(), 2) << rights.join(u' ').toStdString();
+        EXPECT_TRUE(rights[0].startsWith(QStringLiteral("pg_read_server_files")));
+        EXPECT_TRUE(rights[1].startsWith(QStringLiteral("pg_execute_server_program")));
+    }
 }
 
 TEST(PostgresConnection, WrongPasswordIsRefusedWithoutShowingIt) {

@@ -171,7 +171,8 @@ struct FailureCase {
     const char* what;
     QString server;
     QString queue;
-    QStringList expected;  // every fragment must be in the message
+    QStringList expected;  // every fragment must be in the message, before CUPS's own answer
+    bool cupsAnswers;      // the message ends with CUPS's text, marked as CUPS's
 };
 
 TEST_F(PdfDeliveryTest, FailuresNameTheQueueOrServer) {
@@ -179,23 +180,28 @@ TEST_F(PdfDeliveryTest, FailuresNameTheQueueOrServer) {
         {"rejecting queue",
          cups.server,
          cups.rejectingQueue,
-         {cups.rejectingQueue, QStringLiteral("不接受打印作业"), QStringLiteral("rejects every job")}},
+         {cups.rejectingQueue, QStringLiteral("不接受打印作业"), QStringLiteral("rejects every job")},
+         false},
         {"stopped queue",
          cups.server,
          cups.stoppedQueue,
-         {cups.stoppedQueue, QStringLiteral("已停止"), QStringLiteral("stopped for maintenance"), cups.server}},
+         {cups.stoppedQueue, QStringLiteral("已停止"), QStringLiteral("stopped for maintenance"), cups.server},
+         false},
         {"queue that asks for a password",
          cups.server,
          cups.securedQueue,
-         {cups.securedQueue, QStringLiteral("要求登录后才能打印"), cups.server}},
+         {cups.securedQueue, QStringLiteral("要求登录后才能打印"), cups.server},
+         true},
         {"unknown queue",
          cups.server,
          QStringLiteral("ostrivan_no_such_queue"),
-         {QStringLiteral("ostrivan_no_such_queue"), QStringLiteral("不存在"), cups.server}},
+         {QStringLiteral("ostrivan_no_such_queue"), QStringLiteral("不存在"), cups.server},
+         true},
         {"no server",
          QStringLiteral("/nonexistent.sock"),
          cups.queue,
-         {QStringLiteral("无法连接 CUPS 打印服务器 /nonexistent.sock")}},
+         {QStringLiteral("无法连接 CUPS 打印服务器 /nonexistent.sock"), QStringLiteral("套接字文件不存在")},
+         true},
     };
     const QByteArray bytes = test::makeTestPdf({QStringLiteral("Page 1")});
     for (const FailureCase& c : cases) {
@@ -205,8 +211,20 @@ TEST_F(PdfDeliveryTest, FailuresNameTheQueueOrServer) {
                        test::kDispatchPageMm);
             ADD_FAILURE() << c.what << ": reported as printed";
         } catch (const Error& e) {
-            for (const QString& fragment : c.expected)
-                EXPECT_TRUE(e.message().contains(fragment)) << c.what << ": " << e.what();
+            // The reason in Chinese first; CUPS's own (English) text only after it, said to be CUPS's.
+            const QString marker = QStringLiteral("。CUPS 的答复:");
+            const qsizetype answer = e.message().lastIndexOf(marker);
+            EXPECT_EQ(answer >= 0, c.cupsAnswers) << c.what << ": " << e.what();
+            if (answer >= 0) {
+                EXPECT_GT(e.message().size(), answer + marker.size()) << c.what << ": " << e.what();
+            }
+            for (const QString& fragment : c.expected) {
+                const qsizetype at = e.message().indexOf(fragment);
+                EXPECT_GE(at, 0) << c.what << ": " << e.what();
+                if (answer >= 0) {
+                    EXPECT_LT(at, answer) << c.what << ": " << e.what();
+                }
+            }
         }
     }
     // Nothing was left waiting on the stopped queue.

@@ -155,6 +155,9 @@ const Case kValues[] = {
     {"PageAndRows", "'第 ' & @PageNumber & ' 页 共 ' & @PageCount & ' 页,第 ' & @RowNumber & '/' & @GroupRowNumber",
      "文本:第 2 页 共 5 页,第 4/2"},
     {"ChineseNamesAndSpaces", "  team  ", "文本:电工班"},
+    {"FifteenDigitsAreExact", "123456789012345 & '|' & 0.000123456789012345", "文本:123456789012345|0.000123456789012345"},
+    {"LargeFiguresOfFewDigitsAreExact", "1.5 * 10000000000000000 & '|' & 1000000000000000000000",
+     "文本:15000000000000000|1000000000000000000000"},
 };
 INSTANTIATE_TEST_SUITE_P(Expressions, ExpressionValues, ::testing::ValuesIn(kValues), caseName);
 
@@ -193,6 +196,17 @@ const Case kErrors[] = {
     {"ArgumentOfWrongType", "year(team)", "error: 第 6 个字符处year() 的第 1 个参数应为日期,这里是文本"},
     {"FormatOfText", "format(team, '0.00')", "error: 第 8 个字符处 format() 格式化的应为数或日期,这里是文本"},
     {"DefaultOfOtherType", "ifNull(team, 0)", "error: 第 1 个字符处ifNull() 的值与默认值的类型不同(文本 与 数)"},
+    // Numbers are exact to 15 significant digits: more is refused rather than printed rounded.
+    {"LiteralOfMoreThanFifteenDigits", "123456789012345678",
+     "error: 第 1 个字符处的数 123456789012345678 有 18 位有效数字,超过了能准确计算的 15 位"},
+    {"DecimalLiteralOfMoreThanFifteenDigits", "hours + 0.1234567890123456",
+     "error: 第 9 个字符处的数 0.1234567890123456 有 16 位有效数字,超过了能准确计算的 15 位"},
+    {"ProductThatLosesDigits", "123456789 * 1000000001", "error: 第 11 个字符处的结果超过 15 位有效数字,无法准确计算"},
+    {"SumThatLosesDigits", "10000000000000000 + 1", "error: 第 19 个字符处的结果超过 15 位有效数字,无法准确计算"},
+    {"SixteenDigitsShown", "(999999999999999 + 999999999999999) & ''",
+     "error: 第 18 个字符处的值超过 15 位有效数字,无法准确显示"},
+    {"SixteenDigitsFormatted", "format(999999999999999 * 2, '0')",
+     "error: 第 24 个字符处的值超过 15 位有效数字,无法准确显示"},
 };
 INSTANTIATE_TEST_SUITE_P(Expressions, ExpressionErrors, ::testing::ValuesIn(kErrors), caseName);
 

@@ -244,4 +244,86 @@ TEST(ControlConditions, BandPrintIfAndUnknownFields) {
     }
 }
 
+// A condition must be true or false and a sum must add numbers: checked by the columns' types
+// when the data is bound, and by the row's value where a column has no type of its own. Each is
+// an error naming the JSON path, never a band hidden on every row or a total that counts nothing.
+TEST(ControlConditions, ConditionsAndSumsMustFitTheirColumns) {
+    const QString detail = QStringLiteral(R"({"name": "D", "kind": "detail", "height": 10%1})");
+    const struct {
+        const char* band;
+        const char* totals;
+        const char* message;
+    } cases[] = {
+        {R"(, "printIf": "id")", "", "报表 R 的 $.bands[0].printIf 应为真假值,这个表达式的值是数"},
+        {R"(, "controls": [{"name": "T", "kind": "TQRLabel", "caption": "x", "x": 0, "y": 0, "w": 100, "h": 10,
+            "printIf": "note"}])",
+         "", "报表 R 的 $.bands[0].controls[0].printIf 应为真假值,这个表达式的值是文本"},
+        {"", R"([{"name": "C", "function": "count", "when": "n"}])",
+         "报表 R 的 $.report.totals[0].when 应为真假值,这个表达式的值是数"},
+        {"", R"([{"name": "S", "function": "sum", "value": "team"}])",
+         "报表 R 的 $.report.totals[0].value 应为数,这个表达式的值是文本"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Layout layout(detail.arg(QString::fromUtf8(c.band)), team("A", 2), 120, QString::fromUtf8(c.totals));
+        try {
+            layout.generate();
+            ADD_FAILURE() << "generated";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+    // A column of no declared type (an SQLite expression's): its value on the row decides.
+    Layout untyped(detail.arg(QStringLiteral(R"(, "printIf": "v")")), {});
+    data::MemoryDataSet loose{{{QStringLiteral("v"), FieldKind::Other}}, {}};
+    loose.appendRow({QVariant(true)});
+    loose.appendRow({QVariant(qlonglong(3))});
+    untyped.report->setDataSet(QStringLiteral("M"), &loose);
+    try {
+        untyped.generate();
+        ADD_FAILURE() << "generated";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message().toStdString(), "报表 R 的 $.bands[0].printIf 应为真假值,这一行的值是数“3”");
+    }
+}
+
+// Figures are exact to 15 significant digits: a longer one written in a text is refused when the
+// layout is read, and one computed while printing (a value, a total) is an error naming the JSON
+// path, never a rounded figure on paper.
+TEST(ControlConditions, FiguresBeyondFifteenDigitsAreRefusedNotRounded) {
+    const QString text = QStringLiteral(R"({"name": "D", "kind": "detail", "height": 10, "controls": [
+        {"name": "T", "kind": "TQRText", "text": "%1", "x": 0, "y": 0, "w": 900, "h": 10}]})");
+    try {
+        Layout written(text.arg(QStringLiteral("{=123456789012345678}")), team("A", 1));
+        ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  "报表布局 t.layout 无效:$.bands[0].controls[0].text 第 3 个字符处的数 123456789012345678 有 18 位有效数字,"
+                  "超过了能准确计算的 15 位");
+    }
+    const struct {
+        const char* text;
+        const char* totals;
+        const char* message;
+    } cases[] = {
+        {"{=999999999999999 + n * 999999999999999}", "",
+         "报表 R 的 $.bands[0].controls[0].text 第 19 个字符处的值超过 15 位有效数字,无法准确显示"},
+        {"{team}", R"([{"name": "S", "function": "sum", "value": "n * 999999999999999 + 0.25"}])",
+         "报表 R 的 $.report.totals[0].value 合计 S 超过 15 位有效数字,无法准确计算"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Layout layout(text.arg(QString::fromUtf8(c.text)), team("A", 3), 120, QString::fromUtf8(c.totals));
+        try {
+            layout.generate();
+            ADD_FAILURE() << "generated";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message().toStdString(), c.message);
+        }
+    }
+    // Fifteen digits print as they are.
+    Layout exact(text.arg(QStringLiteral("{=123456789012345}")), team("A", 1));
+    EXPECT_EQ(textsOf(exact.generate(), "T").toStdString(), "123456789012345");
+}
+
 }  // namespace

@@ -600,7 +600,7 @@ const Case kBadCases[] = {
     {"TextNoParameterName", TEXT("{?}"), "缺少参数名"},
     {"TextOnADataField",
      R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "F", "kind": "TQRDBText", "field": "a", "x": 0, "y": 0, "w": 10, "h": 10, "text": "{a}"}]})",
-     "$.bands[0].controls[0].text 只用于 TQRText 或 TQRRichText 控件"},
+     "$.bands[0].controls[0].text 只用于 TQRText、TQRRichText 或 TQRBarcode 控件"},
     {"CaptionOnAText",
      R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "T", "kind": "TQRText", "x": 0, "y": 0, "w": 10, "h": 10, "text": "a", "caption": "b"}]})",
      "$.bands[0].controls[0].caption 不用于 TQRText 控件"},

@@ -62,5 +62,22 @@ mkfifo "$dir/fifo"
 OSTRIVAN_TRACE=$dir/fifo timeout 60 "$tool" --id 1001 --ini "$dir/builtin.ini" --output "$dir/p.pdf" >/dev/null ||
     fail "a FIFO as the diagnostics file held up or failed the call"
 
+# A link at the diagnostics path is not followed, nor is another user's file written: the call
+# prints all the same, and what the link points at is unchanged.
+printf 'keep\n' >"$dir/target"
+ln -s "$dir/target" "$dir/link.log"
+OSTRIVAN_TRACE=$dir/link.log "$tool" --id 1001 --ini "$dir/builtin.ini" --output "$dir/l.pdf" >/dev/null ||
+    fail "a link as the diagnostics file failed the call"
+[ "$(cat "$dir/target")" = keep ] || fail "the trace line went through the link"
+[ -L "$dir/link.log" ] || fail "the link was replaced"
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+  mkdir -m 1777 "$dir/shared"
+  printf 'theirs\n' >"$dir/shared/trace.log"
+  chown nobody "$dir/shared/trace.log"
+  OSTRIVAN_TRACE=$dir/shared/trace.log "$tool" --id 1001 --ini "$dir/builtin.ini" --output "$dir/s.pdf" >/dev/null ||
+      fail "another user's diagnostics file failed the call"
+  [ "$(cat "$dir/shared/trace.log")" = theirs ] || fail "the trace line went into another user's file"
+fi
+
 [ $failures = 0 ] && echo "diagnostics: all checks passed"
 exit $failures

@@ -105,6 +105,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     CHECK(strcmp(lastError(), "") == 0, "last error before any call: '%s'", lastError());
+    {
+        /* The library it loaded says the version of the header this host was built from. */
+        ostrivan_version_fn version;
+        char expected[32];
+        *(void**)&version = dlsym(library, "ostrivan_version");
+        snprintf(expected, sizeof expected, "%d.%d.%d", OSTRIVAN_VERSION_MAJOR, OSTRIVAN_VERSION_MINOR,
+                 OSTRIVAN_VERSION_PATCH);
+        CHECK(version && strcmp(version(), expected) == 0, "ostrivan_version() '%s', the header %s",
+              version ? version() : "(missing)", expected);
+    }
 
     constantPage = mmap(NULL, (size_t)pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (constantPage == MAP_FAILED) return 2;

@@ -1,8 +1,8 @@
 #!/bin/sh
-# The library exports its two functions and nothing else.
+# The library exports its three functions and nothing else.
 set -eu
 got=$(nm -D --defined-only "$1" | awk '{print $NF}' | sort | tr '\n' ' ')
-want="ostrivan_last_error printfixsend2 "
+want="ostrivan_last_error ostrivan_version printfixsend2 "
 if [ "$got" != "$want" ]; then
     echo "exported: $got"
     echo "expected: $want"

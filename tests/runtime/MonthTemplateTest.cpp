@@ -2,10 +2,12 @@
 // from the four tables on every database the template route reaches, read back with poppler.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "../dispatchlist/PrintRunSupport.h"
 #include "ReportTables.h"
+#include "SongFace.h"
 #include "TemplateDatabase.h"
 #include "TestSupport.h"
 #include "app/Application.h"
@@ -36,6 +38,41 @@ QString money(long long cents, bool grouped) {
     if (grouped)
         for (qsizetype i = whole.size() - 3; i > 0; i -= 3) whole.insert(i, u',');
     return QStringLiteral("%1.%2").arg(whole).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The site column grows: order 1006's long site shows whole, line under line inside its column
+// (78 to 134 mm from the body's left edge at 12 mm), and its department's footer moves down by
+// what the lines add, as the face's own metrics give it.
+void expectTheLongSiteWhole(const test::PdfPage& page, const QString& site) {
+    const test::SongFace song;
+    const test::PdfWord* id = nullptr;
+    const test::PdfWord* footer = nullptr;
+    for (const test::PdfWord& w : page.words) {
+        if (w.text == u"1006") id = &w;
+        if (id && !footer && w.box.top() > id->box.top() + 1 && w.text.startsWith(QStringLiteral("小计"))) footer = &w;
+    }
+    ASSERT_TRUE(id && footer);
+    std::vector<double> tops;
+    QString shown;
+    for (const test::PdfWord& w : page.words) {
+        const double middle = w.box.center().x();
+        if (middle < 90 || middle > 146 || w.box.top() < id->box.top() - 1 || w.box.top() > footer->box.top() - 1) continue;
+        EXPECT_GE(w.box.left(), 90 - 0.2) << w.text.toStdString();
+        EXPECT_LE(w.box.right(), 146 + 0.2) << w.text.toStdString();
+        if (tops.empty() || w.box.top() > tops.back() + 1) tops.push_back(w.box.top());
+        shown += w.text;
+    }
+    QString whole = site;
+    whole.remove(u' ');
+    EXPECT_EQ(shown, whole);
+    const int lines = int(tops.size());
+    // No fewer lines than the text's width needs in a 56 mm column.
+    EXPECT_GE(lines, int(std::ceil(song.advance(reinterpret_cast<const char16_t*>(site.utf16())) / 560)));
+    for (size_t i = 1; i < tops.size(); ++i) EXPECT_NEAR(tops[i] - tops[i - 1], song.lineSpacing / 10, 0.1);
+    // The row's band is 55 high with the site's box 45 of it; the footer's text stands 12 below
+    // the footer's top, the id's 5 below the row's.
+    const double grown = song.height(lines);
+    EXPECT_NEAR(footer->box.top() - id->box.top(), (55 + grown - 45 - 5 + 12) / 10, 0.15);
 }
 
 TEST_P(MonthTemplate, GroupsTotalsAndPageNumbersPrintRight) {
@@ -116,6 +153,13 @@ TEST_P(MonthTemplate, GroupsTotalsAndPageNumbersPrintRight) {
         }
     }
     EXPECT_TRUE(hours && amount) << text.toStdString();
+
+    // A row of one line keeps its height: its footer's text 5.5 - 0.5 + 1.2 mm below its id.
+    qsizetype single = 0;
+    while (single < all.size() && !all[single].startsWith(QStringLiteral("1 1001"))) ++single;
+    ASSERT_LT(single + 1, all.size());
+    EXPECT_NEAR(tops[size_t(single + 1)] - tops[size_t(single)], 6.2, 0.15) << all[single + 1].toStdString();
+    expectTheLongSiteWhole(page, db.text(QStringLiteral("SELECT site FROM prjmaintain WHERE id = 1006")));
 }
 
 // The designer's check types every expression by the columns the database gives; the shipped
@@ -161,6 +205,67 @@ TEST_P(MonthTemplate, TheCheckTypesExpressionsByTheirColumns) {
     EXPECT_TRUE(found.contains(QStringLiteral(
         "$.layout.bands[0].controls[2].text: 第 39 个字符处year() 的第 1 个参数应为日期,这里是数")))
         << found.toStdString();
+}
+
+// A condition (a band's or a control's printIf, a style's if, a total's when) must be true or
+// false, and a sum or an average must add numbers, once the columns' types are known: the check
+// says so at the JSON path, and a print refuses the template naming it (it used to hide the
+// control on every row, or count nothing, and report success).
+TEST_P(MonthTemplate, ConditionsAndSumsAreTypedByTheirColumns) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const QString pdf = dir.filePath(QStringLiteral("typed.pdf"));
+    test::ScopedEnv printer("OSTRIVAN_PRINTER", pdf.toUtf8());
+    const struct {
+        const char* name;
+        const char* totals;  // report.totals
+        const char* band;    // the detail band's keys before its controls
+        const char* control; // the control's keys after its text
+        const char* path;
+        const char* what;
+    } cases[] = {
+        {"a band's printIf over a number", "", R"("printIf": "manhour",)", "", "$.layout.bands[0].printIf",
+         "应为真假值,这个表达式的值是数"},
+        {"a control's printIf over a text", "", "", R"(, "printIf": "worker_nm")",
+         "$.layout.bands[0].controls[0].printIf", "应为真假值,这个表达式的值是文本"},
+        {"a style's if over a number", "", "", R"(, "styles": [{"if": "manhour", "bold": true}])",
+         "$.layout.bands[0].controls[0].styles[0].if", "应为真假值,这个表达式的值是数"},
+        {"a total's when over a text", R"({"name": "N", "function": "count", "when": "worker_nm"})", "", "",
+         "$.layout.report.totals[0].when", "应为真假值,这个表达式的值是文本"},
+        {"a sum of a text", R"({"name": "S", "function": "sum", "value": "worker_nm"})", "", "",
+         "$.layout.report.totals[0].value", "应为数,这个表达式的值是文本"},
+        {"an average of a date", R"({"name": "A", "function": "avg", "value": "begin_dt"})", "", "",
+         "$.layout.report.totals[0].value", "应为数,这个表达式的值是日期"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray json = QStringLiteral(R"({"format": "ostrivan-report-template", "version": 2,
+          "parameters": [{"name": "MaintainId", "kind": "number"}],
+          "tables": [{"name": "命令", "parameters": ["MaintainId"],
+                      "sql": "SELECT r.worker_nm, r.manhour, m.begin_dt FROM prjrepairman r JOIN prjmaintain m ON m.id = r.maintain_id WHERE r.maintain_id = ?"}],
+          "layout": {"format": "ostrivan-report-layout", "version": 2,
+            "report": {"name": "R", "dataSet": "命令", "paper": {"width": 2100, "length": 1600},
+                       "margins": {"top": 50, "bottom": 50, "left": 100, "right": 420}, "totals": [%1]},
+            "bands": [{"name": "Row", "kind": "detail", "height": 60, %2 "controls": [
+              {"name": "W", "kind": "TQRText", "text": "{worker_nm} {=manhour > 8}", "x": 20, "y": 10, "w": 900, "h": 45%3}]}]}})")
+                                   .arg(QString::fromUtf8(c.totals), QString::fromUtf8(c.band), QString::fromUtf8(c.control))
+                                   .toUtf8();
+        const QString path = dir.filePath(QStringLiteral("typed.rpt"));
+        test::writeFile(path, json);
+        Ref<runtime::Report> report;
+        const runtime::Status opened = runtime::Application::runningOrNew()->OpenReport(path, &report);
+        ASSERT_TRUE(opened.succeeded()) << opened.description().toStdString();
+        ASSERT_TRUE(test::pointTablesAt(*report, db.dataLinkFile()));
+        ASSERT_TRUE(test::setParameterField(*report, 1, Variant(1001), 7));
+        QStringList lines;
+        for (const runtime::TemplateProblem& p : runtime::checkTemplate(*report)) lines << p.line();
+        EXPECT_EQ(lines, QStringList{QStringLiteral("%1: %2").arg(c.path, c.what)});
+        QFile::remove(pdf);
+        const runtime::Status printed = report->PrintOut(false, 1, false, 1, 1);
+        EXPECT_EQ(printed.description(),
+                  QStringLiteral("报表模板 %1:%2 %3").arg(path, c.path, QString::fromUtf8(c.what)));
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(On, MonthTemplate, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),

@@ -12,6 +12,7 @@
 #include "app/Application.h"
 #include "data/DataSet.h"
 #include "engine/TextMeasurer.h"
+#include "render/PdfWriter.h"
 #include "runtime/Application.h"
 #include "runtime/ApplicationConnection.h"
 #include "runtime/CallLog.h"
@@ -245,6 +246,55 @@ TEST_P(Runtime, SqlTextInAParameterValueMatchesNothing) {
 
 // A generation's reads run in a transaction begun read-only and rolled back: a statement that turns
 // the session's read-only default off cannot make a later table's statement write.
+// Templates written to change data, however their quotes and comments hide the second statement,
+// print nothing and change nothing, in a print and in the check alike; the database, seen from
+// outside, holds what it held.
+TEST_P(Runtime, HostileStatementsChangeNothing) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const QString count = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM prjconf) + (SELECT COUNT(*) FROM prjmaterial) + "
+        "(SELECT COUNT(*) FROM prjmaintain WHERE site = 'x')");
+    const long long before = db.number(count);
+    ASSERT_GT(before, 0);
+    const char* const texts[] = {
+        "SELECT (ARRAY[1])[length(']')] AS v WHERE ? > 0; COMMIT; BEGIN READ WRITE; DELETE FROM prjconf; "
+        "COMMIT; SELECT 'x' AS v",
+        "SELECT 'x' AS v WHERE ? > 0 --\r; COMMIT; BEGIN READ WRITE; DELETE FROM prjconf; COMMIT",
+        "SELECT 'x' AS v WHERE ? > 0 /* /* */ */; COMMIT; BEGIN READ WRITE; UPDATE prjmaintain SET site = 'x'; COMMIT",
+        "SELECT 'a\\'; DELETE FROM prjmaterial; --' AS v WHERE ? > 0",
+        "SELECT [x;y] AS v WHERE ? > 0; DELETE FROM prjmaterial",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const QString table = QStringLiteral(R"({"name": "命令", "sql": %1, "parameters": ["MaintainId"]})")
+                                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{QString::fromUtf8(text)})
+                                                             .toJson(QJsonDocument::Compact))
+                                           .mid(1)
+                                           .chopped(1));
+        const QByteArray json = test::templateJson(kNumberParameter, table, "命令", R"(
+          {"name": "Row", "kind": "detail", "height": 60, "controls": [
+            {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 400, "h": 45}]})");
+        runtime::Status opened = runtime::Status::ok();
+        Ref<runtime::Report> report = open(json, &opened);
+        if (!report) {  // refused when the template is read, with the JSON path
+            EXPECT_TRUE(opened.description().contains(QStringLiteral("$.tables[0]"))) << opened.description().toStdString();
+            continue;
+        }
+        prepare(*report, db.dataLinkFile(), Variant(1001));
+        int pages = 0;
+        // Where the server reads it as one statement (SQLite ends "--" at a line feed only), that
+        // one statement is what prints; else the print and the check say what is wrong.
+        const runtime::Status printed = pageCount(*report, &pages);
+        const std::vector<runtime::TemplateProblem> problems = runtime::checkTemplate(*report);
+        EXPECT_EQ(printed.isFailed(), !problems.empty()) << printed.description().toStdString();
+        if (!printed.isFailed()) {
+            EXPECT_EQ(pageTexts(*report)[0], QStringList{"x"});
+        }
+        EXPECT_EQ(db.number(count), before);
+    }
+}
+
 TEST_P(Runtime, AStatementCannotLiftTheReadOnlyTransaction) {
     if (GetParam() == Backend::Sqlite) GTEST_SKIP() << "SQLite files are opened read-only";
     test::TemplateDatabase db(GetParam(), {"CREATE SEQUENCE probe_seq", "SELECT setval('probe_seq', 5)"});
@@ -288,6 +338,7 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
         const char* mask;
         QStringList expected;
         bool postgresOnly;
+        bool semicolonInside = false;  // psqlODBC would split the text there: refused on it
     } cases[] = {
         {"a note after the ';'",
          "SELECT t.site AS v FROM prjmaintain t WHERE t.id = ?; -- the order's site",
@@ -314,12 +365,13 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
          "",
          {"二号厂房 CK6140 数控车床"},
          false},
-        {"a dollar-quoted text holding ';'", "SELECT $$a;b$$ AS v WHERE ? > 0", "", {"a;b"}, true},
-        {"a tagged dollar quote holding $$", "SELECT $t$x$$y;$t$ AS v WHERE ? > 0", "", {"x$$y;"}, true},
+        {"a dollar-quoted text holding ';'", "SELECT $$a;b$$ AS v WHERE ? > 0", "", {"a;b"}, true, true},
+        {"a tagged dollar quote holding $$", "SELECT $t$x$$y;$t$ AS v WHERE ? > 0", "", {"x$$y;"}, true, true},
         {"an escape string holding a quote and ';'",
          "SELECT E'a\\'b;c' AS v WHERE ? > 0",
          "",
          {"a'b;c"},
+         true,
          true},
         {"money",
          "SELECT CAST(v AS money) AS v FROM (VALUES (1234.56), (-7.5)) x(v) WHERE ? > 0 ORDER BY 1 DESC",
@@ -344,39 +396,37 @@ TEST_P(Runtime, TheStatementFormsTheReaderTakesRunOnEveryDriver) {
         prepare(*report, db.dataLinkFile(), Variant(1001));
         int pages = 0;
         const runtime::Status s = pageCount(*report, &pages);
+        if (GetParam() == Backend::PostgresOdbc && c.semicolonInside) {
+            ASSERT_TRUE(s.isFailed());
+            EXPECT_TRUE(s.description().contains(QStringLiteral("不能有“;”"))) << s.description().toStdString();
+            continue;
+        }
         ASSERT_TRUE(s.succeeded()) << s.description().toStdString();
         EXPECT_EQ(pageTexts(*report)[0], c.expected);
     }
     if (!postgres) return;
-    // Qt's PostgreSQL driver would turn a "?" inside a dollar-quoted text into a parameter: said so;
-    // psqlODBC knows dollar quotes and keeps it.
-    Ref<runtime::Report> report = open(test::templateJson(
-        kNumberParameter,
-        R"({"name": "命令", "sql": "SELECT $$a;b?$$ AS v WHERE ? > 0", "parameters": ["MaintainId"]})",
-        "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
-          {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
-    ASSERT_TRUE(report);
-    prepare(*report, db.dataLinkFile(), Variant(1001));
-    int pages = 0;
-    const runtime::Status s = pageCount(*report, &pages);
-    if (GetParam() == Backend::Postgres) {
-        ASSERT_TRUE(s.isFailed());
-        EXPECT_TRUE(s.description().contains("表“命令”:语句的美元引号文本")) << s.description().toStdString();
-    } else {
-        ASSERT_TRUE(s.succeeded()) << s.description().toStdString();
-        EXPECT_EQ(pageTexts(*report)[0], QStringList{"a;b?"});
-    }
-    // Both drivers would take ":30" in a dollar-quoted text for a named parameter ("10$1", "10?").
-    Ref<runtime::Report> colon = open(test::templateJson(
-        kNumberParameter,
-        R"({"name": "命令", "sql": "SELECT $$10:30$$ AS v WHERE ? > 0", "parameters": ["MaintainId"]})",
-        "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
-          {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
-    ASSERT_TRUE(colon);
-    prepare(*colon, db.dataLinkFile(), Variant(1001));
-    const runtime::Status refused = pageCount(*colon, &pages);
-    ASSERT_TRUE(refused.isFailed());
-    EXPECT_TRUE(refused.description().contains("“:名称”")) << refused.description().toStdString();
+    // A "?" inside a dollar-quoted text stays text on both drivers: QPSQL's statements are numbered
+    // by PostgreSQL's reading, psqlODBC knows dollar quotes.
+    auto oneValue = [&](const char* sql) {
+        Ref<runtime::Report> report = open(test::templateJson(
+            kNumberParameter,
+            QStringLiteral(R"({"name": "命令", "sql": "%1", "parameters": ["MaintainId"]})").arg(QString::fromUtf8(sql)),
+            "命令", R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+              {"name": "V", "kind": "TQRDBText", "field": "v", "x": 20, "y": 10, "w": 800, "h": 45}]})"));
+        EXPECT_TRUE(report);
+        prepare(*report, db.dataLinkFile(), Variant(1001));
+        int pages = 0;
+        const runtime::Status s = pageCount(*report, &pages);
+        return s.succeeded() ? pageTexts(*report)[0].join(u'|') : QStringLiteral("失败:") + s.description();
+    };
+    EXPECT_EQ(oneValue("SELECT $$ab?$$ AS v WHERE ? > 0"), QStringLiteral("ab?"));
+    // Qt's ODBC driver would take ":30" in a dollar-quoted text for a named parameter ("10?"): said
+    // so; QPSQL's statements reach the server as written.
+    const QString colon = oneValue("SELECT $$10:30$$ AS v WHERE ? > 0");
+    if (GetParam() == Backend::Postgres)
+        EXPECT_EQ(colon, QStringLiteral("10:30"));
+    else
+        EXPECT_TRUE(colon.contains("“:名称”")) << colon.toStdString();
 }
 
 // The designer's check reads every table once and lists every problem with its JSON path: tables
@@ -598,6 +648,64 @@ TEST_F(ObjectModel, PrintOutTakesThePagesAndCopiesAsked) {
         const runtime::Status s = report->PrintOut(false, 1, false, first, last);
         EXPECT_TRUE(s.isFailed());
         EXPECT_TRUE(s.description().contains("不在报表的第 1 到 3 页之内")) << s.description().toStdString();
+    }
+}
+
+// A page count on the pages: the print keeps each page compactly as it ends, its count a
+// stand-in until the last page, and then mends every page; the printed file shows the same words
+// at the same places as the whole document laid out at once and written as one file.
+TEST_F(ObjectModel, PagesWithTheirCountPrintAsTheWholeDocumentDoes) {
+    test::TemplateDatabase db(
+        Backend::Sqlite,
+        {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 319)"
+                        " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour)"
+                        " SELECT 1002, '一班', '钳工', '王' || (100000 + i * 7), 1.5 FROM n")});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    Ref<runtime::Report> report = open(test::templateJson(
+        kNumberParameter,
+        R"({"name": "prjrepairman", "where": [{"field": "maintain_id", "parameter": "MaintainId"}]})",
+        "prjrepairman", R"(
+        {"name": "Head", "kind": "pageHeader", "height": 80, "controls": [
+          {"name": "N", "kind": "TQRText", "x": 800, "y": 0, "w": 800, "h": 60, "alignment": "right",
+           "text": "第 {@PageNumber} 页 共 {@PageCount} 页"}]},
+        {"name": "Row", "kind": "detail", "height": 50, "controls": [
+          {"name": "W", "kind": "TQRDBText", "field": "worker_nm", "x": 20, "y": 0, "w": 400, "h": 45}]},
+        {"name": "Foot", "kind": "pageFooter", "height": 60, "controls": [
+          {"name": "C", "kind": "TQRText", "x": 500, "y": 0, "w": 600, "h": 50, "alignment": "center",
+           "autoSize": true, "frame": "all", "text": "{@PageNumber}/{@PageCount}"}]})"));
+    prepare(*report, db.dataLinkFile(), Variant(1002));
+    int pages = 0;
+    ASSERT_TRUE(pageCount(*report, &pages).succeeded());
+    ASSERT_GE(pages, 10);
+    const runtime::Status printed = report->PrintOut(false, 1, false, 1, pages);
+    ASSERT_TRUE(printed.succeeded()) << printed.description().toStdString();
+
+    const QString whole = dir.filePath("whole.pdf");
+    {
+        QFile out(whole);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        render::writePdf(report->generate(engine::measuringDevice()), out, QStringLiteral("whole"));
+    }
+    const std::vector<test::PdfPage> got = test::readPdfPages(dir.filePath("printed.pdf"));
+    const std::vector<test::PdfPage> expected = test::readPdfPages(whole);
+    ASSERT_EQ(got.size(), size_t(pages));
+    ASSERT_EQ(expected.size(), got.size());
+    auto words = [](const test::PdfPage& page) {
+        QStringList out;
+        for (const test::PdfWord& w : page.words)
+            out << QStringLiteral("%1@%2,%3-%4,%5")
+                       .arg(w.text)
+                       .arg(w.box.left(), 0, 'f', 2)
+                       .arg(w.box.top(), 0, 'f', 2)
+                       .arg(w.box.right(), 0, 'f', 2)
+                       .arg(w.box.bottom(), 0, 'f', 2);
+        return out;
+    };
+    for (size_t p = 0; p < got.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_EQ(words(got[p]), words(expected[p]));
+        EXPECT_TRUE((u' ' + words(got[p]).join(u' ')).contains(QStringLiteral(" %1/%2@").arg(p + 1).arg(pages)));
+        EXPECT_TRUE(got[p].textIn(QRectF(0, 0, got[p].widthMm, 20)).contains(QStringLiteral("第 %1 页 共 %2 页").arg(p + 1).arg(pages)));
     }
 }
 

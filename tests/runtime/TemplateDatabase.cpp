@@ -89,6 +89,16 @@ long long TemplateDatabase::number(const QString& sql) const {
     return value;
 }
 
+QString TemplateDatabase::text(const QString& sql) const {
+    QString value;
+    withDatabase(backend_, database_, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (q.exec(sql) && q.next()) value = q.value(0).toString();
+        return QString();
+    });
+    return value;
+}
+
 void installShippedTemplate(const QString& target) {
     const QString mine = QStringLiteral("%1.%2.new").arg(target).arg(QCoreApplication::applicationPid());
     writeFile(mine, readFile(sourceDir() + QStringLiteral("/demo/report/prjsend.rpt")));

@@ -35,6 +35,8 @@ public:
     QString run(const QStringList& statements) const;
     // A single number the copy answers to `sql` (-1 on error).
     long long number(const QString& sql) const;
+    // A single text the copy answers to `sql` (empty on error).
+    QString text(const QString& sql) const;
 
 private:
     Backend backend_;

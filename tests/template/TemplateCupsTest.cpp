@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include "../dispatchlist/PrintRunSupport.h"
@@ -115,6 +116,20 @@ TEST(TemplateRunOnCups, PrinterSetupChoosesTheReportsPrinter) {
     answer(cups.otherQueue);
     ASSERT_TRUE(report->PrintOut(true, 1, false, 1, 1).succeeded());
     EXPECT_GT(test::newestJob(cups.otherQueue), before);
+
+    // A PDF file chosen instead: the later prints write it.
+    const QString file = dir.filePath(QStringLiteral("设置.pdf"));
+    test::onNextModal(nullptr, [&](QWidget* w) {
+        auto* box = w->findChild<QLineEdit*>(QStringLiteral("pdfFile"));
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        test::type(box, file);
+        static_cast<QDialog*>(w)->accept();
+    });
+    ASSERT_TRUE(report->PrinterSetup(0).succeeded());
+    ASSERT_EQ(report->chosenPrinter()->kind, delivery::PrintDestination::Kind::PdfFile);
+    ASSERT_TRUE(report->PrintOut(false, 1, false, 1, 1).succeeded());
+    EXPECT_EQ(test::pdfInfo(file, QStringLiteral("Pages")), QStringLiteral("1"));
     qunsetenv("CUPS_SERVER");
     cupsSetServer(nullptr);
 }

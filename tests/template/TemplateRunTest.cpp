@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <memory>
 
 #include "../dispatchlist/PrintRunSupport.h"
@@ -38,6 +39,35 @@ TEST(TemplateRun, MissingTemplateShowsItsPathAndEndsNormally) {
     EXPECT_EQ(shown.messages[0].first, expected + QStringLiteral("文件不存在!"));
     EXPECT_FALSE(shown.messages[0].second);                                  // a notice, not an error
     EXPECT_TRUE(log.calls.isEmpty()) << log.calls.join(u',').toStdString();  // the runtime is not touched
+}
+
+// A caller that must learn that nothing printed (ostrivan-print) asks for an error instead of the
+// notice; a FIFO or a folder in the template's place is never opened (a FIFO would wait for ever).
+TEST(TemplateRun, RequiredTemplateThatIsNotThereFailsTheCall) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.rpt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.rpt")).constData(), 0600), 0);
+    const test::ScopedEnv required("OSTRIVAN_TEMPLATE_REQUIRED", "1");
+    const struct {
+        const char* name;
+        QString why;
+    } cases[] = {{"missing.rpt", QString()},
+                 {"folder.rpt", QStringLiteral("(这是一个文件夹,不是文件)")},
+                 {"fifo.rpt", QStringLiteral("(不是普通文件)")}};
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        const test::ScopedEnv chosen("OSTRIVAN_TEMPLATE", path.toUtf8());
+        test::CapturedMessages shown;
+        runtime::CallLog log;
+        try {
+            templ::PrintReportTemplate("12", "prjsend", true, "c:\\x.udl");
+            ADD_FAILURE() << c.name << ": the call ended normally";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), path + QStringLiteral("文件不存在!") + c.why);
+        }
+        EXPECT_TRUE(shown.messages.empty()) << c.name;
+        EXPECT_TRUE(log.calls.isEmpty()) << c.name;
+    }
 }
 
 // The run over real templates beside the test program, printing to a PDF file.

@@ -39,6 +39,15 @@ err=$("$tool" --template "$dir/since.rpt" --id 1001 --udl "$udl" --param Snice=2
 [ $? = 1 ] && echo "$err" | grep -q "模板没有名为“Snice”的参数字段(它有:MaintainId、Since)" || fail "wrong name: '$err'"
 err=$("$tool" --template "$dir/since.rpt" --id 1001 --udl "$udl" --param Since=2024-02-30 2>&1 >/dev/null)
 [ $? = 1 ] && echo "$err" | grep -q "参数“Since”(第 2 个)是日期参数,值 “2024-02-30” 不合用" || fail "wrong date: '$err'"
+# A number field's value that is no integer: in the system's words, naming the template and the field.
+sed -e 's/{"name": "Since", "kind": "date"}/{"name": "Since", "kind": "date"}, {"name": "Copies", "kind": "number"}/' \
+    "$dir/since.rpt" >"$dir/copies.rpt"
+err=$("$tool" --template "$dir/copies.rpt" --id 1001 --udl "$udl" --param Since=2024-01-01 --param Copies=abc 2>&1 >/dev/null)
+[ $? = 1 ] && [ "$err" = "ostrivan-print: 报表模板 $dir/copies.rpt:参数“Copies”(第 3 个)是数值参数,值 “abc” 不合用(应是 -2147483648 到 2147483647 之间的整数)" ] ||
+    fail "number parameter: '$err'"
+out=$("$tool" --template "$dir/copies.rpt" --check --udl "$udl" --param Copies=9999999999)
+[ $? = 1 ] && echo "$out" | grep -qx '\$.parameters\[2\]: 参数“Copies”(第 3 个)是数值参数,值 “9999999999” 不合用(应是 -2147483648 到 2147483647 之间的整数)' ||
+    fail "number parameter, --check: '$out'"
 err=$("$tool" --template "$dir/since.rpt" --id 1001 --udl "$udl" --param MaintainId=7 2>&1 >/dev/null)
 [ $? = 1 ] && echo "$err" | grep -q "参数“MaintainId”是第 1 个参数字段,它取维修单号(--id)" || fail "parameter 1: '$err'"
 err=$("$tool" --template "$dir/since.rpt" --param Since 2>&1 >/dev/null)
@@ -61,6 +70,15 @@ grep -q '^\$.layout.bands\[2\].controls\[2\].field: 字段“worker_name”不�
 printf '{"format": "ostrivan-report-template", "version": 1, "tabels": []}' >"$dir/unread.rpt"
 out=$("$tool" --template "$dir/unread.rpt" --check --udl "$udl")
 [ $? = 1 ] && echo "$out" | grep -q '^\$.tabels: ' || fail "unreadable template: '$out'"
+
+# The month template, its site growing, checks clean; a growth key given wrong is named by its path.
+month="$source/demo/report/orders-month.rpt"
+out=$("$tool" --template "$month" --check --udl "$udl" --param Month=2024-01-01) || fail "month template, --check: exit $? ($out)"
+[ "$out" = "没有发现问题" ] || fail "month template, --check said '$out'"
+sed -e 's/"canGrow": true/"canGrow": "yes"/' "$month" >"$dir/grow.rpt"
+out=$("$tool" --template "$dir/grow.rpt" --check --udl "$udl" --param Month=2024-01-01)
+[ $? = 1 ] && echo "$out" | grep -q '^\$.layout.bands\[2\].controls\[4\].canGrow: 应为 true 或 false' ||
+    fail "a wrong canGrow: '$out'"
 
 [ $failures = 0 ] && echo "designer loop: all checks passed"
 exit $failures

@@ -171,6 +171,18 @@ TEST(TemplateFile, MalformedTemplatesAreClearErrors) {
              R"({"name": "命令", "sql": "SELECT * FROM prjmaterial WHERE maintain_id = ?; DELETE FROM prjmaterial", "parameters": ["MaintainId"]})",
              "", kRow),
          "$.tables[0].sql 只能是一条查询语句"},
+        {"a second statement behind a comment ended by CR LF",
+         test::templateJson(
+             kParameter,
+             R"({"name": "命令", "sql": "SELECT 'x' AS v WHERE 1 = ? --\r\n; COMMIT; DELETE FROM prjconf", "parameters": ["MaintainId"]})",
+             "", kRow),
+         "$.tables[0].sql 只能是一条查询语句"},
+        {"a second statement behind a backslash before a quote",
+         test::templateJson(
+             kParameter,
+             R"({"name": "命令", "sql": "SELECT 'a\\'; DELETE FROM prjconf; --' AS v WHERE 1 = ?", "parameters": ["MaintainId"]})",
+             "", kRow),
+         "$.tables[0].sql 只能是一条查询语句"},
         {"a statement that writes",
          test::templateJson(
              kParameter,

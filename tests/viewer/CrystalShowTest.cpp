@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QRadioButton>
+#include <QToolBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -15,6 +18,7 @@
 #include <QImage>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -44,6 +48,7 @@
 #include "runtime/viewer/ReportViewer.h"
 #include "runtime/viewer/ViewerPane.h"
 #include "windows/PrintDialog.h"
+#include "windows/ViewMemory.h"
 #include "template/crystalshow.h"
 #include "template/kccrpinvoice.h"
 
@@ -85,6 +90,8 @@ class CrystalShowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
+        // Each test's window opens as the first one of the process would.
+        windows::ViewMemory::of("crystalshow") = {};
         ASSERT_TRUE(database_.ready()) << database_.failure().toStdString();
         path_ = dir_.filePath(QStringLiteral("prjsend.rpt"));
         test::writeFile(path_, workersTemplate());
@@ -244,6 +251,10 @@ TEST_F(CrystalShowTest, PrinterSetupOpensTheDialogAndRebuildsTheViewConfirmedOrC
             onNextModal(&window, [&, confirm](QWidget* dialog) {
                 ++dialogs;
                 EXPECT_TRUE(dialog->isVisible());
+                // It offers what takes effect, the printer: no paper, orientation, pages per sheet
+                // or copies, which the template and each print's own dialog decide.
+                EXPECT_EQ(dialog->findChildren<QComboBox*>().size(), 1);
+                EXPECT_TRUE(dialog->findChildren<QSpinBox*>().isEmpty());
                 // In Chinese, and its button only confirms the printer chosen.
                 auto* buttons = dialog->findChild<QDialogButtonBox*>();
                 ASSERT_NE(buttons, nullptr);
@@ -302,7 +313,7 @@ TEST_F(CrystalShowTest, ClosingTheWindowWhileTheViewIsBuiltStopsItAndReturns) {
         << "the modal show returned by itself";
     EXPECT_TRUE(closed);
     EXPECT_FALSE(window.crv->isBuilding());
-    EXPECT_EQ(window.crv->statusText(), QStringLiteral("已停止:已排 1 页"));
+    EXPECT_EQ(window.crv->statusText(), QStringLiteral("已停止:已排 1 页(按“继续”排完)"));
     EXPECT_TRUE(captured_.messages.empty()) << "a stop is no error";
 }
 
@@ -383,6 +394,78 @@ TEST_F(CrystalShowTest, ThePrintButtonPrintsTheChosenPagesOnThePrinterTheSetUpCh
     EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("4"))
         << "pages 2-3, twice";
     EXPECT_TRUE(captured_.messages.empty());
+}
+
+// Stopped part way (停止 clicked as page 2 is laid out), the view holds one page: 全部 in the print
+// dialog prints every page of the report all the same, and 继续 lays the rest out.
+TEST_F(CrystalShowTest, AStoppedViewPrintsTheWholeReportForAllAndResumes) {
+    test::CupsTestServer cups;
+    if (!cups.running()) GTEST_SKIP() << "the private CUPS server is not running";
+    test::CupsTestServer::useServer(cups.server);
+    test::ScopedEnv printer("OSTRIVAN_PRINTER", cups.otherQueue.toLocal8Bit());
+    test::QueueLock lock(cups.lock);
+    QFile::remove(cups.otherOutput);
+    const int before = test::newestJob(cups.otherQueue);
+    runtime::CallLog log;
+    Tfrmcryshow window;
+    SetViewerReport(report_.get());
+    QToolBar* toolbar = window.crv->findChild<QToolBar*>(QStringLiteral("toolbar"));
+    auto command = [&](const char* name) { return window.crv->findChild<QAction*>(QLatin1String(name)); };
+    bool clicked = false;
+    QObject::connect(window.crv, &viewer::ReportViewer::progressed, &window, [&](int, int page) {
+        if (page != 2 || clicked) return;
+        clicked = true;
+        QTest::mouseClick(toolbar->widgetForAction(command("stop")), Qt::LeftButton);
+    });
+    int laidOut = 0, whole = 0;
+    showAndRun(window, [&] {
+        laidOut = window.crv->mainPane()->pageCount();
+        onNextModal(&window, [](QWidget* w) {
+            auto* dialog = qobject_cast<windows::PrintDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->findChild<QRadioButton*>()->isChecked()) << "全部";
+            dialog->accept();
+        });
+        command("print")->trigger();
+        QTest::mouseClick(toolbar->widgetForAction(command("resume")), Qt::LeftButton);
+        whole = window.crv->mainPane()->pageCount();
+        window.close();
+    });
+    EXPECT_EQ(laidOut, 1);
+    EXPECT_GT(whole, 2);
+    EXPECT_EQ(log.calls.filter(QStringLiteral("Report.print")),
+              QStringList{QStringLiteral("Report.print(false, 1, false, 1, 0)")})
+        << log.calls.join(u'\n').toStdString();
+    const int job = test::newestJob(cups.otherQueue);
+    ASSERT_GT(job, before);
+    ASSERT_EQ(test::CupsTestServer::waitForJob(cups.otherQueue, job), IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QString::number(whole));
+    EXPECT_TRUE(captured_.messages.empty());
+}
+
+// Ctrl+W closes the window as Esc does. The next window opens maximised again, and restored it
+// has the size and place the user gave the last one.
+TEST_F(CrystalShowTest, CtrlWClosesAndTheNextWindowKeepsTheRestoredPlace) {
+    const QRect restored(120, 90, 700, 520);
+    {
+        Tfrmcryshow window;
+        SetViewerReport(report_.get());
+        showAndRun(window, [&] {
+            window.showNormal();
+            window.setGeometry(restored);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(test::showActive(window));
+            test::press(window.crv->mainPane()->pageView(), Qt::CTRL | Qt::Key_W);
+            EXPECT_FALSE(window.isVisible()) << "Ctrl+W";
+        });
+    }
+    Tfrmcryshow next;
+    EXPECT_EQ(next.geometry(), restored);
+    SetViewerReport(report_.get());
+    showAndRun(next, [&] {
+        EXPECT_TRUE(next.windowState() & Qt::WindowMaximized);
+        next.close();
+    });
 }
 
 TEST_F(CrystalShowTest, TheGroupTreeShowsTheTemplatesGroupsAndDrillsDownIntoOne) {

@@ -73,6 +73,7 @@ engine::Document DispatchListSource::generate(const QPaintDevice& metrics,
 void DispatchListSource::print(int copies, bool collated, int firstPage, int lastPage) {
     const delivery::PrintDestination destination = delivery::resolvePrintDestination();
     engine::Document document = generate(engine::measuringDevice(), {});
+    if (lastPage <= 0) lastPage = document.pageCount();
     if (firstPage < 1 || lastPage > document.pageCount() || firstPage > lastPage)
         throw Error(QStringLiteral("页码范围 %1-%2 超出报表的 %3 页")
                         .arg(firstPage)

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -103,7 +104,7 @@ TEST_F(ReportViewerTest, EachSettingShowsOrHidesItsPart) {
          {"firstPage", "previousPage", "nextPage", "lastPage"}},
         {Setting::EnableZoomControl, {"zoom"}, {}},
         {Setting::EnablePrintButton, {}, {"print"}},
-        {Setting::EnableStopButton, {}, {"stop"}},
+        {Setting::EnableStopButton, {}, {"stop", "resume"}},
         {Setting::EnableCloseButton, {}, {"closeTab"}},
         {Setting::EnableProgressControl, {"progress"}, {}},
         {Setting::EnableSearchControl, {"searchText"}, {"findNext"}},
@@ -371,7 +372,7 @@ TEST_F(ReportViewerTest, ProgressIsShownAndTheStopButtonEndsTheBuild) {
         << progress.join(u'|').toStdString();
     EXPECT_EQ(seenAt, 3);
     EXPECT_EQ(viewer_->mainPane()->pageCount(), 2) << "the pages laid out until the click was seen";
-    EXPECT_EQ(viewer_->statusText(), QStringLiteral("已停止:已排 2 页"));
+    EXPECT_EQ(viewer_->statusText(), QStringLiteral("已停止:已排 2 页(按“继续”排完)"));
     EXPECT_FALSE(action("stop")->isEnabled());
     EXPECT_FALSE(viewer_->isBuilding());
 
@@ -379,6 +380,97 @@ TEST_F(ReportViewerTest, ProgressIsShownAndTheStopButtonEndsTheBuild) {
     viewer_->ViewReport();
     EXPECT_EQ(viewer_->mainPane()->pageCount(), 3);
     EXPECT_EQ(viewer_->statusText(), QStringLiteral("共 3 页"));
+}
+
+// After a stop the view holds the pages laid out so far: 继续 lays the report out whole, back on the
+// page read, and 全部 in the print dialog prints every page of the report, not those laid out.
+TEST_F(ReportViewerTest, AfterAStopResumeLaysTheRestOutAndAllPagesPrintsTheWholeReport) {
+    test::CupsTestServer cups;
+    if (!cups.running()) GTEST_SKIP() << "the private CUPS server is not running";
+    test::CupsTestServer::useServer(cups.server);
+    test::ScopedEnv printer("OSTRIVAN_PRINTER", cups.otherQueue.toLocal8Bit());
+    test::QueueLock lock(cups.lock);
+    QFile::remove(cups.otherOutput);
+    auto source = std::make_shared<test::DispatchListSource>(QStringLiteral("1002"));
+    QToolBar* toolbar = viewer_->findChild<QToolBar*>(QStringLiteral("toolbar"));
+    // The user clicks 停止 on the toolbar while page 2 is laid out: page 3 is not.
+    source->onPage = [&](int page) {
+        if (page == 2) QTest::mouseClick(toolbar->widgetForAction(action("stop")), Qt::LeftButton);
+    };
+    viewer_->setReportSource(source);
+    viewer_->ViewReport();
+    ASSERT_EQ(viewer_->mainPane()->pageCount(), 2);
+    EXPECT_TRUE(action("resume")->isEnabled());
+    EXPECT_TRUE(toolbar->widgetForAction(action("resume"))->isVisible());
+    source->onPage = {};
+
+    viewer_->goToPage(2);
+    QString note, allText;
+    onNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<windows::PrintDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        note = dialog->note();
+        allText = dialog->findChild<QRadioButton*>()->text();
+        dialog->accept();  // 全部
+    });
+    action("print")->trigger();
+    EXPECT_TRUE(note.contains(QStringLiteral("停止"))) << note.toStdString();
+    EXPECT_TRUE(allText.contains(QStringLiteral("整份报表"))) << allText.toStdString();
+    ASSERT_EQ(source->printed.size(), 1u);
+    EXPECT_EQ(source->printed[0].first, 1);
+    EXPECT_EQ(source->printed[0].last, 3) << "every page of the report, not the 2 laid out";
+    ASSERT_EQ(test::CupsTestServer::waitForJob(cups.otherQueue, source->printed[0].jobId), IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(test::pdfInfo(cups.otherOutput, QStringLiteral("Pages")), QStringLiteral("3"));
+
+    QTest::mouseClick(toolbar->widgetForAction(action("resume")), Qt::LeftButton);
+    EXPECT_EQ(viewer_->mainPane()->pageCount(), 3);
+    EXPECT_EQ(viewer_->mainPane()->currentPage(), 2) << "back on the page read";
+    EXPECT_EQ(viewer_->statusText(), QStringLiteral("共 3 页"));
+    EXPECT_FALSE(action("resume")->isEnabled());
+    EXPECT_TRUE(captured_.messages.empty());
+}
+
+// The zoom box takes the number typed (15 is 15 %, not the choice 150 % it begins), reads out the
+// zoom the view gives (10 % for 9), and a page typed but not entered gives way to a thumbnail click.
+TEST_F(ReportViewerTest, ThePageAndZoomBoxesReadOutWhatTheViewShows) {
+    view();
+    ASSERT_TRUE(test::showActive(*viewer_));
+    ViewerPane* pane = viewer_->mainPane();
+    auto* pageBox = viewer_->findChild<QLineEdit*>(QStringLiteral("goToPage"));
+    QLineEdit* zoomBox = viewer_->findChild<QComboBox*>(QStringLiteral("zoom"))->lineEdit();
+    auto typeInto = [](QLineEdit* box, const QString& text, bool enter) {
+        box->setFocus();
+        box->selectAll();
+        test::type(box, text, enter);
+    };
+    const struct {
+        const char* what;
+        int fromPercent;
+        std::function<void()> act;
+        int page;
+        int percent;
+        QString zoomText;
+    } cases[] = {
+        {"15 typed", 100, [&] { typeInto(zoomBox, QStringLiteral("15"), true); }, 1, 15, QStringLiteral("15%")},
+        {"9 typed at 10 %", 10, [&] { typeInto(zoomBox, QStringLiteral("9"), true); }, 1, 10, QStringLiteral("10%")},
+        {"a page typed, then a thumbnail clicked", 100,
+         [&] {
+             typeInto(pageBox, QStringLiteral("2"), false);
+             windows::PreviewPageView* strip = viewer_->thumbnailView();
+             QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->pageRect(2).center());
+         },
+         3, 100, QStringLiteral("100%")},
+    };
+    for (const auto& c : cases) {
+        viewer_->zoomPercent(c.fromPercent);
+        viewer_->goToPage(1);
+        pane->pageView()->setFocus();
+        c.act();
+        EXPECT_EQ(pane->currentPage(), c.page) << c.what;
+        EXPECT_EQ(int(std::lround(pane->zoom() * 100)), c.percent) << c.what;
+        EXPECT_EQ(zoomBox->text(), c.zoomText) << c.what;
+        EXPECT_EQ(pageBox->text(), QString::number(c.page)) << c.what;
+    }
 }
 
 TEST_F(ReportViewerTest, AViewThatFailsSaysWhyAndRaisesTheError) {

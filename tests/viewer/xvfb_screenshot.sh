@@ -68,6 +68,8 @@ x11() { python3 "$WORK/x11.py" "$@"; }
 bash "$SRC/demo/make-demo.sh" "$WORK" >/dev/null
 mkdir -p "$WORK/host/report"
 cp "$BUILD/tools/ostrivan-print" "$WORK/host/"
+# The copy finds the library one folder up, as the build's program does ($ORIGIN/..).
+ln -s "$BUILD/libOstrivan.so.1" "$WORK/libOstrivan.so.1"
 cp "${TEMPLATE:-$SRC/demo/report/prjsend.rpt}" "$WORK/host/report/prjsend.rpt"
 printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF-8 -t GBK > "$WORK/template.ini"
 

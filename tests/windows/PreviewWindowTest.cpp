@@ -11,7 +11,10 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <cmath>
 
 #include <QContextMenuEvent>
@@ -378,6 +381,136 @@ TEST_F(PreviewWindowTest, KeysAndMouseWorkAsInDesktopViewers) {
     test::press(search, Qt::Key_Home);
     EXPECT_EQ(search->cursorPosition(), 0);
     EXPECT_EQ(window.currentPage(), 3);
+}
+
+// The page and zoom boxes read out what the view shows: a number typed is the one taken (never
+// completed to a longer choice), a zoom the view cannot give reads out as the one it gives, and a
+// number typed but not entered gives way once the page or the zoom changes some other way.
+TEST_F(PreviewWindowTest, ThePageAndZoomBoxesReadOutWhatTheViewShows) {
+    PreviewWindow window(QStringLiteral("预览"));
+    window.setPages(blockPages(5));
+    window.resize(1000, 700);
+    ASSERT_TRUE(test::showActive(window));
+    PreviewPageView* view = window.pageView();
+    PreviewPageView* strip = window.thumbnailView();
+    QLineEdit* pageBox = window.controls()->pageBox();
+    QLineEdit* zoomBox = window.controls()->zoomBox()->lineEdit();
+    auto typeInto = [](QLineEdit* box, const QString& text, bool enter) {
+        box->setFocus();
+        box->selectAll();
+        test::type(box, text, enter);
+    };
+    const struct {
+        const char* what;
+        int fromPercent;
+        std::function<void()> act;
+        int page;
+        int percent;
+        QString zoomText;
+    } cases[] = {
+        {"15 typed", 100, [&] { typeInto(zoomBox, QStringLiteral("15"), true); }, 1, 15, QStringLiteral("15%")},
+        {"9 typed at 10 %", 10, [&] { typeInto(zoomBox, QStringLiteral("9"), true); }, 1, 10, QStringLiteral("10%")},
+        {"a word typed", 75, [&] { typeInto(zoomBox, QStringLiteral("大些"), true); }, 1, 75, QStringLiteral("75%")},
+        {"a zoom typed, then Ctrl+wheel", 100,
+         [&] {
+             typeInto(zoomBox, QStringLiteral("300"), false);
+             test::wheel(view->viewport(), 1, Qt::ControlModifier);
+         },
+         1, 125, QStringLiteral("125%")},
+        {"a page typed, then a thumbnail clicked", 100,
+         [&] {
+             typeInto(pageBox, QStringLiteral("4"), false);
+             QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->pageRect(1).center());
+         },
+         2, 100, QStringLiteral("100%")},
+        {"a page typed, then Ctrl+End", 100,
+         [&] {
+             typeInto(pageBox, QStringLiteral("3"), false);
+             test::press(view, Qt::CTRL | Qt::Key_End);
+         },
+         5, 100, QStringLiteral("100%")},
+    };
+    for (const auto& c : cases) {
+        view->setZoomMode(PreviewPageView::ZoomMode::Percent, c.fromPercent);
+        window.goToPage(1);
+        view->setFocus();
+        c.act();
+        EXPECT_EQ(window.currentPage(), c.page) << c.what;
+        EXPECT_EQ(int(std::lround(window.zoom() * 100)), c.percent) << c.what;
+        EXPECT_EQ(zoomBox->text(), c.zoomText) << c.what;
+        EXPECT_EQ(pageBox->text(), QString::number(c.page)) << c.what;
+    }
+}
+
+// At the size it first opens with, every command of the toolbar is on it (none behind its »
+// button), and the page box and label show a five-digit page number whole.
+TEST_F(PreviewWindowTest, AtItsFirstSizeTheToolbarHoldsEveryCommandAndFiveDigitPages) {
+    PreviewWindow window(QStringLiteral("维修派工单 1002 - 预览"));
+    window.setPages(blockPages(33339));
+    showAndRun(window, [&] {
+        auto* toolbar = window.findChild<QToolBar*>();
+        ASSERT_NE(toolbar, nullptr);
+        QCoreApplication::processEvents();  // the toolbar lays its buttons out later
+        for (QAction* a : toolbar->actions()) {
+            if (a->isSeparator()) continue;
+            const QWidget* shown = toolbar->widgetForAction(a);
+            EXPECT_TRUE(shown && shown->isVisible()) << a->objectName().toStdString() << " " << a->text().toStdString();
+        }
+        const auto* more = toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_TRUE(!more || !more->isVisible()) << "commands behind the toolbar's » button";
+        window.lastPage();
+        QLineEdit* box = window.controls()->pageBox();
+        EXPECT_EQ(box->text(), QStringLiteral("33339"));
+        // The text's room: the box less its frame and the line edit's own margins.
+        const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+        EXPECT_GE(box->width() - 2 * frame - 6, box->fontMetrics().horizontalAdvance(box->text()));
+        const auto* label = window.findChild<QLabel*>(QStringLiteral("pageLabel"));
+        EXPECT_EQ(label->text(), QStringLiteral("第 33339 页 / 共 33339 页"));
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()));
+        window.close();
+    });
+}
+
+// Ctrl+W closes the window, as Esc does; the next preview of the process opens where the user
+// left this one, at its size.
+TEST_F(PreviewWindowTest, CtrlWClosesAndTheNextWindowOpensWhereThisOneWasLeft) {
+    const QRect left(140, 110, 820, 610);
+    {
+        PreviewWindow first(QStringLiteral("预览"));
+        first.setPages(blockPages(2));
+        showAndRun(first, [&] {
+            first.setGeometry(left);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(test::showActive(first));
+            test::press(first.pageView(), Qt::CTRL | Qt::Key_W);
+            EXPECT_FALSE(first.isVisible()) << "Ctrl+W";
+        });
+        EXPECT_EQ(first.geometry(), left);
+    }
+    PreviewWindow next(QStringLiteral("预览"));
+    next.setPages(blockPages(2));
+    showAndRun(next, [&] {
+        EXPECT_EQ(next.geometry(), left);
+        ASSERT_TRUE(test::showActive(next));
+        test::press(next.pageView(), Qt::Key_Escape);
+        EXPECT_FALSE(next.isVisible()) << "Esc";
+    });
+    // Maximised, it opens maximised again.
+    {
+        PreviewWindow maximised(QStringLiteral("预览"));
+        maximised.setPages(blockPages(2));
+        showAndRun(maximised, [&] {
+            maximised.showMaximized();
+            QCoreApplication::processEvents();
+            maximised.close();
+        });
+    }
+    PreviewWindow last(QStringLiteral("预览"));
+    last.setPages(blockPages(2));
+    showAndRun(last, [&] {
+        EXPECT_TRUE(last.isMaximized());
+        last.close();
+    });
 }
 
 TEST_F(PreviewWindowTest, TheWheelGoesOnToTheNextPage) {

@@ -27,6 +27,11 @@ bool fits(ValueType wanted, ValueType actual) {
            wanted == actual;
 }
 
+QString unfitType(ValueType wanted, ValueType actual) {
+    if (fits(wanted, actual)) return {};
+    return QStringLiteral("应为%1,这个表达式的值是%2").arg(valueTypeName(wanted), valueTypeName(actual));
+}
+
 namespace {
 
 struct TypeError {

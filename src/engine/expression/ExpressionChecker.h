@@ -35,4 +35,8 @@ ValueType checkExpression(Expression& expression, const ExpressionNames& names, 
 // Whether a value of type `actual` may stand where `wanted` is expected (Any and NULL fit everywhere).
 bool fits(ValueType wanted, ValueType actual);
 
+// Why an expression of type `actual` cannot stand where `wanted` is needed ("应为真假值,这个表达式
+// 的值是数"), or empty when it fits.
+QString unfitType(ValueType wanted, ValueType actual);
+
 }  // namespace ostrivan::engine

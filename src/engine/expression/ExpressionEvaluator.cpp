@@ -14,14 +14,34 @@ namespace ostrivan::engine {
 
 namespace {
 
+// "1.23456789012346e+17" as plain decimal digits: "123456789012346000".
+QString withoutExponent(const QString& g) {
+    const qsizetype e = g.indexOf(u'e');
+    const bool negative = g.startsWith(u'-');
+    QString digits = g.mid(negative ? 1 : 0, e - (negative ? 1 : 0));
+    const int exponent = g.mid(e + 1).toInt();
+    const qsizetype point = digits.indexOf(u'.');
+    qsizetype whole = point < 0 ? digits.size() : point;
+    digits.remove(u'.');
+    whole += exponent;
+    if (whole <= 0)
+        digits = QStringLiteral("0.") + QString(-whole, u'0') + digits;
+    else if (whole >= digits.size())
+        digits += QString(whole - digits.size(), u'0');
+    else
+        digits.insert(whole, u'.');
+    return plainDecimal((negative ? QStringLiteral("-") : QString()) + digits);
+}
+
 QString numberText(double v) {
     if (v == 0) return QStringLiteral("0");  // also -0
     // Whole numbers (row numbers, counts) the quick way; the same text as below.
     if (std::abs(v) < 1e15 && v == std::trunc(v)) return QString::number(qint64(v));
-    QString s = QString::number(v, 'g', 15);
-    if (s.contains(u'e')) s = plainDecimal(QString::number(v, 'f', std::abs(v) >= 1 ? 0 : 15));
-    return s;
+    // At most 15 significant digits, however large or small: a double holds no more for sure.
+    const QString s = QString::number(v, 'g', 15);
+    return s.contains(u'e') ? withoutExponent(s) : s;
 }
+
 
 // A number where an integer is needed (a year, a count of days): out-of-range values are held at
 // the ends, so no conversion overflows; NaN is 0.
@@ -83,6 +103,25 @@ private:
         fail(n, QStringLiteral("处的值“%1”不是真假值").arg(bounded(plainText(v))));
     }
     static QString text(const Value& v) { return plainText(v); }
+    // A value as "&" and text() show it; a number that 15 significant digits do not hold is an
+    // error, never a silently rounded figure.
+    static QString shown(const ExprNode& n, const Value& v) {
+        if (v.type == ValueType::Number && v.text.isEmpty() && !fitsFifteenDigits(v.number))
+            fail(n, QStringLiteral("处的值超过 15 位有效数字,无法准确显示"));
+        return plainText(v);
+    }
+    // The result of + - * / on two numbers: one of 1e15 or more that the double could not hold
+    // exactly has lost digits of its whole part, an error rather than a wrong figure.
+    static Value arithmetic(const ExprNode& n, double result, double error) {
+        if (std::abs(result) >= 1e15 && (error != 0 || std::isinf(result)))
+            fail(n, QStringLiteral("处的结果超过 15 位有效数字,无法准确计算"));
+        return Value::ofNumber(result);
+    }
+    // The rounding error of x + y (Knuth's two-sum).
+    static double sumError(double x, double y, double sum) {
+        const double yy = sum - x;
+        return (x - (sum - yy)) + (y - yy);
+    }
     static QDateTime date(const ExprNode& n, const Value& v) {
         if (v.type == ValueType::Date) return v.dateTime();
         if (v.type == ValueType::Text) {
@@ -121,7 +160,7 @@ private:
                                     truth(*n.args[1], eval(*n.args[1])));
         }
         const Value a = eval(*n.args[0]), b = eval(*n.args[1]);
-        if (n.op == '&') return Value::ofText(text(a) + text(b));
+        if (n.op == '&') return Value::ofText(shown(*n.args[0], a) + shown(*n.args[1], b));
         if (a.isNull() || b.isNull()) {
             switch (n.op) {
                 case '+':
@@ -136,16 +175,22 @@ private:
         }
         switch (n.op) {
             case '+':
-                return Value::ofNumber(number(*n.args[0], a) + number(*n.args[1], b));
-            case '-':
-                return Value::ofNumber(number(*n.args[0], a) - number(*n.args[1], b));
-            case '*':
-                return Value::ofNumber(number(*n.args[0], a) * number(*n.args[1], b));
+            case '-': {
+                const double x = number(*n.args[0], a), y = n.op == '+' ? number(*n.args[1], b) : -number(*n.args[1], b);
+                const double r = x + y;
+                return arithmetic(n, r, sumError(x, y, r));
+            }
+            case '*': {
+                const double x = number(*n.args[0], a), y = number(*n.args[1], b), r = x * y;
+                return arithmetic(n, r, std::fma(x, y, -r));
+            }
             case '/':
             case '%': {
                 const double x = number(*n.args[0], a), y = number(*n.args[1], b);
                 if (y == 0) return {};
-                return Value::ofNumber(n.op == '/' ? x / y : std::fmod(x, y));
+                if (n.op == '%') return Value::ofNumber(std::fmod(x, y));
+                const double r = x / y;
+                return arithmetic(n, r, std::fma(r, y, -x));
             }
             case '=':
                 return Value::ofBoolean(compare(n, a, b) == 0);
@@ -182,7 +227,7 @@ private:
             case Function::IfNull:
                 return args[0].isNull() ? args[1] : args[0];
             case Function::Text:
-                return Value::ofText(text(args[0]));
+                return Value::ofText(shown(n, args[0]));
             default:
                 break;
         }
@@ -221,7 +266,9 @@ private:
                     return Value::ofText(x.dateTime().toString(dateTimeFormat(mask)));
                 if (x.type == ValueType::Number && !x.text.isEmpty())
                     return Value::ofText(context_.formatNumber(x.text, mask));
-                return Value::ofText(context_.formatNumber(numberText(number(first, x)), mask));
+                const double figure = number(first, x);
+                if (!fitsFifteenDigits(figure)) fail(first, QStringLiteral("处的值超过 15 位有效数字,无法准确显示"));
+                return Value::ofText(context_.formatNumber(numberText(figure), mask));
             }
             case Function::Round:
                 return rounded(number(first, args[0]),
@@ -255,6 +302,12 @@ private:
 };
 
 }  // namespace
+
+bool fitsFifteenDigits(double v) {
+    if (std::isinf(v)) return false;
+    if (!(std::abs(v) >= 1e15)) return true;  // NaN too
+    return QLocale::c().toDouble(QString::number(v, 'g', 15)) == v;
+}
 
 // A plain decimal text ("-123.45") as a double, exactly rounded: up to 15 digits are a whole
 // number below 2^53, and a power of ten up to 10^22 is exact, so one division rounds once.

@@ -36,6 +36,10 @@ Value valueOf(const QVariant& value, data::FieldKind kind);
 // is not midnight), true / false, NULL "".
 QString plainText(const Value& value);
 
+// Whether a number's 15 significant digits are all of it where its whole part needs them (always
+// below 1e15): a figure of 16 digits or more would be shown, or computed on, rounded.
+bool fitsFifteenDigits(double v);
+
 // The type a data set's field kind has in expressions.
 ValueType typeOfField(data::FieldKind kind);
 

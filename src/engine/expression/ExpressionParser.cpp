@@ -4,11 +4,27 @@
 
 #include <vector>
 
+#include "app/BoundedText.h"
 #include "engine/expression/ExpressionLexer.h"
 
 namespace ostrivan::engine {
 
 namespace {
+
+// The digits of a number literal from its first to its last that is not 0 ("0.0120" has 2,
+// "1000" 1): how many a double must hold for it to stay what was written.
+int significantDigits(const QString& literal) {
+    qsizetype first = -1, last = -1, index = 0;
+    for (const QChar c : literal) {
+        if (c == u'.') continue;
+        if (c != u'0') {
+            if (first < 0) first = index;
+            last = index;
+        }
+        ++index;
+    }
+    return first < 0 ? 0 : int(last - first + 1);
+}
 
 // Thrown inside the parser only, caught by parseExpression.
 struct SyntaxError {
@@ -171,6 +187,12 @@ private:
         const Token& t = peek();
         switch (t.kind) {
             case Token::Number: {
+                // A number computes exactly to 15 significant digits (a double): one written
+                // with more would print rounded.
+                if (const int digits = significantDigits(t.text); digits > 15)
+                    fail(t.pos, QStringLiteral("处的数 %1 有 %2 位有效数字,超过了能准确计算的 15 位")
+                                    .arg(bounded(t.text, 40))
+                                    .arg(digits));
                 auto n = node(ExprNode::Literal, t.pos);
                 n->value = Value::ofNumber(QLocale::c().toDouble(t.text));
                 n->type = ValueType::Number;

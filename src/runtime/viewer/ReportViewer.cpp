@@ -24,15 +24,15 @@
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
+#include "delivery/PdfDelivery.h"
 #include "engine/GenerationError.h"
 #include "engine/TextMeasurer.h"
-#include "delivery/PdfDelivery.h"
+#include "runtime/viewer/RuntimeReportSource.h"
+#include "runtime/viewer/ViewerPane.h"
 #include "windows/PreviewControls.h"
 #include "windows/PreviewPageView.h"
 #include "windows/PrintDialog.h"
 #include "windows/ViewMemory.h"
-#include "runtime/viewer/RuntimeReportSource.h"
-#include "runtime/viewer/ViewerPane.h"
 
 namespace ostrivan::viewer {
 
@@ -88,7 +88,8 @@ const char* ReportViewer::settingName(Setting setting) {
 ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
     settings_.fill(true);
     static const Entry kEntries[] = {
-        {"print", on(S::EnablePrintButton), true, true, "打印", &ReportViewer::printCommand, QKeySequence::Print},
+        {"print", on(S::EnablePrintButton), true, true, "打印", &ReportViewer::printCommand,
+         QKeySequence::Print},
         {"refresh", on(S::EnableRefreshButton), true, true, "刷新", &ReportViewer::refreshCommand,
          QKeySequence::Refresh},
         {"export", on(S::EnableExportButton), true, true, "导出", &ReportViewer::exportCommand},
@@ -113,6 +114,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
         {"continuous", kAlways, true, true},
         {"|", kAlways, true, true},
         {"stop", on(S::EnableStopButton), true, true, "停止", &ReportViewer::stop},
+        {"resume", on(S::EnableStopButton), true, true, "继续", &ReportViewer::resumeCommand},
         {"#progress", on(S::EnableProgressControl), false, false},
         {"|", kAlways, true, true},
         {"#searchBox", on(S::EnableSearchControl), true, false},
@@ -126,6 +128,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
     layout->setSpacing(0);
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setIconSize(QSize(16, 16));
     indent_ = new QWidget(this);
     indentAction_ = toolbar_->addWidget(indent_);
     indentAction_->setVisible(false);
@@ -158,8 +161,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
             if (e.key != QKeySequence::UnknownKey) {
                 action->setShortcut(e.key);
                 action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-                action->setToolTip(QStringLiteral("%1 (%2)").arg(action->text(),
-                                                                action->shortcut().toString(QKeySequence::NativeText)));
+                action->setToolTip(QStringLiteral("%1 (%2)").arg(
+                    action->text(), action->shortcut().toString(QKeySequence::NativeText)));
             }
             addAction(action);
             if (e.run) {
@@ -174,6 +177,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
         }
         governed_.emplace_back(action, e.shownBy);
     }
+    command("resume")->setToolTip(QStringLiteral("继续排版:排出停止后没有排的页"));
     QAction* treeToggle = command("groupTreeToggle");
     treeToggle->setCheckable(true);
     connect(treeToggle, &QAction::triggered, this, [this](bool shown) { setDisplayGroupTree(shown); });
@@ -314,6 +318,22 @@ void ReportViewer::stop() {
     if (building_) stopRequested_ = true;
 }
 
+void ReportViewer::resume() {
+    ViewerPane* pane = currentPane();
+    if (building_ || !pane || !pane->stopped) return;
+    // The generation starts over (a stopped one cannot go on); the page being read stays in view.
+    const int page = pane->currentPage();
+    if (pane == main_)
+        ViewReport();
+    else
+        build(pane);
+    if (pane->pageCount() > 0) pane->goToPage(page);
+}
+
+void ReportViewer::resumeCommand() {
+    runCommand([this] { resume(); });
+}
+
 void ReportViewer::build(ViewerPane* pane) {
     const std::shared_ptr<ViewerSource> source = source_;
     if (!source) {
@@ -323,6 +343,7 @@ void ReportViewer::build(ViewerPane* pane) {
     const LibraryCodeScope library;
     building_ = true;
     stopRequested_ = false;
+    pane->stopped = false;
     ++generations_;
     pane->status = QStringLiteral("正在读取数据");
     pane->showMessage(QStringLiteral("正在读取数据…"));
@@ -374,15 +395,21 @@ void ReportViewer::build(ViewerPane* pane) {
             auto partial = std::make_shared<engine::Document>(e.document());
             // The page the stop cut off before anything was placed on it would show blank.
             while (!partial->pages.empty() && partial->pages.back().items.empty()) partial->pages.pop_back();
-            if (target) target->setPages(partial);
-            status = QStringLiteral("已停止:已排 %1 页").arg(partial->pageCount());
+            if (target) {
+                target->setPages(partial);
+                target->stopped = true;
+            }
+            status = QStringLiteral("已停止:已排 %1 页(按“继续”排完)").arg(partial->pageCount());
         } else {
             failure = e.message();
         }
     } catch (const Error& e) {
         if (stopRequested_) {
-            if (target) target->showMessage(QStringLiteral("已停止"));
-            status = QStringLiteral("已停止:已读 %1 行").arg(rowsRead);
+            if (target) {
+                target->showMessage(QStringLiteral("已停止"));
+                target->stopped = true;
+            }
+            status = QStringLiteral("已停止:已读 %1 行(按“继续”排完)").arg(rowsRead);
         } else {
             failure = e.message();
         }
@@ -407,8 +434,9 @@ void ReportViewer::build(ViewerPane* pane) {
 }
 
 void ReportViewer::progress(int rowsRead, int pagesLaidOut, bool reading) {
-    const QString text = reading ? QStringLiteral("正在读取数据:已读 %1 行").arg(rowsRead)
-                                 : QStringLiteral("正在排版:第 %1 页(已读 %2 行)").arg(pagesLaidOut).arg(rowsRead);
+    const QString text =
+        reading ? QStringLiteral("正在读取数据:已读 %1 行").arg(rowsRead)
+                : QStringLiteral("正在排版:第 %1 页(已读 %2 行)").arg(pagesLaidOut).arg(rowsRead);
     if (ViewerPane* pane = currentPane()) pane->status = text;
     progress_->setText(text);
     emit progressed(rowsRead, reading ? 0 : pagesLaidOut);
@@ -486,13 +514,24 @@ void ReportViewer::printReport() {
     if (building_ || !source_) return;
     // The pages are those of the whole report, whichever tab is shown.
     windows::PrintDialog dialog(main_->pageCount(), this);
+    QStringList notes;
+    if (main_->stopped) {
+        // The view holds only the pages laid out before the stop; the print lays the whole report out.
+        dialog.setAllPagesText(QStringLiteral("全部(整份报表,重新排版)"));
+        notes << QStringLiteral(
+                     "排版已停止,预览中只有前 %1 页:“全部”打印整份报表的所有页,页码只能在这 %1 页中选")
+                     .arg(main_->pageCount());
+    }
     if (currentPane() != main_)
-        dialog.setNote(QStringLiteral("打印的是整份报表(共 %1 页),不只是页签“%2”中的页")
-                           .arg(main_->pageCount())
-                           .arg(tabs_->tabText(tabs_->currentIndex())));
+        notes << QStringLiteral("打印的是整份报表%1,不只是页签“%2”中的页")
+                     .arg(main_->stopped ? QString() : QStringLiteral("(共 %1 页)").arg(main_->pageCount()))
+                     .arg(tabs_->tabText(tabs_->currentIndex()));
+    dialog.setNote(notes.join(u'\n'));
     if (dialog.exec() != QDialog::Accepted) return;
     const std::shared_ptr<ViewerSource> source = source_;
-    source->print(dialog.copies(), dialog.collated(), dialog.firstPage(), dialog.lastPage());
+    // All pages are all the report's, however many the print's generation gives.
+    source->print(dialog.copies(), dialog.collated(), dialog.firstPage(),
+                  dialog.allPages() ? 0 : dialog.lastPage());
 }
 
 void ReportViewer::exportReport() {
@@ -588,9 +627,11 @@ void ReportViewer::showContextMenu(const QPoint& globalPos) {
     QMenu menu(this);
     bool separate = false;
     // The same table as the toolbar: the entries shown, in its order, and the zoom submenu.
-    static const char* const kMenu[] = {"print", "refresh", "export", "closeTab", "groupTreeToggle", "thumbnails",
-                                        "|", "firstPage", "previousPage", "nextPage", "lastPage", "|", "zoom",
-                                        "continuous", "|", "findPrevious", "findNext", "|", "stop"};
+    static const char* const kMenu[] = {
+        "print",        "refresh",  "export",    "closeTab",     "groupTreeToggle",
+        "thumbnails",   "|",        "firstPage", "previousPage", "nextPage",
+        "lastPage",     "|",        "zoom",      "continuous",   "|",
+        "findPrevious", "findNext", "|",         "stop",         "resume"};
     for (const char* name : kMenu) {
         if (qstrcmp(name, "|") == 0) {
             separate = true;
@@ -633,7 +674,8 @@ void ReportViewer::applySettings() {
     tabs_->tabBar()->setVisible(DisplayTabs());
     setFrameStyle(DisplayBorder() ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
     for (int i = 0; i < tabs_->count(); ++i)
-        if (auto* pane = qobject_cast<ViewerPane*>(tabs_->widget(i))) pane->setBackgroundEdge(DisplayBackgroundEdge());
+        if (auto* pane = qobject_cast<ViewerPane*>(tabs_->widget(i)))
+            pane->setBackgroundEdge(DisplayBackgroundEdge());
 }
 
 void ReportViewer::updateControls() {
@@ -644,6 +686,7 @@ void ReportViewer::updateControls() {
     command("export")->setEnabled(!building_ && pane && pane->pageCount() > 0 && pane->pages());
     command("closeTab")->setEnabled(!building_ && tabs_->currentIndex() > 0);
     command("stop")->setEnabled(building_);
+    command("resume")->setEnabled(!building_ && pane && pane->stopped && source_);
     progress_->setText(pane ? pane->status : QString());
 }
 

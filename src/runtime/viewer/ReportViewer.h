@@ -4,9 +4,9 @@
 #include <QString>
 
 #include <array>
-#include <vector>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "runtime/viewer/ViewerSource.h"
 
@@ -27,7 +27,7 @@ class Report;
 namespace ostrivan::windows {
 class PreviewControls;
 class PreviewPageView;
-}
+}  // namespace ostrivan::windows
 
 namespace ostrivan::viewer {
 
@@ -117,6 +117,8 @@ public:
     void ViewReport();
     // Stops the view being built; the pages laid out until then stay.
     void stop();
+    // After a stop: builds the view shown again, whole, back on the page that was shown.
+    void resume();
     bool isBuilding() const {
         return building_;
     }
@@ -136,8 +138,12 @@ public:
     // The commands by object name (the toolbar's, the pop-up menu's and the keys' are the same
     // actions), the shared page commands and the thumbnail strip.
     QAction* command(const char* name) const;
-    windows::PreviewControls* controls() const { return controls_; }
-    windows::PreviewPageView* thumbnailView() const { return thumbnails_; }
+    windows::PreviewControls* controls() const {
+        return controls_;
+    }
+    windows::PreviewPageView* thumbnailView() const {
+        return thumbnails_;
+    }
     // Where the export button writes: given the proposed path, the file chosen ("" writes nothing).
     // Unset, Qt's file dialog asks; tests choose the file through it.
     std::function<QString(const QString& proposed)> chooseExportFile;
@@ -176,6 +182,7 @@ private:
     void onSearched(const QString& text, bool found, int page);
     void showPane();
     void refreshCommand();
+    void resumeCommand();
     void printCommand();
     void exportCommand();
     void progress(int rowsRead, int pagesLaidOut, bool reading);
@@ -201,8 +208,8 @@ private:
     windows::PreviewControls* controls_ = nullptr;
     QLabel* progress_ = nullptr;  // the status line: progress, page count, search results
     int progressShownBy_ = 0;
-    std::vector<QAction*> commands_;                   // the viewer's own, by name
-    std::vector<std::pair<QAction*, int>> governed_;   // toolbar and key entries, and the setting showing each
+    std::vector<QAction*> commands_;                  // the viewer's own, by name
+    std::vector<std::pair<QAction*, int>> governed_;  // toolbar and key entries, and the setting showing each
     bool building_ = false;
     bool stopRequested_ = false;
     bool rebuildRequested_ = false;

@@ -27,7 +27,7 @@ void RuntimeReportSource::print(int copies, bool collated, int firstPage, int la
                                  .arg(collated ? QStringLiteral("true") : QStringLiteral("false"))
                                  .arg(firstPage)
                                  .arg(lastPage));
-    report_->print({false, copies, collated, firstPage, lastPage});
+    report_->print({false, copies, collated, firstPage, lastPage, lastPage <= 0});
 }
 
 QString RuntimeReportSource::title() const {

@@ -38,6 +38,8 @@ public:
     QString message() const { return message_; }
     // What the viewer's status line says about this view.
     QString status;
+    // The last build of this view was stopped part way: it shows only the pages laid out by then.
+    bool stopped = false;
 
     // The master rows this view is limited to (a drill-down); empty for the whole report.
     std::function<bool(int)> rowFilter;

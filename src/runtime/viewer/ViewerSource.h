@@ -31,7 +31,8 @@ public:
     virtual ~ViewerSource() = default;
     // The pages with the groups on them (Document::groups).
     virtual engine::Document generate(const QPaintDevice& metrics, const ViewRequest& request) = 0;
-    // Pages firstPage..lastPage (1-based) of a new generation on the report's printer.
+    // Pages firstPage..lastPage (1-based; lastPage 0: to the last) of a new generation on the
+    // report's printer.
     virtual void print(int copies, bool collated, int firstPage, int lastPage) = 0;
     // How the report is named in messages.
     virtual QString title() const = 0;

@@ -1,0 +1,1 @@
+SELECT (ARRAY[1])[length(']')] AS a; COMMIT; BEGIN READ WRITE; DELETE FROM prjconf; COMMIT; SELECT 'x' AS "TeamNm"

@@ -1,0 +1,1 @@
+SELECT 'x' AS "TeamNm" --; COMMIT; BEGIN READ WRITE; DELETE FROM prjconf

@@ -1,0 +1,1 @@
+SELECT U&"a;b" FROM (SELECT 1 AS "a;b") t

@@ -1,0 +1,1 @@
+SELECT t.site FROM prjmaintain t WHERE t.id = ? ORDER BY 1

@@ -1,0 +1,1 @@
+SELECT 'it''s' AS v, B'1010', X'1F', $1::int

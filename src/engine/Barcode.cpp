@@ -1,0 +1,193 @@
+#include "engine/Barcode.h"
+
+#include <zint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace ostrivan::engine {
+
+namespace {
+
+struct SymbolDeleter {
+    void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
+};
+
+int zintSymbology(Symbology s) {
+    switch (s) {
+        case Symbology::QrCode:
+            return BARCODE_QRCODE;
+        case Symbology::DataMatrix:
+            return BARCODE_DATAMATRIX;
+        case Symbology::Pdf417:
+            return BARCODE_PDF417;
+        case Symbology::Code128:
+            return BARCODE_CODE128;
+        case Symbology::Code39:
+            return BARCODE_CODE39;
+        case Symbology::Ean13:
+            return BARCODE_EANX;
+    }
+    return BARCODE_QRCODE;
+}
+
+int eanCheckDigit(const QString& twelve) {
+    int sum = 0;
+    for (qsizetype i = 0; i < 12; ++i) sum += (twelve[i].unicode() - u'0') * (i % 2 ? 3 : 1);
+    return (10 - sum % 10) % 10;
+}
+
+// What the 1-D codes can carry, said before the encoder is asked, in the system's words.
+QString refusedCharacters(Symbology s, const QString& text) {
+    switch (s) {
+        case Symbology::Ean13: {
+            bool digits = text.size() == 12 || text.size() == 13;
+            for (const QChar c : text) digits &= c >= u'0' && c <= u'9';
+            if (!digits) return QStringLiteral("EAN-13 只能是 12 位数字(校验位自动加上)或带校验位的 13 位数字");
+            if (text.size() == 13 && text[12].unicode() - u'0' != eanCheckDigit(text))
+                return QStringLiteral("EAN-13 的校验位应为 %1").arg(eanCheckDigit(text));
+            return {};
+        }
+        case Symbology::Code39: {
+            static const QString allowed = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%");
+            for (const QChar c : text)
+                if (!allowed.contains(c))
+                    return QStringLiteral("Code 39 只能有数字、大写字母、空格和 - . $ / + %(“%1”不行)").arg(c);
+            return {};
+        }
+        case Symbology::Code128:
+            for (const QChar c : text)
+                if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+                    return QStringLiteral("Code 128 只能有 ASCII 字符(“%1”不行)").arg(c);
+            return {};
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+const QStringList& symbologyNames() {
+    static const QStringList names{"qrcode", "datamatrix", "pdf417", "code128", "code39", "ean13"};
+    return names;
+}
+
+QString symbologyTitle(Symbology s) {
+    static const QStringList titles{"QR 码", "Data Matrix", "PDF417", "Code 128", "Code 39", "EAN-13"};
+    return titles.value(int(s));
+}
+
+bool squareModules(Symbology s) {
+    return s == Symbology::QrCode || s == Symbology::DataMatrix;
+}
+
+std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QString& text, QString* why) {
+    if (text.isEmpty()) return Symbol{};
+    const QString refused = refusedCharacters(settings.symbology, text);
+    if (!refused.isEmpty()) {
+        *why = refused;
+        return std::nullopt;
+    }
+    // One encoder per thread, cleared between codes: a symbol holds 30 kB of module rows.
+    thread_local std::unique_ptr<zint_symbol, SymbolDeleter> encoder(ZBarcode_Create());
+    zint_symbol* s = encoder.get();
+    if (!s) {
+        *why = QStringLiteral("条码编码器没有内存");
+        return std::nullopt;
+    }
+    ZBarcode_Clear(s);
+    const Symbology kind = settings.symbology;
+    s->symbology = zintSymbology(kind);
+    s->input_mode = UNICODE_MODE;
+    bool ascii = true;
+    for (const QChar c : text) ascii &= c.unicode() < 0x80;
+    // A text beyond ASCII goes as UTF-8 and says so (ECI 26), so a reader shows the same characters.
+    s->eci = ascii ? 0 : 26;
+    s->option_1 = kind == Symbology::QrCode && settings.errorCorrection > 0 ? settings.errorCorrection : -1;
+    s->option_2 = 0;
+    // QR code: one mask pattern (checkerboard), as the standard allows: weighing all eight costs
+    // ten times what the rest of a code does, and a printed vector code reads with any.
+    s->option_3 = kind == Symbology::QrCode ? (0 + 1) << 8 : 0;
+    const QByteArray utf8 = text.toUtf8();
+    const int rc = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
+    if (rc >= ZINT_ERROR) {
+        switch (rc) {
+            case ZINT_ERROR_TOO_LONG:
+                *why = QStringLiteral("内容太长,%1 装不下(%2 个字符)").arg(symbologyTitle(kind)).arg(text.size());
+                break;
+            case ZINT_ERROR_INVALID_DATA:
+                *why = QStringLiteral("%1 不能表示这些字符(%2)").arg(symbologyTitle(kind), QString::fromUtf8(s->errtxt));
+                break;
+            default:
+                *why = QStringLiteral("%1 编码失败(%2)").arg(symbologyTitle(kind), QString::fromUtf8(s->errtxt));
+        }
+        return std::nullopt;
+    }
+    // The quiet zone each side, in modules: the symbology's own unless the layout says.
+    int left = 0, right = 0, vertical = 0;
+    switch (kind) {
+        case Symbology::QrCode:
+            left = right = vertical = 4;
+            break;
+        case Symbology::DataMatrix:
+            left = right = vertical = 1;
+            break;
+        case Symbology::Pdf417:
+            left = right = vertical = 2;
+            break;
+        case Symbology::Code128:
+        case Symbology::Code39:
+            left = right = 10;
+            break;
+        case Symbology::Ean13:
+            left = 11;
+            right = 7;
+            break;
+    }
+    const bool oneDimensional = kind == Symbology::Code128 || kind == Symbology::Code39 || kind == Symbology::Ean13;
+    if (settings.quietZone >= 0) left = right = vertical = oneDimensional ? settings.quietZone : settings.quietZone;
+    if (oneDimensional) vertical = 0;
+    // The modules zint laid out, a bit each (encoded_data, a row's module x at bit x % 8 of byte
+    // x / 8); a 1-D code's bars are one row high and stretch to the box, PDF417's rows are 3 high.
+    const int rowHeight = kind == Symbology::Pdf417 ? 3 : 1;
+    const int rows = oneDimensional ? 1 : s->rows;
+    // Made in a buffer of the thread's, then copied at its size: one allocation a code.
+    thread_local Symbol symbol;
+    symbol.bars.clear();
+    symbol.width = left + s->width + right;
+    symbol.height = 2 * vertical + rows * rowHeight;
+    size_t previousFirst = 0, previousEnd = 0;  // the bars of the row above, merged into where they continue
+    for (int row = 0; row < rows; ++row) {
+        const size_t first = symbol.bars.size();
+        size_t above = previousFirst;
+        for (int x = 0; x < s->width;) {
+            if (!((s->encoded_data[row][x >> 3] >> (x & 7)) & 1)) {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < s->width && ((s->encoded_data[row][end >> 3] >> (end & 7)) & 1)) ++end;
+            const auto bx = std::uint16_t(left + x), bw = std::uint16_t(end - x);
+            while (above < previousEnd && symbol.bars[above].x < bx) ++above;
+            if (above < previousEnd && symbol.bars[above].x == bx && symbol.bars[above].w == bw) {
+                symbol.bars[above].h = std::uint16_t(symbol.bars[above].h + rowHeight);
+                symbol.bars.push_back(symbol.bars[above]);  // carried on: the next row looks here
+                symbol.bars[above].w = 0;
+            } else {
+                symbol.bars.push_back({bx, std::uint16_t(vertical + row * rowHeight), bw, std::uint16_t(rowHeight)});
+            }
+            x = end;
+        }
+        previousFirst = first;
+        previousEnd = symbol.bars.size();
+    }
+    std::erase_if(symbol.bars, [](const SymbolBar& bar) { return bar.w == 0; });
+    Symbol made;
+    made.width = symbol.width;
+    made.height = symbol.height;
+    made.bars.assign(symbol.bars.begin(), symbol.bars.end());
+    return made;
+}
+
+}  // namespace ostrivan::engine
