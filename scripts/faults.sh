@@ -42,6 +42,8 @@ if [ -z "$services" ] || [ ! -f "$services/cups.env" ]; then
 fi
 # shellcheck disable=SC1091
 . "$services/cups.env"
+# A queue no other test prints to: the host counts the jobs of each case.
+[ -n "${FAULTS_QUEUE:-}" ] || { echo "faults.sh: $services/cups.env names no FAULTS_QUEUE (tests/services/cups-start.sh)"; exit 1; }
 export CUPS_SERVER QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
 unset LPDEST PRINTER OSTRIVAN_PRINTER OSTRIVAN_TEMPLATE OSTRIVAN_TEMPLATE_PARAMETERS OSTRIVAN_TEMPLATE_CHECK OSTRIVAN_TRACE
 
@@ -51,7 +53,9 @@ export OSTRIVAN_DRIVE_C=$work/demo/drive_c
 udl=$work/demo/drive_c/valmo/orbeck.UDL
 mkdir -p "$work/host/report"
 cp "$host" "$work/host/fault_host"
-cp "$here/demo/report/prjsend.rpt" "$work/host/report/prjsend.rpt"
+# Without the time of the print, which would make one print's file differ from the next.
+sed 's/{@PrintDate:[^}]*} {@PrintTime:[^}]*}/(时间)/' "$here/demo/report/prjsend.rpt" >"$work/host/report/prjsend.rpt"
+grep -q '@Print' "$work/host/report/prjsend.rpt" && { echo "faults.sh: the demo template still shows the time of the print"; exit 1; }
 : >"$work/builtin.ini"
 # [工程部] 维修派工单使用水晶报表=YES, in GBK
 printf '[\271\244\263\314\262\277]\r\n\316\254\320\336\305\311\271\244\265\245\312\271\323\303\313\256\276\247\261\250\261\355=YES\r\n' >"$work/template.ini"
@@ -86,13 +90,10 @@ sweep() {
     local label="$route, $(destination_name "$dest"), $kinds"
     while :; do
         local log=$work/case.log err=$work/case.err rc
-        # Other tests read the default queue's output too.
-        [ "$(destination_name "$dest")" = cups ] && exec 9>"$LOCK" && flock 9
         # (In a subshell: the shell's own note of a crashed program stays out of the output.)
         (OSTRIVAN_FAULT_BACKTRACE=1 LD_PRELOAD=$interposer timeout 600 "$work/host/fault_host" \
             "$ini" "$udl" 1001 "$dest" "$kinds" "$first" "$last" "$stride" >"$log" 2>"$err") 2>/dev/null
         rc=$?
-        exec 9>&-
         [ -z "$calls" ] && calls=$(sed -n 's/^calls //p' "$log")
         swept=$((swept + $(grep -c '^case ' "$log")))
         grep '^case \|^FAULT' "$log" | while IFS= read -r line; do echo "$label: $line"; done >>"$case_log"
@@ -139,7 +140,7 @@ start=$(date +%s)
 allocation_cases=${OSTRIVAN_FAULT_ALLOCATIONS:-400}
 for route in builtin template; do
     mkdir -p "$work/out-$route"
-    for dest in "$work/out-$route/dispatch.pdf" "cups:$QUEUE:$OUTPUT"; do
+    for dest in "$work/out-$route/dispatch.pdf" "cups:$FAULTS_QUEUE:$FAULTS_OUTPUT"; do
         for kinds in write sync rename close; do
             if [ $quick = 1 ]; then sweep $route "$dest" $kinds 1 3 1; else sweep $route "$dest" $kinds 1 0 1; fi
         done
