@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up everything on a fresh machine and prints the typical demo order (1001) through
-# ostrivan-print, exactly as the maintenance host calls the library, into a PDF file.
+# ostrivan-print, exactly as the maintenance host calls the library, into a PDF file. Each step
+# (packages, build, demo database, print) says when it starts and how long it took; the output of
+# the install and the build goes into build/demo-build.log, and the last line says where the PDF is.
 #   bash scripts/demo.sh              print order 1001 to build/demo/维修派工单-1001.pdf
 #   bash scripts/demo.sh --preview    open the preview window of the same order (needs a display)
 #   bash scripts/demo.sh --id 1002    another demo order (see docs/data.md)
@@ -43,11 +45,40 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-bash scripts/install-deps.sh
-bash scripts/build.sh >/dev/null
+# Each step says when it starts and how long it took; what the install and the build print goes
+# into one log file, named here and shown in part when a step fails.
+mkdir -p "${OSTRIVAN_BUILD:-build}"
+LOG=$(cd "${OSTRIVAN_BUILD:-build}" && pwd)/demo-build.log
+: >"$LOG"
+STEPS=4
+step_no=0
+step_begin() {
+  step_no=$((step_no + 1))
+  step_name=$1
+  step_started=$(date +%s%N)
+  echo "== [$step_no/$STEPS] $1 ..."
+}
+step_end() {
+  local ms=$(( ($(date +%s%N) - step_started) / 1000000 ))
+  printf '   完成, 用时 %d.%d s\n' $((ms / 1000)) $((ms % 1000 / 100))
+}
+logged_step() {
+  step_begin "$1"
+  shift
+  if ! "$@" >>"$LOG" 2>&1; then
+    echo "   失败: $step_name; 最后几行如下, 完整输出在 $LOG"
+    tail -n 25 "$LOG" | sed 's/^/   | /'
+    exit 1
+  fi
+  step_end
+}
+echo "安装与构建的输出写在 $LOG"
+logged_step "检查并安装所需的 Debian 软件包 (scripts/install-deps.sh; 第一次要几分钟)" bash scripts/install-deps.sh
+logged_step "构建库与 ostrivan-print (scripts/build.sh; 第一次约一两分钟)" bash scripts/build.sh
 BUILD=$(cd "${OSTRIVAN_BUILD:-build}" && pwd)
 DEMO=$BUILD/demo
-bash demo/make-demo.sh "$DEMO" >/dev/null
+logged_step "生成演示数据库 $DEMO/maint.db (demo/make-demo.sh)" bash demo/make-demo.sh "$DEMO"
+step_begin "打印维修派工单 $ID"
 # The host's INI files are GBK; one for each route.
 printf '[工程部]\r\n维修派工单使用水晶报表=NO\r\n' | iconv -f UTF-8 -t GBK > "$DEMO/builtin.ini"
 printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF-8 -t GBK > "$DEMO/template.ini"
@@ -64,9 +95,11 @@ if [ "$ROUTE" = month ]; then
     PDF=$DEMO/维修工单月报.pdf
     rm -f "$PDF"
     "$BUILD/tools/ostrivan-print" "${MONTH_ARGS[@]}" --mode 0 --output "$PDF"
+    step_end
     echo "维修工单月报已打印到 PDF: $PDF"
   else
     "$BUILD/tools/ostrivan-print" "${MONTH_ARGS[@]}" --mode 1
+    step_end
   fi
   exit 0
 fi
@@ -76,11 +109,13 @@ if [ "$ROUTE" = qr ]; then
     PDF=$DEMO/维修派工单-QR-$ID.pdf
     rm -f "$PDF"
     "$BUILD/tools/ostrivan-print" "${QR_ARGS[@]}" --mode 0 --output "$PDF"
+    step_end
     echo "派工单(带二维码)已打印到 PDF: $PDF"
     pdftoppm -r 300 -png -singlefile "$PDF" "$DEMO/维修派工单-QR-$ID"
     echo "二维码读出: $(zbarimg --raw -q "$DEMO/维修派工单-QR-$ID.png" 2>/dev/null)"
   else
     "$BUILD/tools/ostrivan-print" "${QR_ARGS[@]}" --mode 1
+    step_end
   fi
   exit 0
 fi
@@ -90,7 +125,9 @@ if [ "$MODE" = 0 ]; then
   PDF=$DEMO/维修派工单$SUFFIX-$ID.pdf
   rm -f "$PDF"
   OSTRIVAN_PRINTER=$PDF "$BUILD/tools/ostrivan-print" --kind 0 --id "$ID" --mode 0 --ini "$DEMO/$ROUTE.ini" --udl "$UDL"
+  step_end
   echo "派工单已打印到 PDF: $PDF"
 else
   "$BUILD/tools/ostrivan-print" --kind 0 --id "$ID" --mode 1 --ini "$DEMO/$ROUTE.ini" --udl "$UDL"
+  step_end
 fi

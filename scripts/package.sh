@@ -11,8 +11,7 @@
 # exports, ldconfig through a trigger. The version is the header's (include/ostrivan.h); the top
 # entry of debian/changelog must name it. A file the build installs that falls in no package fails.
 # With --check it then checks the packages: lintian -I -E --pedantic (any error or warning fails;
-# an override only with its reason written above it), every source file's licence line
-# (scripts/spdx.sh --check), and tests/install/check_deb.sh (fields, contents, apt resolving them,
+# an override only with its reason written above it), and tests/install/check_deb.sh (fields, contents, apt resolving them,
 # the extracted tree printing through the examples). Seconds: it packs the build that is there.
 # Usage: scripts/package.sh [--check]
 set -euo pipefail
@@ -32,7 +31,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 if [ -n "$previous" ] && [ "$previous" != /usr ]; then
   trap 'cmake -S . -B "$BUILD" -DCMAKE_INSTALL_PREFIX="$previous" >/dev/null' EXIT
 fi
-cmake --build "$BUILD" -j"$(nproc)" --target Ostrivan ostrivan-print
+# Everything the install takes (any program tools/ gains); after the tests it is built already.
+cmake --build "$BUILD" -j"$(nproc)"
 BUILD=$(cd "$BUILD" && pwd)
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
@@ -90,7 +90,7 @@ lay_out() {
   # Manual pages gzipped; a page that only points at another (.so) becomes a link to it.
   if [ -d "$root/usr/share/man" ]; then
     find "$root/usr/share/man" -type f -name '*.[0-9]' | while read -r page; do
-      if [ "$(wc -l <"$page")" -le 1 ] && grep -q '^\.so man[0-9]/' "$page"; then
+      if [ "$(grep -vc '^\.\\"' "$page")" -le 1 ] && grep -q '^\.so man[0-9]/' "$page"; then
         target=$(sed -n 's|^\.so man[0-9]/||p' "$page")
         rm "$page"
         ln -s "$target.gz" "$page.gz"
@@ -176,7 +176,6 @@ if [ $check = yes ]; then
     echo "package.sh: lintian found errors or warnings (above)" >&2
     failed=1
   fi
-  #SPDX-CHECK
   bash tests/install/check_deb.sh "$out" || failed=1
   exit $failed
 fi

@@ -1,8 +1,6 @@
 #include "data/ADOQuery.h"
 
-#include <QElapsedTimer>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -12,17 +10,16 @@
 
 #include <limits>
 #include <optional>
-#include <vector>
 
 #include "app/BoundedText.h"
 #include "app/CallTrace.h"
 #include "app/Error.h"
 #include "data/ADOConnection.h"
 #include "data/DateTimeValue.h"
+#include "data/DecimalText.h"
 #include "data/LibOdbc.h"
-#include "data/LibPq.h"
-#include "data/LibSqlite.h"
-#include "data/SqlText.h"
+#include "data/PostgresStatement.h"
+#include "data/SqliteGuard.h"
 
 namespace ostrivan::data {
 
@@ -31,37 +28,6 @@ namespace {
 bool isNumber(const QVariant& v) {
     const int id = v.metaType().id();
     return id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Double;
-}
-
-// True when `t` is already the normal form below: ASCII digits, an optional '-', no leading
-// zeros, a fraction (if any) not ending in zero, and not "-0". Numbers from the drivers mostly are.
-bool isNormalDecimal(const QString& t) {
-    const qsizetype n = t.size();
-    qsizetype i = t.startsWith(u'-') ? 1 : 0;
-    const qsizetype digits = i;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
-    const qsizetype whole = i - digits;
-    if (whole == 0 || (whole > 1 && t[digits] == u'0')) return false;
-    if (i == n) return !(digits == 1 && whole == 1 && t[1] == u'0');  // "-0"
-    if (t[i] != u'.') return false;
-    const qsizetype fraction = ++i;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') ++i;
-    return i == n && i > fraction && t[n - 1] != u'0';
-}
-
-// Exact decimal text without a '+', leading zeros, trailing fraction zeros or "-0".
-QString normalDecimal(const QString& text) {
-    if (isNormalDecimal(text)) return text;
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?)0*(\\d*)(?:\\.(\\d*))?\\s*$"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty() && !text.contains(u'0')))
-        return text.trimmed();
-    QString whole = m.captured(2), fraction = m.captured(3);
-    while (fraction.endsWith(u'0')) fraction.chop(1);
-    if (whole.isEmpty()) whole = QStringLiteral("0");
-    QString out = whole + (fraction.isEmpty() ? QString() : u'.' + fraction);
-    if (m.captured(1) == u"-" && out != u"0") out.prepend(u'-');
-    return out;
 }
 
 QString decimalOf(const QVariant& v) {
@@ -313,273 +279,6 @@ QList<bool> moneyColumns(QSqlDatabase& db, const QSqlQuery& query, const QSqlRec
     }
     return money;
 }
-
-// "-$1,234.56" as the decimal text "-1234.56".
-QVariant moneyValue(const QVariant& v) {
-    if (v.isNull() || !v.isValid()) return {};
-    QString text = v.toString();
-    text.remove(u'$');
-    text.remove(u',');
-    return QVariant(normalDecimal(text));
-}
-
-// PostgreSQL's type numbers for the columns read through libpq.
-enum PgType : Oid {
-    kPgBool = 16,
-    kPgBytea = 17,
-    kPgInt8 = 20,
-    kPgInt2 = 21,
-    kPgRegproc = 24,
-    kPgInt4 = 23,
-    kPgOid = 26,
-    kPgXid = 28,
-    kPgCid = 29,
-    kPgFloat4 = 700,
-    kPgFloat8 = 701,
-    kPgMoney = 790,
-    kPgDate = 1082,
-    kPgTime = 1083,
-    kPgTimestamp = 1114,
-    kPgTimestampTz = 1184,
-    kPgTimeTz = 1266,
-    kPgNumeric = 1700,
-};
-
-// The kind of a PostgreSQL column by its type, as the same column reads through Qt's driver.
-FieldKind pgKind(Oid type) {
-    switch (type) {
-        case kPgBool:
-        case kPgInt2:
-        case kPgInt4:
-        case kPgInt8:
-        case kPgOid:
-        case kPgRegproc:
-        case kPgXid:
-        case kPgCid:
-            return FieldKind::Integer;
-        case kPgNumeric:
-        case kPgMoney:
-            return FieldKind::Decimal;
-        case kPgFloat4:
-        case kPgFloat8:
-            return FieldKind::Floating;
-        case kPgDate:
-        case kPgTime:
-        case kPgTimeTz:
-        case kPgTimestamp:
-        case kPgTimestampTz:
-            return FieldKind::DateTime;
-        case kPgBytea:
-            return FieldKind::Other;
-        default:
-            return FieldKind::Text;
-    }
-}
-
-// "2024-03-05 08:30:00.5+08" as the wall-clock time the server wrote (its zone left off, as the
-// columns of the host's tables have none).
-QVariant pgTimestamp(const QByteArray& text, Oid type) {
-    QByteArray wall = text;
-    if (type == kPgTime || type == kPgTimeTz) wall.prepend("1899-12-30 ");
-    // A zone follows the seconds: "+08", "-03:30", "Z".
-    for (qsizetype i = 11; i < wall.size(); ++i)
-        if (wall[i] == '+' || wall[i] == '-' || wall[i] == 'Z') {
-            wall.truncate(i);
-            break;
-        }
-    const std::optional<QDateTime> parsed = parseTimestampText(QString::fromLatin1(wall));
-    return parsed ? QVariant(*parsed) : QVariant();
-}
-
-QVariant pgValue(const LibPq& pq, const PGresult* result, int row, int column, Oid type) {
-    if (pq.PQgetisnull(result, row, column)) return {};
-    const char* value = pq.PQgetvalue(result, row, column);
-    const int length = pq.PQgetlength(result, row, column);
-    const QByteArray text = QByteArray::fromRawData(value, length);
-    switch (type) {
-        case kPgBool:
-            return QVariant(qlonglong(value[0] == 't' ? 1 : 0));
-        case kPgInt2:
-        case kPgInt4:
-        case kPgInt8:
-        case kPgOid:
-        case kPgRegproc:
-        case kPgXid:
-        case kPgCid:
-            return QVariant(text.toLongLong());
-        case kPgNumeric:
-            return QVariant(normalDecimal(QString::fromLatin1(text)));
-        case kPgMoney:
-            return moneyValue(QVariant(QString::fromUtf8(text)));
-        case kPgFloat4:
-        case kPgFloat8: {
-            bool ok = false;
-            const double number = text.toDouble(&ok);
-            if (ok) return QVariant(number);
-            if (qstricmp(value, "NaN") == 0) return QVariant(qQNaN());
-            if (qstricmp(value, "Infinity") == 0) return QVariant(qInf());
-            if (qstricmp(value, "-Infinity") == 0) return QVariant(-qInf());
-            return {};
-        }
-        case kPgDate:
-        case kPgTime:
-        case kPgTimeTz:
-        case kPgTimestamp:
-        case kPgTimestampTz:
-            return pgTimestamp(text, type);
-        case kPgBytea: {
-            size_t size = 0;
-            unsigned char* bytes = pq.PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &size);
-            if (!bytes) return {};
-            const QByteArray data(reinterpret_cast<const char*>(bytes), qsizetype(size));
-            pq.PQfreemem(bytes);
-            return QVariant(data);
-        }
-        default:
-            return QVariant(QString::fromUtf8(text));
-    }
-}
-
-// A bound value as the text PostgreSQL reads for a parameter of a type it works out from the
-// statement (Qt's values are already what each driver sends: numbers, text, dates as text).
-QByteArray pgParameter(const QVariant& v) {
-    switch (v.metaType().id()) {
-        case QMetaType::Bool:
-            return v.toBool() ? "true" : "false";
-        case QMetaType::Double:
-            return QByteArray::number(v.toDouble(), 'g', 17);
-        case QMetaType::QDate:
-            return v.toDate().toString(Qt::ISODate).toLatin1();
-        default:
-            return v.toString().toUtf8();
-    }
-}
-
-// QPSQL's own connection, on which statements go out through the extended query protocol: the
-// server parses the text as one statement and refuses a second ("cannot insert multiple commands
-// into a prepared statement"), whatever quotes or comments a reader of ours would have seen.
-// Qt's own prepare sends "PREPARE ... AS <text>" as a simple query, which runs every statement.
-PGconn* pgConnection(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    // Qt names the type by libpq's struct: "pg_conn*" (PGconn* elsewhere).
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
-}
-
-// Runs `sql` with `values` for its $1, $2, ... and reads its rows one at a time into `rows`.
-// False with the server's message (and its SQLSTATE) on failure.
-bool readPostgres(const QSqlDatabase& db, const QString& sql, const QList<QVariant>& values,
-                  MemoryDataSet* rows, bool* hasColumns, QString* failure, QString* state) {
-    PGconn* connection = pgConnection(db);
-    if (!connection) {
-        *failure = QStringLiteral("PostgreSQL 驱动没有给出它的连接");
-        return false;
-    }
-    const LibPq& pq = libpq();
-    std::vector<QByteArray> texts;
-    std::vector<const char*> parameters;
-    texts.reserve(size_t(values.size()));
-    for (const QVariant& value : values) {
-        if (value.isNull() || !value.isValid()) {
-            parameters.push_back(nullptr);
-            continue;
-        }
-        texts.push_back(pgParameter(value));
-        parameters.push_back(texts.back().constData());
-    }
-    // The server numbers its parameters: each "?" outside quoted texts and comments becomes $1,
-    // $2, ..., so a "?" in a comment or a dollar-quoted text stays what it is.
-    QString numbered = sql;
-    const QList<qsizetype> marks = scanSql(sql, SqlDialect::PostgreSQL).marks;
-    for (qsizetype m = marks.size() - 1; m >= 0; --m) numbered.replace(marks[m], 1, QStringLiteral("$%1").arg(m + 1));
-    const QByteArray text = numbered.toUtf8();
-    if (!pq.PQsendQueryParams(connection, text.constData(), int(parameters.size()), nullptr,
-                              parameters.data(), nullptr, nullptr, 0)) {
-        *failure = QString::fromUtf8(pq.PQerrorMessage(connection)).trimmed();
-        return false;
-    }
-    pq.PQsetSingleRowMode(connection);
-    bool ok = true;
-    std::vector<Oid> types;
-    QVariantList row;
-    // Every result is taken, an error's too, so that the connection is ready for the next statement.
-    while (PGresult* result = pq.PQgetResult(connection)) {
-        const ExecStatusType status = pq.PQresultStatus(result);
-        if (ok && (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK)) {
-            const int columns = pq.PQnfields(result);
-            if (!*hasColumns) {
-                QList<MemoryDataSet::Column> names;
-                for (int i = 0; i < columns; ++i) {
-                    types.push_back(pq.PQftype(result, i));
-                    names.append({QString::fromUtf8(pq.PQfname(result, i)), pgKind(types.back())});
-                }
-                rows->setColumns(std::move(names));
-                *hasColumns = columns > 0;
-            }
-            for (int r = 0; r < pq.PQntuples(result); ++r) {
-                row.clear();
-                for (int i = 0; i < columns; ++i) row.append(pgValue(pq, result, r, i, types[size_t(i)]));
-                rows->appendRow(row);
-            }
-        } else if (ok && status != PGRES_COMMAND_OK) {
-            ok = false;
-            *failure = QString::fromUtf8(pq.PQresultErrorMessage(result)).trimmed();
-            if (const char* code = pq.PQresultErrorField(result, PG_DIAG_SQLSTATE))
-                *state = QString::fromLatin1(code);
-        }
-        pq.PQclear(result);
-    }
-    return ok;
-}
-
-// For the length of one statement on SQLite: a time limit (SQLite has none of its own; a
-// runaway recursive query would hold the call for ever), checked every thousand steps of its
-// engine, and an authorizer that lets the statement read and nothing else.
-class SqliteGuard {
-public:
-    SqliteGuard(const QSqlDatabase& db, qint64 milliseconds) : limit_(milliseconds) {
-        const QVariant handle = db.driver()->handle();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return;
-        handle_ = *static_cast<sqlite3* const*>(handle.constData());
-        if (!handle_) return;
-        clock_.start();
-        libsqlite().sqlite3_progress_handler(handle_, 1000, &SqliteGuard::progress, this);
-        libsqlite().sqlite3_set_authorizer(handle_, &SqliteGuard::authorize, nullptr);
-    }
-    ~SqliteGuard() {
-        if (!handle_) return;
-        libsqlite().sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
-        libsqlite().sqlite3_set_authorizer(handle_, nullptr, nullptr);
-    }
-    SqliteGuard(const SqliteGuard&) = delete;
-    SqliteGuard& operator=(const SqliteGuard&) = delete;
-    bool timedOut() const { return timedOut_; }
-
-private:
-    static int progress(void* self) {
-        auto* guard = static_cast<SqliteGuard*>(self);
-        if (guard->limit_ <= 0 || guard->clock_.elapsed() < guard->limit_) return 0;
-        guard->timedOut_ = true;
-        return 1;  // SQLite stops the statement with SQLITE_INTERRUPT
-    }
-    static int authorize(void*, int action, const char*, const char*, const char*, const char*) {
-        switch (action) {
-            case SQLITE_SELECT:
-            case SQLITE_READ:
-            case SQLITE_FUNCTION:
-            case SQLITE_RECURSIVE:
-                return SQLITE_OK;
-            default:
-                return SQLITE_DENY;
-        }
-    }
-
-    sqlite3* handle_ = nullptr;
-    qint64 limit_;
-    QElapsedTimer clock_;
-    bool timedOut_ = false;
-};
 
 // Whether the driver's failure is a statement stopped at its time limit: PostgreSQL's
 // query_canceled (57014, statement_timeout), ODBC's HYT00.

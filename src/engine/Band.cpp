@@ -26,6 +26,12 @@ void Band::setHeaderBand(Band* band) {
     if (band) band->kind_ = BandKind::GroupHeader;
 }
 
+bool Band::inColumns() const {
+    const Band* band = this;
+    for (int depth = 0; band && band->kind_ == BandKind::Child && depth < 64; ++depth) band = band->parent_;
+    return band && (band->kind_ == BandKind::Detail || band->kind_ == BandKind::SubDetail);
+}
+
 Control& Band::addControl(const QString& name, ControlKind kind) {
     if (report_->control(name))
         throw Error(QStringLiteral("报表 %1 中已有名为 %2 的控件").arg(report_->name(), name));

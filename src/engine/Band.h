@@ -88,6 +88,10 @@ public:
     void setHeaderBand(Band* band);
     Band* headerBand() const { return header_; }
 
+    // Detail and sub-detail bands, and the child bands that follow them, print in the report's
+    // columns; the others span the printable width.
+    bool inColumns() const;
+
     Control& addControl(const QString& name, ControlKind kind);
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
     // Controls in the order they paint (paint-order number, then layout order).

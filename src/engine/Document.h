@@ -26,6 +26,8 @@ struct PageSetup {
     int columnGap = 0;
     int printableWidth() const { return paperWidth - leftMargin - rightMargin; }
     int printableHeight() const { return paperLength - topMargin - bottomMargin; }
+    // The width of one column of the detail bands (the printable width with one column).
+    int columnWidth() const { return (printableWidth() - (columns - 1) * columnGap) / columns; }
     // The paper and the margins in millimetres, as printers and Qt's page layouts take them.
     QSizeF sizeMm() const { return {paperWidth / 10.0, paperLength / 10.0}; }
     QMarginsF marginsMm() const {

@@ -90,6 +90,7 @@ private:
         QRgb background = 0;
         QStringList pieces;  // the text around each {@PageCount}
         float y = 0;
+        float dx = 0;  // its column's offset
         bool cover = false;
     };
     // A control of a band whose height follows its texts: where it stands in the band as it
@@ -117,6 +118,16 @@ private:
     void startPage();
     void finishPage();
     int bodyBottom() const;
+    // Columns: a section of them starts where a band that prints in columns follows a full-width
+    // one, and ends (below its lowest column) at the next full-width band.
+    void enterColumns();
+    void leaveColumns();
+    bool nextColumn();
+    void nextCell();
+    void setColumn(int column);
+    // The next column, or the next page; the band continues in its columns there.
+    void moveOn(const Band& band);
+    int bandWidth(const Band& band) const;
     bool flexible(const Band& band) const;
     void placeFlexible(Band& band, int keepWith);
     FlexBand layOutFlexible(Band& band);
@@ -185,6 +196,12 @@ private:
     std::unordered_set<const Band*> flexible_;      // bands with controls that grow or shrink
     std::unordered_set<const Band*> pageDependent_;  // bands whose texts read page numbers or totals
     Slice slice_;
+    bool section_ = false;  // printing in columns
+    int column_ = 0;
+    int sectionTop_ = 0, sectionBottom_ = 0;  // where the columns start, and the lowest they reach
+    int lineTop_ = 0;                         // across: where the current line of cells starts
+    bool cellUsed_ = false;                   // across: the current cell has a row
+    float dx_ = 0;                            // the current column's offset from the left margin
     std::vector<PendingCount> pendingCounts_;
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const GenerateOptions& options_;
@@ -406,6 +423,8 @@ void Generation::startPage() {
     }
     doc_.pages.emplace_back();
     doc_.pages.back().items.reserve(room);
+    section_ = false;
+    setColumn(0);
     y_ = report_.page.topMargin;
     pageSpill_.clear();
     const int number = doc_.pageCount();
@@ -425,6 +444,7 @@ void Generation::startPage() {
 }
 
 void Generation::detailPass() {
+    if (section_ && report_.columnsAcross && cellUsed_) nextCell();
     if (row_ >= 0) values_.countRow();
     for (const auto& band : report_.bands())
         if (band->kind() == BandKind::Detail) printBand(*band);
@@ -465,6 +485,8 @@ void Generation::printGroupHeaders() {
             if (groups_[inner].band->enabled) keepWith += groups_[inner].band->height;
         open_ = level;
         values_.startGroup(group.band, int(level));
+        // A header ends the columns above it: the group starts below their lowest.
+        if (group.band->keepTogether && group.band->enabled) leaveColumns();
         if (group.band->keepTogether && y_ > pageTop_ && group.band->enabled) {
             // The whole group on a fresh page, when it fits there but not in what is left here.
             const int bottom = report_.page.paperLength - report_.page.bottomMargin - footerHeight();
@@ -628,6 +650,13 @@ void Generation::printBand(Band& band, int depth, int keepWith) {
         // A suppressed band is treated as one its before-print handler cancelled.
         bool print = (band.suppressIf.empty() || !suppressed(band)) && (!band.printIf || values_.holds(*band.printIf));
         if (print && band.beforePrint) band.beforePrint(band, print);
+        if (print && report_.page.columns > 1 && band.kind() != BandKind::PageHeader &&
+            band.kind() != BandKind::PageFooter) {
+            if (band.inColumns())
+                enterColumns();
+            else
+                leaveColumns();
+        }
         if (print) {
             if (flexible(band)) {
                 placeFlexible(band, keepWith);
@@ -669,6 +698,8 @@ int Generation::footerHeight() const {
 
 // The page footers go at the bottom of the page's printable area, whatever the body left free.
 void Generation::finishPage() {
+    section_ = false;
+    setColumn(0);
     if (footers_.empty() || doc_.pages.empty()) return;
     y_ = report_.page.paperLength - report_.page.bottomMargin - footerHeight();
     for (Band* footer : footers_) printBand(*footer);
@@ -695,11 +726,66 @@ void Generation::ensureRoom(const Band& band, int keepWith) {
                          .arg(std::max(left, 0)));
     };
     if (band.height > room) throw nowhere(room);
+    // Down the columns first, each from the top of the section.
+    while (section_ && nextColumn())
+        if (bottom - y_ >= needed) return;
     finishPage();
     startPage();
+    if (report_.page.columns > 1 && band.inColumns()) enterColumns();
     // The new page's headers may be taller (a handler can switch them).
     const int left = report_.page.paperLength - report_.page.bottomMargin - footerHeight() - y_;
     if (band.height > left) throw nowhere(left);
+}
+
+void Generation::setColumn(int column) {
+    column_ = column;
+    dx_ = float(column * (report_.page.columnWidth() + report_.page.columnGap));
+}
+
+void Generation::enterColumns() {
+    if (section_) return;
+    section_ = true;
+    setColumn(0);
+    sectionTop_ = sectionBottom_ = lineTop_ = y_;
+    cellUsed_ = false;
+}
+
+void Generation::leaveColumns() {
+    if (!section_) return;
+    y_ = std::max(y_, sectionBottom_);
+    section_ = false;
+    setColumn(0);
+}
+
+// Down: the next column from the section's top; false after the last (and across, always).
+bool Generation::nextColumn() {
+    if (!section_ || report_.columnsAcross || column_ + 1 >= report_.page.columns) return false;
+    setColumn(column_ + 1);
+    y_ = sectionTop_;
+    return true;
+}
+
+// Across: each master row takes the next cell, the next line below the lowest cell of this one.
+void Generation::nextCell() {
+    if (column_ + 1 < report_.page.columns) {
+        setColumn(column_ + 1);
+    } else {
+        setColumn(0);
+        lineTop_ = sectionBottom_;
+    }
+    y_ = lineTop_;
+    cellUsed_ = false;
+}
+
+void Generation::moveOn(const Band& band) {
+    if (nextColumn()) return;
+    finishPage();
+    startPage();
+    if (report_.page.columns > 1 && band.inColumns()) enterColumns();
+}
+
+int Generation::bandWidth(const Band& band) const {
+    return report_.page.columns > 1 && band.inColumns() ? report_.page.columnWidth() : report_.page.printableWidth();
 }
 
 int Generation::bodyBottom() const {
@@ -737,10 +823,7 @@ void Generation::placeFlexible(Band& band, int keepWith) {
         const bool splits = laid.height > fresh ||
                             ((kind == BandKind::Detail || kind == BandKind::SubDetail || kind == BandKind::Child) &&
                              !band.keepTogether && laid.height > band.height);
-        if (!splits && y_ > pageTop_) {
-            finishPage();
-            startPage();
-        }
+        if (!splits && y_ > (section_ ? sectionTop_ : pageTop_)) moveOn(band);
     }
     if (kind == BandKind::Detail) values_.rowOnPage();
     // What it shows may depend on the page it lands on and on its row counted there.
@@ -761,8 +844,7 @@ void Generation::placeFlexible(Band& band, int keepWith) {
                             .arg(bounded(report_.name()), bounded(band.name()))
                             .arg(std::max(room, 0)));
         if (cut > from) emitSlice(band, laid, from, cut);
-        finishPage();
-        startPage();
+        moveOn(band);
         if (cut > from) from = cut;
     }
 }
@@ -865,7 +947,7 @@ void Generation::emitSlice(Band& band, const FlexBand& laid, int from, int to) {
     bandBottom_ = float(top + height);
     slice_ = {true, float(from), float(to), float(top - from)};
     const float left = float(report_.page.leftMargin);
-    const float width = float(report_.page.printableWidth());
+    const float width = float(bandWidth(band));
     if (const QRgb background = backgroundOf(band))
         addBackground({ItemKind::Fill, false, left, 0, width, float(laid.height), doc_.colorIndex(background), {}, band.name()});
     else if (coversPainted(QRectF(left, top, width, height)))
@@ -882,6 +964,10 @@ void Generation::emitSlice(Band& band, const FlexBand& laid, int from, int to) {
     for (const QRectF& r : bandPainted_)
         if (r.bottom() > bandBottom_ + 0.01f) pageSpill_.push_back(r);
     y_ = top + height;
+    if (section_) {
+        sectionBottom_ = std::max(sectionBottom_, y_);
+        cellUsed_ = true;
+    }
 }
 
 void Generation::emitFlexControl(const FlexControl& fc) {
@@ -911,6 +997,7 @@ void Generation::emitFlexControl(const FlexControl& fc) {
     pending.background = background;
     pending.pieces = fc.pieces;
     pending.y = placed.y + slice_.dy;
+    pending.dx = dx_;
     pending.cover = cover;
     for (Item& item : items) pending.items += add(std::move(item)) ? 1u : 0u;
     pendingCounts_.push_back(std::move(pending));
@@ -975,7 +1062,7 @@ void Generation::place(Band& band) {
     bandPainted_.clear();
     bandBottom_ = float(top + band.height);
     const float left = float(report_.page.leftMargin);
-    const float width = float(report_.page.printableWidth());
+    const float width = float(bandWidth(band));
     const QRectF box(left, top, width, band.height);
     const QRgb background = backgroundOf(band);
     if (background)
@@ -997,10 +1084,15 @@ void Generation::place(Band& band) {
     for (const QRectF& r : bandPainted_)
         if (r.bottom() > bandBottom_ + 0.01f) pageSpill_.push_back(r);
     y_ = top + band.height;
+    if (section_) {
+        sectionBottom_ = std::max(sectionBottom_, y_);
+        cellUsed_ = true;
+    }
 }
 
 bool Generation::add(Item item) {
     if (slice_.active && !clipToSlice(item)) return false;
+    item.x += dx_;
     bandPainted_.emplace_back(item.x, item.y, item.w, item.h);
     doc_.pages.back().items.push_back(std::move(item));
     return true;
@@ -1012,7 +1104,8 @@ void Generation::addBackground(Item item) {
     if (add(std::move(item))) bandPainted_.pop_back();
 }
 
-bool Generation::coversPainted(const QRectF& rect) const {
+bool Generation::coversPainted(const QRectF& laidOut) const {
+    const QRectF rect = laidOut.translated(double(dx_), 0);
     auto overlaps = [&](const QRectF& r) {
         constexpr double e = 0.01;  // boxes that merely touch do not cover each other
         return r.left() + e < rect.right() && rect.left() + e < r.right() && r.top() + e < rect.bottom() &&
@@ -1073,6 +1166,7 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
         pending.color = color;
         pending.background = background;
         pending.y = y;
+        pending.dx = dx_;
         std::vector<Item> items;
         styledItems(control, placed, pending.cover, frame, color, items, background);
         pending.items = items.size();
@@ -1191,6 +1285,7 @@ void Generation::finishPageCounts() {
         styledItems(*pending.prepared->control,
                     measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover,
                     pending.frame, pending.color, items, pending.background);
+        for (Item& item : items) item.x += pending.dx;
         if (pending.page < handedOut_) {
             // The page went to the receiver with its stand-in; it keeps the page and mends it.
             options_.onPageCountFinished(int(pending.page), pending.firstItem, pending.items, std::move(items));

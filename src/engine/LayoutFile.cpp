@@ -9,6 +9,7 @@
 #include "app/Error.h"
 #include "app/PlainFile.h"
 #include "engine/FieldText.h"
+#include "engine/FormatKeys.h"
 #include "engine/JsonReader.h"
 #include "engine/PictureFile.h"
 #include "engine/expression/ExpressionChecker.h"
@@ -39,10 +40,17 @@ private:
     PrintCondition condition(const QJsonValue& v, const QString& path) const;
     void readBandData(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     void checkBands(const Report& report, const QString& bandsPath) const;
-    // Version 2 keys are errors in a version 1 layout, as every unknown key always was.
-    QStringList versioned(QStringList v1, const QStringList& v2) const {
-        if (version_ >= 2) v1 += v2;
-        return v1;
+    void checkColumns(const Report& report, const QString& bandsPath) const;
+    // The keys of `place` (kFormatKeys): version 2 keys are errors in a version 1 layout, as every
+    // unknown key always was.
+    void allowOnly(const QJsonObject& o, const QString& path, KeyPlace place) const {
+        json_.allowOnly(o, path, formatKeyNames(place, version_));
+    }
+    // Each key of `o` must be for the kind (index) of control or band it is given to.
+    void checkKinds(const QJsonObject& o, const QString& path, KeyPlace place, unsigned kind) const {
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (const FormatKey* key = formatKey(place, it.key()); key && !keyIsFor(*key, kind))
+                fail(JsonReader::at(path, it.key()), keyKindsError(*key, kind));
     }
     void requireVersion2(const QString& path, const QString& what) const {
         if (version_ < 2) fail(path, QStringLiteral("%1需要 \"version\": 2").arg(what));
@@ -107,7 +115,7 @@ void LayoutReader::readTotals(Report& report, const QJsonObject& r, const QStrin
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString at = JsonReader::at(listPath, i);
         const QJsonObject o = json_.object(list[i], at);
-        json_.allowOnly(o, at, {"name", "function", "value", "when", "over"});
+        allowOnly(o, at, KeyPlace::Total);
         ReportTotal t;
         t.name = json_.name(o, "name", at);
         if (!plain.match(t.name).hasMatch())
@@ -148,7 +156,7 @@ void LayoutReader::readStyles(Report& report, Control& c, const QJsonObject& o, 
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString at = JsonReader::at(listPath, i);
         const QJsonObject so = json_.object(list[i], at);
-        json_.allowOnly(so, at, {"if", "bold", "italic", "color", "frame", "background"});
+        allowOnly(so, at, KeyPlace::Style);
         ControlStyle style;
         if (!so.contains("if")) fail(at + ".if", QStringLiteral("缺少"));
         style.condition = expression(report, so, "if", at, &c.band(), ValueType::Boolean);
@@ -171,7 +179,7 @@ void LayoutReader::readBandShades(Report& report, Band& band, const QJsonObject&
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString at = JsonReader::at(listPath, i);
         const QJsonObject so = json_.object(list[i], at);
-        json_.allowOnly(so, at, {"if", "background"});
+        allowOnly(so, at, KeyPlace::BandStyle);
         if (!so.contains("if")) fail(at + ".if", QStringLiteral("缺少"));
         if (!so.contains("background")) fail(at + ".background", QStringLiteral("缺少(带的样式只改背景色)"));
         Band::Shade shade;
@@ -184,7 +192,7 @@ void LayoutReader::readBandShades(Report& report, Band& band, const QJsonObject&
 FontSpec LayoutReader::font(const QJsonValue& v, const QString& path, FontSpec base) const {
     if (v.isUndefined()) return base;
     const QJsonObject o = json_.object(v, path);
-    json_.allowOnly(o, path, {"family", "charset", "size", "bold", "italic"});
+    allowOnly(o, path, KeyPlace::Font);
     base.family = json_.string(o, "family", path, false, base.family);
     base.charset = json_.string(o, "charset", path, false, base.charset);
     base.pointSize = json_.number(o, "size", path, false, base.pointSize, 1, 200, QStringLiteral("磅数"));
@@ -215,12 +223,7 @@ int LayoutReader::frame(const QJsonValue& v, const QString& path) const {
 }
 
 void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& path) const {
-    json_.allowOnly(o, path,
-                    versioned({"name", "kind", "x", "y", "w", "h", "order", "caption", "lines", "font", "frame", "alignment",
-                          "autoSize", "wordWrap", "dataSet", "field", "mask", "shape", "penWidth", "text", "picture",
-                          "fit"},
-                         {"printIf", "styles", "color", "background", "canGrow", "canShrink", "stretch", "symbology",
-                          "errorCorrection", "quietZone"}));
+    allowOnly(o, path, KeyPlace::Control);
     const QString name = json_.name(o, "name", path);
     if (band.report().control(name)) fail(path + ".name", QStringLiteral("“%1”重复").arg(name));
     static const QHash<QString, ControlKind> kinds{{"TQRLabel", ControlKind::TQRLabel},
@@ -255,11 +258,6 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
     readKindKeys(c, o, path);
     Report& report = band.report();
     c.printIf = expression(report, o, "printIf", path, &band, ValueType::Boolean);
-    const bool shows = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage &&
-                       c.kind() != ControlKind::TQRBarcode;
-    for (const char* key : {"styles", "color", "background"})
-        if (o.contains(key) && !shows)
-            fail(JsonReader::at(path, key), QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
     if (o.contains("color")) c.color = color(o.value("color"), path + ".color");
     if (o.contains("background")) c.background = color(o.value("background"), path + ".background");
     if (o.contains("styles")) readStyles(report, c, o, path);
@@ -268,19 +266,13 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
 
 // How a control's box follows its text and its band.
 void LayoutReader::readGrowth(Control& c, const QJsonObject& o, const QString& path) const {
-    const bool text = c.kind() != ControlKind::TQRShape && c.kind() != ControlKind::TQRImage &&
-                      c.kind() != ControlKind::TQRBarcode;
     for (const char* key : {"canGrow", "canShrink"}) {
-        if (!o.contains(key)) continue;
-        if (!text) fail(JsonReader::at(path, key), QStringLiteral("只用于文本控件(TQRLabel、TQRDBText、TQRText、TQRRichText)"));
         // The footers' room is kept free on every page before the body is laid out.
-        if (c.band().kind() == BandKind::PageFooter)
+        if (o.contains(key) && c.band().kind() == BandKind::PageFooter)
             fail(JsonReader::at(path, key), QStringLiteral("不用于 pageFooter 带的控件(页脚的高度不变)"));
     }
     c.canGrow = json_.boolean(o, "canGrow", path, false);
     c.canShrink = json_.boolean(o, "canShrink", path, false);
-    if (o.contains("stretch") && (c.kind() == ControlKind::TQRImage || c.kind() == ControlKind::TQRBarcode))
-        fail(path + ".stretch", QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
     c.stretch = json_.boolean(o, "stretch", path, false);
     if (c.stretch && (c.canGrow || c.canShrink))
         fail(path + ".stretch", QStringLiteral("不能与 canGrow 或 canShrink 一同为 true(它随带变高,不随自己的文本)"));
@@ -288,27 +280,8 @@ void LayoutReader::readGrowth(Control& c, const QJsonObject& o, const QString& p
 
 // Keys that only one kind of control has.
 void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString& path) const {
-    const struct {
-        const char* key;
-        ControlKind kind;
-    } owned[] = {{"shape", ControlKind::TQRShape},   {"penWidth", ControlKind::TQRShape},
-                 {"picture", ControlKind::TQRImage},
-                 {"fit", ControlKind::TQRImage},         {"symbology", ControlKind::TQRBarcode},
-                 {"errorCorrection", ControlKind::TQRBarcode}, {"quietZone", ControlKind::TQRBarcode}};
-    for (const auto& k : owned)
-        if (o.contains(k.key) && c.kind() != k.kind)
-            fail(JsonReader::at(path, k.key), QStringLiteral("只用于 %1 控件").arg(controlKindName(k.kind)));
-    // The kinds a template brings take only the keys they use, so a key meant for another kind is caught.
-    static const QStringList notForText{"caption", "lines", "dataSet", "field", "mask"};
-    static const QStringList notForImage{"caption", "lines", "dataSet", "field", "mask", "font",
-                                         "alignment", "autoSize", "wordWrap"};
-    if (c.kind() == ControlKind::TQRText || c.kind() == ControlKind::TQRImage || c.kind() == ControlKind::TQRBarcode)
-        for (const QString& key : c.kind() == ControlKind::TQRText ? notForText : notForImage)
-            if (o.contains(key))
-                fail(JsonReader::at(path, key), QStringLiteral("不用于 %1 控件").arg(controlKindName(c.kind())));
-    if (o.contains("text") && c.kind() != ControlKind::TQRText && c.kind() != ControlKind::TQRRichText &&
-        c.kind() != ControlKind::TQRBarcode)
-        fail(path + ".text", QStringLiteral("只用于 TQRText、TQRRichText 或 TQRBarcode 控件"));
+    // Which kinds take which keys is the format's key table.
+    checkKinds(o, path, KeyPlace::Control, unsigned(c.kind()));
     if (o.contains("text") && o.contains("lines")) fail(path + ".lines", QStringLiteral("不能与 text 一同给出"));
     switch (c.kind()) {
         case ControlKind::TQRShape: {
@@ -384,20 +357,28 @@ void LayoutReader::readReport(Report& report, const QJsonObject& r, const QStrin
     report.masterDataSetName = json_.string(r, "dataSet", path);
     const QString paperPath = path + ".paper";
     const QJsonObject paper = json_.object(r.value("paper"), paperPath);
-    json_.allowOnly(paper, paperPath, {"width", "length"});
+    allowOnly(paper, paperPath, KeyPlace::Paper);
     report.page.paperWidth = json_.integer(paper, "width", paperPath, true, 0, 100, 20000);
     report.page.paperLength = json_.integer(paper, "length", paperPath, true, 0, 100, 20000);
     const QString marginsPath = path + ".margins";
     const QJsonObject margins = json_.object(r.value("margins"), marginsPath);
-    json_.allowOnly(margins, marginsPath, {"top", "bottom", "left", "right"});
+    allowOnly(margins, marginsPath, KeyPlace::Margins);
     report.page.topMargin = json_.integer(margins, "top", marginsPath, true);
     report.page.bottomMargin = json_.integer(margins, "bottom", marginsPath, true);
     report.page.leftMargin = json_.integer(margins, "left", marginsPath, true);
     report.page.rightMargin = json_.integer(margins, "right", marginsPath, true);
     if (report.page.printableWidth() <= 0 || report.page.printableHeight() <= 0)
         fail(marginsPath, QStringLiteral("使可打印区域为空"));
-    report.page.columns = json_.integer(r, "columns", path, false, 1, 1, 1);
-    report.page.columnGap = json_.integer(r, "columnGap", path, false, 0, 0, 0);
+    // Version 1 prints one column only, as it always did.
+    const int most = version_ >= 2 ? 20 : 1;
+    report.page.columns = json_.integer(r, "columns", path, false, 1, 1, most);
+    report.page.columnGap = json_.integer(r, "columnGap", path, false, 0, 0, version_ >= 2 ? 10000 : 0);
+    if (report.page.columnWidth() < 1)
+        fail(path + ".columnGap", QStringLiteral("使每栏的宽度不足 0.1 毫米(可打印宽度 %1,%2 栏)")
+                                      .arg(report.page.printableWidth())
+                                      .arg(report.page.columns));
+    static const QStringList flows{"down", "across"};
+    report.columnsAcross = json_.choice(r, "columnFlow", path, flows) == 1;
     report.firstPageHeader = json_.boolean(r, "firstPageHeader", path, true);
     report.printIfEmpty = json_.boolean(r, "printIfEmpty", path, false);
     report.font = font(r.value("font"), path + ".font", FontSpec{});
@@ -405,7 +386,7 @@ void LayoutReader::readReport(Report& report, const QJsonObject& r, const QStrin
     if (r.contains("printer")) {
         const QString p = path + ".printer";
         const QJsonObject o = json_.object(r.value("printer"), p);
-        json_.allowOnly(o, p, {"copies", "duplex", "firstPage", "lastPage"});
+        allowOnly(o, p, KeyPlace::Printer);
         report.copies = json_.integer(o, "copies", p, false, 1, 1, 999);
         report.duplex = json_.boolean(o, "duplex", p, false);
         report.firstPage = json_.integer(o, "firstPage", p, false, 0);
@@ -414,17 +395,14 @@ void LayoutReader::readReport(Report& report, const QJsonObject& r, const QStrin
     if (r.contains("preview")) {
         const QString p = path + ".preview";
         const QJsonObject o = json_.object(r.value("preview"), p);
-        json_.allowOnly(o, p, {"zoom", "maximized"});
+        allowOnly(o, p, KeyPlace::Preview);
         report.zoom = json_.integer(o, "zoom", p, false, 100, 10, 1000);
         report.previewMaximized = json_.boolean(o, "maximized", p, false);
     }
 }
 
 void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString& path) const {
-    json_.allowOnly(b, path,
-                    versioned({"name", "kind", "height", "frame", "font", "parent", "link", "dataSet", "master", "header",
-                          "printIfEmpty", "controls", "runs", "linkField", "masterField", "groupBy", "suppressIf"},
-                         {"printIf", "group", "repeatOnNewPage", "keepTogether", "background", "styles"}));
+    allowOnly(b, path, KeyPlace::Band);
     const QString name = json_.string(b, "name", path, true);
     if (name.isEmpty() || report.band(name)) fail(path + ".name", QStringLiteral("为空或重复"));
     static const QStringList kinds{"pageHeader", "title",   "detail",     "child",      "groupHeader",
@@ -448,7 +426,7 @@ void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString&
 
 PrintCondition LayoutReader::condition(const QJsonValue& v, const QString& path) const {
     const QJsonObject o = json_.object(v, path);
-    json_.allowOnly(o, path, {"field", "parameter", "empty", "equals", "notEquals"});
+    allowOnly(o, path, KeyPlace::Condition);
     PrintCondition c;
     if (o.contains("field") == o.contains("parameter"))
         fail(path, QStringLiteral("应有 field 或 parameter 之一"));
@@ -502,19 +480,7 @@ void LayoutReader::readBandData(Report& report, Band& band, const QJsonObject& b
             fail(path + ".dataSet",
                  QStringLiteral("“%1”与报表的主数据集“%2”不同").arg(band.dataSetName, report.masterDataSetName));
     }
-    auto only = [&](const char* key, BandKind owner) {
-        if (b.contains(key) && kind != owner)
-            fail(JsonReader::at(path, key), QStringLiteral("只用于 %1 类型的带").arg(bandKindName(owner)));
-    };
-    only("runs", BandKind::SubDetail);
-    only("linkField", BandKind::SubDetail);
-    only("masterField", BandKind::SubDetail);
-    only("groupBy", BandKind::GroupHeader);
-    only("repeatOnNewPage", BandKind::GroupHeader);
-    if (b.contains("keepTogether") && kind != BandKind::GroupHeader && kind != BandKind::Detail &&
-        kind != BandKind::SubDetail && kind != BandKind::Child)
-        fail(path + ".keepTogether", QStringLiteral("只用于 groupHeader、detail、subDetail 或 child 类型的带"));
-    only("group", BandKind::GroupFooter);
+    checkKinds(b, path, KeyPlace::Band, unsigned(kind));
     band.repeatOnNewPage = json_.boolean(b, "repeatOnNewPage", path, false);
     band.keepTogether = json_.boolean(b, "keepTogether", path, false);
     band.printIf = expression(report, b, "printIf", path, &band, ValueType::Boolean);
@@ -572,6 +538,26 @@ void LayoutReader::linkBand(Report& report, Band& band, const QJsonObject& b, co
     }
 }
 
+// The bands that print in the columns keep their controls inside one column.
+void LayoutReader::checkColumns(const Report& report, const QString& bandsPath) const {
+    if (report.page.columns < 2) return;
+    const int width = report.page.columnWidth();
+    for (size_t i = 0; i < report.bands().size(); ++i) {
+        const Band& band = *report.bands()[i];
+        if (!band.inColumns()) continue;
+        for (size_t j = 0; j < band.controls().size(); ++j) {
+            const Control& c = *band.controls()[j];
+            if (c.x + c.width > width)
+                fail(JsonReader::at(JsonReader::at(bandsPath, qsizetype(i)) + ".controls", qsizetype(j)) + ".w",
+                     QStringLiteral("使控件超出栏宽 %1(x %2 + w %3;%4 带按栏打印)")
+                         .arg(width)
+                         .arg(c.x)
+                         .arg(c.width)
+                         .arg(bandKindName(band.kind())));
+        }
+    }
+}
+
 // A group-header band prints by its field, or as a sub-detail's header; else never.
 void LayoutReader::checkBands(const Report& report, const QString& bandsPath) const {
     for (size_t i = 0; i < report.bands().size(); ++i) {
@@ -587,7 +573,7 @@ void LayoutReader::checkBands(const Report& report, const QString& bandsPath) co
 
 std::unique_ptr<Report> LayoutReader::read(const QJsonObject& root, bool wholeDocument) {
     const QString& at = source_.jsonPath;
-    QStringList keys{"format", "version", "report", "bands"};
+    QStringList keys = formatKeyNames(KeyPlace::Layout, 2);
     keys += source_.otherKeys;
     json_.allowOnly(root, at, keys);
     if (wholeDocument || root.contains("format"))
@@ -601,10 +587,7 @@ std::unique_ptr<Report> LayoutReader::read(const QJsonObject& root, bool wholeDo
 
     const QString reportPath = at + ".report";
     const QJsonObject r = json_.object(root.value("report"), reportPath);
-    json_.allowOnly(r, reportPath,
-                    versioned({"name", "dataSet", "paper", "margins", "columns", "columnGap", "firstPageHeader",
-                          "printIfEmpty", "font", "title", "printer", "preview"},
-                         {"totals"}));
+    allowOnly(r, reportPath, KeyPlace::Report);
     auto report = std::make_unique<Report>(json_.string(r, "name", reportPath, true));
     report->version = version_;
     readReport(*report, r, reportPath);
@@ -620,6 +603,7 @@ std::unique_ptr<Report> LayoutReader::read(const QJsonObject& root, bool wholeDo
     for (qsizetype i = 0; i < bands.size(); ++i)
         linkBand(*report, *report->bands()[size_t(i)], bands[i].toObject(), JsonReader::at(bandsPath, i));
     checkBands(*report, bandsPath);
+    checkColumns(*report, bandsPath);
     for (size_t i = 0; i < report->totals.size(); ++i) {
         ReportTotal& t = report->totals[i];
         if (t.over != ReportTotal::EachGroup) continue;

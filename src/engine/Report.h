@@ -36,6 +36,8 @@ public:
     // The layout format's version: from 2 on, text a box cannot show is left out of the page's text
     // as well as its picture, and a band taller than a page splits.
     int version = 1;
+    // With several columns: rows flow across the columns, line by line (else down each column first).
+    bool columnsAcross = false;
     QString masterDataSetName;  // one detail pass per row of this data set
     bool firstPageHeader = true;
     bool printIfEmpty = false;

@@ -10,12 +10,13 @@
 #include "engine/PageStore.h"
 #include "delivery/PdfDelivery.h"
 #include "render/PdfWriter.h"
+#include "render/Spreadsheet.h"
 #include "windows/PrinterSetupDialog.h"
 
 namespace ostrivan::runtime {
 
 void ReportPrinter::print(const Request& request, const std::function<const Pages&(bool stored)>& pages,
-                          const QString& jobTitle) {
+                          const QString& jobTitle, const engine::Report& layout) {
     if (request.copies < 1 || request.copies > 999)
         throw Error(QStringLiteral("份数 %1 应在 1 到 999 之间").arg(request.copies));
     ensureApplication();
@@ -24,6 +25,13 @@ void ReportPrinter::print(const Request& request, const std::function<const Page
         if (!setupAccepted_) return;  // the user cancelled: nothing to print
     }
     const delivery::PrintDestination destination = chosen_ ? *chosen_ : delivery::resolvePrintDestination();
+    if (destination.kind == delivery::PrintDestination::Kind::SheetFile) {
+        // Every page's texts as cells, read back from the store one page at a time.
+        const engine::StoredDocument& all = *pages(true).stored;
+        render::writeSpreadsheet(*render::sheetFormatOf(destination.name), destination.name, render::sheetLayout(layout),
+                                 all.frame, all.pageCount(), [&all](int i) { return all.store.page(i); }, jobTitle);
+        return;
+    }
     const Pages* made = &pages(false);
     const int first = request.firstPage;
     if (made->count == 0) throw Error(QStringLiteral("报表没有可打印的页"));

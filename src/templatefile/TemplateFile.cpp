@@ -11,6 +11,7 @@
 #include "app/PlainFile.h"
 #include "data/SqlText.h"
 #include "engine/JsonReader.h"
+#include "engine/FormatKeys.h"
 #include "engine/LayoutFile.h"
 #include "engine/TextTemplate.h"
 #include "engine/expression/ExpressionChecker.h"
@@ -109,8 +110,7 @@ void TemplateReader::readParameters(const QJsonObject& root, TemplateDefinition&
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString path = QStringLiteral("$.parameters[%1]").arg(i);
         const QJsonObject p = object(list[i], path);
-        allowOnly(p, path,
-                  version >= 2 ? QStringList{"name", "kind", "default"} : QStringList{"name", "kind"});
+        allowOnly(p, path, engine::formatKeyNames(engine::KeyPlace::Parameter, version));
         TemplateParameter parameter;
         parameter.name = string(p, "name", path, true);
         if (parameter.name.isEmpty()) fail(path + ".name", QStringLiteral("不能为空"));
@@ -169,7 +169,7 @@ void TemplateReader::readTables(const QJsonObject& root, TemplateDefinition& t) 
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString path = QStringLiteral("$.tables[%1]").arg(i);
         const QJsonObject o = object(list[i], path);
-        allowOnly(o, path, {"name", "location", "sql", "parameters", "where", "orderBy"});
+        allowOnly(o, path, engine::formatKeyNames(engine::KeyPlace::Table, 2));
         TemplateTable table;
         table.name = string(o, "name", path, true);
         if (table.name.isEmpty()) fail(path + ".name", QStringLiteral("不能为空"));
@@ -213,7 +213,7 @@ void TemplateReader::readTables(const QJsonObject& root, TemplateDefinition& t) 
             for (qsizetype j = 0; j < where.size(); ++j) {
                 const QString wpath = QStringLiteral("%1.where[%2]").arg(path).arg(j);
                 const QJsonObject w = object(where[j], wpath);
-                allowOnly(w, wpath, {"field", "parameter"});
+                allowOnly(w, wpath, engine::formatKeyNames(engine::KeyPlace::Where, 2));
                 if (!w.contains("field")) fail(wpath + ".field", QStringLiteral("缺少"));
                 if (!w.contains("parameter")) fail(wpath + ".parameter", QStringLiteral("缺少"));
                 table.where.push_back({identifier(w.value("field"), wpath + ".field"),
@@ -277,7 +277,7 @@ void TemplateReader::checkText(const QJsonValue& text, const QString& path,
 
 TemplateDefinition TemplateReader::read(const QByteArray& json) {
     const QJsonObject root = json_.parse(json);
-    allowOnly(root, "$", {"format", "version", "parameters", "tables", "layout"});
+    allowOnly(root, "$", engine::formatKeyNames(engine::KeyPlace::Template, 2));
     if (string(root, "format", "$", true) != u"ostrivan-report-template")
         fail("$.format", QStringLiteral("应为“ostrivan-report-template”"));
     const int version = json_.integer(root, "version", "$", true, 0, 0, 1000);

@@ -367,7 +367,7 @@ const KeyCase kKeyCases[] = {
     {"FontOnACode", 2, R"("kind": "TQRBarcode", "symbology": "qrcode", "text": "1", "font": {"size": 9})",
      "$.bands[0].controls[0].font 不用于 TQRBarcode 控件"},
     {"ColourOnACode", 2, R"("kind": "TQRBarcode", "symbology": "qrcode", "text": "1", "color": "#ff0000")",
-     "$.bands[0].controls[0].color 不用于 TQRBarcode 控件"},
+     "$.bands[0].controls[0].color 只用于文本控件(TQRLabel、TQRDBText、TQRText、TQRRichText)"},
     {"GrowingCode", 2, R"("kind": "TQRBarcode", "symbology": "qrcode", "text": "1", "canGrow": true)",
      "$.bands[0].controls[0].canGrow 只用于文本控件(TQRLabel、TQRDBText、TQRText、TQRRichText)"},
     {"StretchedCode", 2, R"("kind": "TQRBarcode", "symbology": "qrcode", "text": "1", "stretch": true)",
