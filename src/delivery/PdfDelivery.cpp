@@ -394,4 +394,19 @@ int deliverDocument(const PrintDestination& destination, const engine::Document&
     return deliverPdf(destination, pdf, jobTitle, document.page.sizeMm());
 }
 
+int deliverPages(const PrintDestination& destination, const engine::Document& frame, int count,
+                 const std::function<std::shared_ptr<const engine::Page>(int index)>& pageAt, const QString& jobTitle) {
+    if (count > 0) {
+        PdfDelivery delivery(destination, jobTitle);
+        if (render::writePdfPages(frame, count, pageAt, jobTitle, delivery.sink()))
+            return delivery.deliver(frame.page.sizeMm());
+    }
+    // A face only Qt's PDF engine embeds: the file made through it.
+    QByteArray pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
+    render::writePdfThroughQt(frame, count, pageAt, out, jobTitle);
+    return deliverPdf(destination, pdf, jobTitle, frame.page.sizeMm());
+}
+
 }  // namespace ostrivan::delivery

@@ -63,6 +63,8 @@ QString bandKindName(BandKind kind) {
             return QStringLiteral("groupHeader");
         case BandKind::SubDetail:
             return QStringLiteral("subDetail");
+        case BandKind::Crosstab:
+            return QStringLiteral("crosstab");
         case BandKind::Summary:
             return QStringLiteral("summary");
         case BandKind::PageFooter:

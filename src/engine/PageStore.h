@@ -93,7 +93,16 @@ struct StoredDocument {
     Document frame;
     PageStore store;
     int pageCount() const { return store.pageCount(); }
+    // What a generation returned (keepPagesIn gave it the store): the pages the store does not
+    // hold yet go into it, but blank ones at the end (a page a stop cut off before anything was
+    // placed on it), and the rest becomes the frame.
+    void take(Document&& generated);
 };
+
+// Makes a generation with `options` keep its pages in `store` as they are final (after what
+// `options.onPagesDone` does with them), the page counts mended there; the Document it returns
+// holds no pages then, the store holds them (from its pageCount() when this is called).
+void keepPagesIn(PageStore& store, GenerateOptions& options);
 
 // One generation (engine::generate, with `options`) whose pages go into `into.store` as they are
 // final, the page counts mended there, and the rest of the Document into `into.frame`. Memory

@@ -176,6 +176,12 @@ void TextMeasurer::clipLine(TextLine& line, int font, float boxWidth) const {
     line.width = float((lastX - firstX) / toPxX_);
 }
 
+std::shared_ptr<const TextRun> TextMeasurer::lineText(int font, const QString& text, int width, Alignment alignment) {
+    if (text.isEmpty()) return nullptr;
+    const int align = alignment == Alignment::Center ? AlignCenter : alignment == Alignment::Right ? AlignRight : AlignLeft;
+    return measure(font, text, width, 1, align | NoWrap | Clip);
+}
+
 float TextMeasurer::linesHeight(int font, size_t lines) const {
     if (lines == 0) return 0;
     const TextWidths& fm = *metrics_[size_t(font)];

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Control.h"
 #include "engine/Document.h"
 #include "engine/Fonts.h"
 
@@ -92,6 +93,10 @@ public:
     // box moves and shrinks to an auto-sized text, and is never lower than one line of its font;
     // a growing or shrinking control's box takes the height of its lines (whole tenths).
     PlacedText layoutText(PreparedControl& prepared, const QString& text, float y);
+
+    // A text of the layout's own (a crosstab's heading or figure) on one line of a box `width`
+    // wide, aligned in it; what the box cannot show is left out (as in a version 2 layout).
+    std::shared_ptr<const TextRun> lineText(int font, const QString& text, int width, Alignment alignment);
 
     // The height `lines` lines of a font take (tenths of a mm): the first line's height and the
     // spacing of each further one; and where a line's box starts above its baseline.

@@ -8,6 +8,7 @@
 #include "app/BoundedText.h"
 #include "app/CallTrace.h"
 #include "app/Error.h"
+#include "app/FreedMemory.h"
 #include "app/GbkText.h"
 #include "app/IntegerText.h"
 #include "entry/HostString.h"
@@ -36,6 +37,8 @@ void runCall(const HostString& ReportKind, const HostString& MaintainId, const H
     ResultText[2] = '\0';
 
     const bool DirectPrint = PrintMode.bytes("PrintMode") == "0";
+    // What a preview of a long report held goes back to the system once the call is over.
+    const FreedMemoryReturn afterPreview(!DirectPrint);
     CallTrace* trace = CallTrace::current();
     if (trace) {
         try {

@@ -124,7 +124,7 @@ ShapedLines::Face& ShapedLines::face(int font, const QFont& qfont, QPaintDevice*
     if (probe.size() != 1 || probe[0].glyphIndexes().size() != 1) return f;
     f.raw = probe[0].rawFont();
     f.y = probe[0].positions().value(0).y();
-    f.additive = f.raw.isValid() && hasTables(f.raw) && !qfont.letterSpacing() && !qfont.wordSpacing();
+    f.additive = f.raw.isValid() && hasTables(f.raw) && qfont.letterSpacing() == 0.0 && qfont.wordSpacing() == 0.0;
     for (const char* table : {"GPOS", "GSUB", "kern", "morx", "kerx"})
         f.additive = f.additive && f.raw.fontTable(table).isEmpty();
     return f;
