@@ -1,6 +1,7 @@
 #include "delivery/PdfDelivery.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -90,6 +91,13 @@ QString writeAll(QFileDevice& file, const char* data, qsizetype size) {
 }
 
 void commitPdfFile(QSaveFile& file, const QString& path) {
+    // QSaveFile syncs before it renames but ignores a failed sync: a file whose pages may never
+    // reach the disk would replace the earlier one as if it were complete.
+    if (::fsync(file.handle()) != 0) {
+        const int error = errno;
+        file.cancelWriting();
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(bounded(path), writeFailure(error, QString())));
+    }
     errno = 0;
     if (!file.commit())
         throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2")

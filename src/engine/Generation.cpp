@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -325,6 +326,9 @@ Document Generation::run() {
     } catch (const Error& e) {
         finishPageCounts();
         throw GenerationError(e, std::move(doc_));
+    } catch (const std::bad_alloc&) {
+        // Out of memory is no fault of the report: its pages so far are not a print to send.
+        throw;
     } catch (const std::exception& e) {
         finishPageCounts();
         throw GenerationError(QString::fromUtf8(e.what()), std::move(doc_));

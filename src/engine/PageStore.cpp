@@ -188,11 +188,10 @@ void PageStore::spill() {
 }
 
 int PageStore::nameId(const QString& name) {
-    const auto found = nameIds_.constFind(name);
-    if (found != nameIds_.constEnd()) return *found;
+    if (const auto found = nameIds_.find(name); found != nameIds_.end()) return found->second;
     const int id = int(names_.size());
     names_.push_back(name);
-    nameIds_.insert(name, id);
+    nameIds_.emplace(name, id);
     return id;
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/QtKeyHash.h"
 #include "engine/Document.h"
 #include "engine/Generation.h"
 
@@ -73,7 +74,7 @@ private:
     qint64 fileEnd_ = 0;
     // Names of bands and controls (the items' sources), each once.
     std::vector<QString> names_;
-    QHash<QString, int> nameIds_;
+    std::unordered_map<QString, int, QtKeyHash> nameIds_;  // (not QHash: app/QtKeyHash.h)
     // Runs seen on more than one page: kept once, in memory. `seen_` maps a run still alive
     // (weakly held) to its number in `shared_` (-1: seen once so far).
     struct Seen {

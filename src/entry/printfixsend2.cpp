@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "app/BoundedText.h"
@@ -104,6 +105,8 @@ extern "C" OSTRIVAN_EXPORT unsigned char printfixsend2(const char* ReportKind, c
         return 1;
     } catch (const Error& e) {
         keepError(e.message(), trace);
+    } catch (const std::bad_alloc&) {
+        keepError(QStringLiteral("打印维修派工单时内存不足(无法分配内存),没有打印"), trace);
     } catch (const std::exception& e) {
         // Not one of ours (the runtime, Qt): say what happened in the system's words.
         keepError(
