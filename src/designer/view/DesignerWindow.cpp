@@ -158,6 +158,9 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     });
 
     resize(1200, 800);
+    // The problems are a few lines; the page gets the room.
+    resizeDocks({problemDock}, {110}, Qt::Vertical);
+    resizeDocks({propertyDock}, {330}, Qt::Horizontal);
     QSettings kept = settings();
     restoreGeometry(kept.value(QStringLiteral("geometry")).toByteArray());
     restoreState(kept.value(QStringLiteral("state")).toByteArray());
