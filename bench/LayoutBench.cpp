@@ -1,7 +1,8 @@
 // The layouts a report designer adds, each against the same rows printed as a plain list: the
 // month report over 20,000 orders with its site column growing (every tenth site long enough for
-// three or four lines, rows split across pages where they fall on a page's end).
-// Counters: plain_ms, grown_ms (thread CPU time of one generation each), their ratio, pages.
+// three or four lines, rows split across pages where they fall on a page's end), and the
+// department x month matrix of their man-hours and amounts.
+// Counters: plain_ms, grown_ms / matrix_ms (thread CPU time of one generation each), their ratio, pages.
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -31,7 +32,8 @@ data::MemoryDataSet& orders() {
                                      {QStringLiteral("site"), data::FieldKind::Text},
                                      {QStringLiteral("workers"), data::FieldKind::Integer},
                                      {QStringLiteral("manhours"), data::FieldKind::Decimal},
-                                     {QStringLiteral("amount"), data::FieldKind::Decimal}},
+                                     {QStringLiteral("amount"), data::FieldKind::Decimal},
+                                     {QStringLiteral("month"), data::FieldKind::Integer}},
                                     {}};
     if (rows.rowCount() == 0) {
         static const char* const sites[] = {
@@ -43,7 +45,8 @@ data::MemoryDataSet& orders() {
             rows.appendRow({QStringLiteral("部门%1").arg(dept, 2, 10, QLatin1Char('0')), 100000 + i,
                             QString::fromUtf8(sites[i % 10]), i % 5,
                             QStringLiteral("%1.%2").arg(2 + i % 9).arg((i * 7) % 100, 2, 10, QLatin1Char('0')),
-                            i % 4 == 0 ? QVariant() : QVariant(QStringLiteral("%1.50").arg(80 + (i * 37) % 1500))});
+                            i % 4 == 0 ? QVariant() : QVariant(QStringLiteral("%1.50").arg(80 + (i * 37) % 1500)),
+                            1 + (i * 7) % 12});
         }
     }
     return rows;
@@ -119,6 +122,32 @@ void BM_GrowingMonthReport(benchmark::State& state) {
     comparePair(state, *plain, *grown, "grown_ms");
 }
 BENCHMARK(BM_GrowingMonthReport)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The department x month matrix of man-hours and amounts over the same orders.
+QByteArray matrixLayout() {
+    return QByteArray(R"({"format": "ostrivan-report-layout", "version": 2,
+ "report": {"name": "Matrix", "dataSet": "Orders", "paper": {"width": 2970, "length": 2100},
+            "margins": {"top": 100, "bottom": 100, "left": 120, "right": 120}},
+ "bands": [
+  {"name": "Head", "kind": "pageHeader", "height": 120, "controls": [
+    {"name": "Title", "kind": "TQRLabel", "caption": "部门月度工时与材料", "x": 0, "y": 20, "w": 2730, "h": 70, "alignment": "center"}]},
+  {"name": "Matrix", "kind": "crosstab", "height": 45, "font": {"size": 9},
+   "rows": {"field": "dept", "title": "部门", "width": 250, "titleWidth": 130},
+   "columns": {"field": "month", "mask": "00", "width": 240},
+   "cells": [{"function": "sum", "field": "manhours", "mask": "0.00", "title": "工时"},
+             {"function": "sum", "field": "amount", "mask": "#,##0.00", "title": "材料金额"}]}]})");
+}
+
+void BM_Matrix(benchmark::State& state) {
+    ensureApplication();
+    engine::ensureFonts();
+    std::unique_ptr<engine::Report> plain = engine::readLayout(monthLayout(false), QStringLiteral("plain.layout"));
+    std::unique_ptr<engine::Report> matrix = engine::readLayout(matrixLayout(), QStringLiteral("matrix.layout"));
+    plain->setDataSet(QStringLiteral("Orders"), &orders());
+    matrix->setDataSet(QStringLiteral("Orders"), &orders());
+    comparePair(state, *plain, *matrix, "matrix_ms");
+}
+BENCHMARK(BM_Matrix)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

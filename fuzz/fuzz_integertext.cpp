@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (inRange && value != expected) std::abort();
     } catch (const ostrivan::Error& e) {
         if (inRange) std::abort();
-        // The message quotes the text, a long one cut (bounded); it is C text, so a zero
-        // character ends it there.
+        // The message quotes the text, a long one cut (bounded), a zero character and all (the
+        // export's C text ends there, what() too).
         const QString full = QStringLiteral("'%1' is not a valid integer value").arg(ostrivan::bounded(text));
-        if (e.message() != full.left(full.indexOf(QChar(0)))) std::abort();
+        if (e.message() != full) std::abort();
     }
     return 0;
 }

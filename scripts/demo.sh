@@ -18,6 +18,11 @@
 #                                     MONTHS months from that day, default all of 2024, grouped by
 #                                     department with totals) into build/demo/维修工单月报.pdf;
 #                                     with --preview its preview window
+#   bash scripts/demo.sh --matrix [YYYY-MM-DD [MONTHS]]
+#                                     the department x month matrix (report/orders-matrix.rpt:
+#                                     man-hours and material amounts, default 2024's, with their
+#                                     totals) into build/demo/部门月度工时与材料.pdf; with --preview
+#                                     its preview window
 #   bash scripts/demo.sh --qr         the same order through report/prjsend-qr.rpt, a copy of the
 #                                     template with the order id as a QR code, into
 #                                     build/demo/维修派工单-QR-1001.pdf, and the code read back
@@ -34,14 +39,14 @@ while [ $# -gt 0 ]; do
     --id) ID=$2; shift ;;
     --template) ROUTE=template ;;
     --qr) ROUTE=qr ;;
-    --month)
-      ROUTE=month
+    --month | --matrix)
+      ROUTE=${1#--}
       MONTH=2024-01-01
       MONTHS=12
       if [ $# -gt 1 ] && [ "${2#--}" = "$2" ]; then MONTH=$2; MONTHS=1; shift; fi
       if [ $# -gt 1 ] && [ "${2#--}" = "$2" ]; then MONTHS=$2; shift; fi
       ;;
-    *) echo "usage: $0 [--template | --qr | --month [YYYY-MM-DD [MONTHS]]] [--preview] [--id ID]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--template | --qr | --month [YYYY-MM-DD [MONTHS]] | --matrix [YYYY-MM-DD [MONTHS]]] [--preview] [--id ID]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -86,17 +91,18 @@ export OSTRIVAN_DRIVE_C=$DEMO/drive_c
 # The template route hands the host's data link file to every table of the template; here the
 # demo's, named as the host names it (a Windows path on drive C:).
 UDL='c:\valmo\orbeck.UDL'
-if [ "$ROUTE" = month ]; then
+if [ "$ROUTE" = month ] || [ "$ROUTE" = matrix ]; then
   # A designer's run: this template instead of report/prjsend.rpt, parameter 1 the id (its row
   # is marked), the others by name.
-  MONTH_ARGS=(--template "$BUILD/tools/report/orders-month.rpt" --id "$ID" --udl "$UDL"
+  if [ "$ROUTE" = month ]; then FILE=orders-month.rpt NAME=维修工单月报; else FILE=orders-matrix.rpt NAME=部门月度工时与材料; fi
+  MONTH_ARGS=(--template "$BUILD/tools/report/$FILE" --id "$ID" --udl "$UDL"
               --param "Month=$MONTH" --param "Months=$MONTHS")
   if [ "$MODE" = 0 ]; then
-    PDF=$DEMO/维修工单月报.pdf
+    PDF=$DEMO/$NAME.pdf
     rm -f "$PDF"
     "$BUILD/tools/ostrivan-print" "${MONTH_ARGS[@]}" --mode 0 --output "$PDF"
     step_end
-    echo "维修工单月报已打印到 PDF: $PDF"
+    echo "$NAME已打印到 PDF: $PDF"
   else
     "$BUILD/tools/ostrivan-print" "${MONTH_ARGS[@]}" --mode 1
     step_end

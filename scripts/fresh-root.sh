@@ -2,9 +2,11 @@
 # Installs the three Debian packages into a minimal Debian 12 root (debootstrap --variant=minbase,
 # from the package mirror this machine's apt uses) with apt, Recommends left out, so that a
 # dependency the packages fail to declare shows: then prints demo order 1001 there through both
-# routes with the installed ostrivan-print and reads the PDFs back here (pdftotext).
+# routes with the installed ostrivan-print and reads the PDFs back here (pdftotext), and removes
+# them again (the loader's cache follows through the ldconfig trigger; nothing stays behind).
 # Takes minutes: the root and Qt's packages are downloaded (about 100 s here, 64 s of it
-# debootstrap; a slower mirror takes longer; a kept ROOT_DIR skips debootstrap next time), so CI
+# debootstrap; a slower mirror takes longer; a kept ROOT_DIR skips debootstrap next time, but then
+# holds the dependencies installed before: only a new root shows a missing one), so CI
 # does not run it by default: OSTRIVAN_FRESH_ROOT=1 bash .ci/run adds it as a step; alone:
 #   sudo bash scripts/fresh-root.sh [ROOT_DIR]     (root; the folder is removed afterwards unless
 #                                                   given)
@@ -90,6 +92,14 @@ for route in builtin template; do
   esac
 done
 in_root ostrivan-print --version
+# The loader's cache knows the library (the ldconfig trigger ran), and removing the packages leaves
+# nothing behind: no maintainer scripts, no configuration files, so no "rc" state.
+in_root ldconfig -p | grep -q 'libOstrivan.so.1 ' || { echo "FAIL: ldconfig's cache lacks libOstrivan.so.1"; failures=$((failures + 1)); }
+in_root dpkg -r ostrivan-tools libostrivan-dev libostrivan1 >>"$root/tmp/apt.log" 2>&1 ||
+  { echo "FAIL: dpkg -r: $(tail -n 5 "$root/tmp/apt.log")"; failures=$((failures + 1)); }
+left=$(in_root dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' 'libostrivan*' 'ostrivan*' 2>/dev/null | grep -v '^un ' || true)
+[ -z "$left" ] || { echo "FAIL: after dpkg -r: $left"; failures=$((failures + 1)); }
+in_root ldconfig -p | grep -q 'libOstrivan.so.1 ' && { echo "FAIL: ldconfig's cache still has libOstrivan.so.1 after removal"; failures=$((failures + 1)); }
 say "done"
 [ $failures = 0 ] && echo "fresh-root: the packages install into a minimal Debian 12 and print"
 exit $failures

@@ -9,7 +9,7 @@ PACKAGES=(
   unixodbc-dev tdsodbc odbc-postgresql libpq-dev libsqlite3-dev
   libcups2-dev cups-daemon cups-client cups-filters
   libfontconfig-dev libharfbuzz-dev zlib1g-dev libdeflate-dev fonts-arphic-gbsn00lp fonts-arphic-uming fonts-dejavu-core
-  libzint-dev zbar-tools dmtx-utils zxing-cpp-tools
+  libzint-dev zbar-tools dmtx-utils zxing-cpp-tools libxlsxwriter-dev python3-openpyxl
   locales poppler-utils ghostscript qpdf fonts-urw-base35 sqlite3 postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm

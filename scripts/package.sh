@@ -31,7 +31,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 if [ -n "$previous" ] && [ "$previous" != /usr ]; then
   trap 'cmake -S . -B "$BUILD" -DCMAKE_INSTALL_PREFIX="$previous" >/dev/null' EXIT
 fi
-cmake --build "$BUILD" -j"$(nproc)" --target Ostrivan ostrivan-print
+# Everything the install takes (any program tools/ gains); after the tests it is built already.
+cmake --build "$BUILD" -j"$(nproc)"
 BUILD=$(cd "$BUILD" && pwd)
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")

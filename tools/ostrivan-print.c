@@ -27,7 +27,7 @@ struct Run {
     const char* udl;
     const char** ids; /* every --id, in order; none: one call with an empty id */
     int idCount;
-    const char* output;  /* --output FILE.pdf, {id} replaced per order; "-": standard output */
+    const char* output;  /* --output FILE.pdf (.xlsx, .csv), {id} replaced per order; "-": standard output */
     const char* printer; /* --printer QUEUE */
     int json;            /* --json: one JSON object per order on standard output */
 };
@@ -165,7 +165,7 @@ static const struct Option options[] = {
     {"--mode", "M", takeMode, "0 直接打印, 其他值打开预览 (默认 0)"},
     {"--ini", "FILE", takeIni, "含打印路线开关的 INI 文件 ([工程部] 维修派工单使用水晶报表=YES 使用报表模板)"},
     {"--udl", "FILE", takeUdl, "报表模板使用的数据链接文件 (默认为空)"},
-    {"--output", "FILE.pdf", takeOutput, "打印到 PDF 文件而不是打印机; 文件名中的 {id} 换成维修单号; - 写到标准输出"},
+    {"--output", "FILE.pdf", takeOutput, "打印到 PDF 文件而不是打印机 (FILE.xlsx、FILE.csv: 电子表格); 文件名中的 {id} 换成维修单号; - 写到标准输出"},
     {"--printer", "QUEUE", takePrinter, "打印到这个 CUPS 打印机队列而不是默认打印机"},
     {"--template", "FILE", takeTemplate, "打印或预览这个报表模板而不是程序旁的 report/prjsend.rpt (走报表模板路线)"},
     {"--param", "NAME=VALUE", takeParam, "报表模板的参数字段 NAME 取值 VALUE (第 1 个取 --id); 可多次给出"},
@@ -226,16 +226,20 @@ static int takeId(struct Run* run, const char* value) {
     return 0;
 }
 
-/* The name must end in .pdf: the library takes any other setting for a printer queue. "-" is
- * standard output. */
+static int endsWith(const char* value, const char* suffix) {
+    size_t len = strlen(value), n = strlen(suffix);
+    return len > n && strcasecmp(value + len - n, suffix) == 0;
+}
+
+/* The name must end in .pdf, .xlsx or .csv: the library takes any other setting for a printer
+ * queue. "-" is standard output. */
 static int takeOutput(struct Run* run, const char* value) {
-    size_t len = strlen(value);
     if (strcmp(value, "-") == 0) {
         run->output = value;
         return 0;
     }
-    if (len < 4 || strcasecmp(value + len - 4, ".pdf") != 0) {
-        sayAbout(stderr, "ostrivan-print: 选项 %s 的取值 \"%s\" 不是以 .pdf 结尾的文件名\n", "--output", value);
+    if (!endsWith(value, ".pdf") && !endsWith(value, ".xlsx") && !endsWith(value, ".csv")) {
+        sayAbout(stderr, "ostrivan-print: 选项 %s 的取值 \"%s\" 不是以 .pdf、.xlsx 或 .csv 结尾的文件名\n", "--output", value);
         return ExitUsage;
     }
     run->output = value;

@@ -4,14 +4,16 @@
 #include "app/Error.h"
 #include "delivery/CupsConnection.h"
 #include "delivery/LibCups.h"
+#include "render/Spreadsheet.h"
 
 namespace ostrivan::delivery {
 
 PrintDestination resolvePrintDestination() {
     const QString setting = qEnvironmentVariable("OSTRIVAN_PRINTER");
     if (!setting.isEmpty()) {
-        const bool isFile = setting.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
-        return {isFile ? PrintDestination::Kind::PdfFile : PrintDestination::Kind::CupsQueue, setting, true};
+        PrintDestination named = destinationNamed(setting);
+        named.fromEnvironment = true;
+        return named;
     }
 
     CupsConnection cups;
@@ -33,8 +35,9 @@ PrintDestination resolvePrintDestination() {
 }
 
 PrintDestination destinationNamed(const QString& name) {
-    const bool isFile = name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
-    return {isFile ? PrintDestination::Kind::PdfFile : PrintDestination::Kind::CupsQueue, name, false};
+    if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) return {PrintDestination::Kind::PdfFile, name, false};
+    if (render::sheetFormatOf(name)) return {PrintDestination::Kind::SheetFile, name, false};
+    return {PrintDestination::Kind::CupsQueue, name, false};
 }
 
 QStringList printQueues() {
@@ -58,6 +61,8 @@ QStringList printQueues() {
 QString describeDestination(const PrintDestination& destination) {
     if (destination.kind == PrintDestination::Kind::PdfFile)
         return QStringLiteral("PDF 文件 %1").arg(bounded(destination.name));
+    if (destination.kind == PrintDestination::Kind::SheetFile)
+        return QStringLiteral("电子表格文件 %1").arg(bounded(destination.name));
     return QStringLiteral("打印机队列“%1”(CUPS 服务器 %2)")
         .arg(bounded(destination.name), CupsConnection::serverName());
 }

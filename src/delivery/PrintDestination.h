@@ -5,22 +5,23 @@
 
 namespace ostrivan::delivery {
 
-// Where printed pages go: a CUPS queue, or a PDF file that stands in for the printer.
+// Where printed pages go: a CUPS queue, or a PDF file that stands in for the printer, or a
+// spreadsheet file (.xlsx or .csv) the report's texts go into as cells.
 struct PrintDestination {
-    enum class Kind { CupsQueue, PdfFile };
+    enum class Kind { CupsQueue, PdfFile, SheetFile };
     Kind kind = Kind::CupsQueue;
     QString name;                  // queue name (optionally "queue/instance") or file path
     bool fromEnvironment = false;  // chosen through OSTRIVAN_PRINTER rather than the CUPS default
 };
 
 // OSTRIVAN_PRINTER, when set and not empty: a value ending in ".pdf" (any case) is a file path,
-// anything else a CUPS queue name. Otherwise the CUPS default destination, as libcups finds it
+// one ending in ".xlsx" or ".csv" a spreadsheet file, anything else a CUPS queue name. Otherwise the CUPS default destination, as libcups finds it
 // (CUPS_SERVER, lpoptions, LPDEST/PRINTER). Throws ostrivan::Error when the CUPS server cannot be
 // reached or no printer is set up at all.
 PrintDestination resolvePrintDestination();
 
 // The destination a name chosen in a print dialog stands for: a path ending in ".pdf" (any case)
-// is a PDF file, anything else a CUPS queue.
+// is a PDF file, ".xlsx" or ".csv" a spreadsheet file, anything else a CUPS queue.
 PrintDestination destinationNamed(const QString& name);
 
 // The CUPS queues (and their instances) the server offers, for the user to choose from; empty when

@@ -14,6 +14,7 @@
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
 #include "render/PdfWriter.h"
+#include "render/Spreadsheet.h"
 
 namespace ostrivan::delivery {
 
@@ -114,6 +115,21 @@ void printReport(engine::Report& report, const QString& title, const PrintChoice
     // Where the pages go is settled first: no printer means no work and a clear error.
     const PrintDestination destination =
         choice.printer.isEmpty() ? resolvePrintDestination() : destinationNamed(choice.printer);
+    if (destination.kind == PrintDestination::Kind::SheetFile) {
+        // All pages' texts as cells; a run an error stops writes no sheet that looks complete.
+        progress.started(jobTitle);
+        engine::Document document;
+        try {
+            document = generateForPdf(report, progress.onPage);
+        } catch (...) {
+            progress.ended();
+            throw;
+        }
+        progress.ended();
+        render::writeSpreadsheet(*render::sheetFormatOf(destination.name), destination.name,
+                                 render::sheetLayout(report), document, jobTitle);
+        return;
+    }
     // All pages once: they stream into the destination's file as they are laid out.
     std::unique_ptr<PdfDelivery> out;
     if (choice.firstPage == 1 && choice.lastPage <= 0 && choice.copies <= 1) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Control.h"
+#include "engine/Crosstab.h"
 #include "engine/Fonts.h"
 #include "engine/PrintCondition.h"
 #include "engine/expression/Expression.h"
@@ -16,7 +17,7 @@ namespace ostrivan::engine {
 
 class Report;
 
-enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail, Summary, PageFooter, GroupFooter };
+enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail, Summary, PageFooter, GroupFooter, Crosstab };
 
 // When a sub-detail runs: after every master row, or once after the last one.
 enum class SubDetailRuns { EveryRow, AfterLastRow };
@@ -80,6 +81,8 @@ public:
     // to the next one instead of continuing there (one taller than a page still splits).
     bool repeatOnNewPage = false;
     bool keepTogether = false;
+    // Crosstab: its rows, columns and figures (its data set is `dataSetName`, else the master's).
+    std::shared_ptr<const CrosstabSpec> crosstab;
     // Group footer: the group header whose group it closes.
     void setGroupBand(Band* header) { group_ = header; }
     Band* groupBand() const { return group_; }

@@ -88,7 +88,7 @@ const FormatKey kFormatKeys[] = {
 
     {P::Band, "name", K::Text, 1, kAll, true, "", "", "带名"},
     {P::Band, "kind", K::Choice, 1, kAll, true, "",
-     "pageHeader|title|detail|child|groupHeader|subDetail|summary|pageFooter|groupFooter", "带的类型"},
+     "pageHeader|title|detail|child|groupHeader|subDetail|summary|pageFooter|groupFooter|crosstab", "带的类型"},
     {P::Band, "height", K::Integer, 1, kAll, true, "", "", "高度(0.1 毫米)"},
     {P::Band, "frame", K::Frame, 1, kAll, false, "", "", "带的边框"},
     {P::Band, "font", K::Object, 1, kAll, false, "", "", "带的字体(其控件的默认字体)"},
@@ -114,6 +114,11 @@ const FormatKey kFormatKeys[] = {
      "", "整组(或整个带)放不下时移到下一页"},
     {P::Band, "background", K::Color, 2, kAll, false, "", "", "带的底色"},
     {P::Band, "styles", K::List, 2, kAll, false, "[]", "", "条件底色:条件为真时带的底色"},
+    {P::Band, "rows", K::Object, 2, kindBit(B::Crosstab), true, "", "", "交叉表的行:按哪个字段的值分行"},
+    {P::Band, "columns", K::Object, 2, kindBit(B::Crosstab), true, "", "", "交叉表的列:按哪个字段的值分列"},
+    {P::Band, "cells", K::List, 2, kindBit(B::Crosstab), true, "", "", "交叉表每格里的数(1 到 8 个,每个一行)"},
+    {P::Band, "totals", K::Boolean, 2, kindBit(B::Crosstab), false, "true", "", "交叉表的行合计、列合计与总计"},
+    {P::Band, "totalTitle", K::Text, 2, kindBit(B::Crosstab), false, "合计", "", "交叉表合计的标题"},
 
     {P::Condition, "field", K::Name, 1, kAll, false, "", "", "比较的字段(“数据集.字段”或“字段”)"},
     {P::Condition, "parameter", K::Name, 1, kAll, false, "", "", "比较的参数"},
@@ -174,13 +179,25 @@ const FormatKey kFormatKeys[] = {
 
     {P::BandStyle, "if", K::Expression, 2, kAll, true, "", "", "样式的条件"},
     {P::BandStyle, "background", K::Color, 2, kAll, true, "", "", "条件为真时带的底色"},
+
+    {P::CrosstabAxis, "field", K::Name, 2, kAll, true, "", "", "按它的值(经 mask)分行或分列的字段"},
+    {P::CrosstabAxis, "label", K::Name, 2, kAll, false, "", "", "代替值显示的字段"},
+    {P::CrosstabAxis, "mask", K::Text, 2, kAll, false, "", "", "值的格式(如日期的 yyyy-mm)"},
+    {P::CrosstabAxis, "title", K::Text, 2, kAll, false, "", "", "行标题一栏的标题"},
+    {P::CrosstabAxis, "width", K::Integer, 2, kAll, true, "", "", "行标题一栏或每一列的宽度(0.1 毫米)"},
+    {P::CrosstabAxis, "titleWidth", K::Integer, 2, kAll, false, "0", "", "rows:各个数的标题一栏的宽度(0 为不要)"},
+
+    {P::CrosstabCell, "function", K::Choice, 2, kAll, true, "", "sum|count|min|max|avg", "对格里各行求的数"},
+    {P::CrosstabCell, "field", K::Name, 2, kAll, false, "", "", "求数的字段(count 不给时数行)"},
+    {P::CrosstabCell, "mask", K::Text, 2, kAll, false, "", "", "数的格式(如 #,##0.00)"},
+    {P::CrosstabCell, "title", K::Text, 2, kAll, false, "", "", "数的标题(rows 有 titleWidth 时显示)"},
 };
 
 // Control kinds as messages list them: the text kinds first, in the order the docs give them.
 constexpr C kControlOrder[] = {C::TQRLabel, C::TQRDBText, C::TQRText,   C::TQRRichText,
                                C::TQRShape, C::TQRImage,  C::TQRBarcode};
 constexpr B kBandOrder[] = {B::PageHeader, B::Title,   B::Detail,     B::Child,      B::GroupHeader,
-                            B::SubDetail,  B::Summary, B::PageFooter, B::GroupFooter};
+                            B::SubDetail,  B::Summary, B::PageFooter, B::GroupFooter, B::Crosstab};
 
 // "A", "A 或 B", "A、B 或 C".
 QString either(const QStringList& names) {
@@ -270,6 +287,10 @@ QString keyPlaceName(KeyPlace place) {
             return QStringLiteral("条件样式(controls[j].styles[k])");
         case P::BandStyle:
             return QStringLiteral("带的条件底色(bands[i].styles[k])");
+        case P::CrosstabAxis:
+            return QStringLiteral("交叉表的行与列(bands[i].rows、bands[i].columns)");
+        case P::CrosstabCell:
+            return QStringLiteral("交叉表的数(bands[i].cells[k])");
     }
     return {};
 }

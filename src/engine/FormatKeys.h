@@ -30,6 +30,8 @@ enum class KeyPlace : quint8 {
     Control,    // a band's controls[i]
     Style,      // a control's styles[i]
     BandStyle,  // a band's styles[i]
+    CrosstabAxis,  // a crosstab band's rows and columns
+    CrosstabCell,  // a crosstab band's cells[i]
 };
 
 // What a key's value is, as the reader takes it and a property editor offers it.

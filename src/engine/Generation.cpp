@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -127,6 +128,14 @@ private:
     // The next column, or the next page; the band continues in its columns there.
     void moveOn(const Band& band);
     int bandWidth(const Band& band) const;
+    // A crosstab: its heading line and rows, down the pages, then its next columns on the next.
+    void printCrosstab(Band& band);
+    struct CrosstabBox {
+        int x = 0, width = 0;
+        QStringList lines;
+        Alignment alignment = Alignment::Left;
+    };
+    void placeCrosstabLine(const Band& band, int font, const std::vector<CrosstabBox>& boxes, int lines);
     bool flexible(const Band& band) const;
     void placeFlexible(Band& band, int keepWith);
     FlexBand layOutFlexible(Band& band);
@@ -317,6 +326,9 @@ Document Generation::run() {
     } catch (const Error& e) {
         finishPageCounts();
         throw GenerationError(e, std::move(doc_));
+    } catch (const std::bad_alloc&) {
+        // Out of memory is no fault of the report: its pages so far are not a print to send.
+        throw;
     } catch (const std::exception& e) {
         finishPageCounts();
         throw GenerationError(QString::fromUtf8(e.what()), std::move(doc_));
@@ -458,7 +470,7 @@ void Generation::afterLastRow() {
             (band->masterName.isEmpty() || band->masterName == report_.name()))
             runSubDetail(*band);
     for (const auto& band : report_.bands())
-        if (band->kind() == BandKind::Summary) printBand(*band);
+        if (band->kind() == BandKind::Summary || band->kind() == BandKind::Crosstab) printBand(*band);
 }
 
 // Before a master row: the headers of the groups whose value changes here, from the outermost
@@ -653,7 +665,9 @@ void Generation::printBand(Band& band, int depth, int keepWith) {
             else
                 leaveColumns();
         }
-        if (print) {
+        if (print && band.kind() == BandKind::Crosstab) {
+            printCrosstab(band);
+        } else if (print) {
             if (flexible(band)) {
                 placeFlexible(band, keepWith);
             } else {
@@ -782,6 +796,125 @@ void Generation::moveOn(const Band& band) {
 
 int Generation::bandWidth(const Band& band) const {
     return report_.page.columns > 1 && band.inColumns() ? report_.page.columnWidth() : report_.page.printableWidth();
+}
+
+void Generation::printCrosstab(Band& band) {
+    leaveColumns();
+    const CrosstabSpec& spec = *band.crosstab;
+    data::DataSet* rows = band.dataSetName.isEmpty() ? master_ : report_.dataSet(band.dataSetName);
+    if (!rows)
+        throw Error(QStringLiteral("报表 %1 的交叉表带 %2 没有连接到数据(数据集 %3)")
+                        .arg(bounded(report_.name()), bounded(band.name()),
+                             bounded(band.dataSetName.isEmpty() ? report_.masterDataSetName : band.dataSetName)));
+    const CrosstabTable table(spec, *rows, QStringLiteral("报表 %1 的交叉表带 %2").arg(bounded(report_.name()), bounded(band.name())));
+    if (rows == master_) {
+        // What follows reads the master where it stood: on the last row printed.
+        master_->first();
+        for (int i = 0; (row_ < 0 || i < row_) && !master_->eof(); ++i) master_->next();
+        values_.masterMoved();
+    }
+    const int font = measurer_.fontId(band.font());
+    const int figures = int(spec.cells.size());
+    const int columns = table.columnCount() + (spec.totals ? 1 : 0);
+    const int lines = table.rowCount() + (spec.totals ? 1 : 0);
+    const int left = spec.rows.width + spec.titleWidth;
+    const int perPage = std::max(1, (report_.page.printableWidth() - left) / spec.columns.width);
+    const int needed = band.height * (figures + 1);
+    if (needed > bodyBottom() - pageTop_)
+        throw Error(QStringLiteral("报表 %1 的交叉表带 %2 的标题行和一行共高 %3(0.1 毫米),页眉和页脚之间只有 %4")
+                        .arg(bounded(report_.name()), bounded(band.name()))
+                        .arg(needed)
+                        .arg(bodyBottom() - pageTop_));
+    // The row headings' boxes of one line: the row's label (on its first line) and the figures' titles.
+    auto heading = [&](const QString& label, bool titles) {
+        std::vector<CrosstabBox> boxes;
+        QStringList labels{label}, names;
+        for (int k = 0; k < figures; ++k) {
+            if (k > 0) labels << QString();
+            names << (titles ? spec.cells[size_t(k)].title : QString());
+        }
+        boxes.push_back({0, spec.rows.width, labels, Alignment::Left});
+        if (spec.titleWidth > 0) boxes.push_back({spec.rows.width, spec.titleWidth, names, Alignment::Left});
+        return boxes;
+    };
+    for (int first = 0; first < columns; first += perPage) {
+        const int last = std::min(columns, first + perPage);
+        // Each further set of columns starts a page of its own, the row headings repeated.
+        if (first > 0 && y_ > pageTop_) {
+            finishPage();
+            startPage();
+        }
+        auto header = [&] {
+            std::vector<CrosstabBox> boxes = heading(spec.rows.title, false);
+            for (CrosstabBox& box : boxes) box.lines = box.lines.mid(0, 1);
+            for (int c = first; c < last; ++c)
+                boxes.push_back({left + (c - first) * spec.columns.width, spec.columns.width,
+                                 {c < table.columnCount() ? table.columnLabel(c) : spec.totalTitle}, Alignment::Center});
+            placeCrosstabLine(band, font, boxes, 1);
+        };
+        bool headed = false;
+        for (int r = 0; r < lines || !headed; ++r) {
+            if (headed && bodyBottom() - y_ < band.height * figures) {
+                finishPage();
+                startPage();
+                headed = false;
+            }
+            if (!headed) {
+                if (bodyBottom() - y_ < needed && y_ > pageTop_) {
+                    finishPage();
+                    startPage();
+                }
+                header();
+                headed = true;
+            }
+            if (r >= lines) break;
+            std::vector<CrosstabBox> boxes = heading(r < table.rowCount() ? table.rowLabel(r) : spec.totalTitle, true);
+            for (int c = first; c < last; ++c) {
+                QStringList texts;
+                for (int k = 0; k < figures; ++k) texts << table.text(r, c, k);
+                boxes.push_back({left + (c - first) * spec.columns.width, spec.columns.width, texts, Alignment::Right});
+            }
+            placeCrosstabLine(band, font, boxes, figures);
+        }
+    }
+}
+
+// One line of a crosstab: its boxes' texts (one a line of figures), framed as a grid.
+void Generation::placeCrosstabLine(const Band& band, int font, const std::vector<CrosstabBox>& boxes, int lines) {
+    const int height = band.height * lines;
+    const int top = y_;
+    doc_.pages.back().bands.push_back({band.name(), top, height});
+    bandPainted_.clear();
+    const float x0 = float(report_.page.leftMargin);
+    const float textTop = std::max(0.0f, (float(band.height) - measurer_.lineHeight(font)) / 2);
+    constexpr int padding = 10;  // 1 mm inside each side of a box, less for a text that needs it
+    int right = 0;
+    for (const CrosstabBox& box : boxes) {
+        right = std::max(right, box.x + box.width);
+        for (qsizetype k = 0; k < box.lines.size(); ++k) {
+            const QString& text = box.lines[k];
+            if (text.isEmpty()) continue;
+            std::shared_ptr<const TextRun> whole = measurer_.lineText(font, text, 1 << 20, Alignment::Left);
+            const float natural = whole ? whole->width : 0.0f;
+            const int inset = natural <= float(box.width - 2 * padding) ? padding : 1;
+            // A figure cut short would print another number: the columns must be wide enough.
+            if (box.alignment == Alignment::Right && natural > float(box.width - 2 * inset))
+                throw Error(QStringLiteral("报表 %1 的交叉表带 %2 的数“%3”宽于它的栏(%4,0.1 毫米):请加宽 columns.width")
+                                .arg(bounded(report_.name()), bounded(band.name()), text)
+                                .arg(box.width));
+            const int width = std::max(1, box.width - 2 * inset);
+            std::shared_ptr<const TextRun> run = measurer_.lineText(font, text, width, box.alignment);
+            if (!run || run->lines.empty()) continue;
+            add({ItemKind::Text, false, x0 + float(box.x + inset), float(top) + float(k) * float(band.height) + textTop,
+                 float(width), measurer_.lineHeight(font), -1, run, band.name()});
+        }
+        add({ItemKind::Fill, true, x0 + float(box.x), float(top), kFrameWidth, float(height), -1, {}, band.name()});
+    }
+    const float w = float(right);
+    add({ItemKind::Fill, true, x0 + w - kFrameWidth, float(top), kFrameWidth, float(height), -1, {}, band.name()});
+    add({ItemKind::Fill, true, x0, float(top), w, kFrameWidth, -1, {}, band.name()});
+    add({ItemKind::Fill, true, x0, float(top + height) - kFrameWidth, w, kFrameWidth, -1, {}, band.name()});
+    y_ = top + height;
 }
 
 int Generation::bodyBottom() const {

@@ -37,6 +37,7 @@ private:
     void readKindKeys(Control& c, const QJsonObject& o, const QString& path) const;
     void readBarcode(Control& c, const QJsonObject& o, const QString& path) const;
     void readGrowth(Control& c, const QJsonObject& o, const QString& path) const;
+    void readCrosstab(const Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     PrintCondition condition(const QJsonValue& v, const QString& path) const;
     void readBandData(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     void checkBands(const Report& report, const QString& bandsPath) const;
@@ -264,6 +265,56 @@ void LayoutReader::readControl(Band& band, const QJsonObject& o, const QString& 
     readGrowth(c, o, path);
 }
 
+// A crosstab band: its axes, its figures and their totals; it has no controls of its own.
+void LayoutReader::readCrosstab(const Report& report, Band& band, const QJsonObject& b, const QString& path) const {
+    if (band.kind() != BandKind::Crosstab) return;
+    if (b.contains("controls"))
+        fail(path + ".controls", QStringLiteral("不用于 crosstab 带(它的格子由 rows、columns 和 cells 给出)"));
+    if (band.height < 10) fail(path + ".height", QStringLiteral("是交叉表一行的高度,应至少为 10"));
+    auto spec = std::make_shared<CrosstabSpec>();
+    auto axis = [&](const char* key, CrosstabAxis& a) {
+        const QString p = JsonReader::at(path, key);
+        const QJsonObject o = json_.object(b.value(key), p);
+        const bool rows = &a == &spec->rows;
+        allowOnly(o, p, KeyPlace::CrosstabAxis);
+        if (!rows && o.contains("titleWidth")) fail(p + ".titleWidth", QStringLiteral("只用于 rows"));
+        a.field = json_.name(o, "field", p);
+        if (o.contains("label")) a.label = json_.name(o, "label", p);
+        a.mask = json_.string(o, "mask", p);
+        a.title = json_.string(o, "title", p);
+        a.width = json_.integer(o, "width", p, true, 0, 10, 20000);
+        if (rows) spec->titleWidth = json_.integer(o, "titleWidth", p, false, 0, 0, 20000);
+    };
+    axis("rows", spec->rows);
+    axis("columns", spec->columns);
+    const QString cellsPath = path + ".cells";
+    const QJsonArray cells = json_.array(b.value("cells"), cellsPath);
+    if (cells.isEmpty() || cells.size() > 8) fail(cellsPath, QStringLiteral("应有 1 到 8 项"));
+    static const QStringList functions{"sum", "count", "min", "max", "avg"};
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const QString at = JsonReader::at(cellsPath, i);
+        const QJsonObject o = json_.object(cells[i], at);
+        allowOnly(o, at, KeyPlace::CrosstabCell);
+        CrosstabCell cell;
+        if (!o.contains("function")) fail(at + ".function", QStringLiteral("缺少"));
+        cell.function = CrosstabCell::Function(json_.choice(o, "function", at, functions));
+        if (o.contains("field") || cell.function != CrosstabCell::Count) cell.field = json_.name(o, "field", at);
+        cell.mask = json_.string(o, "mask", at);
+        cell.title = json_.string(o, "title", at);
+        spec->cells.push_back(std::move(cell));
+    }
+    spec->totals = json_.boolean(b, "totals", path, true);
+    spec->totalTitle = json_.string(b, "totalTitle", path, false, QStringLiteral("合计"));
+    const int lead = spec->rows.width + spec->titleWidth;
+    if (lead + spec->columns.width > report.page.printableWidth())
+        fail(path + ".columns.width",
+             QStringLiteral("使行标题(%1)与一栏(%2)宽于可打印宽度 %3")
+                 .arg(lead)
+                 .arg(spec->columns.width)
+                 .arg(report.page.printableWidth()));
+    band.crosstab = std::move(spec);
+}
+
 // How a control's box follows its text and its band.
 void LayoutReader::readGrowth(Control& c, const QJsonObject& o, const QString& path) const {
     for (const char* key : {"canGrow", "canShrink"}) {
@@ -406,16 +457,18 @@ void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString&
     const QString name = json_.string(b, "name", path, true);
     if (name.isEmpty() || report.band(name)) fail(path + ".name", QStringLiteral("为空或重复"));
     static const QStringList kinds{"pageHeader", "title",   "detail",     "child",      "groupHeader",
-                                   "subDetail",  "summary", "pageFooter", "groupFooter"};
+                                   "subDetail",  "summary", "pageFooter", "groupFooter", "crosstab"};
     const QString kindName = json_.string(b, "kind", path, true);
     if (!kinds.contains(kindName)) fail(path + ".kind", QStringLiteral("的带类型“%1”未知").arg(kindName));
     if (kindName == u"groupFooter") requireVersion2(path + ".kind", QStringLiteral("的 groupFooter 带"));
+    if (kindName == u"crosstab") requireVersion2(path + ".kind", QStringLiteral("的 crosstab 带"));
     Band& band = report.addBand(name, BandKind(kinds.indexOf(kindName)));
     band.height = json_.integer(b, "height", path, true, 0, 0, 20000);
     band.frame = frame(b.value("frame"), path + ".frame");
     if (b.contains("font")) band.fontOverride = font(b.value("font"), path + ".font", report.font);
     readBandData(report, band, b, path);
     readBandShades(report, band, b, path);
+    readCrosstab(report, band, b, path);
     if (!b.contains("controls")) return;
     const QJsonArray controls = json_.array(b.value("controls"), path + ".controls");
     for (qsizetype j = 0; j < controls.size(); ++j) {

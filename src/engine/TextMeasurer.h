@@ -8,9 +8,13 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "app/QtKeyHash.h"
+#include "engine/Control.h"
 #include "engine/Document.h"
+#include "engine/FieldText.h"
 #include "engine/Fonts.h"
 
 class QPaintDevice;
@@ -93,6 +97,10 @@ public:
     // a growing or shrinking control's box takes the height of its lines (whole tenths).
     PlacedText layoutText(PreparedControl& prepared, const QString& text, float y);
 
+    // A text of the layout's own (a crosstab's heading or figure) on one line of a box `width`
+    // wide, aligned in it; what the box cannot show is left out (as in a version 2 layout).
+    std::shared_ptr<const TextRun> lineText(int font, const QString& text, int width, Alignment alignment);
+
     // The height `lines` lines of a font take (tenths of a mm): the first line's height and the
     // spacing of each further one; and where a line's box starts above its baseline.
     float linesHeight(int font, size_t lines) const;
@@ -126,9 +134,10 @@ private:
     double toPxX_ = 1, toPxY_ = 1;
     std::vector<FontSpec> fontSpecs_;
     std::vector<std::unique_ptr<TextWidths>> metrics_;
-    QHash<TextKey, std::shared_ptr<const TextRun>> texts_;
-    mutable QDateTime printTime_;  // {@PrintDate} and {@PrintTime}: one moment, read when first shown
-    mutable QHash<std::pair<QString, QString>, QString> formatted_;  // masked numbers of this generation
+    // Standard maps, as every map a print fills (app/QtKeyHash.h says why).
+    std::unordered_map<TextKey, std::shared_ptr<const TextRun>, QtKeyHash> texts_;
+    mutable QDateTime printTime_;         // {@PrintDate} and {@PrintTime}: one moment, read when first shown
+    mutable FormattedNumbers formatted_;  // masked numbers of this generation
 };
 
 }  // namespace ostrivan::engine

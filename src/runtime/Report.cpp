@@ -262,7 +262,8 @@ Status Report::PrintOut(const Variant& prompt, const Variant& copies, const Vari
 void Report::print(const PrintRequest& request) {
     try {
         printer_.print(
-            request, [this](bool stored) -> const ReportPrinter::Pages& { return pages(stored); }, jobTitle());
+            request, [this](bool stored) -> const ReportPrinter::Pages& { return pages(stored); }, jobTitle(),
+            *definition_.report);
     } catch (Error& e) {
         place(e);
         throw;

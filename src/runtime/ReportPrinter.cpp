@@ -1,6 +1,5 @@
 #include "runtime/ReportPrinter.h"
 
-#include <QBuffer>
 #include <QWidget>
 
 #include "app/Application.h"
@@ -10,12 +9,13 @@
 #include "engine/PageStore.h"
 #include "delivery/PdfDelivery.h"
 #include "render/PdfWriter.h"
+#include "render/Spreadsheet.h"
 #include "windows/PrinterSetupDialog.h"
 
 namespace ostrivan::runtime {
 
 void ReportPrinter::print(const Request& request, const std::function<const Pages&(bool stored)>& pages,
-                          const QString& jobTitle) {
+                          const QString& jobTitle, const engine::Report& layout) {
     if (request.copies < 1 || request.copies > 999)
         throw Error(QStringLiteral("份数 %1 应在 1 到 999 之间").arg(request.copies));
     ensureApplication();
@@ -24,6 +24,13 @@ void ReportPrinter::print(const Request& request, const std::function<const Page
         if (!setupAccepted_) return;  // the user cancelled: nothing to print
     }
     const delivery::PrintDestination destination = chosen_ ? *chosen_ : delivery::resolvePrintDestination();
+    if (destination.kind == delivery::PrintDestination::Kind::SheetFile) {
+        // Every page's texts as cells, read back from the store one page at a time.
+        const engine::StoredDocument& all = *pages(true).stored;
+        render::writeSpreadsheet(*render::sheetFormatOf(destination.name), destination.name, render::sheetLayout(layout),
+                                 all.frame, all.pageCount(), [&all](int i) { return all.store.page(i); }, jobTitle);
+        return;
+    }
     const Pages* made = &pages(false);
     const int first = request.firstPage;
     if (made->count == 0) throw Error(QStringLiteral("报表没有可打印的页"));
@@ -49,23 +56,10 @@ void ReportPrinter::print(const Request& request, const std::function<const Page
     // Copies collated are the whole range once per copy, else each page as many times in a row.
     const int range = last - first + 1, copies = request.copies;
     const bool collated = request.collated;
-    const render::PageAt pageAt = [&all, first, range, copies, collated](int i) {
+    const engine::PageAt pageAt = [&all, first, range, copies, collated](int i) {
         return all.store.page(first - 1 + (collated ? i % range : i / copies));
     };
-    const QSizeF paper = all.frame.page.sizeMm();
-    {
-        delivery::PdfDelivery delivery(destination, jobTitle);
-        if (render::writePdfPages(all.frame, range * copies, pageAt, jobTitle, delivery.sink())) {
-            delivery.deliver(paper);
-            return;
-        }
-    }
-    // A face only Qt's PDF engine embeds: the file made through it.
-    QByteArray pdf;
-    QBuffer out(&pdf);
-    out.open(QIODevice::WriteOnly);
-    render::writePdfThroughQt(all.frame, range * copies, pageAt, out, jobTitle);
-    delivery::deliverPdf(destination, pdf, jobTitle, paper);
+    delivery::deliverPages(destination, all.frame, range * copies, pageAt, jobTitle);
 }
 
 void ReportPrinter::setup(qintptr windowHandle) {

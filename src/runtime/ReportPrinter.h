@@ -49,8 +49,9 @@ public:
     // the CUPS default. `prompt` asks with the printer dialog first (cancelled: nothing printed).
     // `pages(true)` must give them in a store: the PDF of all pages goes as it was made, other
     // prints read the pages back from the store one at a time as they are written.
+    // To a spreadsheet file, the cells follow `layout`'s controls.
     void print(const Request& request, const std::function<const Pages&(bool stored)>& pages,
-               const QString& jobTitle);
+               const QString& jobTitle, const engine::Report& layout);
 
 private:
     std::optional<delivery::PrintDestination> chosen_;

@@ -75,6 +75,23 @@ private:
             // The engine's rule: a sub-detail reads its own data set, every other band the master's.
             const QString bandSet =
                 band.value("kind").toString() == u"subDetail" ? band.value("dataSet").toString() : master;
+            if (band.value("kind").toString() == u"crosstab") {
+                // Its axes and figures read its own table, else the master's.
+                const QString own = band.value("dataSet").toString();
+                const QString set = own.isEmpty() ? master : own;
+                const QString path = QStringLiteral("$.layout.bands[%1]").arg(b);
+                for (const char* axis : {"rows", "columns"})
+                    for (const char* key : {"field", "label"}) {
+                        const QJsonValue field = band.value(axis).toObject().value(key);
+                        if (field.isString())
+                            checkField(set, field.toString(), QStringLiteral("%1.%2.%3").arg(path, axis, key));
+                    }
+                const QJsonArray cells = band.value("cells").toArray();
+                for (qsizetype k = 0; k < cells.size(); ++k)
+                    if (cells[k].toObject().value("field").isString())
+                        checkField(set, cells[k].toObject().value("field").toString(),
+                                   QStringLiteral("%1.cells[%2].field").arg(path).arg(k));
+            }
             const QJsonArray controls = band.value("controls").toArray();
             for (qsizetype c = 0; c < controls.size(); ++c) {
                 const QJsonObject control = controls[c].toObject();

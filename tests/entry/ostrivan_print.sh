@@ -30,7 +30,7 @@ expect 1 "" "ostrivan-print: '0 ' is not a valid integer value" -- --kind "0 "
 expect 1 "" "ostrivan-print: '工程' is not a valid integer value" -- --kind 工程
 expect 2 "" "ostrivan-print: 未知的参数 --bogus" -- --bogus
 expect 2 "" "ostrivan-print: 选项 --id 缺少取值" -- --id
-expect 2 "" "ostrivan-print: 选项 --output 的取值 \"x.ps\" 不是以 .pdf 结尾的文件名" -- --output x.ps --id 1
+expect 2 "" "ostrivan-print: 选项 --output 的取值 \"x.ps\" 不是以 .pdf、.xlsx 或 .csv 结尾的文件名" -- --output x.ps --id 1
 expect 2 "" "ostrivan-print: 选项 --printer 的取值是空的" -- --printer= --id 1
 expect 2 "" "ostrivan-print: 选项 --output 与 --printer 只能给出一个" -- --output a.pdf --printer q --id 1
 expect 2 "" "ostrivan-print: 打印多张维修派工单时 --output 的文件名必须含有 {id}, 否则后一张会覆盖前一张" -- \

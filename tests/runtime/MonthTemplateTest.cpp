@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include "../dispatchlist/PrintRunSupport.h"
 #include "ReportTables.h"
@@ -267,6 +270,104 @@ TEST_P(MonthTemplate, ConditionsAndSumsAreTypedByTheirColumns) {
         EXPECT_FALSE(QFile::exists(pdf));
     }
 }
+
+// The shipped department x month matrix: every figure, its row's and its column's totals and the
+// whole, as the database's own GROUP BY over the four tables gives them.
+class MatrixTemplate : public MonthTemplate {};
+
+TEST_P(MatrixTemplate, FiguresAndTotalsAreTheDatabasesGroupBy) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const QString pdf = dir.filePath(QStringLiteral("matrix.pdf"));
+    test::ScopedEnv printer("OSTRIVAN_PRINTER", pdf.toUtf8());
+    Ref<runtime::Report> report;
+    const runtime::Status opened = runtime::Application::runningOrNew()->OpenReport(
+        test::sourceDir() + QStringLiteral("/demo/report/orders-matrix.rpt"), &report);
+    ASSERT_TRUE(opened.succeeded()) << opened.description().toStdString();
+    ASSERT_TRUE(test::pointTablesAt(*report, db.dataLinkFile()));
+    ASSERT_TRUE(test::setParameterField(*report, 1, Variant(1001), 7));
+    ASSERT_TRUE(test::setParameterField(*report, 2, Variant(QStringLiteral("2024-01-01")), 10));
+    const runtime::Status printed = report->PrintOut(false, 1, false, 1, 1);
+    ASSERT_TRUE(printed.succeeded()) << printed.description().toStdString();
+    const std::vector<test::PdfPage> pages = test::readPdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    const test::PdfPage& page = pages[0];
+
+    // The expected figures in hundredths, by department name and month ("" for the totals).
+    const QString month = GetParam() == Backend::Sqlite ? QStringLiteral("strftime('%Y-%m', t.begin_dt)")
+                                                        : QStringLiteral("to_char(t.begin_dt, 'YYYY-MM')");
+    std::map<std::pair<QString, QString>, std::pair<QString, QString>> expected;  // hours, amount
+    for (const bool amounts : {false, true}) {
+        const QString sql =
+            QStringLiteral(
+                "SELECT (SELECT c.para_drpt FROM prjconf c WHERE c.para_typ = '01' AND c.para_cd = t.apply_dept) AS dept, "
+                "%1 AS m, CAST(ROUND(SUM(x.%2) * 100) AS INTEGER) FROM prjmaintain t JOIN %3 x ON x.maintain_id = t.id "
+                "WHERE t.begin_dt >= '2024-01-01' AND t.begin_dt < '2025-01-01' AND x.%2 IS NOT NULL GROUP BY %4")
+                .arg(month, amounts ? QStringLiteral("amount") : QStringLiteral("manhour"),
+                     amounts ? QStringLiteral("prjmaterial") : QStringLiteral("prjrepairman"));
+        // Each cell, each department's total, each month's total, the whole.
+        for (const auto& [byDept, byMonth] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+            QStringList groups;
+            if (byDept) groups << QStringLiteral("t.apply_dept");
+            if (byMonth) groups << month;
+            QString query = sql.arg(groups.join(QStringLiteral(", ")));
+            if (!byDept)
+                query.replace(QStringLiteral("(SELECT c.para_drpt FROM prjconf c WHERE c.para_typ = '01' AND c.para_cd = t.apply_dept)"),
+                              QStringLiteral("''"));
+            if (!byMonth) query.replace(month + QStringLiteral(" AS m"), QStringLiteral("'' AS m"));
+            if (groups.isEmpty()) query.remove(QStringLiteral(" GROUP BY "));
+            const std::vector<QStringList> rows = db.rows(query);
+            ASSERT_FALSE(rows.empty()) << query.toStdString();
+            for (const QStringList& r : rows) {
+                auto& cell = expected[{byDept ? r[0] : QStringLiteral("合计"), byMonth ? r[1] : QStringLiteral("合计")}];
+                (amounts ? cell.second : cell.first) = money(r[2].toLongLong(), amounts);
+            }
+        }
+    }
+
+    // The columns' headings and the rows' labels where they print.
+    std::map<QString, QRectF> columns, rows;
+    for (const test::PdfWord& w : page.words) {
+        if (QRegularExpression(QStringLiteral("^2024-\\d\\d$")).match(w.text).hasMatch()) columns[w.text] = w.box;
+        for (const auto& [key, figures] : expected)
+            if (w.text == key.first && w.box.left() < 50) rows[w.text] = w.box;
+    }
+    ASSERT_FALSE(columns.empty());
+    // The total column's heading is the second 合计 of the heading line (the first heads the rows' totals line).
+    for (const test::PdfWord& w : page.words)
+        if (w.text == u"合计" && w.box.left() > 50 && std::abs(w.box.top() - columns.begin()->second.top()) < 1)
+            columns[QStringLiteral("合计")] = w.box;
+    ASSERT_EQ(columns.count(QStringLiteral("合计")), 1u);
+    // A figure stands in its column (19 mm wide, centred on the heading), on its row's first line
+    // (hours) or the one below (4.5 mm, the amount).
+    auto figureAt = [&](const QRectF& row, const QRectF& column, int line) {
+        QStringList found;
+        for (const test::PdfWord& w : page.words) {
+            const QPointF c = w.box.center();
+            if (std::abs(c.x() - column.center().x()) < 9.5 && std::abs(w.box.top() - (row.top() + 4.5 * line)) < 1)
+                found << w.text;
+        }
+        return found.join(u' ');
+    };
+    int checked = 0;
+    for (const auto& [key, figures] : expected) {
+        ASSERT_EQ(rows.count(key.first), 1u) << key.first.toStdString();
+        ASSERT_EQ(columns.count(key.second), 1u) << key.second.toStdString();
+        EXPECT_EQ(figureAt(rows[key.first], columns[key.second], 0), figures.first)
+            << key.first.toStdString() << " " << key.second.toStdString();
+        EXPECT_EQ(figureAt(rows[key.first], columns[key.second], 1), figures.second)
+            << key.first.toStdString() << " " << key.second.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+    // Months without any order have no column; cells without hours or amounts stay empty.
+    EXPECT_EQ(columns.size(), size_t(db.number(QStringLiteral("SELECT COUNT(DISTINCT %1) FROM prjmaintain t WHERE "
+                                                              "t.begin_dt >= '2024-01-01' AND t.begin_dt < '2025-01-01'")
+                                                   .arg(month))) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(On, MatrixTemplate, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
+                         test::backendName);
 
 INSTANTIATE_TEST_SUITE_P(On, MonthTemplate, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
                          test::backendName);

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cstdio>
 
@@ -97,6 +98,21 @@ QString TemplateDatabase::text(const QString& sql) const {
         return QString();
     });
     return value;
+}
+
+std::vector<QStringList> TemplateDatabase::rows(const QString& sql) const {
+    std::vector<QStringList> all;
+    withDatabase(backend_, database_, [&](QSqlDatabase& db) {
+        QSqlQuery q(db);
+        if (!q.exec(sql)) return q.lastError().text();
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i) row << q.value(i).toString();
+            all.push_back(row);
+        }
+        return QString();
+    });
+    return all;
 }
 
 void installShippedTemplate(const QString& target) {

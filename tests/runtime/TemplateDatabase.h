@@ -7,6 +7,7 @@
 #include "../data/DemoDatabase.h"
 
 #include <memory>
+#include <vector>
 #include <ostream>
 
 // Readable Qt texts in test failures.
@@ -37,6 +38,8 @@ public:
     long long number(const QString& sql) const;
     // A single text the copy answers to `sql` (empty on error).
     QString text(const QString& sql) const;
+    // Every row the copy answers to `sql`, each value as text (none on error).
+    std::vector<QStringList> rows(const QString& sql) const;
 
 private:
     Backend backend_;

@@ -80,5 +80,14 @@ out=$("$tool" --template "$dir/grow.rpt" --check --udl "$udl" --param Month=2024
 [ $? = 1 ] && echo "$out" | grep -q '^\$.layout.bands\[2\].controls\[4\].canGrow: 应为 true 或 false' ||
     fail "a wrong canGrow: '$out'"
 
+# The matrix checks clean; a crosstab's field its table does not give is named by its path.
+matrix="$source/demo/report/orders-matrix.rpt"
+out=$("$tool" --template "$matrix" --check --udl "$udl" --param Month=2024-01-01) || fail "matrix template, --check: exit $? ($out)"
+[ "$out" = "没有发现问题" ] || fail "matrix template, --check said '$out'"
+sed -e 's/"field": "manhours", "mask": "0.00"/"field": "manhourz", "mask": "0.00"/' "$matrix" >"$dir/matrix.rpt"
+out=$("$tool" --template "$dir/matrix.rpt" --check --udl "$udl" --param Month=2024-01-01)
+[ $? = 1 ] && echo "$out" | grep -q '^\$.layout.bands\[1\].cells\[0\].field: 字段“manhourz”不在表“命令”的结果里' ||
+    fail "a crosstab's wrong field: '$out'"
+
 [ $failures = 0 ] && echo "designer loop: all checks passed"
 exit $failures
