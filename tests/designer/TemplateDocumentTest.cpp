@@ -32,10 +32,12 @@ QStringList pages(const QString& path, const test::TemplateDatabase& db) {
     EXPECT_TRUE(opened.succeeded()) << path.toStdString() << ": " << opened.description().toStdString();
     if (!report) return {};
     EXPECT_TRUE(test::pointTablesAt(*report, db.dataLinkFile()));
-    // The route's id, then a first month and a count of months where the template asks for them.
+    // The route's id, then a first month and a count of months where the template asks for them
+    // and has no default.
     const QJsonArray parameters =
         QJsonDocument::fromJson(test::readFile(path)).object().value("parameters").toArray();
     for (qsizetype i = 0; i < parameters.size(); ++i) {
+        if (parameters[i].toObject().contains("default")) continue;  // its own value
         const QString kind = parameters[i].toObject().value("kind").toString();
         if (kind == u"date") {
             EXPECT_TRUE(test::setParameterField(*report, int(i) + 1,
