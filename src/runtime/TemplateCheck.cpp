@@ -97,7 +97,8 @@ private:
                 const QJsonObject control = controls[c].toObject();
                 const QString path = QStringLiteral("$.layout.bands[%1].controls[%2]").arg(b).arg(c);
                 const QString own = control.value("dataSet").toString();
-                if (control.value("kind").toString() == u"TQRDBText" && control.contains("field"))
+                const QString kind = control.value("kind").toString();
+                if ((kind == u"TQRDBText" || kind == u"TQRImage") && control.contains("field"))
                     checkField(own.isEmpty() ? bandSet : own, control.value("field").toString(),
                                path + ".field");
                 if (!control.value("text").isString()) continue;
