@@ -4,8 +4,8 @@
 # dependency the packages fail to declare shows: then prints demo order 1001 there through both
 # routes with the installed ostrivan-print and reads the PDFs back here (pdftotext), and removes
 # them again (the loader's cache follows through the ldconfig trigger; nothing stays behind).
-# Takes minutes: the root and Qt's packages are downloaded (about 100 s here, 64 s of it
-# debootstrap; a slower mirror takes longer; a kept ROOT_DIR skips debootstrap next time, but then
+# Takes minutes: the root and Qt's packages are downloaded (about 100 s here the first time, 64 s
+# of it debootstrap, 35 s once the mirror's cache has them; a slower mirror takes longer; a kept ROOT_DIR skips debootstrap next time, but then
 # holds the dependencies installed before: only a new root shows a missing one), so CI
 # does not run it by default: OSTRIVAN_FRESH_ROOT=1 bash .ci/run adds it as a step; alone:
 #   sudo bash scripts/fresh-root.sh [ROOT_DIR]     (root; the folder is removed afterwards unless
@@ -40,6 +40,8 @@ if [ $# -gt 0 ]; then
   keep=yes
 else
   root=$(mktemp -d /var/tmp/ostrivan-root.XXXXXX)
+  # A root's top folder is open to all: apt's own user (_apt) downloads into it.
+  chmod 0755 "$root"
   keep=no
 fi
 cleanup() {
