@@ -50,17 +50,17 @@ bool wholeJpeg(const QByteArray& bytes) {
 
 }  // namespace
 
-QImage readPictureFile(const QString& baseDir, const QString& relativePath, QString* why) {
+QString fileBesideLayout(const QString& baseDir, const QString& relativePath, const QString& what, QString* why) {
     const QStringList parts = relativePath.split(QRegularExpression(QStringLiteral("[/\\\\]")));
     const bool absolute = relativePath.startsWith(u'/') || relativePath.startsWith(u'\\') ||
                           (relativePath.size() >= 2 && relativePath[1] == u':');
     if (relativePath.isEmpty() || absolute || parts.contains(QStringLiteral("..")) ||
         parts.contains(QString())) {
-        *why = QStringLiteral("图片路径“%1”应为布局文件所在文件夹下的相对路径(不含“..”)").arg(bounded(relativePath));
+        *why = QStringLiteral("%1路径“%2”应为布局文件所在文件夹下的相对路径(不含“..”)").arg(what, bounded(relativePath));
         return {};
     }
     if (baseDir.isEmpty()) {
-        *why = QStringLiteral("图片“%1”无处可找:布局没有所在的文件夹").arg(bounded(relativePath));
+        *why = QStringLiteral("%1“%2”无处可找:布局没有所在的文件夹").arg(what, bounded(relativePath));
         return {};
     }
     const QString path = QDir(baseDir).filePath(parts.join(u'/'));
@@ -68,9 +68,15 @@ QImage readPictureFile(const QString& baseDir, const QString& relativePath, QStr
     const QString folder = QFileInfo(baseDir).canonicalFilePath();
     const QString target = QFileInfo(path).canonicalFilePath();
     if (!target.isEmpty() && !folder.isEmpty() && !target.startsWith(folder + u'/')) {
-        *why = QStringLiteral("图片文件“%1”位于布局文件所在文件夹之外").arg(bounded(path));
+        *why = QStringLiteral("%1文件“%2”位于布局文件所在文件夹之外").arg(what, bounded(path));
         return {};
     }
+    return path;
+}
+
+QImage readPictureFile(const QString& baseDir, const QString& relativePath, QString* why) {
+    const QString path = fileBesideLayout(baseDir, relativePath, QStringLiteral("图片"), why);
+    if (path.isEmpty()) return {};
     QString reason;
     const std::optional<QByteArray> bytes = readPlainFile(path, &reason, kMaxPictureBytes);
     if (!bytes) {
