@@ -95,6 +95,7 @@ public:
         engine::GenerateOptions options;
         options.onPage = request.onPage;
         options.onLaidOut = request.onLaidOut;
+        if (request.store) engine::keepPagesIn(*request.store, options);
         return engine::generate(*form_.QuickRep1, metrics, options);
     }
     void print(int, bool, int, int) override {}

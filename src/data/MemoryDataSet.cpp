@@ -32,8 +32,8 @@ quint32 MemoryDataSet::Values::add(const QVariant& value) {
             // A column of texts nearly all different (a name on each row) keeps them as they
             // come: finding the few repeats would cost more than they take.
             const QString text = value.toString();
-            if (!textsRepeat || (texts.size() > 4096 && texts.size() * 2 > qsizetype(seen))) {
-                if (textsRepeat) texts = {};
+            if (!textsRepeat || (texts.size() > 4096 && texts.size() * 2 > size_t(seen))) {
+                if (textsRepeat) texts = decltype(texts)();
                 textsRepeat = false;
                 const auto k = quint32(starts.size() - 1);
                 if (!text.isEmpty() && k < kPooled) {
@@ -44,15 +44,13 @@ quint32 MemoryDataSet::Values::add(const QVariant& value) {
                 values.append(value);
                 return next;
             }
-            if (const auto at = texts.constFind(text); at != texts.constEnd()) return at.value();
-            texts.insert(text, next);
+            if (const auto [at, added] = texts.try_emplace(text, next); !added) return at->second;
             values.append(value);
             return next;
         }
         case QMetaType::LongLong: {
             const qint64 number = value.toLongLong();
-            if (const auto at = integers.constFind(number); at != integers.constEnd()) return at.value();
-            integers.insert(number, next);
+            if (const auto [at, added] = integers.try_emplace(number, next); !added) return at->second;
             values.append(value);
             return next;
         }
@@ -129,8 +127,8 @@ void MemoryDataSet::finishRows() {
     // The lists keep their room: squeezing would copy them whole, beside themselves, and the
     // room never written takes no memory.
     for (Values& values : columnValues_) {
-        values.texts = {};
-        values.integers = {};
+        values.texts = decltype(values.texts)();
+        values.integers = decltype(values.integers)();
         values.null = -1;
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QHash>
+#include <QHashFunctions>
 #include <QList>
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "data/DataSet.h"
@@ -62,8 +63,9 @@ private:
         QList<QVariant> values;
         QString pool;
         QList<quint64> starts{0};  // where each pooled text starts in `pool`, and where the last ends
-        QHash<QString, quint32> texts;
-        QHash<qint64, quint32> integers;
+        // Standard maps, as every map a print fills (app/QtKeyHash.h says why).
+        std::unordered_map<QString, quint32> texts;
+        std::unordered_map<qint64, quint32> integers;
         qint64 null = -1;
         quint64 seen = 0;         // values added
         bool textsRepeat = true;  // texts are looked up in `texts`

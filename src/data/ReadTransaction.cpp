@@ -44,12 +44,17 @@ ReadTransaction::ReadTransaction(ADOConnection& connection) : connection_(connec
 }
 
 ReadTransaction::~ReadTransaction() {
-    if (!connection_.connected()) return;
-    QSqlDatabase db = connection_.database();
-    if (db.driverName() == u"QPSQL")
-        run(db, QStringLiteral("ROLLBACK"));
-    else if (driverTransaction_)
-        db.rollback();
+    // A destructor that throws ends the process; a rollback that cannot even be sent (no memory
+    // left) is done by the server when the call's connection closes.
+    try {
+        if (!connection_.connected()) return;
+        QSqlDatabase db = connection_.database();
+        if (db.driverName() == u"QPSQL")
+            run(db, QStringLiteral("ROLLBACK"));
+        else if (driverTransaction_)
+            db.rollback();
+    } catch (...) {
+    }
 }
 
 }  // namespace ostrivan::data

@@ -1,6 +1,7 @@
 #include "delivery/PdfDelivery.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -90,6 +91,13 @@ QString writeAll(QFileDevice& file, const char* data, qsizetype size) {
 }
 
 void commitPdfFile(QSaveFile& file, const QString& path) {
+    // QSaveFile syncs before it renames but ignores a failed sync: a file whose pages may never
+    // reach the disk would replace the earlier one as if it were complete.
+    if (::fsync(file.handle()) != 0) {
+        const int error = errno;
+        file.cancelWriting();
+        throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2").arg(bounded(path), writeFailure(error, QString())));
+    }
     errno = 0;
     if (!file.commit())
         throw Error(QStringLiteral("无法写入 PDF 文件 %1:%2")
@@ -392,6 +400,21 @@ int deliverDocument(const PrintDestination& destination, const engine::Document&
     out.open(QIODevice::WriteOnly);
     render::writePdfThroughQt(document, out, jobTitle);
     return deliverPdf(destination, pdf, jobTitle, document.page.sizeMm());
+}
+
+int deliverPages(const PrintDestination& destination, const engine::Document& frame, int count,
+                 const std::function<std::shared_ptr<const engine::Page>(int index)>& pageAt, const QString& jobTitle) {
+    if (count > 0) {
+        PdfDelivery delivery(destination, jobTitle);
+        if (render::writePdfPages(frame, count, pageAt, jobTitle, delivery.sink()))
+            return delivery.deliver(frame.page.sizeMm());
+    }
+    // A face only Qt's PDF engine embeds: the file made through it.
+    QByteArray pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
+    render::writePdfThroughQt(frame, count, pageAt, out, jobTitle);
+    return deliverPdf(destination, pdf, jobTitle, frame.page.sizeMm());
 }
 
 }  // namespace ostrivan::delivery

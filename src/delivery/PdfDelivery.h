@@ -4,6 +4,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "delivery/PrintDestination.h"
@@ -13,7 +14,8 @@ class QFileDevice;
 
 namespace ostrivan::engine {
 struct Document;
-}
+struct Page;
+}  // namespace ostrivan::engine
 
 namespace ostrivan::delivery {
 
@@ -56,6 +58,12 @@ private:
 // The pages of `document` as one PDF (titled `jobTitle`) delivered as PdfDelivery does, on the
 // document's paper size.
 int deliverDocument(const PrintDestination& destination, const engine::Document& document, const QString& jobTitle);
+
+// `count` pages read one at a time (`pageAt(0)` first: pages kept in an engine::PageStore), with
+// `frame`'s set-up, fonts and pictures, as one PDF delivered as deliverDocument does: what is
+// held is the page being written, whatever the count.
+int deliverPages(const PrintDestination& destination, const engine::Document& frame, int count,
+                 const std::function<std::shared_ptr<const engine::Page>(int index)>& pageAt, const QString& jobTitle);
 
 // The CUPS job options that carry the page size, e.g. media=custom_210x160mm_210x160mm and
 // PageSize=Custom.210x160mm (the first for IPP printers, the second for PPD drivers).

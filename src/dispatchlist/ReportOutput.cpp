@@ -14,6 +14,7 @@
 #include "app/RunningCode.h"
 #include "delivery/ReportPrint.h"
 #include "engine/Generation.h"
+#include "engine/PageStore.h"
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
 #include "render/Painter.h"
@@ -57,8 +58,10 @@ void previewReport(engine::Report& report, const QString& title,
     const QMetaObject::Connection onClose =
         QObject::connect(&window, &windows::PreviewWindow::closed, [&closedEarly] { closedEarly = true; });
 
-    // The window comes up with the first finished page and follows the generation; the
-    // document is the one being laid out, valid only inside the call.
+    // The window comes up with the first finished page and follows the generation. Each page
+    // goes into the store as it ends; the document is the one being laid out, valid only inside
+    // the call (its fonts, and its pages while they are not final).
+    auto stored = std::make_shared<engine::StoredDocument>();
     std::shared_ptr<render::PagePainter> building;
     QElapsedTimer sinceEvents;
     sinceEvents.start();
@@ -69,8 +72,11 @@ void previewReport(engine::Report& report, const QString& title,
         if (!building) {
             if (finished < 1) return;
             building = std::make_shared<render::PagePainter>(laidOut);
-            window.setPages({0, laidOut.page.sizeMm(), [building](QPainter& painter, int index) {
-                                 building->paint(index + 1, painter);
+            window.setPages({0, laidOut.page.sizeMm(), [building, stored](QPainter& painter, int index) {
+                                 if (index < stored->pageCount())
+                                     building->paint(*stored->store.page(index), painter);
+                                 else
+                                     building->paint(index + 1, painter);
                              }});
         }
         // The count and progress follow each page; the window takes events now and then (the
@@ -87,10 +93,9 @@ void previewReport(engine::Report& report, const QString& title,
         sinceEvents.restart();
         if (closedEarly) throw Error(QStringLiteral("预览窗口已关闭"));
     };
-    std::shared_ptr<engine::Document> document;
+    engine::keepPagesIn(stored->store, options);
     try {
-        document =
-            std::make_shared<engine::Document>(engine::generate(report, engine::measuringDevice(), options));
+        stored->take(engine::generate(report, engine::measuringDevice(), options));
     } catch (const std::exception&) {
         // The painter must not outlive the document it drew from.
         window.setPages({});
@@ -101,11 +106,12 @@ void previewReport(engine::Report& report, const QString& title,
     }
     QObject::disconnect(onClose);
     if (closedEarly) return;  // closed while the last page was laid out
-    // The painter keeps the glyphs it shapes while the window pages back and forth.
-    auto pages = std::make_shared<render::PagePainter>(*document);
-    window.setPages({document->pageCount(), document->page.sizeMm(),
-                     [document, pages](QPainter& painter, int index) { pages->paint(index + 1, painter); },
-                     document});
+    // The painter keeps the glyphs it shapes while the window pages back and forth; the pages
+    // come back from the store as they are shown or searched.
+    auto pages = std::make_shared<render::PagePainter>(stored->frame);
+    window.setPages({stored->pageCount(), stored->frame.page.sizeMm(),
+                     [stored, pages](QPainter& painter, int index) { pages->paint(*stored->store.page(index), painter); },
+                     [stored](int index) { return stored->store.page(index); }});
     building.reset();
     if (onPreviewOpen) QTimer::singleShot(0, &window, [&window, &onPreviewOpen] { onPreviewOpen(window); });
     if (CallTrace* trace = CallTrace::current()) trace->setDestination(QStringLiteral("预览窗口"));

@@ -36,7 +36,7 @@ Control& Band::addControl(const QString& name, ControlKind kind) {
     if (report_->control(name))
         throw Error(QStringLiteral("报表 %1 中已有名为 %2 的控件").arg(report_->name(), name));
     controls_.push_back(std::make_unique<Control>(*this, name, kind));
-    report_->controls_.insert(name, controls_.back().get());
+    report_->controls_.insert_or_assign(name, controls_.back().get());
     return *controls_.back();
 }
 

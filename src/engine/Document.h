@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -128,5 +129,9 @@ struct Document {
         return colors[static_cast<size_t>(item.picture)];
     }
 };
+
+// Page `index` (0-based) of pages kept apart from their Document (an engine::PageStore's), held
+// while the caller holds it.
+using PageAt = std::function<std::shared_ptr<const Page>(int index)>;
 
 }  // namespace ostrivan::engine

@@ -148,7 +148,7 @@ QString plainDecimal(const QString& decimalText) {
 }
 
 QString fieldText(const data::DataSet* dataSet, int fieldIndex, const QString& mask,
-                  QHash<std::pair<QString, QString>, QString>* formatted) {
+                  FormattedNumbers* formatted) {
     if (!dataSet || fieldIndex < 0) return {};
     return valueText(dataSet->fieldValue(fieldIndex), dataSet->fieldKind(fieldIndex), mask, formatted);
 }
@@ -176,7 +176,7 @@ data::FieldKind valueKind(const QVariant& value) {
 }
 
 QString valueText(const QVariant& value, data::FieldKind kind, const QString& mask,
-                  QHash<std::pair<QString, QString>, QString>* formatted) {
+                  FormattedNumbers* formatted) {
     const bool numeric = kind == data::FieldKind::Integer || kind == data::FieldKind::Decimal ||
                          kind == data::FieldKind::Floating;
     if (numeric) {
@@ -200,10 +200,9 @@ QString valueText(const QVariant& value, data::FieldKind kind, const QString& ma
         if (mask.isEmpty()) return plainDecimal(digits);
         if (!formatted) return formatDecimal(digits, mask);
         const std::pair<QString, QString> key{mask, digits};
-        auto known = formatted->constFind(key);
-        if (known != formatted->constEnd()) return known.value();
+        if (const auto known = formatted->find(key); known != formatted->end()) return known->second;
         if (formatted->size() > 4096) formatted->clear();
-        return *formatted->insert(key, formatDecimal(digits, mask));
+        return formatted->emplace(key, formatDecimal(digits, mask)).first->second;
     }
     if (value.isNull() || !value.isValid()) return {};
     if (kind == data::FieldKind::DateTime) {

@@ -99,18 +99,18 @@ double TextWidths::advance(const QString& text) {
     if (!additive_) return metrics_.horizontalAdvance(text);
     double width = 0;
     for (const QChar c : text) {
-        auto known = advances_.constFind(c.unicode());
-        if (known == advances_.constEnd()) {
+        auto known = advances_.find(c.unicode());
+        if (known == advances_.end()) {
             const QChar::Script script = c.script();
             const bool plain = !c.isSurrogate() && !c.isMark() && c.category() != QChar::Other_Control &&
                                c.category() != QChar::Other_Format &&
                                (script == QChar::Script_Common || script == QChar::Script_Latin ||
                                 script == QChar::Script_Han) &&
                                face_.supportsCharacter(c);
-            known = advances_.insert(c.unicode(), plain ? metrics_.horizontalAdvance(c) : -1);
+            known = advances_.emplace(c.unicode(), plain ? metrics_.horizontalAdvance(c) : -1).first;
         }
-        if (known.value() < 0) return metrics_.horizontalAdvance(text);
-        width += known.value();
+        if (known->second < 0) return metrics_.horizontalAdvance(text);
+        width += known->second;
     }
     return width;
 }

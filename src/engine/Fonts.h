@@ -6,6 +6,8 @@
 #include <QRawFont>
 #include <QString>
 
+#include <unordered_map>
+
 class QPaintDevice;
 
 namespace ostrivan::engine {
@@ -50,7 +52,8 @@ private:
     QRawFont face_;
     bool additive_ = false;
     double ascent_, height_, lineSpacing_;
-    QHash<char16_t, double> advances_;  // negative: the character needs shaping
+    // Negative: the character needs shaping. (Not QHash: app/QtKeyHash.h.)
+    std::unordered_map<char16_t, double> advances_;
 };
 
 }  // namespace ostrivan::engine

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +19,7 @@
 #include "engine/Barcode.h"
 #include "engine/FieldText.h"
 #include "engine/GenerationError.h"
+#include "engine/PictureFile.h"
 #include "engine/Report.h"
 #include "engine/ReportValues.h"
 #include "engine/TextMeasurer.h"
@@ -166,7 +168,8 @@ private:
     void place(Band& band);
     void placeControl(PreparedControl& prepared, const Band& band, int bandTop);
     void placeShape(const Control& control, float x, float y, float w, float h);
-    void placePicture(const PreparedControl& prepared, float x, float y, float w, float h);
+    void placePicture(PreparedControl& prepared, float x, float y, float w, float h);
+    int fieldPicture(const PreparedControl& prepared);
     void placeBarcode(PreparedControl& prepared, float x, float y, float w, float h);
     void finishPageCounts();
     bool add(Item item);
@@ -216,6 +219,7 @@ private:
     bool cellUsed_ = false;                   // across: the current cell has a row
     float dx_ = 0;                            // the current column's offset from the left margin
     std::vector<PendingCount> pendingCounts_;
+    QHash<QByteArray, int> fieldPictures_;  // pictures from fields, by their bytes or path
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const GenerateOptions& options_;
     const QPaintDevice& device_;
@@ -333,6 +337,9 @@ Document Generation::run() {
     } catch (const Error& e) {
         finishPageCounts();
         throw GenerationError(e, std::move(doc_));
+    } catch (const std::bad_alloc&) {
+        // Out of memory is no fault of the report: its pages so far are not a print to send.
+        throw;
     } catch (const std::exception& e) {
         finishPageCounts();
         throw GenerationError(QString::fromUtf8(e.what()), std::move(doc_));
@@ -360,6 +367,11 @@ void Generation::prepareBands() {
                     if (part.kind == TextPart::Parameter) requireParameter(part.text, control->name());
                     p.pageCount |= part.kind == TextPart::PageCount;
                 }
+            } else if (control->kind() == ControlKind::TQRImage && !control->field.isEmpty()) {
+                // A picture from the data: a misspelt field would leave every row without one.
+                const FieldRef ref = fieldRef(*band, control->dataSetName, control->field, control->name());
+                p.rows = ref.rows;
+                p.field = ref.field;
             } else if (control->kind() == ControlKind::TQRImage && !control->picture.isNull()) {
                 p.picture = int(doc_.pictures.size());
                 doc_.pictures.push_back(control->picture);
@@ -1554,8 +1566,39 @@ void Generation::placeShape(const Control& control, float x, float y, float w, f
     }
 }
 
-void Generation::placePicture(const PreparedControl& prepared, float x, float y, float w, float h) {
+// The picture of the current row's field, each distinct one decoded once; -1 for none (NULL, empty).
+// A field that holds no whole PNG or JPEG (or names no such file) ends the generation saying so.
+int Generation::fieldPicture(const PreparedControl& prepared) {
     const Control& control = *prepared.control;
+    if (!prepared.rows || prepared.field < 0) return -1;
+    const QVariant value = prepared.rows->fieldValue(prepared.field);
+    if (value.isNull()) return -1;
+    const bool byPath = !control.pictureFolder.isEmpty();
+    const QByteArray key = byPath ? value.toString().trimmed().toUtf8() : value.toByteArray();
+    if (key.isEmpty()) return -1;
+    const auto known = fieldPictures_.constFind(key);
+    if (known != fieldPictures_.constEnd()) return *known;
+    QString why;
+    QImage image;
+    if (byPath) {
+        image = readPictureFile(control.pictureFolder, QString::fromUtf8(key), &why);
+    } else {
+        image = decodePicture(key, QStringLiteral("图片数据(%1 字节)").arg(key.size()), &why);
+    }
+    if (image.isNull()) {
+        const QString row = prepared.rows == master_ && row_ >= 0 ? QStringLiteral("第 %1 行").arg(row_ + 1) : QString();
+        throw Error(QStringLiteral("报表 %1 的图片控件 %2 不能显示%3字段 %4 的图片:%5")
+                        .arg(bounded(report_.name()), bounded(control.name()), row, bounded(control.field), why));
+    }
+    const int index = int(doc_.pictures.size());
+    doc_.pictures.push_back(std::move(image));
+    fieldPictures_.insert(key, index);
+    return index;
+}
+
+void Generation::placePicture(PreparedControl& prepared, float x, float y, float w, float h) {
+    const Control& control = *prepared.control;
+    if (!control.field.isEmpty()) prepared.picture = fieldPicture(prepared);
     if (prepared.picture >= 0) {
         const QImage& image = doc_.pictures[size_t(prepared.picture)];
         float dx = x, dy = y, dw = w, dh = h;

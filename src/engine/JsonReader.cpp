@@ -1,10 +1,11 @@
 #include "engine/JsonReader.h"
 
+#include <QHashFunctions>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSet>
 
 #include <cmath>
+#include <unordered_set>
 
 #include "app/BoundedText.h"
 #include "app/Error.h"
@@ -18,7 +19,7 @@ struct Level {
     bool object = false;
     qsizetype index = 0;  // array: the element the scan is in
     QString key;          // object: the key the scan is under
-    QSet<QByteArray> keys;
+    std::unordered_set<QByteArray> keys;  // (not QSet: app/QtKeyHash.h)
 };
 
 // The path of the first key that an object of `json` (already parsed, so valid JSON) holds twice,
@@ -50,8 +51,7 @@ std::pair<QString, QString> repeatedKey(const QByteArray& json) {
             if (escaped) raw = QJsonDocument::fromJson("[\"" + raw + "\"]").array().at(0).toString().toUtf8();
             Level& level = stack.back();
             level.key = QString::fromUtf8(raw);
-            if (level.keys.contains(raw)) return {pathOf(), level.key};
-            level.keys.insert(raw);
+            if (!level.keys.insert(raw).second) return {pathOf(), level.key};
         } else if (c == '{' || c == '[') {
             stack.push_back({c == '{', 0, {}, {}});
         } else if (c == '}' || c == ']') {

@@ -335,7 +335,7 @@ void LayoutReader::readSubreport(Band& band, const QJsonObject& b, const QString
         band.subreport = LayoutReader(sub).read(json_.object(b.value("layout"), sub.jsonPath), false);
     } else {
         QString why;
-        const QString file = fileBesideLayout(source_.baseDir, json_.name(b, "file", path), QStringLiteral("子报表"), &why);
+        const QString file = pathInside(source_.baseDir, json_.name(b, "file", path), QStringLiteral("子报表路径"), &why);
         if (file.isEmpty()) fail(path + ".file", why);
         const std::optional<QByteArray> bytes = readPlainFile(file, &why, 16 * 1024 * 1024);
         if (!bytes) fail(path + ".file", QStringLiteral("子报表文件“%1”无法读取:%2").arg(bounded(file), why));
@@ -406,8 +406,24 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
         }
         case ControlKind::TQRImage: {
             QString why;
-            c.picture = readPictureFile(source_.baseDir, json_.name(o, "picture", path), &why);
-            if (c.picture.isNull()) fail(path + ".picture", why);
+            if (o.contains("field") || o.contains("dataSet")) {
+                requireVersion2(JsonReader::at(path, o.contains("field") ? "field" : "dataSet"),
+                                QStringLiteral("图片控件的字段"));
+                if (o.contains("picture")) fail(path + ".picture", QStringLiteral("不能与 field 一同给出"));
+                if (c.field.isEmpty()) fail(path + ".field", QStringLiteral("缺少(图片取自的字段)"));
+                if (o.contains("folder")) {
+                    c.pictureFolder = pathInside(source_.baseDir, json_.string(o, "folder", path, true),
+                                                 QStringLiteral("图片文件夹"), &why);
+                    if (c.pictureFolder.isEmpty()) fail(path + ".folder", why);
+                    if (!QFileInfo(c.pictureFolder).isDir())
+                        fail(path + ".folder", QStringLiteral("图片文件夹“%1”不存在").arg(bounded(c.pictureFolder)));
+                }
+            } else {
+                if (o.contains("folder")) fail(path + ".folder", QStringLiteral("只与 field 一同使用"));
+                if (!o.contains("picture")) fail(path + ".picture", QStringLiteral("缺少(或给出 field)"));
+                c.picture = readPictureFile(source_.baseDir, json_.name(o, "picture", path), &why);
+                if (c.picture.isNull()) fail(path + ".picture", why);
+            }
             static const QStringList fits{"proportional", "stretch"};
             c.fit = PictureFit(json_.choice(o, "fit", path, fits));
             break;

@@ -188,11 +188,10 @@ void PageStore::spill() {
 }
 
 int PageStore::nameId(const QString& name) {
-    const auto found = nameIds_.constFind(name);
-    if (found != nameIds_.constEnd()) return *found;
+    if (const auto found = nameIds_.find(name); found != nameIds_.end()) return found->second;
     const int id = int(names_.size());
     names_.push_back(name);
-    nameIds_.insert(name, id);
+    nameIds_.emplace(name, id);
     return id;
 }
 
@@ -375,8 +374,7 @@ size_t PageStore::memoryBytes() const {
     return heldBytes_ + sharedBytes_ + pages_.capacity() * sizeof(Entry) + seen_.size() * 48 + names;
 }
 
-void generateInto(StoredDocument& into, Report& report, const QPaintDevice& device, GenerateOptions options) {
-    PageStore& store = into.store;
+void keepPagesIn(PageStore& store, GenerateOptions& options) {
     const int before = store.pageCount();
     auto chained = std::move(options.onPagesDone);
     options.onPagesDone = [&store, before, chained](Document& laidOut, int finished) {
@@ -386,9 +384,21 @@ void generateInto(StoredDocument& into, Report& report, const QPaintDevice& devi
     options.onPageCountFinished = [&store, before](int page, size_t first, size_t count, std::vector<Item> items) {
         store.replaceItems(before + page, first, count, std::move(items));
     };
-    into.frame = generate(report, device, options);
-    into.frame.pages.clear();
-    into.frame.pages.shrink_to_fit();
+}
+
+void StoredDocument::take(Document&& generated) {
+    std::vector<Page>& pages = generated.pages;
+    while (int(pages.size()) > store.pageCount() && pages.back().items.empty() && pages.back().bands.empty())
+        pages.pop_back();
+    for (size_t p = size_t(store.pageCount()); p < pages.size(); ++p) store.add(std::move(pages[p]));
+    frame = std::move(generated);
+    frame.pages.clear();
+    frame.pages.shrink_to_fit();
+}
+
+void generateInto(StoredDocument& into, Report& report, const QPaintDevice& device, GenerateOptions options) {
+    keepPagesIn(into.store, options);
+    into.take(generate(report, device, options));
 }
 
 }  // namespace ostrivan::engine

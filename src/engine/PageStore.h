@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/QtKeyHash.h"
 #include "engine/Document.h"
 #include "engine/Generation.h"
 
@@ -73,7 +74,7 @@ private:
     qint64 fileEnd_ = 0;
     // Names of bands and controls (the items' sources), each once.
     std::vector<QString> names_;
-    QHash<QString, int> nameIds_;
+    std::unordered_map<QString, int, QtKeyHash> nameIds_;  // (not QHash: app/QtKeyHash.h)
     // Runs seen on more than one page: kept once, in memory. `seen_` maps a run still alive
     // (weakly held) to its number in `shared_` (-1: seen once so far).
     struct Seen {
@@ -93,7 +94,16 @@ struct StoredDocument {
     Document frame;
     PageStore store;
     int pageCount() const { return store.pageCount(); }
+    // What a generation returned (keepPagesIn gave it the store): the pages the store does not
+    // hold yet go into it, but blank ones at the end (a page a stop cut off before anything was
+    // placed on it), and the rest becomes the frame.
+    void take(Document&& generated);
 };
+
+// Makes a generation with `options` keep its pages in `store` as they are final (after what
+// `options.onPagesDone` does with them), the page counts mended there; the Document it returns
+// holds no pages then, the store holds them (from its pageCount() when this is called).
+void keepPagesIn(PageStore& store, GenerateOptions& options);
 
 // One generation (engine::generate, with `options`) whose pages go into `into.store` as they are
 // final, the page counts mended there, and the rest of the Document into `into.frame`. Memory

@@ -20,18 +20,20 @@ Band* Report::band(const QString& name) const {
 }
 
 Control* Report::control(const QString& name) const {
-    return controls_.value(name);
+    const auto found = controls_.find(name);
+    return found == controls_.end() ? nullptr : found->second;
 }
 
 void Report::setDataSet(const QString& name, data::DataSet* dataSet) {
     if (dataSet)
-        dataSets_.insert(name.toLower(), dataSet);
+        dataSets_.insert_or_assign(name.toLower(), dataSet);
     else
-        dataSets_.remove(name.toLower());
+        dataSets_.erase(name.toLower());
 }
 
 data::DataSet* Report::dataSet(const QString& name) const {
-    return dataSets_.value(name.toLower());
+    const auto found = dataSets_.find(name.toLower());
+    return found == dataSets_.end() ? nullptr : found->second;
 }
 
 const ReportTotal* Report::total(const QString& name) const {

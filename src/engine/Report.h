@@ -1,16 +1,18 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "app/QtKeyHash.h"
 #include "engine/Band.h"
 #include "engine/Document.h"
 #include "engine/Fonts.h"
+#include "engine/ReportParameters.h"
 #include "engine/ReportTotal.h"
 
 namespace ostrivan::data {
@@ -50,7 +52,7 @@ public:
     // Runs at the start of every generation, before anything is laid out.
     std::function<void()> beforePrint;
     // Values by parameter name, shown by text controls ({?Name}) and tested by print conditions.
-    QHash<QString, QVariant> parameters;
+    ReportParameters parameters;
     // Totals of the master rows, in the order they are worked out (one may read those before it).
     std::vector<ReportTotal> totals;
     const ReportTotal* total(const QString& name) const;
@@ -70,8 +72,9 @@ public:
 private:
     QString name_;
     std::vector<std::unique_ptr<Band>> bands_;
-    QHash<QString, data::DataSet*> dataSets_;
-    QHash<QString, Control*> controls_;  // handlers look controls up on every page
+    // Standard maps, as every map a print fills (app/QtKeyHash.h says why).
+    std::unordered_map<QString, data::DataSet*, QtKeyHash> dataSets_;
+    std::unordered_map<QString, Control*, QtKeyHash> controls_;  // handlers look controls up on every page
     friend class Band;
 };
 

@@ -77,7 +77,7 @@ int TextMeasurer::fontId(const FontSpec& layoutFont) {
 std::shared_ptr<const TextRun> TextMeasurer::measure(int font, const QString& text, int width, int height,
                                                      int flags) {
     TextKey key{font, width, height, flags, text};
-    if (auto found = texts_.constFind(key); found != texts_.constEnd()) return *found;
+    if (auto found = texts_.find(key); found != texts_.end()) return found->second;
     // Bounded, so a run over many distinct texts (a name on each row) keeps only what a few
     // pages hold: the texts that repeat are measured again after a clear, each once.
     if (texts_.size() > 2048) texts_.clear();
@@ -145,7 +145,7 @@ std::shared_ptr<const TextRun> TextMeasurer::measure(int font, const QString& te
     bool anyText = false;
     for (const TextLine& line : run->lines) anyText |= !line.text.trimmed().isEmpty();
     if (!anyText) run->lines.clear();
-    texts_.insert(key, run);
+    texts_.insert_or_assign(std::move(key), run);
     return run;
 }
 

@@ -8,10 +8,13 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+#include "app/QtKeyHash.h"
 #include "engine/Control.h"
 #include "engine/Document.h"
+#include "engine/FieldText.h"
 #include "engine/Fonts.h"
 
 class QPaintDevice;
@@ -133,9 +136,10 @@ private:
     double toPxX_ = 1, toPxY_ = 1;
     std::vector<FontSpec> fontSpecs_;
     std::vector<std::unique_ptr<TextWidths>> metrics_;
-    QHash<TextKey, std::shared_ptr<const TextRun>> texts_;
-    mutable QDateTime printTime_;  // {@PrintDate} and {@PrintTime}: one moment, read when first shown
-    mutable QHash<std::pair<QString, QString>, QString> formatted_;  // masked numbers of this generation
+    // Standard maps, as every map a print fills (app/QtKeyHash.h says why).
+    std::unordered_map<TextKey, std::shared_ptr<const TextRun>, QtKeyHash> texts_;
+    mutable QDateTime printTime_;         // {@PrintDate} and {@PrintTime}: one moment, read when first shown
+    mutable FormattedNumbers formatted_;  // masked numbers of this generation
 };
 
 }  // namespace ostrivan::engine

@@ -3,11 +3,13 @@
 
 #include <QString>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "app/BoundedText.h"
 #include "app/CallTrace.h"
 #include "app/Error.h"
+#include "app/FreedMemory.h"
 #include "app/GbkText.h"
 #include "app/IntegerText.h"
 #include "entry/HostString.h"
@@ -36,6 +38,8 @@ void runCall(const HostString& ReportKind, const HostString& MaintainId, const H
     ResultText[2] = '\0';
 
     const bool DirectPrint = PrintMode.bytes("PrintMode") == "0";
+    // What a preview of a long report held goes back to the system once the call is over.
+    const FreedMemoryReturn afterPreview(!DirectPrint);
     CallTrace* trace = CallTrace::current();
     if (trace) {
         try {
@@ -101,6 +105,8 @@ extern "C" OSTRIVAN_EXPORT unsigned char printfixsend2(const char* ReportKind, c
         return 1;
     } catch (const Error& e) {
         keepError(e.message(), trace);
+    } catch (const std::bad_alloc&) {
+        keepError(QStringLiteral("打印维修派工单时内存不足(无法分配内存),没有打印"), trace);
     } catch (const std::exception& e) {
         // Not one of ours (the runtime, Qt): say what happened in the system's words.
         keepError(

@@ -1,6 +1,7 @@
 #include "render/FontSubset.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +9,8 @@
 
 #include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
+
+#include "app/QtKeyHash.h"
 
 namespace ostrivan::render {
 
@@ -70,8 +73,8 @@ QByteArray readAt(int fd, quint64 offset, quint32 length) {
 // The table directory of face `index` of an open font file (a TrueType Collection names each
 // face's directory in its header): tag -> offset and length in the file. Empty when the file
 // does not hold one or a table runs past its end.
-QHash<quint32, std::pair<quint32, quint32>> tableDirectory(int fd, int index) {
-    QHash<quint32, std::pair<quint32, quint32>> tables;
+std::unordered_map<quint32, std::pair<quint32, quint32>> tableDirectory(int fd, int index) {
+    std::unordered_map<quint32, std::pair<quint32, quint32>> tables;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return tables;
     const quint64 size = quint64(st.st_size);
@@ -95,7 +98,7 @@ QHash<quint32, std::pair<quint32, quint32>> tableDirectory(int fd, int index) {
         const qsizetype record = qsizetype(i) * 16;
         const quint32 offset = u32(records, record + 8), length = u32(records, record + 12);
         if (quint64(offset) + length > size) return {};
-        tables.insert(u32(records, record), {offset, length});
+        tables.insert_or_assign(u32(records, record), std::pair<quint32, quint32>(offset, length));
     }
     return tables;
 }
@@ -245,14 +248,13 @@ FontProgram::~FontProgram() {
 std::shared_ptr<FontProgram> FontProgram::of(const QRawFont& font) {
     // Never destroyed: a CFF face's program holds its QRawFont, which must not be released after
     // the application object at exit.
-    static auto& programs = *new QHash<QByteArray, std::shared_ptr<FontProgram>>;
+    static auto& programs = *new std::unordered_map<QByteArray, std::shared_ptr<FontProgram>, QtKeyHash>;
     const QByteArray key =
         (font.familyName() + u'\n' + font.styleName() + u'\n').toUtf8() + table(font, "head");
-    auto found = programs.constFind(key);
-    if (found != programs.constEnd()) return found.value();
+    if (const auto found = programs.find(key); found != programs.end()) return found->second;
     auto program = std::make_shared<FontProgram>();
     if (!program->read(font)) program.reset();
-    programs.insert(key, program);
+    programs.insert_or_assign(key, program);
     return program;
 }
 
@@ -275,7 +277,7 @@ bool FontProgram::openFile(const QRawFont& font, const QByteArray& head) {
         // The low 16 bits are the face in a collection; the rest name a variable font's instance.
         directory_ = tableDirectory(fd_, index & 0xFFFF);
         // The same face as Qt's: its head table (checksum, dates, metrics) is the same to the byte.
-        if (directory_.isEmpty() || tableOf(font, "head") != head) {
+        if (directory_.empty() || tableOf(font, "head") != head) {
             ::close(fd_);
             fd_ = -1;
             directory_.clear();
@@ -287,9 +289,9 @@ bool FontProgram::openFile(const QRawFont& font, const QByteArray& head) {
 
 QByteArray FontProgram::tableOf(const QRawFont& font, const char* tag) const {
     if (fd_ < 0) return table(font, tag);
-    const auto at = directory_.constFind(tagOf(tag));
-    if (at == directory_.constEnd()) return {};
-    return readAt(fd_, at->first, at->second);
+    const auto at = directory_.find(tagOf(tag));
+    if (at == directory_.end()) return {};
+    return readAt(fd_, at->second.first, at->second.second);
 }
 
 QByteArray FontProgram::glyphData(quint32 offset, quint32 length) const {
@@ -307,9 +309,9 @@ bool FontProgram::read(const QRawFont& font) {
     if (fd_ < 0) {
         glyf_ = table(font, "glyf");
         glyfLength_ = quint32(glyf_.size());
-    } else if (const auto glyf = directory_.constFind(tagOf("glyf")); glyf != directory_.constEnd()) {
-        glyfOffset_ = glyf->first;
-        glyfLength_ = glyf->second;
+    } else if (const auto glyf = directory_.find(tagOf("glyf")); glyf != directory_.end()) {
+        glyfOffset_ = glyf->second.first;
+        glyfLength_ = glyf->second.second;
     }
     cvt_ = tableOf(font, "cvt ");
     fpgm_ = tableOf(font, "fpgm");
@@ -375,11 +377,10 @@ bool FontProgram::glyphRange(quint32 glyph, quint32& offset, quint32& length) co
 }
 
 quint32 FontProgram::glyphFor(const QRawFont& font, char32_t code) {
-    auto found = glyphs_.constFind(code);
-    if (found != glyphs_.constEnd()) return found.value();
+    if (const auto found = glyphs_.find(code); found != glyphs_.end()) return found->second;
     const QList<quint32> glyphs = font.glyphIndexesForString(QString::fromUcs4(&code, 1));
     const quint32 glyph = glyphs.size() == 1 ? glyphs[0] : 0;
-    glyphs_.insert(code, glyph);
+    glyphs_.emplace(code, glyph);
     return glyph;
 }
 
@@ -394,16 +395,17 @@ char32_t FontProgram::characterOf(const QRawFont& font, quint32 glyph) {
         int count = int(glyphs.size());
         if (font.glyphIndexesForChars(all.constData(), int(all.size()), glyphs.data(), &count))
             for (int i = 0; i < count && i < all.size(); ++i)
-                if (glyphs[i] != 0 && !characters_.contains(glyphs[i]))
-                    characters_.insert(glyphs[i], all[i].unicode());
+                if (glyphs[i] != 0) characters_.emplace(glyphs[i], all[i].unicode());
     }
-    return characters_.value(glyph, 0);
+    const auto found = characters_.find(glyph);
+    return found == characters_.end() ? 0 : found->second;
 }
 
 QByteArray FontProgram::subset(std::vector<quint32>& glyphs) const {
     // Glyph data in the new order; composite parts join the list as they are met.
-    QHash<quint32, quint16> renumbered;
-    for (size_t i = 0; i < glyphs.size(); ++i) renumbered.insert(glyphs[i], quint16(i));
+    // (Not QHash: app/QtKeyHash.h.)
+    std::unordered_map<quint32, quint16> renumbered;
+    for (size_t i = 0; i < glyphs.size(); ++i) renumbered.insert_or_assign(glyphs[i], quint16(i));
     std::vector<QByteArray> data;
     int boxLsb = -1;  // the drawn missing glyph's left side bearing
     for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -419,13 +421,13 @@ QByteArray FontProgram::subset(std::vector<quint32>& glyphs) const {
             bool ok = true;
             const bool complete = forEachComponent(glyph, [&](qsizetype at) {
                 const quint32 part = u16(glyph, at);
-                auto known = renumbered.constFind(part);
+                const auto known = renumbered.find(part);
                 quint16 number;
-                if (known != renumbered.constEnd()) {
-                    number = known.value();
+                if (known != renumbered.end()) {
+                    number = known->second;
                 } else if (glyphs.size() < 0xFFFF && part < quint32(glyphCount_)) {
                     number = quint16(glyphs.size());
-                    renumbered.insert(part, number);
+                    renumbered.emplace(part, number);
                     glyphs.push_back(part);
                 } else {
                     ok = false;

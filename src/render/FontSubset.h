@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct hb_face_t;
@@ -71,7 +72,7 @@ private:
     // places in it; -1 when fontconfig has no file that is this face. The glyf table (megabytes
     // for a Chinese face) stays in the file: a subset reads the glyphs it shows, nothing else.
     int fd_ = -1;
-    QHash<quint32, std::pair<quint32, quint32>> directory_;
+    std::unordered_map<quint32, std::pair<quint32, quint32>> directory_;
     quint32 glyfOffset_ = 0, glyfLength_ = 0;
     QByteArray head_, hhea_, maxp_, hmtx_, loca_, cvt_, fpgm_, prep_;
     QByteArray glyf_;  // without a file: the whole table, copied
@@ -79,8 +80,9 @@ private:
     int unitsPerEm_ = 1000, glyphCount_ = 0, metricsCount_ = 0, locaFormat_ = 0;
     int ascent_ = 0, descent_ = 0, capHeight_ = 0, box_[4] = {0, 0, 0, 0};
     bool bold_ = false, italic_ = false, mappedAll_ = false;
-    QHash<char32_t, quint32> glyphs_;      // character -> glyph, as asked
-    QHash<quint32, char32_t> characters_;  // glyph -> lowest character, once mapped whole
+    // Standard maps, as every map a print fills (app/QtKeyHash.h says why).
+    std::unordered_map<char32_t, quint32> glyphs_;      // character -> glyph, as asked
+    std::unordered_map<quint32, char32_t> characters_;  // glyph -> lowest character, once mapped whole
     // CFF faces: the face's tables as HarfBuzz asks for them.
     QRawFont raw_;
     mutable QHash<quint32, QByteArray> tables_;

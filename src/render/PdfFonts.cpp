@@ -19,13 +19,12 @@ int PdfFonts::EmbeddedFont::code(quint32 glyph, char32_t character) {
         return int(glyph);
     }
     const quint64 key = (quint64(glyph) << 32) | character;
-    auto found = numbers.constFind(key);
-    if (found != numbers.constEnd()) return found.value();
+    if (const auto found = numbers.find(key); found != numbers.end()) return found->second;
     if (glyphs.size() >= 0xFFFF) return -1;
     const auto n = quint16(glyphs.size());
     glyphs.push_back(glyph);
     characters.push_back(character);
-    numbers.insert(key, n);
+    numbers.emplace(key, n);
     return n;
 }
 
@@ -34,13 +33,11 @@ int PdfFonts::EmbeddedFont::width(int code) const {
 }
 
 int PdfFonts::fontOf(const QRawFont& raw) {
-    auto known = byRaw_.constFind(raw);
-    if (known != byRaw_.constEnd()) return known.value();
+    if (const auto known = byRaw_.find(raw); known != byRaw_.end()) return known->second;
     int index = -1;
     if (std::shared_ptr<FontProgram> program = FontProgram::of(raw)) {
-        auto same = byProgram_.constFind(program.get());
-        if (same != byProgram_.constEnd()) {
-            index = same.value();
+        if (const auto same = byProgram_.find(program.get()); same != byProgram_.end()) {
+            index = same->second;
         } else {
             index = int(fonts_.size());
             EmbeddedFont font;
@@ -48,10 +45,10 @@ int PdfFonts::fontOf(const QRawFont& raw) {
             font.raw = raw;
             font.cff = program->outlines() == FontProgram::Outlines::Cff;
             fonts_.push_back(std::move(font));
-            byProgram_.insert(program.get(), index);
+            byProgram_.emplace(program.get(), index);
         }
     }
-    byRaw_.insert(raw, index);
+    byRaw_.emplace(raw, index);
     return index;
 }
 

@@ -9,7 +9,10 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
+
+#include "app/QtKeyHash.h"
 
 namespace ostrivan::render {
 
@@ -56,7 +59,7 @@ private:
         // that shows two characters in this file gets a code for each, so both extract.
         std::vector<quint32> glyphs{0};
         std::vector<char32_t> characters{0};
-        QHash<quint64, quint16> numbers;
+        std::unordered_map<quint64, quint16> numbers;  // (not QHash: app/QtKeyHash.h)
         // CFF: each glyph shown, with the first character this file shows it for.
         std::map<quint32, char32_t> shown;
 
@@ -71,8 +74,9 @@ private:
     static QByteArray toUnicode(EmbeddedFont& font);
 
     std::vector<EmbeddedFont> fonts_;
-    QHash<QRawFont, int> byRaw_;
-    QHash<const FontProgram*, int> byProgram_;
+    // Standard maps, as every map a print fills (app/QtKeyHash.h says why).
+    std::unordered_map<QRawFont, int, QtKeyHash> byRaw_;
+    std::unordered_map<const FontProgram*, int> byProgram_;
 };
 
 }  // namespace ostrivan::render

@@ -44,8 +44,7 @@ private:
     std::unique_ptr<PdfFile> file_;
 };
 
-// Page `index` (0-based) of pages kept apart from their document (an engine::PageStore's).
-using PageAt = std::function<std::shared_ptr<const engine::Page>(int index)>;
+using engine::PageAt;
 
 // All pages of `document` as a PDF handed to `sink`; false when a face cannot be embedded here
 // (some of the file may have gone to the sink by then). Throws when there are no pages.

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include <QFontDatabase>
 #include <QHash>
 #include <QPaintDevice>
 #include <QRawFont>
 #include <QTextLayout>
+
+#include "app/QtKeyHash.h"
 
 namespace ostrivan::render {
 
@@ -20,12 +23,11 @@ namespace {
 // per face, since Qt copies a table out on every call.
 bool hasTables(const QRawFont& face) {
     // Never destroyed: faces must not be released after the application object at exit.
-    static auto& known = *new QHash<QRawFont, bool>;
-    auto found = known.constFind(face);
-    if (found != known.constEnd()) return *found;
+    static auto& known = *new std::unordered_map<QRawFont, bool, QtKeyHash>;
+    if (const auto found = known.find(face); found != known.end()) return found->second;
     const bool tables = !face.fontTable("head").isEmpty() &&
                         (!face.fontTable("loca").isEmpty() || !face.fontTable("CFF ").isEmpty());
-    known.insert(face, tables);
+    known.emplace(face, tables);
     return tables;
 }
 
@@ -33,10 +35,10 @@ bool hasTables(const QRawFont& face) {
 // a Type 1 file (fonts-urw-base35 installs each face both ways): a PDF can embed a subset of the
 // one and not of the other. Invalid when there is none.
 QRawFont openTypeSibling(const QRawFont& face) {
-    static auto& siblings = *new QHash<QString, QRawFont>;  // never destroyed, as above
+    // Never destroyed, as above.
+    static auto& siblings = *new std::unordered_map<QString, QRawFont, QtKeyHash>;
     const QString key = face.familyName() + u'\n' + face.styleName();
-    auto known = siblings.constFind(key);
-    if (known != siblings.constEnd()) return *known;
+    if (const auto known = siblings.find(key); known != siblings.end()) return known->second;
     QString family = face.familyName();
     if (family.endsWith(u']') && family.contains(QStringLiteral(" [")))
         family.truncate(family.lastIndexOf(QStringLiteral(" [")));
@@ -57,7 +59,7 @@ QRawFont openTypeSibling(const QRawFont& face) {
             break;
         }
     }
-    siblings.insert(key, found);
+    siblings.insert_or_assign(key, found);
     return found;
 }
 
@@ -157,11 +159,11 @@ bool ShapedLines::additiveLine(Face& f, const QString& line, QList<QGlyphRun>& o
     positions.reserve(line.size());
     int x = 0;
     for (const QChar c : line) {
-        const auto known = f.characters.constFind(c.unicode());
-        if (known == f.characters.constEnd()) return false;
-        glyphs.push_back(known->first);
+        const auto known = f.characters.find(c.unicode());
+        if (known == f.characters.end()) return false;
+        glyphs.push_back(known->second.first);
         positions.push_back(QPointF(x / 64.0, f.y));
-        x += known->second;
+        x += known->second.second;
     }
     QGlyphRun run;
     run.setRawFont(f.raw);
@@ -180,10 +182,11 @@ void ShapedLines::learn(Face& f, const QString& line, const QList<QGlyphRun>& sh
     // one's is not known from this line.
     for (qsizetype i = 0; i + 1 < line.size(); ++i) {
         const QChar c = line[i];
-        if (glyphs[i] == 0 || !plainCharacter(c) || positions[i].y() != f.y || f.characters.contains(c.unicode()))
+        if (glyphs[i] == 0 || !plainCharacter(c) || positions[i].y() != f.y ||
+            f.characters.count(c.unicode()))
             continue;
-        f.characters.insert(c.unicode(),
-                            {glyphs[i], int(std::lround((positions[i + 1].x() - positions[i].x()) * 64))});
+        const int advance = int(std::lround((positions[i + 1].x() - positions[i].x()) * 64));
+        f.characters.emplace(c.unicode(), std::pair<quint32, int>(glyphs[i], advance));
     }
 }
 

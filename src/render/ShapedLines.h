@@ -38,7 +38,7 @@ private:
         bool additive = false;
         QRawFont raw;
         double y = 0;
-        QHash<char16_t, std::pair<quint32, int>> characters;
+        std::unordered_map<char16_t, std::pair<quint32, int>> characters;  // (not QHash: app/QtKeyHash.h)
     };
     Face& face(int font, const QFont& qfont, QPaintDevice* device);
     // The runs of `line` from its characters' glyphs; false when one is not known.

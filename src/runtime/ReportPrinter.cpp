@@ -1,6 +1,5 @@
 #include "runtime/ReportPrinter.h"
 
-#include <QBuffer>
 #include <QWidget>
 
 #include "app/Application.h"
@@ -57,23 +56,10 @@ void ReportPrinter::print(const Request& request, const std::function<const Page
     // Copies collated are the whole range once per copy, else each page as many times in a row.
     const int range = last - first + 1, copies = request.copies;
     const bool collated = request.collated;
-    const render::PageAt pageAt = [&all, first, range, copies, collated](int i) {
+    const engine::PageAt pageAt = [&all, first, range, copies, collated](int i) {
         return all.store.page(first - 1 + (collated ? i % range : i / copies));
     };
-    const QSizeF paper = all.frame.page.sizeMm();
-    {
-        delivery::PdfDelivery delivery(destination, jobTitle);
-        if (render::writePdfPages(all.frame, range * copies, pageAt, jobTitle, delivery.sink())) {
-            delivery.deliver(paper);
-            return;
-        }
-    }
-    // A face only Qt's PDF engine embeds: the file made through it.
-    QByteArray pdf;
-    QBuffer out(&pdf);
-    out.open(QIODevice::WriteOnly);
-    render::writePdfThroughQt(all.frame, range * copies, pageAt, out, jobTitle);
-    delivery::deliverPdf(destination, pdf, jobTitle, paper);
+    delivery::deliverPages(destination, all.frame, range * copies, pageAt, jobTitle);
 }
 
 void ReportPrinter::setup(qintptr windowHandle) {

@@ -119,7 +119,8 @@ private:
                 const QJsonObject control = controls[c].toObject();
                 const QString path = QStringLiteral("%1.bands[%2].controls[%3]").arg(at).arg(b).arg(c);
                 const QString own = control.value("dataSet").toString();
-                if (control.value("kind").toString() == u"TQRDBText" && control.contains("field"))
+                const QString kind = control.value("kind").toString();
+                if ((kind == u"TQRDBText" || kind == u"TQRImage") && control.contains("field"))
                     checkField(own.isEmpty() ? bandSet : own, control.value("field").toString(),
                                path + ".field");
                 if (!control.value("text").isString()) continue;

@@ -14,6 +14,7 @@
 
 #include "engine/Document.h"
 #include "windows/PreviewPageView.h"
+#include "windows/PreviewWindow.h"
 
 namespace ostrivan::windows {
 
@@ -174,11 +175,11 @@ QAction* PreviewControls::action(const char* name) const {
     return nullptr;
 }
 
-void PreviewControls::setView(PreviewPageView* view, const engine::Document* document) {
+void PreviewControls::setView(PreviewPageView* view, const PreviewPages* pages) {
     for (const auto& c : viewConnections_) disconnect(c);
     viewConnections_.clear();
     view_ = view;
-    finder_.setDocument(document);
+    setPages(pages);
     if (view_) {
         viewConnections_.push_back(
             connect(view_, &PreviewPageView::currentPageChanged, this, [this] { update(); }));
@@ -188,8 +189,8 @@ void PreviewControls::setView(PreviewPageView* view, const engine::Document* doc
     update();
 }
 
-void PreviewControls::setDocument(const engine::Document* document) {
-    finder_.setDocument(document);
+void PreviewControls::setPages(const PreviewPages* pages) {
+    finder_.setPages(pages ? pages->pageCount : 0, pages ? pages->pageAt : engine::PageAt());
 }
 
 void PreviewControls::addZoomMenu(QMenu* menu) {

@@ -14,13 +14,10 @@ class QLineEdit;
 class QMenu;
 class QWidget;
 
-namespace ostrivan::engine {
-struct Document;
-}
-
 namespace ostrivan::windows {
 
 class PreviewPageView;
+struct PreviewPages;
 
 // The commands both preview windows share, on the page view shown: paging, zoom, the page layout,
 // the thumbnail strip and search. Each command is one QAction (its keys, its toolbar button and its
@@ -35,9 +32,9 @@ public:
     ~PreviewControls() override;
 
     // The view the commands work on and the pages searched (either may be nullptr).
-    void setView(PreviewPageView* view, const engine::Document* document);
+    void setView(PreviewPageView* view, const PreviewPages* pages);
     PreviewPageView* view() const { return view_; }
-    void setDocument(const engine::Document* document);
+    void setPages(const PreviewPages* pages);
 
     // By object name: firstPage previousPage nextPage lastPage zoomIn zoomOut actualSize wholePage
     // pageWidth continuous thumbnails find findNext findPrevious.

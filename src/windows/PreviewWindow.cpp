@@ -144,7 +144,7 @@ void PreviewWindow::setPages(PreviewPages pages) {
     view_->setPages(&pages_);
     thumbnails_->setPages(&pages_);
     thumbnails_->setMarkedPage(view_->currentPage());
-    controls_->setDocument(pages_.document.get());
+    controls_->setPages(&pages_);
     controls_->update();
 }
 

@@ -15,9 +15,7 @@ class QPainter;
 class QSplitter;
 class QToolBar;
 
-namespace ostrivan::engine {
-struct Document;
-}
+#include "engine/Document.h"
 
 namespace ostrivan::windows {
 
@@ -28,12 +26,13 @@ class PreviewPageView;
 // at the painter's origin, in device pixels: the device's logicalDpiX()/logicalDpiY() say how
 // many pixels make an inch, so a length of L mm is L * dpi / 25.4 pixels. Point-sized fonts
 // already follow the device's dpi. The painter starts white, untransformed, unclipped.
-// `document`, when given, is what the search looks through.
+// `pageAt`, when given, gives the pages the search looks through, one at a time (it holds what
+// they are kept in).
 struct PreviewPages {
     int pageCount = 0;
     QSizeF pageSizeMm;
     std::function<void(QPainter& painter, int pageIndex)> paintPage;
-    std::shared_ptr<const engine::Document> document = {};
+    engine::PageAt pageAt = {};
 };
 
 // The print preview window of the built-in route: the pages one below another (or one at a time),
@@ -65,6 +64,8 @@ public:
     // before anything is shown, when no window can be shown (no display).
     void showAndWait();
 
+    // What the window shows (the pages setPages() gave).
+    const PreviewPages& pages() const { return pages_; }
     int pageCount() const;
     int currentPage() const;  // 1-based; 0 when there are no pages
     double zoom() const;      // 1.0 = real size

@@ -3,9 +3,7 @@
 #include <QRectF>
 #include <QString>
 
-namespace ostrivan::engine {
-struct Document;
-}
+#include "engine/Document.h"
 
 namespace ostrivan::windows {
 
@@ -20,7 +18,9 @@ public:
         int line = -1;
     };
 
-    void setDocument(const engine::Document* document);  // not owned; forgets the last place
+    // The pages searched, `pageAt(0)` .. `pageAt(count - 1)` (read one at a time); forgets the
+    // last place.
+    void setPages(int count, engine::PageAt pageAt);
     // The next place of `text` after the last one found (or from the start of page `fromPage`,
     // 0-based, when the text changed or nothing was found yet); backwards the one before it.
     Place find(const QString& text, int fromPage, bool backwards = false);
@@ -30,7 +30,8 @@ public:
     QRectF boxMm(const Place& place) const;
 
 private:
-    const engine::Document* document_ = nullptr;
+    int count_ = 0;
+    engine::PageAt pageAt_;
     QString searched_;
     Place last_;
 };

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "TestSupport.h"
@@ -287,6 +288,33 @@ TEST(StreamedPdf, ADiskFullHalfWayLeavesNoFileAndTheNextPrintWorks) {
     test::ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(next));
     printReport(*list.report, kTitle);
     const std::vector<QStringList> texts = pageTexts(next);
+    ASSERT_GE(texts.size(), 80u);
+    EXPECT_TRUE(texts.back().contains(WorkerList::worker(2999))) << texts.back().join(u'|').toStdString();
+}
+
+// Memory runs out half-way, after pages have gone into the file: no partial list replaces the
+// earlier file (an error of the report would deliver the pages laid out; this is none), no file is
+// left beside it, the failure reaches the caller as what it is, and the next print works.
+TEST(StreamedPdf, OutOfMemoryHalfWayDeliversNothingAndTheNextPrintWorks) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("list.pdf"));
+    const QByteArray earlier = "%PDF-1.4 the list printed before\n";
+    test::writeFile(file, earlier);
+    WorkerList list(3000);
+    int rows = 0;
+    list.report->band(QStringLiteral("D"))->beforePrint = [&rows](engine::Band&, bool&) {
+        if (++rows == 2000) throw std::bad_alloc();
+    };
+    test::ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
+    EXPECT_THROW(printReport(*list.report, kTitle), std::bad_alloc);
+    EXPECT_EQ(rows, 2000);
+    EXPECT_EQ(test::readFile(file), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("list.pdf")});
+
+    list.report->band(QStringLiteral("D"))->beforePrint = nullptr;
+    printReport(*list.report, kTitle);
+    const std::vector<QStringList> texts = pageTexts(file);
     ASSERT_GE(texts.size(), 80u);
     EXPECT_TRUE(texts.back().contains(WorkerList::worker(2999))) << texts.back().join(u'|').toStdString();
 }

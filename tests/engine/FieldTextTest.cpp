@@ -28,7 +28,7 @@ TEST_P(FieldTextCases, PrintsAsTheRulesSay) {
     EXPECT_EQ(engine::fieldText(&rows, 0, QString::fromUtf8(c.mask)).toStdString(), c.expected);
     // Through the kept figures a generation shares between rows: one store for every case, so a
     // figure kept under the wrong mask or kind would show here.
-    static QHash<std::pair<QString, QString>, QString> kept;
+    static engine::FormattedNumbers kept;
     for (int pass = 0; pass < 2; ++pass)
         EXPECT_EQ(engine::fieldText(&rows, 0, QString::fromUtf8(c.mask), &kept).toStdString(), c.expected);
 }

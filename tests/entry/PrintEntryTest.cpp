@@ -251,7 +251,7 @@ TEST_F(PrintEntry, ErrorsOfTheRunsEndTheCallWithTheirText) {
          QStringLiteral("打印队列 工程部-1 拒绝了打印任务")},
         {[] { throw std::runtime_error("disk full"); },
          QStringLiteral("打印维修派工单时发生内部错误:disk full")},
-        {[] { throw std::bad_alloc(); }, QStringLiteral("打印维修派工单时发生内部错误:std::bad_alloc")},
+        {[] { throw std::bad_alloc(); }, QStringLiteral("打印维修派工单时内存不足(无法分配内存),没有打印")},
         {[] { throw 42; }, QStringLiteral("打印维修派工单时发生未知的内部错误")},
     };
     const Arg kind = Arg::utf8("0"), id = Arg::utf8("7"), mode = Arg::utf8("0"), udl = Arg::utf8("x.udl");

@@ -13,6 +13,7 @@ REJECTING=ostrivan_rejecting
 OTHER=ostrivan_other
 SECURED=ostrivan_secured
 STOPPED=ostrivan_stopped
+FAULTS=ostrivan_faults  # the fault sweep's alone (scripts/faults.sh counts its jobs)
 
 bash "$HERE/cups-stop.sh" "$OUT"
 [ "$(id -u)" = 0 ] || { echo "cups-start.sh: the private cupsd needs root" >&2; exit 1; }
@@ -86,6 +87,7 @@ unset LPDEST PRINTER
 # lpadmin warns that PPD drivers are deprecated; that is expected here.
 lpadmin -p "$QUEUE" -E -v "file://$S/out/$QUEUE.pdf" -P "$HERE/cups-test.ppd" 2>/dev/null
 lpadmin -p "$OTHER" -E -v "file://$S/out/$OTHER.pdf" -P "$HERE/cups-test.ppd" 2>/dev/null
+lpadmin -p "$FAULTS" -E -v "file://$S/out/$FAULTS.pdf" -P "$HERE/cups-test.ppd" 2>/dev/null
 lpadmin -p "$REJECTING" -E -v "file:///dev/null" -P "$HERE/cups-test.ppd" 2>/dev/null
 lpadmin -p "$SECURED" -E -v "file:///dev/null" -P "$HERE/cups-test.ppd" 2>/dev/null
 lpadmin -p "$STOPPED" -E -v "file:///dev/null" -P "$HERE/cups-test.ppd" 2>/dev/null
@@ -105,6 +107,8 @@ QUEUE=$QUEUE
 OUTPUT=$S/out/$QUEUE.pdf
 OTHER_QUEUE=$OTHER
 OTHER_OUTPUT=$S/out/$OTHER.pdf
+FAULTS_QUEUE=$FAULTS
+FAULTS_OUTPUT=$S/out/$FAULTS.pdf
 REJECTING_QUEUE=$REJECTING
 SECURED_QUEUE=$SECURED
 STOPPED_QUEUE=$STOPPED

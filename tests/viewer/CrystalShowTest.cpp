@@ -482,7 +482,7 @@ TEST_F(CrystalShowTest, TheGroupTreeShowsTheTemplatesGroupsAndDrillsDownIntoOne)
         EXPECT_EQ(teams, (QStringList{"T01", "T02", "T03", "T04"}));
         ASSERT_GE(crv.mainPane()->pageCount(), 2);
         // The last team starts on a later page than the first; a click shows it.
-        const auto& groups = crv.mainPane()->pages()->groups;
+        const auto& groups = crv.mainPane()->pages()->frame.groups;
         EXPECT_GT(groups[3].page, groups[0].page);
         emit tree->itemClicked(tree->topLevelItem(3), 0);
         EXPECT_EQ(crv.mainPane()->currentPage(), groups[3].page);

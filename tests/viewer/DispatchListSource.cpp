@@ -65,6 +65,7 @@ engine::Document DispatchListSource::generate(const QPaintDevice& metrics,
         if (onPage) onPage(p);
     };
     options.onLaidOut = request.onLaidOut;
+    if (request.store) engine::keepPagesIn(*request.store, options);
     result = engine::generate(*form_.QuickRep1, metrics, options);
     result.groups = std::move(groups);
     return result;

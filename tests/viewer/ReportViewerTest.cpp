@@ -262,7 +262,8 @@ TEST_F(ReportViewerTest, SearchFindsATextOnALaterPageAndMarksIt) {
     const QRectF box = pane->foundBoxMm();
     ASSERT_FALSE(box.isEmpty());
     bool under = false;
-    for (const engine::Item& item : pane->pages()->pages[2].items)
+    const std::shared_ptr<const engine::Page> third = pane->pages()->store.page(2);
+    for (const engine::Item& item : third->items)
         if (item.text && !item.text->lines.empty() && item.text->lines[0].text == QStringLiteral("韩福来"))
             under = QRectF(item.x / 10.0, item.y / 10.0, item.w / 10.0, item.h / 10.0).intersects(box);
     EXPECT_TRUE(under) << "the mark lies over the worker's name";

@@ -74,7 +74,9 @@ PreviewPages textPages(int count, const std::vector<int>& marked) {
         }
         document->pages.push_back(std::move(page));
     }
-    pages.document = document;
+    pages.pageAt = [document](int index) {
+        return std::shared_ptr<const engine::Page>(document, &document->pages[size_t(index)]);
+    };
     return pages;
 }
 

@@ -261,7 +261,7 @@ ViewerPane* ReportViewer::newPane() {
             thumbnails_->pagesAdded();
         else
             thumbnails_->setPages(&pane->preview());
-        controls_->setDocument(pane->pages());
+        controls_->setPages(&pane->preview());
         updateControls();
     });
     connect(pane->pageView(), &windows::PreviewPageView::zoomChanged, this, [this, pane] {
@@ -274,7 +274,7 @@ void ReportViewer::showPane() {
     ViewerPane* pane = currentPane();
     // Keys given to the viewer go to the pages shown (paging, scrolling), not to a toolbar box.
     setFocusProxy(pane);
-    controls_->setView(pane ? pane->pageView() : nullptr, pane ? pane->pages() : nullptr);
+    controls_->setView(pane ? pane->pageView() : nullptr, pane && pane->pages() ? &pane->preview() : nullptr);
     thumbnails_->setPages(pane ? &pane->preview() : nullptr);
     thumbnails_->setMarkedPage(pane ? pane->currentPage() : 0);
     fillGroupTree();
@@ -356,13 +356,15 @@ void ReportViewer::build(ViewerPane* pane) {
     int rowsRead = 0, pages = 0;
     bool firstPagesShown = false;
     const engine::Document* laidOut = nullptr;
+    // The pages go into the store as they are final: the view holds them compactly.
+    auto stored = std::make_shared<engine::StoredDocument>();
     auto tick = [&](bool reading) {
         if (target) progress(rowsRead, pages, reading);
         // The first finished page shows at once, later ones with the next round of events.
         const bool firstPage = !reading && !firstPagesShown && pages >= 2;
         if (sinceEvents.elapsed() >= kEventIntervalMs || firstPage) {
             if (laidOut && target) {
-                target->showLaidOut(*laidOut);
+                target->showLaidOut(*laidOut, stored);
                 firstPagesShown = firstPagesShown || target->pageCount() > 0;
             }
             const HostCodeScope host;  // the host's timers may fire in here
@@ -383,23 +385,23 @@ void ReportViewer::build(ViewerPane* pane) {
     };
     // The same document all through the generation; its finished pages show at the next tick.
     request.onLaidOut = [&](const engine::Document& document) { laidOut = &document; };
+    request.store = &stored->store;
     // Text is measured as for the printed pages, so the view shows what the paper will.
     const QPaintDevice& metrics = engine::measuringDevice();
     QString failure, status;
     try {
-        auto built = std::make_shared<engine::Document>(source->generate(metrics, request));
-        if (target) target->setPages(built);
-        status = QStringLiteral("共 %1 页").arg(built->pageCount());
+        stored->take(source->generate(metrics, request));
+        if (target) target->setPages(stored);
+        status = QStringLiteral("共 %1 页").arg(stored->pageCount());
     } catch (const engine::GenerationError& e) {
         if (stopRequested_) {
-            auto partial = std::make_shared<engine::Document>(e.document());
             // The page the stop cut off before anything was placed on it would show blank.
-            while (!partial->pages.empty() && partial->pages.back().items.empty()) partial->pages.pop_back();
+            stored->take(engine::Document(e.document()));
             if (target) {
-                target->setPages(partial);
+                target->setPages(stored);
                 target->stopped = true;
             }
-            status = QStringLiteral("已停止:已排 %1 页(按“继续”排完)").arg(partial->pageCount());
+            status = QStringLiteral("已停止:已排 %1 页(按“继续”排完)").arg(stored->pageCount());
         } else {
             failure = e.message();
         }
@@ -556,10 +558,12 @@ void ReportViewer::exportReport() {
 void ReportViewer::exportTo(const QString& pdfPath) {
     ViewerPane* pane = currentPane();
     if (!pane || !pane->pages() || pane->pageCount() == 0) throw Error(QStringLiteral("没有可导出的页"));
-    const engine::Document& document = *pane->pages();
+    const engine::StoredDocument& pages = *pane->pages();
     const QString title = source_ ? source_->title() : QString();
-    // Through the same file writing as a PDF printer: whole or not at all.
-    delivery::deliverDocument({delivery::PrintDestination::Kind::PdfFile, pdfPath, false}, document, title);
+    // Through the same file writing as a PDF printer: whole or not at all; the pages read back
+    // from the store one at a time.
+    delivery::deliverPages({delivery::PrintDestination::Kind::PdfFile, pdfPath, false}, pages.frame,
+                           pages.pageCount(), [&pages](int index) { return pages.store.page(index); }, title);
 }
 
 void ReportViewer::closeCurrentTab() {
@@ -572,16 +576,16 @@ void ReportViewer::closeCurrentTab() {
 
 void ReportViewer::showGroup(int groupIndex) {
     ViewerPane* pane = currentPane();
-    if (!pane || !pane->pages() || groupIndex < 0 || groupIndex >= int(pane->pages()->groups.size())) return;
-    pane->goToPage(pane->pages()->groups[size_t(groupIndex)].page);
+    if (!pane || !pane->pages() || groupIndex < 0 || groupIndex >= int(pane->pages()->frame.groups.size())) return;
+    pane->goToPage(pane->pages()->frame.groups[size_t(groupIndex)].page);
 }
 
 bool ReportViewer::drillDown(int groupIndex) {
     ViewerPane* from = currentPane();
     if (!EnableDrillDown() || building_ || !from || !from->pages() || groupIndex < 0 ||
-        groupIndex >= int(from->pages()->groups.size()))
+        groupIndex >= int(from->pages()->frame.groups.size()))
         return false;
-    const ViewerGroup group = from->pages()->groups[size_t(groupIndex)];
+    const ViewerGroup group = from->pages()->frame.groups[size_t(groupIndex)];
     ViewerPane* pane = newPane();
     const std::function<bool(int)> outer = from->rowFilter;
     pane->rowFilter = [outer, first = group.firstRow, last = group.lastRow](int row) {
@@ -608,7 +612,7 @@ void ReportViewer::fillGroupTree() {
     if (!pane || !pane->pages()) return;
     // Each group under the nearest group one level out before it.
     std::vector<QTreeWidgetItem*> open;
-    const auto& groups = pane->pages()->groups;
+    const auto& groups = pane->pages()->frame.groups;
     for (size_t i = 0; i < groups.size(); ++i) {
         const ViewerGroup& g = groups[i];
         const int level = qMax(0, g.level);

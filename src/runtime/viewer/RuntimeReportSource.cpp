@@ -17,6 +17,7 @@ engine::Document RuntimeReportSource::generate(const QPaintDevice& metrics, cons
     options.onPage = request.onPage;
     options.onLaidOut = request.onLaidOut;
     options.masterRowFilter = request.masterRowFilter;
+    if (request.store) engine::keepPagesIn(*request.store, options);
     return report_->generate(metrics, options, request.onRowsRead);
 }
 

@@ -20,28 +20,29 @@ ViewerPane::ViewerPane(QWidget* parent) : QWidget(parent) {
 
 ViewerPane::~ViewerPane() = default;
 
-void ViewerPane::setPages(std::shared_ptr<const engine::Document> pages) {
+void ViewerPane::setPages(std::shared_ptr<const engine::StoredDocument> pages) {
     pages_ = std::move(pages);
     building_ = nullptr;
     buildingPainter_.reset();
     message_.clear();
     view_->setEmptyText(QStringLiteral("没有页面"));
     view_->setHighlight(-1, {});
-    const engine::Document* doc = pages_.get();
     preview_ = {};
-    if (doc) {
-        preview_.pageCount = doc->pageCount();
-        preview_.pageSizeMm = doc->page.sizeMm();
+    if (pages_) {
+        preview_.pageCount = pages_->pageCount();
+        preview_.pageSizeMm = pages_->frame.page.sizeMm();
         // One painter per view: the header's shaped texts serve every page.
-        auto painter = std::make_shared<render::PagePainter>(*doc);
-        preview_.paintPage = [painter, keep = pages_](QPainter& p, int index) { painter->paint(index + 1, p); };
-        preview_.document = pages_;
+        auto painter = std::make_shared<render::PagePainter>(pages_->frame);
+        preview_.paintPage = [painter, keep = pages_](QPainter& p, int index) {
+            painter->paint(*keep->store.page(index), p);
+        };
+        preview_.pageAt = [keep = pages_](int index) { return keep->store.page(index); };
     }
     view_->setPages(&preview_);
     emit pagesChanged(false);
 }
 
-void ViewerPane::showLaidOut(const engine::Document& building) {
+void ViewerPane::showLaidOut(const engine::Document& building, std::shared_ptr<const engine::StoredDocument> stored) {
     const int finished = qMax(0, building.pageCount() - 1);
     if (&building != building_) {
         pages_.reset();
@@ -51,7 +52,14 @@ void ViewerPane::showLaidOut(const engine::Document& building) {
         preview_ = {};
         preview_.pageCount = finished;
         preview_.pageSizeMm = building.page.sizeMm();
-        preview_.paintPage = [painter = buildingPainter_](QPainter& p, int index) { painter->paint(index + 1, p); };
+        // Finished pages are in the store; a report whose pages wait for an earlier pass's count
+        // keeps them in the document until the end.
+        preview_.paintPage = [painter = buildingPainter_, stored](QPainter& p, int index) {
+            if (index < stored->pageCount())
+                painter->paint(*stored->store.page(index), p);
+            else
+                painter->paint(index + 1, p);
+        };
         view_->setHighlight(-1, {});
         view_->setPages(&preview_);
         emit pagesChanged(false);

@@ -27,12 +27,13 @@ public:
     explicit ViewerPane(QWidget* parent = nullptr);
     ~ViewerPane() override;
 
-    // The pages to show; the current page is kept when it still exists.
-    void setPages(std::shared_ptr<const engine::Document> pages);
-    const engine::Document* pages() const { return pages_.get(); }
-    // While the view is built: the document the generation is filling. Its pages but the last are
-    // finished and show; `building` must stay until setPages or showMessage.
-    void showLaidOut(const engine::Document& building);
+    // The pages to show, read back from their store as they are shown or searched; the current
+    // page is kept when it still exists.
+    void setPages(std::shared_ptr<const engine::StoredDocument> pages);
+    const engine::StoredDocument* pages() const { return pages_.get(); }
+    // While the view is built: the document the generation is filling (its fonts) and the store
+    // its finished pages go into; those show. `building` must stay until setPages or showMessage.
+    void showLaidOut(const engine::Document& building, std::shared_ptr<const engine::StoredDocument> stored);
     // A text in place of the pages (a view that could not be built).
     void showMessage(const QString& text);
     QString message() const { return message_; }
@@ -69,7 +70,7 @@ signals:
     void pagesChanged(bool grown);
 
 private:
-    std::shared_ptr<const engine::Document> pages_;
+    std::shared_ptr<const engine::StoredDocument> pages_;
     windows::PreviewPages preview_;
     std::shared_ptr<render::PagePainter> buildingPainter_;
     const engine::Document* building_ = nullptr;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/Document.h"
+#include "engine/PageStore.h"
 
 class QPaintDevice;
 
@@ -21,6 +22,10 @@ struct ViewRequest {
     // Just after onPage: the document being laid out, valid during the call (its pages but the
     // last are finished), for the view to show them while the rest are laid out.
     std::function<void(const engine::Document& laidOut)> onLaidOut;
+    // Where the pages go as they are final (engine::keepPagesIn), so the view holds them compactly;
+    // the Document generate() returns then holds none. A source that lays out with the engine
+    // passes it on.
+    engine::PageStore* store = nullptr;
 };
 
 // What the viewer needs of a report: a new generation over freshly read data, and printing

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs the large-order preview test program under a display of its own (Xvfb with openbox), on the
+# xcb platform as a desktop shows the windows.
+#   bash tests/viewer/xvfb_large_order.sh TEST_PROGRAM
+# Needs: xvfb openbox xdotool; exit 77 without them.
+set -euo pipefail
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+PROGRAM=${1:?usage: $0 TEST_PROGRAM}
+for tool in Xvfb openbox xdotool; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb openbox xdotool)"; exit 77; }
+done
+WORK=$(mktemp -d /tmp/ostrivan-xvfb-large-XXXXXX)
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+. "$SRC/tests/support/xdisplay.sh"
+start_display || { echo "FAIL: Xvfb with openbox did not start"; exit 1; }
+export QT_QPA_PLATFORM=xcb
+"$PROGRAM"
