@@ -939,7 +939,7 @@ void Generation::placeCrosstabLine(const Band& band, int font, const std::vector
 
 void Generation::printSubreport(Band& band, int keepWith) {
     Report& sub = *band.subreport;
-    for (auto it = report_.dataSets().begin(); it != report_.dataSets().end(); ++it) sub.setDataSet(it.key(), it.value());
+    for (const auto& [name, rows] : report_.dataSets()) sub.setDataSet(name, rows);
     sub.parameters = report_.parameters;
     // As wide as the band, long enough for any rows: the page breaks are this report's.
     sub.page.paperWidth = bandWidth(band);
