@@ -1,5 +1,7 @@
 #include "data/MemoryDataSet.h"
 
+#include <cstring>
+
 namespace ostrivan::data {
 
 MemoryDataSet::MemoryDataSet(QList<Column> columns, const QList<QVariantList>& rows) {
@@ -51,6 +53,21 @@ quint32 MemoryDataSet::Values::add(const QVariant& value) {
         case QMetaType::LongLong: {
             const qint64 number = value.toLongLong();
             if (const auto [at, added] = integers.try_emplace(number, next); !added) return at->second;
+            values.append(value);
+            return next;
+        }
+        case QMetaType::Int: {
+            const qint64 number = value.toInt();
+            if (const auto [at, added] = ints.try_emplace(number, next); !added) return at->second;
+            values.append(value);
+            return next;
+        }
+        case QMetaType::Double: {
+            // SQLite's REAL (a NUMERIC column's hours): a few values over many rows.
+            const double number = value.toDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &number, sizeof bits);
+            if (const auto [at, added] = floats.try_emplace(bits, next); !added) return at->second;
             values.append(value);
             return next;
         }
@@ -120,6 +137,8 @@ void MemoryDataSet::convertValues(int column, const std::function<QVariant(const
     // The values no longer are what the indexes found.
     values.texts.clear();
     values.integers.clear();
+    values.ints.clear();
+    values.floats.clear();
     values.null = -1;
 }
 
@@ -129,6 +148,8 @@ void MemoryDataSet::finishRows() {
     for (Values& values : columnValues_) {
         values.texts = decltype(values.texts)();
         values.integers = decltype(values.integers)();
+        values.ints = decltype(values.ints)();
+        values.floats = decltype(values.floats)();
         values.null = -1;
     }
 }

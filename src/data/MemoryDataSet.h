@@ -14,7 +14,7 @@
 namespace ostrivan::data {
 
 // Rows given in code: the store behind queries once fetched, and a fixture for engine tests.
-// Each column keeps each of its values once (texts and integers that repeat, as teams, trades,
+// Each column keeps each of its values once (texts and numbers that repeat, as teams, trades,
 // codes and hours do, are one value), and a row is one number per column into those: a query of
 // hundreds of thousands of rows takes a few bytes a field beside its distinct values.
 class MemoryDataSet : public DataSet {
@@ -66,6 +66,8 @@ private:
         // Standard maps, as every map a print fills (app/QtKeyHash.h says why).
         std::unordered_map<QString, quint32> texts;
         std::unordered_map<qint64, quint32> integers;
+        std::unordered_map<qint64, quint32> ints;     // values the driver gave as int
+        std::unordered_map<quint64, quint32> floats;  // doubles by their bits (hours, amounts repeat)
         qint64 null = -1;
         quint64 seen = 0;         // values added
         bool textsRepeat = true;  // texts are looked up in `texts`
