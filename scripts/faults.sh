@@ -12,6 +12,8 @@
 #     script starts its own and stops it at the end;
 #   --quick: a few cases of each kind (the plain test run's); without it, every case, and the
 #     allocations with a stride that keeps about $OSTRIVAN_FAULT_ALLOCATIONS (400) of them.
+# OSTRIVAN_FAULT_LOG=FILE keeps every case's line; OSTRIVAN_FAULT_ALLOCATION_KIND=malloc fails
+# every malloc of the process in place of the library's allocations (a look at Qt, not a check).
 # A crash is a fault, with the stack of the call that failed (resolved with addr2line).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +29,7 @@ interposer=$build/tests/faults/libostrivan_faults.so
 [ -x "$host" ] && [ -f "$interposer" ] || { echo "faults.sh: build $build first (fault_host, libostrivan_faults.so)"; exit 2; }
 
 work=$(mktemp -d)
+chmod 755 "$work"  # the private cupsd's backends write below it as another user
 own_cups=""
 cleanup() {
     [ -n "$own_cups" ] && bash "$here/tests/services/cups-stop.sh" "$own_cups" >/dev/null 2>&1
@@ -90,9 +93,11 @@ sweep() {
     local label="$route, $(destination_name "$dest"), $kinds"
     while :; do
         local log=$work/case.log err=$work/case.err rc
-        # (In a subshell: the shell's own note of a crashed program stays out of the output.)
+        # (In a subshell that waits for it: the shell's own note of a crashed program stays out of
+        # the output.)
         (OSTRIVAN_FAULT_BACKTRACE=1 LD_PRELOAD=$interposer timeout 600 "$work/host/fault_host" \
-            "$ini" "$udl" 1001 "$dest" "$kinds" "$first" "$last" "$stride" >"$log" 2>"$err") 2>/dev/null
+            "$ini" "$udl" 1001 "$dest" "$kinds" "$first" "$last" "$stride" >"$log" 2>"$err"
+            exit $?) 2>/dev/null
         rc=$?
         [ -z "$calls" ] && calls=$(sed -n 's/^calls //p' "$log")
         swept=$((swept + $(grep -c '^case ' "$log")))
@@ -138,19 +143,22 @@ count_calls() {
 
 start=$(date +%s)
 allocation_cases=${OSTRIVAN_FAULT_ALLOCATIONS:-400}
+# "malloc": every malloc of the process instead, Qt's own included (some of Qt's paths use a failed
+# malloc's null: a crash in Qt, docs/output.md); not part of the sweep.
+allocations=${OSTRIVAN_FAULT_ALLOCATION_KIND:-alloc}
 for route in builtin template; do
     mkdir -p "$work/out-$route"
     for dest in "$work/out-$route/dispatch.pdf" "cups:$FAULTS_QUEUE:$FAULTS_OUTPUT"; do
         for kinds in write sync rename close; do
             if [ $quick = 1 ]; then sweep $route "$dest" $kinds 1 3 1; else sweep $route "$dest" $kinds 1 0 1; fi
         done
-        calls=$(count_calls $route "$dest" alloc)
+        calls=$(count_calls $route "$dest" "$allocations")
         if [ $quick = 1 ]; then
             stride=$(( ${calls:-0} / 5 + 1 ))
         else
             stride=$(( ${calls:-0} / allocation_cases + 1 ))
         fi
-        sweep $route "$dest" alloc 1 0 "$stride"
+        sweep $route "$dest" "$allocations" 1 0 "$stride"
     done
 done
 
