@@ -56,9 +56,10 @@ export OSTRIVAN_DRIVE_C=$work/demo/drive_c
 udl=$work/demo/drive_c/valmo/orbeck.UDL
 mkdir -p "$work/host/report"
 cp "$host" "$work/host/fault_host"
-# Without the time of the print, which would make one print's file differ from the next.
-sed 's/{@PrintDate:[^}]*} {@PrintTime:[^}]*}/(时间)/' "$here/demo/report/prjsend.rpt" >"$work/host/report/prjsend.rpt"
-grep -q '@Print' "$work/host/report/prjsend.rpt" && { echo "faults.sh: the demo template still shows the time of the print"; exit 1; }
+cp "$here/demo/report/prjsend.rpt" "$work/host/report/prjsend.rpt"
+# The time of day stands still for the host (the lists show the time of the print): each print's
+# file is then the first one's, byte for byte.
+export OSTRIVAN_FAULT_CLOCK=1767258000
 : >"$work/builtin.ini"
 # [工程部] 维修派工单使用水晶报表=YES, in GBK
 printf '[\271\244\263\314\262\277]\r\n\316\254\320\336\305\311\271\244\265\245\312\271\323\303\313\256\276\247\261\250\261\355=YES\r\n' >"$work/template.ini"
@@ -75,7 +76,9 @@ case_log=${OSTRIVAN_FAULT_LOG:-$work/cases.txt}
 failing_site() {
     awk '/^fault: /{block=""} {block=block $0 "\n"} END{printf "%s", block}' "$1" |
         sed -n 's/^\([^(]*\)(\(+0x[0-9a-f]*\))\[.*/\1 \2/p' |
-        while read -r lib offset; do addr2line -f -C -i -e "$lib" "$offset" 2>/dev/null; done
+        while read -r lib offset; do
+            echo "${lib##*/}: $(addr2line -f -C -i -p -e "$lib" "$offset" 2>/dev/null | head -c 400)"
+        done
 }
 
 destination_name() {
@@ -123,7 +126,7 @@ sweep() {
             if grep -q 'QHashPrivate::' <<<"$site"; then
                 echo "  (an allocation inside a QHash/QSet insert, which is noexcept: keep that map in a standard container, app/QtKeyHash.h)"
             fi
-            echo "$site" | head -n 24 | sed 's/^/    /'
+            echo "$site" | grep -v '^libostrivan_faults' | head -n 16 | sed 's/^/    /'
         } >>"$report"
         first=$((crashed + stride))
         [ "$last" != 0 ] && [ "$first" -gt "$last" ] && break
@@ -152,6 +155,9 @@ for route in builtin template; do
         for kinds in write sync rename close; do
             if [ $quick = 1 ]; then sweep $route "$dest" $kinds 1 3 1; else sweep $route "$dest" $kinds 1 0 1; fi
         done
+        # The shaper's first allocations (the title's line): a shaper without memory is a failed
+        # print, not a page without the line. (Not all of them: docs/output.md.)
+        [ "$(destination_name "$dest")" = pdf ] && sweep $route "$dest" shaper 1 3 1
         calls=$(count_calls $route "$dest" "$allocations")
         if [ $quick = 1 ]; then
             stride=$(( ${calls:-0} / 5 + 1 ))
