@@ -13,7 +13,7 @@ PACKAGES=(
   locales poppler-utils ghostscript qpdf fonts-urw-base35 sqlite3 postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
-  xvfb openbox xdotool imagemagick
+  xvfb openbox xdotool imagemagick desktop-file-utils
 )
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo

@@ -157,7 +157,7 @@ static int takeParam(struct Run* run, const char* value);
 static int takeCheck(struct Run* run, const char* value);
 static int takeJson(struct Run* run, const char* value);
 static int takeRemainingIds(struct Run* run, int count, char** words);
-static int checkStdoutCombination(const struct Run* run);
+static int checkScriptOptions(const struct Run* run);
 
 static const struct Option options[] = {
     {"--kind", "K", takeKind, "报表类型, 只有 0 打印 (默认 0)"},
@@ -359,7 +359,7 @@ static int parseArguments(int argc, char** argv, struct Run* run) {
 
 /* What the options ask for together; 0 or ExitUsage after saying what is wrong. */
 static int checkCombination(const struct Run* run) {
-    int status = checkStdoutCombination(run);
+    int status = checkScriptOptions(run);
     if (status != 0) return status;
     if (run->output && run->printer) {
         say(stderr, "ostrivan-print: 选项 --output 与 --printer 只能给出一个\n");
@@ -390,8 +390,9 @@ static int takeJson(struct Run* run, const char* value) {
 
 static int writesStdout(const struct Run* run) { return run->output && strcmp(run->output, "-") == 0; }
 
-/* --output - carries the PDF alone: one order, no JSON beside it, no terminal to garble. */
-static int checkStdoutCombination(const struct Run* run) {
+/* --json stands beside printing only; --output - carries the PDF alone: one order, no JSON beside
+ * it, no terminal to garble. */
+static int checkScriptOptions(const struct Run* run) {
     if (run->json && checking) {
         say(stderr, "ostrivan-print: 选项 --json 不能与 --check 一起使用\n");
         return ExitUsage;

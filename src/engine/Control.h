@@ -95,8 +95,11 @@ public:
     // TQRBarcode: the code and its settings, drawn into the box (matrix codes in proportion, centred).
     BarcodeSettings barcode;
 
-    // TQRImage: the picture, drawn into the box stretched or in proportion (centred).
+    // TQRImage: the picture, drawn into the box stretched or in proportion (centred); or, with a
+    // `field`, each row's picture: the field's bytes, or with `pictureFolder` (an absolute path)
+    // a file path relative to that folder.
     QImage picture;
+    QString pictureFolder;
     PictureFit fit = PictureFit::Proportional;
 
 private:

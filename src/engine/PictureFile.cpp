@@ -50,17 +50,17 @@ bool wholeJpeg(const QByteArray& bytes) {
 
 }  // namespace
 
-QImage readPictureFile(const QString& baseDir, const QString& relativePath, QString* why) {
+QString pathInside(const QString& baseDir, const QString& relativePath, const QString& what, QString* why) {
     const QStringList parts = relativePath.split(QRegularExpression(QStringLiteral("[/\\\\]")));
     const bool absolute = relativePath.startsWith(u'/') || relativePath.startsWith(u'\\') ||
                           (relativePath.size() >= 2 && relativePath[1] == u':');
     if (relativePath.isEmpty() || absolute || parts.contains(QStringLiteral("..")) ||
         parts.contains(QString())) {
-        *why = QStringLiteral("图片路径“%1”应为布局文件所在文件夹下的相对路径(不含“..”)").arg(bounded(relativePath));
+        *why = QStringLiteral("%1“%2”应为布局文件所在文件夹下的相对路径(不含“..”)").arg(what, bounded(relativePath));
         return {};
     }
     if (baseDir.isEmpty()) {
-        *why = QStringLiteral("图片“%1”无处可找:布局没有所在的文件夹").arg(bounded(relativePath));
+        *why = QStringLiteral("%1“%2”无处可找:布局没有所在的文件夹").arg(what, bounded(relativePath));
         return {};
     }
     const QString path = QDir(baseDir).filePath(parts.join(u'/'));
@@ -68,41 +68,55 @@ QImage readPictureFile(const QString& baseDir, const QString& relativePath, QStr
     const QString folder = QFileInfo(baseDir).canonicalFilePath();
     const QString target = QFileInfo(path).canonicalFilePath();
     if (!target.isEmpty() && !folder.isEmpty() && !target.startsWith(folder + u'/')) {
-        *why = QStringLiteral("图片文件“%1”位于布局文件所在文件夹之外").arg(bounded(path));
+        *why = QStringLiteral("%1“%2”位于布局文件所在文件夹之外").arg(what, bounded(path));
         return {};
     }
+    return path;
+}
+
+QImage readPictureFile(const QString& baseDir, const QString& relativePath, QString* why) {
+    const QString path = pathInside(baseDir, relativePath, QStringLiteral("图片路径"), why);
+    if (path.isEmpty()) return {};
     QString reason;
     const std::optional<QByteArray> bytes = readPlainFile(path, &reason, kMaxPictureBytes);
     if (!bytes) {
         *why = QStringLiteral("图片文件“%1”无法读取:%2").arg(bounded(path), reason);
         return {};
     }
-    QByteArray format;
-    if (bytes->startsWith("\x89PNG\r\n\x1a\n"))
-        format = "png";
-    else if (bytes->startsWith("\xff\xd8\xff"))
-        format = "jpeg";
-    if (format.isEmpty()) {
-        *why = QStringLiteral("图片文件“%1”不是 PNG 或 JPEG 图片").arg(bounded(path));
+    return decodePicture(*bytes, QStringLiteral("图片文件“%1”").arg(bounded(path)), why);
+}
+
+QImage decodePicture(const QByteArray& bytes, const QString& name, QString* why) {
+    if (bytes.size() > kMaxPictureBytes) {
+        *why = QStringLiteral("%1超过 %2 MB").arg(name).arg(kMaxPictureBytes >> 20);
         return {};
     }
-    if (format == "png" ? !wholePng(*bytes) : !wholeJpeg(*bytes)) {
-        *why = QStringLiteral("图片文件“%1”是损坏或不完整的 %2 图片").arg(bounded(path), format == "png" ? "PNG" : "JPEG");
+    QByteArray format;
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        format = "png";
+    else if (bytes.startsWith("\xff\xd8\xff"))
+        format = "jpeg";
+    if (format.isEmpty()) {
+        *why = QStringLiteral("%1不是 PNG 或 JPEG 图片").arg(name);
+        return {};
+    }
+    if (format == "png" ? !wholePng(bytes) : !wholeJpeg(bytes)) {
+        *why = QStringLiteral("%1是损坏或不完整的 %2 图片").arg(name, format == "png" ? "PNG" : "JPEG");
         return {};
     }
     QBuffer buffer;
-    buffer.setData(*bytes);
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels) {
-        *why = QStringLiteral("图片文件“%1”过大:%2 x %3 像素").arg(bounded(path)).arg(size.width()).arg(size.height());
+        *why = QStringLiteral("%1过大:%2 x %3 像素").arg(name).arg(size.width()).arg(size.height());
         return {};
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        *why = QStringLiteral("图片文件“%1”无法解码:%2").arg(bounded(path), reader.errorString());
+        *why = QStringLiteral("%1无法解码:%2").arg(name, reader.errorString());
         return {};
     }
     return image;

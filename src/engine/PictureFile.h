@@ -15,4 +15,13 @@ constexpr qint64 kMaxPicturePixels = 40'000'000;
 // `why` to what is wrong (the file named).
 QImage readPictureFile(const QString& baseDir, const QString& relativePath, QString* why);
 
+// The path of `relativePath` inside `baseDir` under the same rules as readPictureFile (relative,
+// no "..", links not leading out); empty with `why` set when it breaks one. `what` names the
+// path in the message ("图片路径", "图片文件夹").
+QString pathInside(const QString& baseDir, const QString& relativePath, const QString& what, QString* why);
+
+// A picture from bytes (a database field's): a whole PNG or JPEG by its signature, of at most
+// kMaxPictureBytes and kMaxPicturePixels. `name` says in messages what the bytes are.
+QImage decodePicture(const QByteArray& bytes, const QString& name, QString* why);
+
 }  // namespace ostrivan::engine

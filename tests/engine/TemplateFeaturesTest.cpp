@@ -606,7 +606,7 @@ const Case kBadCases[] = {
      "$.bands[0].controls[0].caption 不用于 TQRText 控件"},
     {"FieldOnAPicture",
      R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "P", "kind": "TQRImage", "x": 0, "y": 0, "w": 10, "h": 10, "picture": "logo.png", "field": "logo"}]})",
-     "$.bands[0].controls[0].field 不用于 TQRImage 控件"},
+     "$.bands[0].controls[0].field 图片控件的字段需要 \"version\": 2"},
     {"PenOnALabel",
      R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "L", "kind": "TQRLabel", "x": 0, "y": 0, "w": 10, "h": 10, "penWidth": 1}]})",
      "penWidth 只用于 TQRShape 控件"},

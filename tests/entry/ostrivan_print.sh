@@ -40,6 +40,10 @@ version=$(sed -n 's/^#define OSTRIVAN_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)
 expect 0 "ostrivan-print $version (libOstrivan.so.${version%%.*} $version)" "" -- --version
 expect 2 "" "ostrivan-print: --output - 只能打印一张维修派工单 (标准输出只有一个)" -- --output - --id 1 --id 2
 expect 2 "" "ostrivan-print: 选项 --json 不能与 --output - 一起使用 (两者都写到标准输出)" -- --json --output - --id 1
+expect 2 "" "ostrivan-print: 选项 --json 不能与 --check 一起使用" -- --json --check --id 1
+# A PDF is not written to a terminal (script(1) gives the program one).
+got=$(script -qec "$tool --kind 1 --output - --id 1" /dev/null </dev/null 2>&1 | tr -d '\r')
+case $got in *"标准输出是终端, 不把 PDF 写到这里"*) ;; *) echo "--output - on a terminal: '$got'"; failures=$((failures + 1)) ;; esac
 # After "--" every word is an id, also one that looks like an option.
 expect 0 OK "" -- --kind 1 --ini "$dir/yes.ini" -- --bogus
 expect 0 "$(printf -- '-1: OK\n--id: OK')" "" -- --kind 1 --ini "$dir/yes.ini" -- -1 --id

@@ -1,0 +1,276 @@
+#include "designer/TemplateDocument.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUndoCommand>
+
+#include <algorithm>
+
+#include "app/Error.h"
+#include "app/PlainFile.h"
+#include "templatefile/TemplateFile.h"
+
+namespace ostrivan::designer {
+
+namespace {
+
+// One change of the document: the whole of it before and after.
+class DocumentChange : public QUndoCommand {
+public:
+    DocumentChange(TemplateDocument& document, QJsonObject before, QJsonObject after, const QString& what,
+                   int mergeId)
+        : QUndoCommand(what),
+          document_(document),
+          before_(std::move(before)),
+          after_(std::move(after)),
+          id_(mergeId) {}
+    void undo() override { document_.replace(before_); }
+    void redo() override { document_.replace(after_); }
+    int id() const override { return id_ > 0 ? id_ : -1; }
+    bool mergeWith(const QUndoCommand* other) override {
+        if (other->id() != id()) return false;
+        after_ = static_cast<const DocumentChange*>(other)->after_;
+        return true;
+    }
+
+private:
+    TemplateDocument& document_;
+    QJsonObject before_, after_;
+    int id_;
+};
+
+// The layout's bands, the band and its controls of a document, each edited in place and put back.
+struct Parts {
+    QJsonObject root, layout;
+    QJsonArray bands;
+    explicit Parts(const QJsonObject& document)
+        : root(document),
+          layout(document.value("layout").toObject()),
+          bands(layout.value("bands").toArray()) {}
+    QJsonObject band(int i) const { return bands.at(i).toObject(); }
+    QJsonArray controls(int i) const { return band(i).value("controls").toArray(); }
+    void setControls(int i, const QJsonArray& controls) {
+        QJsonObject b = band(i);
+        b["controls"] = controls;
+        bands[i] = b;
+    }
+    QJsonObject done() {
+        layout["bands"] = bands;
+        root["layout"] = layout;
+        return root;
+    }
+};
+
+void apply(QJsonObject& o, const QJsonObject& values) {
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.value().isNull())
+            o.remove(it.key());
+        else
+            o[it.key()] = it.value();
+    }
+}
+
+}  // namespace
+
+TemplateDocument::TemplateDocument(QObject* parent) : QObject(parent) {
+    makeNew();
+}
+
+void TemplateDocument::makeNew() {
+    const QJsonObject report{
+        {"name", "新报表"},
+        {"paper", QJsonObject{{"width", 2100}, {"length", 2970}}},
+        {"margins", QJsonObject{{"top", 100}, {"bottom", 100}, {"left", 100}, {"right", 100}}}};
+    const QJsonArray bands{
+        QJsonObject{{"name", "页眉"}, {"kind", "pageHeader"}, {"height", 150}, {"controls", QJsonArray{}}},
+        QJsonObject{{"name", "明细"}, {"kind", "detail"}, {"height", 80}, {"controls", QJsonArray{}}}};
+    root_ = QJsonObject{{"format", "ostrivan-report-template"},
+                        {"version", 2},
+                        {"parameters", QJsonArray{}},
+                        {"tables", QJsonArray{}},
+                        {"layout", QJsonObject{{"report", report}, {"bands", bands}}}};
+    path_.clear();
+    undo_.clear();
+    check();
+    emit changed();
+}
+
+bool TemplateDocument::open(const QString& path, QString* error) {
+    QString why;
+    const std::optional<QByteArray> content = readPlainFile(path, &why);
+    if (!content) {
+        *error = QStringLiteral("报表模板“%1”无法打开:%2").arg(path, why);
+        return false;
+    }
+    try {
+        // Only what the template route would print is opened.
+        templatefile::readTemplate(*content, path, QFileInfo(path).absolutePath());
+    } catch (const Error& e) {
+        *error = e.message();
+        return false;
+    }
+    root_ = QJsonDocument::fromJson(*content).object();
+    path_ = QFileInfo(path).absoluteFilePath();
+    undo_.clear();
+    check();
+    emit changed();
+    return true;
+}
+
+QByteArray TemplateDocument::bytes() const {
+    QJsonObject document = root_;
+    document["version"] = 2;
+    return QJsonDocument(document).toJson(QJsonDocument::Indented);
+}
+
+bool TemplateDocument::save(const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes()) < 0 || !file.commit()) {
+        *error = QStringLiteral("报表模板“%1”无法保存:%2").arg(path, file.errorString());
+        return false;
+    }
+    root_["version"] = 2;
+    path_ = QFileInfo(path).absoluteFilePath();
+    undo_.setClean();
+    check();
+    emit changed();
+    return true;
+}
+
+QString TemplateDocument::folder() const {
+    return path_.isEmpty() ? QString() : QFileInfo(path_).absolutePath();
+}
+
+int TemplateDocument::bandCount() const {
+    return int(layout().value("bands").toArray().size());
+}
+
+int TemplateDocument::controlCount(int band) const {
+    return int(object({band, -1}).value("controls").toArray().size());
+}
+
+QJsonObject TemplateDocument::object(const DesignItem& item) const {
+    if (item.isReport()) return report();
+    const QJsonArray bands = layout().value("bands").toArray();
+    if (item.band >= bands.size()) return {};
+    const QJsonObject band = bands.at(item.band).toObject();
+    if (item.isBand()) return band;
+    const QJsonArray controls = band.value("controls").toArray();
+    return item.control < controls.size() ? controls.at(item.control).toObject() : QJsonObject();
+}
+
+QString TemplateDocument::jsonPath(const DesignItem& item) {
+    if (item.isReport()) return QStringLiteral("$.layout.report");
+    QString path = QStringLiteral("$.layout.bands[%1]").arg(item.band);
+    if (item.isControl()) path += QStringLiteral(".controls[%1]").arg(item.control);
+    return path;
+}
+
+DesignItem TemplateDocument::itemAt(const QString& path) {
+    static const QRegularExpression at(
+        QStringLiteral("^\\$\\.layout\\.bands\\[(\\d+)\\](?:\\.controls\\[(\\d+)\\])?"));
+    const QRegularExpressionMatch m = at.match(path);
+    if (!m.hasMatch()) return {};
+    return {m.captured(1).toInt(), m.captured(2).isEmpty() ? -1 : m.captured(2).toInt()};
+}
+
+void TemplateDocument::change(const QJsonObject& after, const QString& what, int mergeId) {
+    if (after == root_) return;
+    undo_.push(new DocumentChange(*this, root_, after, what, mergeId));
+}
+
+void TemplateDocument::replace(const QJsonObject& document) {
+    root_ = document;
+    check();
+    emit changed();
+}
+
+void TemplateDocument::setKeys(const DesignItem& item, const QJsonObject& values, const QString& what) {
+    Parts parts(root_);
+    if (item.isReport()) {
+        QJsonObject report = parts.layout.value("report").toObject();
+        apply(report, values);
+        parts.layout["report"] = report;
+    } else if (item.isBand()) {
+        QJsonObject band = parts.band(item.band);
+        apply(band, values);
+        parts.bands[item.band] = band;
+    } else {
+        QJsonArray controls = parts.controls(item.band);
+        QJsonObject control = controls.at(item.control).toObject();
+        apply(control, values);
+        controls[item.control] = control;
+        parts.setControls(item.band, controls);
+    }
+    change(parts.done(), what);
+}
+
+DesignItem TemplateDocument::addControl(int band, const QJsonObject& control, const QString& what) {
+    Parts parts(root_);
+    QJsonArray controls = parts.controls(band);
+    controls.append(control);
+    parts.setControls(band, controls);
+    change(parts.done(), what);
+    return {band, int(controls.size() - 1)};
+}
+
+void TemplateDocument::removeControls(std::vector<DesignItem> items) {
+    if (items.empty()) return;
+    // From the last, so the positions of the others stay.
+    std::sort(items.begin(), items.end(), [](const DesignItem& a, const DesignItem& b) {
+        return a.band != b.band ? a.band > b.band : a.control > b.control;
+    });
+    Parts parts(root_);
+    for (const DesignItem& item : items) {
+        QJsonArray controls = parts.controls(item.band);
+        controls.removeAt(item.control);
+        parts.setControls(item.band, controls);
+    }
+    change(parts.done(), items.size() == 1 ? QStringLiteral("删除控件")
+                                           : QStringLiteral("删除 %1 个控件").arg(items.size()));
+}
+
+void TemplateDocument::moveControls(const std::vector<DesignItem>& items, int dx, int dy, int dw, int dh,
+                                    bool merge) {
+    if (items.empty() || (dx == 0 && dy == 0 && dw == 0 && dh == 0)) return;
+    Parts parts(root_);
+    for (const DesignItem& item : items) {
+        QJsonArray controls = parts.controls(item.band);
+        QJsonObject c = controls.at(item.control).toObject();
+        // Within what the reader takes: a place from 0, a size of at least 0.1 mm.
+        c["x"] = std::max(0, c.value("x").toInt() + dx);
+        c["y"] = std::max(0, c.value("y").toInt() + dy);
+        c["w"] = std::max(1, c.value("w").toInt() + dw);
+        c["h"] = std::max(1, c.value("h").toInt() + dh);
+        controls[item.control] = c;
+        parts.setControls(item.band, controls);
+    }
+    const bool resize = dw != 0 || dh != 0;
+    change(parts.done(), resize ? QStringLiteral("改变大小") : QStringLiteral("移动"),
+           merge ? (resize ? 2 : 1) : 0);
+}
+
+QString TemplateDocument::freeControlName(const QString& kind) const {
+    const QString stem = kind.startsWith(u'T') ? kind.mid(1) : kind;
+    for (int n = 1;; ++n) {
+        const QString name = stem + QString::number(n);
+        bool taken = false;
+        for (int b = 0; b < bandCount() && !taken; ++b)
+            for (int c = 0; c < controlCount(b) && !taken; ++c)
+                taken = object({b, c}).value("name").toString() == name;
+        if (!taken) return name;
+    }
+}
+
+void TemplateDocument::check() {
+    problems_.clear();
+    try {
+        templatefile::readTemplate(bytes(), path_.isEmpty() ? QStringLiteral("新报表") : path_, folder());
+    } catch (const Error& e) {
+        problems_.push_back({e.jsonPath().isEmpty() ? QStringLiteral("$") : e.jsonPath(), e.detail()});
+    }
+}
+
+}  // namespace ostrivan::designer

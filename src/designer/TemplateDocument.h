@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QUndoStack>
+
+#include <vector>
+
+#include "designer/DesignItem.h"
+
+namespace ostrivan::designer {
+
+// One problem of the template as the designer lists it: where (a JSON path) and what is wrong.
+struct DesignProblem {
+    QString path;
+    QString what;
+};
+
+// The template a designer window edits, as the JSON document it is: every key the designer does
+// not show is kept as it was. Each change is an undoable command on the undo stack (the whole
+// document before and after it: templates are small), and every change is checked by the
+// template reader, whose first problem is listed. Saving writes version 2 (a version 1 template
+// reads the same with the version 2 reader: version 2 only adds keys).
+class TemplateDocument : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TemplateDocument(QObject* parent = nullptr);
+
+    // A new, empty template: one page header and one detail band on A4, no tables.
+    void makeNew();
+    // Reads `path`: false with `error` set when it is no template the reader accepts.
+    bool open(const QString& path, QString* error);
+    // Writes the template (version 2) to `path`, whole or not at all; false with `error` set.
+    bool save(const QString& path, QString* error);
+
+    QString path() const { return path_; }
+    QString folder() const;  // where pictures are read from
+    bool isModified() const { return !undo_.isClean(); }
+    QUndoStack& undoStack() { return undo_; }
+
+    const QJsonObject& json() const { return root_; }
+    QJsonObject layout() const { return root_.value("layout").toObject(); }
+    QJsonObject report() const { return layout().value("report").toObject(); }
+    int bandCount() const;
+    int controlCount(int band) const;
+    // The object of `item` (the report, a band or a control); empty when there is none.
+    QJsonObject object(const DesignItem& item) const;
+    // The item's JSON path in the template ("$.layout.bands[2].controls[0]").
+    static QString jsonPath(const DesignItem& item);
+    // The item a JSON path names (its band and control; the report for anything else).
+    static DesignItem itemAt(const QString& jsonPath);
+
+    // Sets (a null value: removes) keys of `item` as one undoable change named `what`.
+    void setKeys(const DesignItem& item, const QJsonObject& values, const QString& what);
+    // Adds a control to `band`; returns it.
+    DesignItem addControl(int band, const QJsonObject& control, const QString& what);
+    // Removes the controls `items` (of any bands) as one change.
+    void removeControls(std::vector<DesignItem> items);
+    // Moves or resizes the controls by `dx`, `dy`, `dw`, `dh` (tenths of a millimetre) as one change;
+    // a key press's moves of the same controls merge into one when `merge` is set.
+    void moveControls(const std::vector<DesignItem>& items, int dx, int dy, int dw, int dh,
+                      bool merge = false);
+    // A name for a new control of `kind` that no control has yet ("QRLabel3").
+    QString freeControlName(const QString& kind) const;
+
+    // The reader's verdict on the document as it is now (empty: it reads).
+    const std::vector<DesignProblem>& problems() const { return problems_; }
+    // The document as the reader reads it (what a save writes).
+    QByteArray bytes() const;
+
+    // Puts `after` in place as the change `what` (an undo command; `mergeId` > 0 merges it with
+    // the change before of the same id).
+    void change(const QJsonObject& after, const QString& what, int mergeId = 0);
+    // Puts `document` in place without a command (undo and redo do it).
+    void replace(const QJsonObject& document);
+
+signals:
+    // The document changed (an edit, undo, redo, open or new).
+    void changed();
+
+private:
+    void check();
+
+    QJsonObject root_;
+    QString path_;
+    QUndoStack undo_;
+    std::vector<DesignProblem> problems_;
+};
+
+}  // namespace ostrivan::designer

@@ -1,0 +1,285 @@
+#include "designer/view/DesignPageView.h"
+
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+#include "designer/TemplateDocument.h"
+#include "render/Painter.h"
+
+namespace ostrivan::designer {
+
+DesignPageView::DesignPageView(TemplateDocument& document, QWidget* parent)
+    : QWidget(parent), document_(document) {
+    setObjectName(QStringLiteral("designPage"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    connect(&document_, &TemplateDocument::changed, this, &DesignPageView::rebuild);
+    rebuild();
+}
+
+double DesignPageView::scale() const {
+    return logicalDpiX() / 254.0 * zoom_;
+}
+
+void DesignPageView::setZoom(double zoom) {
+    zoom_ = std::clamp(zoom, 0.25, 4.0);
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
+void DesignPageView::rebuild() {
+    const QJsonObject layout = document_.layout();
+    pictures_.build(layout, document_.folder());
+    heights_.clear();
+    for (const QJsonValue& band : layout.value("bands").toArray())
+        heights_.push_back(band.toObject().value("height").toInt());
+    const QJsonObject report = layout.value("report").toObject();
+    pageWidth_ = std::max(100, report.value("paper").toObject().value("width").toInt() -
+                                   report.value("margins").toObject().value("left").toInt() -
+                                   report.value("margins").toObject().value("right").toInt());
+    // What was selected and is gone (an undo of an add, a delete) leaves the selection.
+    std::vector<DesignItem> kept;
+    for (const DesignItem& item : selection_)
+        if (item.band < document_.bandCount() &&
+            (!item.isControl() || item.control < document_.controlCount(item.band)))
+            kept.push_back(item);
+    const bool lost = kept.size() != selection_.size();
+    selection_ = kept;
+    updateGeometry();
+    resize(sizeHint());
+    update();
+    if (lost) emit selectionChanged();
+}
+
+QSize DesignPageView::sizeHint() const {
+    const int height = heights_.empty()
+                           ? 0
+                           : bandTop(int(heights_.size()) - 1) + int(std::lround(heights_.back() * scale()));
+    return {kGutter + int(std::lround(pageWidth_ * scale())) + 2 * kBandGap, height + 2 * kBandGap};
+}
+
+int DesignPageView::bandTop(int band) const {
+    double y = kBandGap;
+    for (int i = 0; i < band && i < int(heights_.size()); ++i) y += heights_[size_t(i)] * scale() + kBandGap;
+    return int(std::lround(y));
+}
+
+QRect DesignPageView::itemRect(const DesignItem& item) const {
+    if (item.isReport() || item.band >= int(heights_.size())) return {};
+    const int top = bandTop(item.band);
+    if (item.isBand())
+        return {kGutter, top, int(std::lround(pageWidth_ * scale())),
+                int(std::lround(heights_[size_t(item.band)] * scale()))};
+    const QJsonObject c = document_.object(item);
+    return QRect(kGutter + int(std::lround(c.value("x").toInt() * scale())),
+                 top + int(std::lround(c.value("y").toInt() * scale())),
+                 std::max(2, int(std::lround(c.value("w").toInt() * scale()))),
+                 std::max(2, int(std::lround(c.value("h").toInt() * scale()))));
+}
+
+void DesignPageView::select(const std::vector<DesignItem>& items) {
+    selection_ = items;
+    update();
+    emit selectionChanged();
+}
+
+void DesignPageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+    const QJsonArray bands = document_.layout().value("bands").toArray();
+    for (int b = 0; b < int(heights_.size()); ++b) {
+        const QRect strip = itemRect({b, -1});
+        painter.fillRect(QRect(0, strip.top(), kGutter - 4, strip.height()), QColor(0xe8, 0xe8, 0xe8));
+        const QJsonObject band = bands.at(b).toObject();
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(4, strip.top(), kGutter - 10, std::max(strip.height(), 18)),
+                         Qt::AlignLeft | Qt::AlignTop,
+                         band.value("kind").toString() + u'\n' + band.value("name").toString());
+        painter.fillRect(strip, Qt::white);
+        if (const engine::Document* picture = pictures_.document(b)) {
+            painter.save();
+            painter.setClipRect(strip);
+            painter.translate(strip.topLeft());
+            painter.scale(zoom_, zoom_);
+            render::paintPage(*picture, 1, painter);
+            painter.restore();
+        } else {
+            painter.setPen(Qt::red);
+            painter.drawText(strip.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                             pictures_.failure(b));
+        }
+        // The controls' outlines, faint, so an empty label or a field can be found and picked.
+        painter.setPen(QPen(QColor(0xb0, 0xc4, 0xde), 0, Qt::DotLine));
+        for (int c = 0; c < document_.controlCount(b); ++c)
+            painter.drawRect(itemRect({b, c}).adjusted(0, 0, -1, -1));
+    }
+    const QPoint moved = drag_ == Drag::Move ? draggedTo_ - pressedAt_ : QPoint();
+    for (const DesignItem& item : selection_) {
+        QRect r = itemRect(item);
+        if (drag_ == Drag::Move && item.isControl()) r.translate(moved);
+        if (drag_ == Drag::Resize && item.isControl())
+            r.setBottomRight(r.bottomRight() + draggedTo_ - pressedAt_);
+        painter.setPen(QPen(QColor(0x1e, 0x6f, 0xd9), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r.adjusted(0, 0, -1, -1));
+        if (item.isControl())
+            painter.fillRect(QRect(r.right() - kHandle + 1, r.bottom() - kHandle + 1, kHandle, kHandle),
+                             QColor(0x1e, 0x6f, 0xd9));
+    }
+    if (drag_ == Drag::BandHeight && draggedBand_ >= 0) {
+        const QRect strip = itemRect({draggedBand_, -1});
+        painter.setPen(QPen(QColor(0x1e, 0x6f, 0xd9), 2, Qt::DashLine));
+        const int y = strip.bottom() + draggedTo_.y() - pressedAt_.y();
+        painter.drawLine(strip.left(), y, strip.right(), y);
+    }
+}
+
+DesignItem DesignPageView::controlAt(const QPoint& pos) const {
+    // The last in the list is drawn over the others, so it is the one picked.
+    for (int b = int(heights_.size()) - 1; b >= 0; --b)
+        for (int c = document_.controlCount(b) - 1; c >= 0; --c)
+            if (itemRect({b, c}).contains(pos)) return {b, c};
+    return {};
+}
+
+int DesignPageView::bandAt(const QPoint& pos) const {
+    for (int b = 0; b < int(heights_.size()); ++b) {
+        const QRect strip = itemRect({b, -1});
+        if (pos.y() >= strip.top() && pos.y() <= strip.bottom() + kBandGap / 2) return b;
+    }
+    return -1;
+}
+
+int DesignPageView::snapped(int tenths) const {
+    return grid_ > 0 ? int(std::lround(double(tenths) / grid_)) * grid_ : tenths;
+}
+
+QPoint DesignPageView::dragTenths(const QPoint& pos) const {
+    const QPoint d = pos - pressedAt_;
+    return {snapped(int(std::lround(d.x() / scale()))), snapped(int(std::lround(d.y() / scale())))};
+}
+
+void DesignPageView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    setFocus(Qt::MouseFocusReason);
+    const QPoint pos = event->position().toPoint();
+    pressedAt_ = draggedTo_ = pos;
+    // The handle of a selected control resizes it, and the others selected with it.
+    for (const DesignItem& item : selection_) {
+        const QRect r = itemRect(item);
+        if (item.isControl() &&
+            QRect(r.right() - kHandle, r.bottom() - kHandle, kHandle + 2, kHandle + 2).contains(pos)) {
+            drag_ = Drag::Resize;
+            return;
+        }
+    }
+    // A band's bottom edge sets its height.
+    for (int b = 0; b < int(heights_.size()); ++b) {
+        const QRect strip = itemRect({b, -1});
+        if (pos.x() >= strip.left() && pos.x() <= strip.right() && std::abs(pos.y() - strip.bottom()) <= 2) {
+            drag_ = Drag::BandHeight;
+            draggedBand_ = b;
+            select({{b, -1}});
+            return;
+        }
+    }
+    const DesignItem hit = controlAt(pos);
+    const bool adding = event->modifiers() & Qt::ControlModifier;
+    if (hit.isControl()) {
+        auto it = std::find(selection_.begin(), selection_.end(), hit);
+        if (adding) {
+            if (it != selection_.end())
+                selection_.erase(it);
+            else
+                selection_.push_back(hit);
+            select(selection_);
+            return;
+        }
+        if (it == selection_.end()) select({hit});
+        drag_ = Drag::Move;
+        return;
+    }
+    const int band = bandAt(pos);
+    select(band >= 0 ? std::vector<DesignItem>{{band, -1}} : std::vector<DesignItem>{});
+}
+
+void DesignPageView::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_ == Drag::None) {
+        // The cursor says where a drag resizes.
+        const QPoint pos = event->position().toPoint();
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        for (const DesignItem& item : selection_) {
+            const QRect r = itemRect(item);
+            if (item.isControl() &&
+                QRect(r.right() - kHandle, r.bottom() - kHandle, kHandle + 2, kHandle + 2).contains(pos))
+                shape = Qt::SizeFDiagCursor;
+        }
+        for (int b = 0; b < int(heights_.size()); ++b)
+            if (std::abs(pos.y() - itemRect({b, -1}).bottom()) <= 2 && pos.x() >= kGutter)
+                shape = Qt::SizeVerCursor;
+        setCursor(shape);
+        return;
+    }
+    draggedTo_ = event->position().toPoint();
+    update();
+}
+
+void DesignPageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (drag_ == Drag::None || event->button() != Qt::LeftButton) return;
+    const Drag drag = drag_;
+    drag_ = Drag::None;
+    draggedTo_ = event->position().toPoint();
+    const QPoint d = dragTenths(draggedTo_);
+    std::vector<DesignItem> controls;
+    for (const DesignItem& item : selection_)
+        if (item.isControl()) controls.push_back(item);
+    if (drag == Drag::Move)
+        document_.moveControls(controls, d.x(), d.y(), 0, 0);
+    else if (drag == Drag::Resize)
+        document_.moveControls(controls, 0, 0, d.x(), d.y());
+    else if (drag == Drag::BandHeight && d.y() != 0)
+        document_.setKeys({draggedBand_, -1},
+                          {{"height", std::max(0, heights_[size_t(draggedBand_)] + d.y())}},
+                          QStringLiteral("改变带高"));
+    update();
+}
+
+void DesignPageView::keyPressEvent(QKeyEvent* event) {
+    std::vector<DesignItem> controls;
+    for (const DesignItem& item : selection_)
+        if (item.isControl()) controls.push_back(item);
+    const int step = event->modifiers() & Qt::ShiftModifier ? 50 : 10;
+    int dx = 0, dy = 0;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            dx = -step;
+            break;
+        case Qt::Key_Right:
+            dx = step;
+            break;
+        case Qt::Key_Up:
+            dy = -step;
+            break;
+        case Qt::Key_Down:
+            dy = step;
+            break;
+        case Qt::Key_Delete:
+            document_.removeControls(controls);
+            return;
+        default:
+            return QWidget::keyPressEvent(event);
+    }
+    if (controls.empty()) return;
+    if (event->modifiers() & Qt::ControlModifier)
+        document_.moveControls(controls, 0, 0, dx, dy);
+    else
+        document_.moveControls(controls, dx, dy, 0, 0);
+}
+
+}  // namespace ostrivan::designer

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <vector>
+
+#include "designer/BandPictures.h"
+#include "designer/DesignItem.h"
+
+namespace ostrivan::designer {
+
+class TemplateDocument;
+
+// The designer's page: the layout's bands stacked as they print, each with its kind and name in
+// the margin at its left, their controls drawn by the previews' painter (render::PagePainter)
+// from the engine's layout of the band. Controls are selected by a click (Ctrl+click adds or
+// takes one away), moved by dragging or the arrow keys (Shift: 5 mm a step, else 1 mm), resized
+// by the handle at their bottom right corner or Ctrl+arrow keys, deleted by Del; a band's height
+// follows its bottom edge dragged. Every change is one undoable change of the document.
+class DesignPageView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kGutter = 130;  // the band names' margin, in pixels
+    static constexpr int kBandGap = 6;
+    static constexpr int kHandle = 7;
+
+    explicit DesignPageView(TemplateDocument& document, QWidget* parent = nullptr);
+
+    // Pixels a tenth of a millimetre at the zoom (1.0: real size).
+    double scale() const;
+    void setZoom(double zoom);
+    double zoom() const { return zoom_; }
+    // Where moves and sizes snap to, in tenths of a millimetre (0: no snapping).
+    void setGrid(int tenths) { grid_ = tenths; }
+    int grid() const { return grid_; }
+
+    const std::vector<DesignItem>& selection() const { return selection_; }
+    void select(const std::vector<DesignItem>& items);
+    // Where an item is on the view, in pixels (a band: its strip right of the margin).
+    QRect itemRect(const DesignItem& item) const;
+    const BandPictures& pictures() const { return pictures_; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void selectionChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    enum class Drag { None, Move, Resize, BandHeight };
+    void rebuild();
+    int bandTop(int band) const;
+    DesignItem controlAt(const QPoint& pos) const;
+    int bandAt(const QPoint& pos) const;
+    int snapped(int tenths) const;
+    QPoint dragTenths(const QPoint& pos) const;
+
+    TemplateDocument& document_;
+    BandPictures pictures_;
+    std::vector<int> heights_;  // the bands' heights, tenths of a millimetre
+    int pageWidth_ = 1900;      // the printable width, tenths of a millimetre
+    double zoom_ = 1.0;
+    int grid_ = 10;
+    std::vector<DesignItem> selection_;
+    Drag drag_ = Drag::None;
+    QPoint pressedAt_, draggedTo_;
+    int draggedBand_ = -1;
+};
+
+}  // namespace ostrivan::designer

@@ -1,0 +1,316 @@
+#include "designer/view/DesignerWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScrollArea>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+
+#include "designer/TemplateDocument.h"
+#include "designer/view/DesignPageView.h"
+#include "designer/view/PropertyPanel.h"
+
+namespace ostrivan::designer {
+
+namespace {
+
+QSettings settings() {
+    return QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer"));
+}
+
+// The preview's program: beside the designer (the build, the package's bin/), else on the PATH.
+QString printProgram() {
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ostrivan-print"));
+    if (QFileInfo(beside).isExecutable()) return beside;
+    return QStandardPaths::findExecutable(QStringLiteral("ostrivan-print"));
+}
+
+}  // namespace
+
+DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>()) {
+    setObjectName(QStringLiteral("designerWindow"));
+    page_ = new DesignPageView(*document_);
+    scroll_ = new QScrollArea;
+    scroll_->setWidget(page_);
+    scroll_->setWidgetResizable(false);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    setCentralWidget(scroll_);
+
+    properties_ = new PropertyPanel(*document_);
+    auto* propertyDock = new QDockWidget(QStringLiteral("属性"), this);
+    propertyDock->setObjectName(QStringLiteral("propertyDock"));
+    propertyDock->setWidget(properties_);
+    addDockWidget(Qt::RightDockWidgetArea, propertyDock);
+    problems_ = new QListWidget;
+    problems_->setObjectName(QStringLiteral("problems"));
+    auto* problemDock = new QDockWidget(QStringLiteral("问题"), this);
+    problemDock->setObjectName(QStringLiteral("problemDock"));
+    problemDock->setWidget(problems_);
+    addDockWidget(Qt::BottomDockWidgetArea, problemDock);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    connect(add(file, "new", QStringLiteral("新建(&N)"), QKeySequence::New), &QAction::triggered, this,
+            [this] {
+                if (!maySave()) return;
+                document_->makeNew();
+                page_->select({});
+            });
+    connect(add(file, "open", QStringLiteral("打开(&O)…"), QKeySequence::Open), &QAction::triggered, this,
+            [this] {
+                if (!maySave()) return;
+                const QString path =
+                    QFileDialog::getOpenFileName(this, QStringLiteral("打开报表模板"), document_->folder(),
+                                                 QStringLiteral("报表模板 (*.rpt);;所有文件 (*)"), nullptr,
+                                                 QFileDialog::DontUseNativeDialog);
+                if (!path.isEmpty()) openFile(path);
+            });
+    connect(add(file, "save", QStringLiteral("保存(&S)"), QKeySequence::Save), &QAction::triggered, this,
+            [this] { saveFile(); });
+    connect(add(file, "saveAs", QStringLiteral("另存为(&A)…"), QKeySequence::SaveAs), &QAction::triggered,
+            this, [this] {
+                const QString path = QFileDialog::getSaveFileName(
+                    this, QStringLiteral("另存为"), document_->path(), QStringLiteral("报表模板 (*.rpt)"),
+                    nullptr, QFileDialog::DontUseNativeDialog);
+                if (!path.isEmpty()) saveFileAs(path);
+            });
+    file->addSeparator();
+    connect(add(file, "quit", QStringLiteral("退出(&X)"), QKeySequence::Quit), &QAction::triggered, this,
+            &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("编辑(&E)"));
+    QAction* undo = document_->undoStack().createUndoAction(this, QStringLiteral("撤销"));
+    undo->setObjectName(QStringLiteral("undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    edit->addAction(undo);
+    QAction* redo = document_->undoStack().createRedoAction(this, QStringLiteral("重做"));
+    redo->setObjectName(QStringLiteral("redo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
+    edit->addAction(redo);
+    edit->addSeparator();
+    connect(add(edit, "delete", QStringLiteral("删除(&D)")), &QAction::triggered, this, [this] {
+        std::vector<DesignItem> controls;
+        for (const DesignItem& item : page_->selection())
+            if (item.isControl()) controls.push_back(item);
+        document_->removeControls(controls);
+    });
+
+    QMenu* insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
+    const struct {
+        const char* name;
+        const char* text;
+        const char* kind;
+    } kinds[] = {{"insertLabel", "标签", "TQRLabel"},
+                 {"insertField", "字段", "TQRDBText"},
+                 {"insertText", "文本", "TQRText"},
+                 {"insertLine", "线条", "TQRShape"}};
+    for (const auto& k : kinds) {
+        const QString kind = QLatin1String(k.kind);
+        connect(add(insert, k.name, QString::fromUtf8(k.text)), &QAction::triggered, this,
+                [this, kind] { insertControl(kind); });
+    }
+
+    QMenu* report = menuBar()->addMenu(QStringLiteral("报表(&R)"));
+    connect(add(report, "preview", QStringLiteral("预览(&P)"), Qt::Key_F5), &QAction::triggered, this,
+            &DesignerWindow::preview);
+    connect(add(report, "dataLink", QStringLiteral("数据链接文件(&L)…")), &QAction::triggered, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("数据链接文件"), QFileInfo(dataLink_).absolutePath(),
+            QStringLiteral("数据链接文件 (*.udl *.UDL);;所有文件 (*)"), nullptr,
+            QFileDialog::DontUseNativeDialog);
+        if (!path.isEmpty()) setDataLinkFile(path);
+    });
+    QMenu* view = menuBar()->addMenu(QStringLiteral("视图(&V)"));
+    connect(add(view, "zoomIn", QStringLiteral("放大"), QKeySequence::ZoomIn), &QAction::triggered, this,
+            [this] { page_->setZoom(page_->zoom() * 1.25); });
+    connect(add(view, "zoomOut", QStringLiteral("缩小"), QKeySequence::ZoomOut), &QAction::triggered, this,
+            [this] { page_->setZoom(page_->zoom() / 1.25); });
+    view->addAction(propertyDock->toggleViewAction());
+    view->addAction(problemDock->toggleViewAction());
+
+    connect(document_.get(), &TemplateDocument::changed, this, [this] {
+        updateTitle();
+        showProblems();
+    });
+    connect(&document_->undoStack(), &QUndoStack::cleanChanged, this, &DesignerWindow::updateTitle);
+    connect(page_, &DesignPageView::selectionChanged, this, [this] {
+        const auto& selection = page_->selection();
+        properties_->showItem(selection.size() == 1 ? selection.front() : DesignItem{});
+    });
+    connect(problems_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        const DesignItem at = TemplateDocument::itemAt(item->data(Qt::UserRole).toString());
+        page_->select(at.isReport() ? std::vector<DesignItem>{} : std::vector<DesignItem>{at});
+        if (!at.isReport())
+            scroll_->ensureVisible(page_->itemRect(at).center().x(), page_->itemRect(at).center().y());
+    });
+
+    resize(1200, 800);
+    // The problems are a few lines; the page gets the room.
+    resizeDocks({problemDock}, {110}, Qt::Vertical);
+    resizeDocks({propertyDock}, {330}, Qt::Horizontal);
+    QSettings kept = settings();
+    restoreGeometry(kept.value(QStringLiteral("geometry")).toByteArray());
+    restoreState(kept.value(QStringLiteral("state")).toByteArray());
+    page_->setZoom(kept.value(QStringLiteral("zoom"), 1.0).toDouble());
+    dataLink_ = kept.value(QStringLiteral("dataLink")).toString();
+    updateTitle();
+    showProblems();
+    page_->setFocus();
+}
+
+DesignerWindow::~DesignerWindow() = default;
+
+QAction* DesignerWindow::add(QMenu* menu, const char* name, const QString& text, const QKeySequence& keys) {
+    auto* a = menu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    if (!keys.isEmpty()) a->setShortcut(keys);
+    return a;
+}
+
+QAction* DesignerWindow::action(const char* name) const {
+    return findChild<QAction*>(QLatin1String(name));
+}
+
+void DesignerWindow::setDataLinkFile(const QString& path) {
+    dataLink_ = path;
+    settings().setValue(QStringLiteral("dataLink"), path);
+}
+
+bool DesignerWindow::openFile(const QString& path) {
+    QString error;
+    if (!document_->open(path, &error)) {
+        QMessageBox::critical(this, QStringLiteral("报表设计器"), error);
+        return false;
+    }
+    page_->select({});
+    return true;
+}
+
+bool DesignerWindow::saveFile() {
+    if (!document_->path().isEmpty()) return saveFileAs(document_->path());
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存报表模板"), QDir::homePath(),
+                                                      QStringLiteral("报表模板 (*.rpt)"), nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
+    return !path.isEmpty() && saveFileAs(path);
+}
+
+bool DesignerWindow::saveFileAs(const QString& path) {
+    QString error;
+    if (!document_->save(path, &error)) {
+        QMessageBox::critical(this, QStringLiteral("报表设计器"), error);
+        return false;
+    }
+    statusBar()->showMessage(QStringLiteral("已保存 %1").arg(path), 5000);
+    return true;
+}
+
+void DesignerWindow::updateTitle() {
+    const QString name =
+        document_->path().isEmpty() ? QStringLiteral("新报表") : QFileInfo(document_->path()).fileName();
+    setWindowTitle(QStringLiteral("%1[*] - 报表设计器").arg(name));
+    setWindowModified(document_->isModified());
+}
+
+void DesignerWindow::showProblems() {
+    problems_->clear();
+    for (const DesignProblem& p : document_->problems()) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1 %2").arg(p.path, p.what), problems_);
+        item->setData(Qt::UserRole, p.path);
+    }
+    if (document_->problems().empty()) new QListWidgetItem(QStringLiteral("没有问题"), problems_);
+}
+
+void DesignerWindow::insertControl(const QString& kind) {
+    int band = 0;
+    for (const DesignItem& item : page_->selection()) band = item.band >= 0 ? item.band : band;
+    if (document_->bandCount() == 0) return;
+    QJsonObject control{{"name", document_->freeControlName(kind)},
+                        {"kind", kind},
+                        {"x", 20},
+                        {"y", 10},
+                        {"w", 400},
+                        {"h", 50}};
+    if (kind == u"TQRLabel") control["caption"] = QStringLiteral("标签");
+    if (kind == u"TQRDBText") control["field"] = QStringLiteral("字段");
+    if (kind == u"TQRText") control["text"] = QStringLiteral("文本");
+    if (kind == u"TQRShape") control["h"] = 10;
+    page_->select({document_->addControl(band, control, QStringLiteral("插入%1").arg(kind))});
+}
+
+void DesignerWindow::preview() {
+    const QString program = printProgram();
+    if (program.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("报表设计器"),
+                              QStringLiteral("找不到预览用的程序 ostrivan-print"));
+        return;
+    }
+    if (dataLink_.isEmpty()) {
+        action("dataLink")->trigger();
+        if (dataLink_.isEmpty()) return;
+    }
+    // The template as it is now, beside the file (its pictures are found from there).
+    const QString folder = document_->folder().isEmpty() ? QDir::tempPath() : document_->folder();
+    if (!previewFile_.isEmpty()) QFile::remove(previewFile_);
+    previewFile_ =
+        QDir(folder).filePath(QStringLiteral(".预览-%1.rpt").arg(QCoreApplication::applicationPid()));
+    QFile out(previewFile_);
+    if (!out.open(QIODevice::WriteOnly) || out.write(document_->bytes()) < 0) {
+        QMessageBox::critical(this, QStringLiteral("报表设计器"),
+                              QStringLiteral("无法写出预览用的文件“%1”").arg(previewFile_));
+        return;
+    }
+    out.close();
+    // Parameter field 1 is the work-order id, as the host gives it.
+    QSettings kept = settings();
+    bool ok = false;
+    const QString id = QInputDialog::getText(
+        this, QStringLiteral("预览"), QStringLiteral("参数字段 1 的值(维修单号):"), QLineEdit::Normal,
+        kept.value(QStringLiteral("previewId"), QStringLiteral("1001")).toString(), &ok);
+    if (!ok) return;
+    kept.setValue(QStringLiteral("previewId"), id);
+    if (preview_ && preview_->state() != QProcess::NotRunning)
+        preview_->kill(), preview_->waitForFinished(2000);
+    preview_ = std::make_unique<QProcess>();
+    preview_->setProgram(program);
+    preview_->setArguments({QStringLiteral("--template"), previewFile_, QStringLiteral("--udl"), dataLink_,
+                            QStringLiteral("--id"), id, QStringLiteral("--mode"), QStringLiteral("1")});
+    connect(preview_.get(), &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
+        const QString said = QString::fromUtf8(preview_->readAllStandardError()).trimmed();
+        if (code != 0 && !said.isEmpty()) QMessageBox::warning(this, QStringLiteral("预览"), said);
+    });
+    preview_->start();
+}
+
+bool DesignerWindow::maySave() {
+    if (!document_->isModified()) return true;
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("报表设计器"), QStringLiteral("报表模板有未保存的修改,要保存吗?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Cancel) return false;
+    return answer == QMessageBox::Discard || saveFile();
+}
+
+void DesignerWindow::closeEvent(QCloseEvent* event) {
+    if (!maySave()) return event->ignore();
+    QSettings kept = settings();
+    kept.setValue(QStringLiteral("geometry"), saveGeometry());
+    kept.setValue(QStringLiteral("state"), saveState());
+    kept.setValue(QStringLiteral("zoom"), page_->zoom());
+    if (!previewFile_.isEmpty()) QFile::remove(previewFile_);
+    event->accept();
+}
+
+}  // namespace ostrivan::designer
