@@ -107,6 +107,15 @@ private:
 
 }  // namespace
 
+void savePages(const QString& path, const engine::Report& layout, const engine::Document& frame, int count,
+               const std::function<std::shared_ptr<const engine::Page>(int index)>& pageAt, const QString& title) {
+    if (const std::optional<render::SheetFormat> sheet = render::sheetFormatOf(path)) {
+        render::writeSpreadsheet(*sheet, path, render::sheetLayout(layout), frame, count, pageAt, title);
+        return;
+    }
+    deliverPages({PrintDestination::Kind::PdfFile, path, false}, frame, count, pageAt, title);
+}
+
 void printReport(engine::Report& report, const QString& title, const PrintChoice& choice,
                  const PrintProgress& progress) {
     // The title quotes the host's id, which may be of any length.

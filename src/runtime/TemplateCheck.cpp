@@ -1,5 +1,7 @@
 #include "runtime/TemplateCheck.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -67,7 +69,14 @@ private:
         }
         QByteArray json = *bytes;
         if (json.startsWith("\xEF\xBB\xBF")) json = json.mid(3);
-        const QJsonObject layout = QJsonDocument::fromJson(json).object().value("layout").toObject();
+        checkBands(QJsonDocument::fromJson(json).object().value("layout").toObject(), QStringLiteral("$.layout"),
+                   QFileInfo(report_.templatePath()).absolutePath());
+    }
+
+    // The fields of a layout's bands (and its subreports', inline or in files beside the template)
+    // against its tables' columns.
+    void checkBands(const QJsonObject& layout, const QString& at, const QString& folder, int depth = 0) {
+        if (depth > 8) return;
         const QString master = layout.value("report").toObject().value("dataSet").toString();
         const QJsonArray bands = layout.value("bands").toArray();
         for (qsizetype b = 0; b < bands.size(); ++b) {
@@ -75,11 +84,24 @@ private:
             // The engine's rule: a sub-detail reads its own data set, every other band the master's.
             const QString bandSet =
                 band.value("kind").toString() == u"subDetail" ? band.value("dataSet").toString() : master;
+            if (band.value("kind").toString() == u"subReport") {
+                const QString path = QStringLiteral("%1.bands[%2]").arg(at).arg(b);
+                if (band.value("layout").isObject()) {
+                    checkBands(band.value("layout").toObject(), path + ".layout", folder, depth + 1);
+                } else if (band.value("file").isString()) {
+                    // The reader has let the file in: a plain file inside the template's folder.
+                    const QString file = QDir(folder).filePath(band.value("file").toString());
+                    QString why;
+                    if (const std::optional<QByteArray> sub = readPlainFile(file, &why, templatefile::kMaxTemplateBytes))
+                        checkBands(QJsonDocument::fromJson(*sub).object(), path + ".file:$", QFileInfo(file).absolutePath(),
+                                   depth + 1);
+                }
+            }
             if (band.value("kind").toString() == u"crosstab") {
                 // Its axes and figures read its own table, else the master's.
                 const QString own = band.value("dataSet").toString();
                 const QString set = own.isEmpty() ? master : own;
-                const QString path = QStringLiteral("$.layout.bands[%1]").arg(b);
+                const QString path = QStringLiteral("%1.bands[%2]").arg(at).arg(b);
                 for (const char* axis : {"rows", "columns"})
                     for (const char* key : {"field", "label"}) {
                         const QJsonValue field = band.value(axis).toObject().value(key);
@@ -95,7 +117,7 @@ private:
             const QJsonArray controls = band.value("controls").toArray();
             for (qsizetype c = 0; c < controls.size(); ++c) {
                 const QJsonObject control = controls[c].toObject();
-                const QString path = QStringLiteral("$.layout.bands[%1].controls[%2]").arg(b).arg(c);
+                const QString path = QStringLiteral("%1.bands[%2].controls[%3]").arg(at).arg(b).arg(c);
                 const QString own = control.value("dataSet").toString();
                 const QString kind = control.value("kind").toString();
                 if ((kind == u"TQRDBText" || kind == u"TQRImage") && control.contains("field"))
