@@ -23,8 +23,16 @@ QString askSaveFile(QWidget* parent, const QString& proposed) {
     const qsizetype type = std::max<qsizetype>(0, suffixes.indexOf(QFileInfo(proposed).suffix().toLower()));
     dialog.selectNameFilter(filters[type]);
     dialog.setDefaultSuffix(suffixes[type]);
+    // Another type chosen: the name in the box takes its suffix, so the file is of that type.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter), QStringLiteral("pdf")));
+        const QString suffix = suffixes.value(filters.indexOf(filter), QStringLiteral("pdf"));
+        dialog.setDefaultSuffix(suffix);
+        const QStringList typed = dialog.selectedFiles();
+        if (typed.isEmpty()) return;
+        const QFileInfo name(typed.constFirst());
+        if (name.fileName().isEmpty() || name.isDir()) return;
+        const QString base = suffixes.contains(name.suffix().toLower()) ? name.completeBaseName() : name.fileName();
+        dialog.selectFile(base + u'.' + suffix);
     });
     int answer = QDialog::Rejected;
     {
