@@ -473,7 +473,8 @@ void LayoutReader::readBarcode(Control& c, const QJsonObject& o, const QString& 
         value += part.text;
     }
     QString why;
-    if (literal && !encodeBarcode(c.barcode, value, &why))
+    std::vector<SymbolBar> bars;
+    if (literal && !encodeBarcode(c.barcode, value, bars, &why))
         fail(path + ".text", QStringLiteral("“%1”不能编成条码:%2").arg(bounded(value), why));
 }
 
