@@ -65,6 +65,16 @@ public:
                       bool merge = false);
     // A name for a new control of `kind` that no control has yet ("QRLabel3").
     QString freeControlName(const QString& kind) const;
+    // Copies of `controls` (objects as the layout holds them) added to `band` as one change, moved
+    // by `dx`, `dy` and renamed where their names are taken; returns them.
+    std::vector<DesignItem> pasteControls(int band, const QJsonArray& controls, int dx, int dy,
+                                          const QString& what);
+    // A band of `kind` added at position `at` (its name free, 10 mm high), as one change.
+    DesignItem insertBand(int at, const QString& kind);
+    // The band at `band` removed, with its controls.
+    void removeBand(int band);
+    // The band at `band` moved one place up (`by` -1) or down (1); false when it cannot go there.
+    bool moveBand(int band, int by);
 
     // The reader's verdict on the document as it is now (empty: it reads).
     const std::vector<DesignProblem>& problems() const { return problems_; }
