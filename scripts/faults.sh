@@ -12,6 +12,8 @@
 #     script starts its own and stops it at the end;
 #   --quick: a few cases of each kind (the plain test run's); without it, every case, and the
 #     allocations with a stride that keeps about $OSTRIVAN_FAULT_ALLOCATIONS (400) of them.
+# OSTRIVAN_FAULT_LOG=FILE keeps every case's line; OSTRIVAN_FAULT_ALLOCATION_KIND=malloc fails
+# every malloc of the process in place of the library's allocations (a look at Qt, not a check).
 # A crash is a fault, with the stack of the call that failed (resolved with addr2line).
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +29,7 @@ interposer=$build/tests/faults/libostrivan_faults.so
 [ -x "$host" ] && [ -f "$interposer" ] || { echo "faults.sh: build $build first (fault_host, libostrivan_faults.so)"; exit 2; }
 
 work=$(mktemp -d)
+chmod 755 "$work"  # the private cupsd's backends write below it as another user
 own_cups=""
 cleanup() {
     [ -n "$own_cups" ] && bash "$here/tests/services/cups-stop.sh" "$own_cups" >/dev/null 2>&1
@@ -53,9 +56,10 @@ export OSTRIVAN_DRIVE_C=$work/demo/drive_c
 udl=$work/demo/drive_c/valmo/orbeck.UDL
 mkdir -p "$work/host/report"
 cp "$host" "$work/host/fault_host"
-# Without the time of the print, which would make one print's file differ from the next.
-sed 's/{@PrintDate:[^}]*} {@PrintTime:[^}]*}/(时间)/' "$here/demo/report/prjsend.rpt" >"$work/host/report/prjsend.rpt"
-grep -q '@Print' "$work/host/report/prjsend.rpt" && { echo "faults.sh: the demo template still shows the time of the print"; exit 1; }
+cp "$here/demo/report/prjsend.rpt" "$work/host/report/prjsend.rpt"
+# The time of day stands still for the host (the lists show the time of the print): each print's
+# file is then the first one's, byte for byte.
+export OSTRIVAN_FAULT_CLOCK=1767258000
 : >"$work/builtin.ini"
 # [工程部] 维修派工单使用水晶报表=YES, in GBK
 printf '[\271\244\263\314\262\277]\r\n\316\254\320\336\305\311\271\244\265\245\312\271\323\303\313\256\276\247\261\250\261\355=YES\r\n' >"$work/template.ini"
@@ -72,7 +76,9 @@ case_log=${OSTRIVAN_FAULT_LOG:-$work/cases.txt}
 failing_site() {
     awk '/^fault: /{block=""} {block=block $0 "\n"} END{printf "%s", block}' "$1" |
         sed -n 's/^\([^(]*\)(\(+0x[0-9a-f]*\))\[.*/\1 \2/p' |
-        while read -r lib offset; do addr2line -f -C -i -e "$lib" "$offset" 2>/dev/null; done
+        while read -r lib offset; do
+            echo "${lib##*/}: $(addr2line -f -C -i -p -e "$lib" "$offset" 2>/dev/null | head -c 400)"
+        done
 }
 
 destination_name() {
@@ -90,9 +96,11 @@ sweep() {
     local label="$route, $(destination_name "$dest"), $kinds"
     while :; do
         local log=$work/case.log err=$work/case.err rc
-        # (In a subshell: the shell's own note of a crashed program stays out of the output.)
+        # (In a subshell that waits for it: the shell's own note of a crashed program stays out of
+        # the output.)
         (OSTRIVAN_FAULT_BACKTRACE=1 LD_PRELOAD=$interposer timeout 600 "$work/host/fault_host" \
-            "$ini" "$udl" 1001 "$dest" "$kinds" "$first" "$last" "$stride" >"$log" 2>"$err") 2>/dev/null
+            "$ini" "$udl" 1001 "$dest" "$kinds" "$first" "$last" "$stride" >"$log" 2>"$err"
+            exit $?) 2>/dev/null
         rc=$?
         [ -z "$calls" ] && calls=$(sed -n 's/^calls //p' "$log")
         swept=$((swept + $(grep -c '^case ' "$log")))
@@ -118,7 +126,7 @@ sweep() {
             if grep -q 'QHashPrivate::' <<<"$site"; then
                 echo "  (an allocation inside a QHash/QSet insert, which is noexcept: keep that map in a standard container, app/QtKeyHash.h)"
             fi
-            echo "$site" | head -n 24 | sed 's/^/    /'
+            echo "$site" | grep -v '^libostrivan_faults' | head -n 16 | sed 's/^/    /'
         } >>"$report"
         first=$((crashed + stride))
         [ "$last" != 0 ] && [ "$first" -gt "$last" ] && break
@@ -138,19 +146,25 @@ count_calls() {
 
 start=$(date +%s)
 allocation_cases=${OSTRIVAN_FAULT_ALLOCATIONS:-400}
+# "malloc": every malloc of the process instead, Qt's own included (some of Qt's paths use a failed
+# malloc's null: a crash in Qt, docs/output.md); not part of the sweep.
+allocations=${OSTRIVAN_FAULT_ALLOCATION_KIND:-alloc}
 for route in builtin template; do
     mkdir -p "$work/out-$route"
     for dest in "$work/out-$route/dispatch.pdf" "cups:$FAULTS_QUEUE:$FAULTS_OUTPUT"; do
         for kinds in write sync rename close; do
             if [ $quick = 1 ]; then sweep $route "$dest" $kinds 1 3 1; else sweep $route "$dest" $kinds 1 0 1; fi
         done
-        calls=$(count_calls $route "$dest" alloc)
+        # The shaper's first allocations (the title's line): a shaper without memory is a failed
+        # print, not a page without the line. (Not all of them: docs/output.md.)
+        [ "$(destination_name "$dest")" = pdf ] && sweep $route "$dest" shaper 1 3 1
+        calls=$(count_calls $route "$dest" "$allocations")
         if [ $quick = 1 ]; then
             stride=$(( ${calls:-0} / 5 + 1 ))
         else
             stride=$(( ${calls:-0} / allocation_cases + 1 ))
         fi
-        sweep $route "$dest" alloc 1 0 "$stride"
+        sweep $route "$dest" "$allocations" 1 0 "$stride"
     done
 done
 

@@ -2,10 +2,11 @@
 # Installs the three Debian packages into a minimal Debian 12 root (debootstrap --variant=minbase,
 # from the package mirror this machine's apt uses) with apt, Recommends left out, so that a
 # dependency the packages fail to declare shows: then prints demo order 1001 there through both
-# routes with the installed ostrivan-print and reads the PDFs back here (pdftotext), and removes
+# routes with the installed ostrivan-print and reads the PDFs back here (pdftotext), checks that
+# every program and library of the packages finds all it links (ldd), and removes
 # them again (the loader's cache follows through the ldconfig trigger; nothing stays behind).
-# Takes minutes: the root and Qt's packages are downloaded (about 100 s here, 64 s of it
-# debootstrap; a slower mirror takes longer; a kept ROOT_DIR skips debootstrap next time, but then
+# Takes minutes: the root and Qt's packages are downloaded (about 100 s here the first time, 64 s
+# of it debootstrap, 35 s once the mirror's cache has them; a slower mirror takes longer; a kept ROOT_DIR skips debootstrap next time, but then
 # holds the dependencies installed before: only a new root shows a missing one), so CI
 # does not run it by default: OSTRIVAN_FRESH_ROOT=1 bash .ci/run adds it as a step; alone:
 #   sudo bash scripts/fresh-root.sh [ROOT_DIR]     (root; the folder is removed afterwards unless
@@ -40,6 +41,8 @@ if [ $# -gt 0 ]; then
   keep=yes
 else
   root=$(mktemp -d /var/tmp/ostrivan-root.XXXXXX)
+  # A root's top folder is open to all: apt's own user (_apt) downloads into it.
+  chmod 0755 "$root"
   keep=no
 fi
 cleanup() {
@@ -70,12 +73,21 @@ in_root sh -c 'apt-get install -y -q --no-install-recommends /tmp/debs/*.deb' >"
 in_root apt-get install -y -q --no-install-recommends sqlite3 >>"$root/tmp/apt.log" 2>&1 ||
   { tail -n 30 "$root/tmp/apt.log"; exit 1; }
 
+# Every program and library of the packages finds every library it links.
+failures=0
+for pkg in libostrivan1 ostrivan-tools; do
+  for f in $(in_root dpkg -L "$pkg"); do
+    [ -f "$root$f" ] && [ ! -L "$root$f" ] && head -c 4 "$root$f" | grep -q 'ELF' || continue
+    missing=$(in_root ldd "$f" 2>&1 | grep 'not found' || true)
+    [ -z "$missing" ] || { echo "FAIL: $f in the fresh root: $missing"; failures=$((failures + 1)); }
+  done
+done
+
 say "printing order 1001 there"
 in_root bash /usr/share/ostrivan/demo/make-demo.sh /tmp/demo >/dev/null
 : >"$root/tmp/builtin.ini"
 printf '[\271\244\263\314\262\277]\r\n\316\254\320\336\305\311\271\244\265\245\312\271\323\303\313\256\276\247\261\250\261\355=YES\r\n' \
   >"$root/tmp/template.ini"
-failures=0
 for route in builtin template; do
   rm -f "$root/tmp/$route.pdf"
   if ! in_root env QT_QPA_PLATFORM=offscreen OSTRIVAN_DRIVE_C=/tmp/demo/drive_c \

@@ -1,19 +1,63 @@
 #include "data/MemoryDataSet.h"
 
+#include <cstring>
+
 namespace ostrivan::data {
 
 MemoryDataSet::MemoryDataSet(QList<Column> columns, const QList<QVariantList>& rows) {
     setColumns(std::move(columns));
-    cells_.reserve(rows.size() * columns_.size());
+    for (Values& values : columnValues_) values.cells.bytes.reserve(size_t(rows.size()));
     for (const QVariantList& row : rows) appendRow(row);
 }
 
 void MemoryDataSet::setColumns(QList<Column> columns) {
     columns_ = std::move(columns);
     columnValues_.assign(size_t(columns_.size()), Values{});
-    cells_.clear();
     rows_ = 0;
     current_ = 0;
+}
+
+namespace {
+
+size_t widthOf(quint32 number) {
+    return number <= 0xffu ? 1 : number <= 0xffffu ? 2 : 4;
+}
+
+// A number's low `width` bytes, the lowest first, whatever the machine's byte order.
+void put(quint8* to, quint32 number, size_t width) {
+    for (size_t k = 0; k < width; ++k) to[k] = quint8(number >> (8 * k));
+}
+
+quint32 get(const quint8* from, size_t width) {
+    quint32 number = 0;
+    for (size_t k = 0; k < width; ++k) number |= quint32(from[k]) << (8 * k);
+    return number;
+}
+
+}  // namespace
+
+void MemoryDataSet::Cells::widen(quint32 number) {
+    const size_t wider = widthOf(number);
+    std::vector<quint8> widened(size() * wider);
+    for (size_t row = 0, rows = size(); row < rows; ++row) put(widened.data() + row * wider, at(row), wider);
+    bytes = std::move(widened);
+    width = wider;
+}
+
+void MemoryDataSet::Cells::append(quint32 number) {
+    if (widthOf(number) > width) widen(number);
+    const size_t at = bytes.size();
+    bytes.resize(at + width);
+    put(bytes.data() + at, number, width);
+}
+
+quint32 MemoryDataSet::Cells::at(size_t row) const {
+    return get(bytes.data() + row * width, width);
+}
+
+void MemoryDataSet::Cells::set(size_t row, quint32 number) {
+    if (widthOf(number) > width) widen(number);
+    put(bytes.data() + row * width, number, width);
 }
 
 quint32 MemoryDataSet::Values::add(const QVariant& value) {
@@ -54,6 +98,21 @@ quint32 MemoryDataSet::Values::add(const QVariant& value) {
             values.append(value);
             return next;
         }
+        case QMetaType::Int: {
+            const qint64 number = value.toInt();
+            if (const auto [at, added] = ints.try_emplace(number, next); !added) return at->second;
+            values.append(value);
+            return next;
+        }
+        case QMetaType::Double: {
+            // SQLite's REAL (a NUMERIC column's hours): a few values over many rows.
+            const double number = value.toDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &number, sizeof bits);
+            if (const auto [at, added] = floats.try_emplace(bits, next); !added) return at->second;
+            values.append(value);
+            return next;
+        }
         default:
             values.append(value);
             return next;
@@ -80,14 +139,13 @@ void MemoryDataSet::forEachValue(int column, const std::function<bool(const QVar
 
 void MemoryDataSet::appendRow(const QVariantList& row) {
     for (qsizetype i = 0; i < columns_.size(); ++i)
-        cells_.append(columnValues_[size_t(i)].add(i < row.size() ? row[i] : QVariant()));
+        columnValues_[size_t(i)].cells.append(columnValues_[size_t(i)].add(i < row.size() ? row[i] : QVariant()));
     ++rows_;
 }
 
 void MemoryDataSet::clear() {
     columns_.clear();
     columnValues_.clear();
-    cells_.clear();
     rows_ = 0;
     current_ = 0;
 }
@@ -108,10 +166,11 @@ void MemoryDataSet::convertValues(int column, const std::function<QVariant(const
         kept = converted.metaType().id() == QMetaType::QString && converted.toString() == text;
     }
     if (!kept) {
-        for (qsizetype cell = column; cell < cells_.size(); cell += columns_.size()) {
-            if (!(cells_[cell] & kPooled)) continue;
-            const QVariant converted = convert(QVariant(values.pooled(cells_[cell] & ~kPooled)));
-            cells_[cell] = quint32(values.values.size());
+        for (size_t row = 0; row < values.cells.size(); ++row) {
+            const quint32 number = values.cells.at(row);
+            if (!(number & kPooled)) continue;
+            const QVariant converted = convert(QVariant(values.pooled(number & ~kPooled)));
+            values.cells.set(row, quint32(values.values.size()));
             values.values.append(converted);
         }
         values.pool = {};
@@ -120,6 +179,8 @@ void MemoryDataSet::convertValues(int column, const std::function<QVariant(const
     // The values no longer are what the indexes found.
     values.texts.clear();
     values.integers.clear();
+    values.ints.clear();
+    values.floats.clear();
     values.null = -1;
 }
 
@@ -129,6 +190,8 @@ void MemoryDataSet::finishRows() {
     for (Values& values : columnValues_) {
         values.texts = decltype(values.texts)();
         values.integers = decltype(values.integers)();
+        values.ints = decltype(values.ints)();
+        values.floats = decltype(values.floats)();
         values.null = -1;
     }
 }
@@ -149,8 +212,8 @@ FieldKind MemoryDataSet::fieldKind(int index) const {
 
 QVariant MemoryDataSet::fieldValue(int index) const {
     if (current_ >= rows_ || index < 0 || index >= columns_.size()) return {};
-    const quint32 value = cells_[qsizetype(current_) * columns_.size() + index];
-    return columnValues_[size_t(index)].at(value);
+    const Values& values = columnValues_[size_t(index)];
+    return values.at(values.cells.at(size_t(current_)));
 }
 
 }  // namespace ostrivan::data

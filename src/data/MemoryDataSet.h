@@ -14,7 +14,7 @@
 namespace ostrivan::data {
 
 // Rows given in code: the store behind queries once fetched, and a fixture for engine tests.
-// Each column keeps each of its values once (texts and integers that repeat, as teams, trades,
+// Each column keeps each of its values once (texts and numbers that repeat, as teams, trades,
 // codes and hours do, are one value), and a row is one number per column into those: a query of
 // hundreds of thousands of rows takes a few bytes a field beside its distinct values.
 class MemoryDataSet : public DataSet {
@@ -59,6 +59,20 @@ private:
     // its texts that do not repeat one after another in UTF-16 (a value's number with kPooled set
     // is such a text's).
     static constexpr quint32 kPooled = 0x80000000u;
+    // One column's value numbers, row after row, each in as few bytes as the column's numbers
+    // need so far: 1 for a column of at most 255 distinct values (teams, trades, hours), 2, or 4
+    // (a column of pooled texts); widened, once, when a larger number comes.
+    struct Cells {
+        std::vector<quint8> bytes;
+        size_t width = 1;
+        void append(quint32 number);
+        quint32 at(size_t row) const;
+        void set(size_t row, quint32 number);
+        size_t size() const { return bytes.size() / width; }
+
+    private:
+        void widen(quint32 number);
+    };
     struct Values {
         QList<QVariant> values;
         QString pool;
@@ -66,16 +80,18 @@ private:
         // Standard maps, as every map a print fills (app/QtKeyHash.h says why).
         std::unordered_map<QString, quint32> texts;
         std::unordered_map<qint64, quint32> integers;
+        std::unordered_map<qint64, quint32> ints;     // values the driver gave as int
+        std::unordered_map<quint64, quint32> floats;  // doubles by their bits (hours, amounts repeat)
         qint64 null = -1;
         quint64 seen = 0;         // values added
         bool textsRepeat = true;  // texts are looked up in `texts`
+        Cells cells;
         quint32 add(const QVariant& value);
         QVariant at(quint32 number) const;
         QString pooled(quint32 k) const;
     };
     QList<Column> columns_;
     std::vector<Values> columnValues_;  // one per column
-    QList<quint32> cells_;              // row after row, one value number per column
     int rows_ = 0;
     int current_ = 0;
 };

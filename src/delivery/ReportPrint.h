@@ -2,11 +2,14 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "delivery/PrintChoice.h"
 
 namespace ostrivan::engine {
 class Report;
+struct Document;
+struct Page;
 }
 
 namespace ostrivan::delivery {
@@ -35,5 +38,12 @@ struct PrintProgress {
 // `choice` (from a preview's print dialog) names another printer, a range of pages and copies.
 void printReport(engine::Report& report, const QString& jobTitle, const PrintChoice& choice = {},
                  const PrintProgress& progress = {});
+
+// A preview's pages (`count` of them, read one at a time; `frame` holds their set-up, fonts,
+// pictures and groups) saved as the file `path` names by its suffix, as a print to that file
+// writes it: a PDF, or with ".xlsx" or ".csv" a spreadsheet whose columns follow `layout`'s
+// controls. The file takes the place of one already there only once complete.
+void savePages(const QString& path, const engine::Report& layout, const engine::Document& frame, int count,
+               const std::function<std::shared_ptr<const engine::Page>(int index)>& pageAt, const QString& title);
 
 }  // namespace ostrivan::delivery

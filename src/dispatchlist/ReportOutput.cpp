@@ -113,6 +113,11 @@ void previewReport(engine::Report& report, const QString& title,
                      [stored, pages](QPainter& painter, int index) { pages->paint(*stored->store.page(index), painter); },
                      [stored](int index) { return stored->store.page(index); }});
     building.reset();
+    // Saved as the pages shown, the same file a print to it writes.
+    window.setSaveHandler([stored, &report, jobTitle](const QString& path) {
+        delivery::savePages(path, report, stored->frame, stored->pageCount(),
+                            [stored](int index) { return stored->store.page(index); }, jobTitle);
+    });
     if (onPreviewOpen) QTimer::singleShot(0, &window, [&window, &onPreviewOpen] { onPreviewOpen(window); });
     if (CallTrace* trace = CallTrace::current()) trace->setDestination(QStringLiteral("预览窗口"));
     const TracePhase phase("preview");

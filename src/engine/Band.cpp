@@ -65,6 +65,8 @@ QString bandKindName(BandKind kind) {
             return QStringLiteral("subDetail");
         case BandKind::Crosstab:
             return QStringLiteral("crosstab");
+        case BandKind::SubReport:
+            return QStringLiteral("subReport");
         case BandKind::Summary:
             return QStringLiteral("summary");
         case BandKind::PageFooter:

@@ -17,7 +17,7 @@ namespace ostrivan::engine {
 
 class Report;
 
-enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail, Summary, PageFooter, GroupFooter, Crosstab };
+enum class BandKind { PageHeader, Title, Detail, Child, GroupHeader, SubDetail, Summary, PageFooter, GroupFooter, Crosstab, SubReport };
 
 // When a sub-detail runs: after every master row, or once after the last one.
 enum class SubDetailRuns { EveryRow, AfterLastRow };
@@ -83,6 +83,10 @@ public:
     bool keepTogether = false;
     // Crosstab: its rows, columns and figures (its data set is `dataSetName`, else the master's).
     std::shared_ptr<const CrosstabSpec> crosstab;
+    // Subreport: the layout it prints after each master row, over the rows of its own master data
+    // set whose fields (first) equal this report's master fields (second).
+    std::shared_ptr<Report> subreport;
+    std::vector<std::pair<QString, QString>> linkFields;
     // Group footer: the group header whose group it closes.
     void setGroupBand(Band* header) { group_ = header; }
     Band* groupBand() const { return group_; }

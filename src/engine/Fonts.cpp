@@ -6,6 +6,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <new>
+
 #include "app/Application.h"
 #include "app/Error.h"
 
@@ -96,7 +99,7 @@ TextWidths::TextWidths(const QFont& font, const QPaintDevice* device)
 }
 
 double TextWidths::advance(const QString& text) {
-    if (!additive_) return metrics_.horizontalAdvance(text);
+    if (!additive_) return shapedWidth(metrics_.horizontalAdvance(text), text);
     double width = 0;
     for (const QChar c : text) {
         auto known = advances_.find(c.unicode());
@@ -107,9 +110,10 @@ double TextWidths::advance(const QString& text) {
                                (script == QChar::Script_Common || script == QChar::Script_Latin ||
                                 script == QChar::Script_Han) &&
                                face_.supportsCharacter(c);
-            known = advances_.emplace(c.unicode(), plain ? metrics_.horizontalAdvance(c) : -1).first;
+            const double advance = plain ? shapedWidth(metrics_.horizontalAdvance(c), QString(c)) : -1;
+            known = advances_.emplace(c.unicode(), advance).first;
         }
-        if (known->second < 0) return metrics_.horizontalAdvance(text);
+        if (known->second < 0) return shapedWidth(metrics_.horizontalAdvance(text), text);
         width += known->second;
     }
     return width;
@@ -117,6 +121,19 @@ double TextWidths::advance(const QString& text) {
 
 QString resolvedFamily(const FontSpec& layoutFont) {
     return QFontInfo(reportFont(layoutFont)).family();
+}
+
+qsizetype visibleCharacterCount(const QString& text) {
+    // A character beyond the BMP counts once, at its high surrogate.
+    return std::count_if(text.begin(), text.end(), [](QChar c) {
+        return !c.isSpace() && !c.isLowSurrogate() && !c.isMark() && c.category() != QChar::Other_Control &&
+               c.category() != QChar::Other_Format;
+    });
+}
+
+double shapedWidth(double width, const QString& text) {
+    if (width <= 0 && visibleCharacterCount(text) > 0) throw std::bad_alloc();
+    return width;
 }
 
 }  // namespace ostrivan::engine

@@ -41,6 +41,7 @@ QString resolvedFamily(const FontSpec& layoutFont);
 class TextWidths {
 public:
     TextWidths(const QFont& font, const QPaintDevice* device);
+    // Throws std::bad_alloc when the shaper found no memory for text that shows (shapedWidth).
     double advance(const QString& text);
     const QFontMetricsF& metrics() const { return metrics_; }
     double ascent() const { return ascent_; }
@@ -55,5 +56,13 @@ private:
     // Negative: the character needs shaping. (Not QHash: app/QtKeyHash.h.)
     std::unordered_map<char16_t, double> advances_;
 };
+
+// How many characters of text show: not spaces, controls, format characters or marks.
+qsizetype visibleCharacterCount(const QString& text);
+
+// `width`, as Qt measured `text`: Qt shapes through HarfBuzz, which gives nothing when it finds no
+// memory, and Qt says nothing; text that shows and measures 0 did not get its memory, and is
+// std::bad_alloc here (else it would be laid out as if it took no room).
+double shapedWidth(double width, const QString& text);
 
 }  // namespace ostrivan::engine

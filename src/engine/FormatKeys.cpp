@@ -88,7 +88,8 @@ const FormatKey kFormatKeys[] = {
 
     {P::Band, "name", K::Text, 1, kAll, true, "", "", "带名"},
     {P::Band, "kind", K::Choice, 1, kAll, true, "",
-     "pageHeader|title|detail|child|groupHeader|subDetail|summary|pageFooter|groupFooter|crosstab", "带的类型"},
+     "pageHeader|title|detail|child|groupHeader|subDetail|summary|pageFooter|groupFooter|crosstab|subReport",
+     "带的类型"},
     {P::Band, "height", K::Integer, 1, kAll, true, "", "", "高度(0.1 毫米)"},
     {P::Band, "frame", K::Frame, 1, kAll, false, "", "", "带的边框"},
     {P::Band, "font", K::Object, 1, kAll, false, "", "", "带的字体(其控件的默认字体)"},
@@ -110,7 +111,8 @@ const FormatKey kFormatKeys[] = {
     {P::Band, "repeatOnNewPage", K::Boolean, 2, kindBit(B::GroupHeader), false, "false", "",
      "分组跨页时在新页上再打印组头"},
     {P::Band, "keepTogether", K::Boolean, 2,
-     kindBit(B::GroupHeader) | kindBit(B::Detail) | kindBit(B::SubDetail) | kindBit(B::Child), false, "false",
+     kindBit(B::GroupHeader) | kindBit(B::Detail) | kindBit(B::SubDetail) | kindBit(B::Child) | kindBit(B::SubReport),
+     false, "false",
      "", "整组(或整个带)放不下时移到下一页"},
     {P::Band, "background", K::Color, 2, kAll, false, "", "", "带的底色"},
     {P::Band, "styles", K::List, 2, kAll, false, "[]", "", "条件底色:条件为真时带的底色"},
@@ -119,6 +121,10 @@ const FormatKey kFormatKeys[] = {
     {P::Band, "cells", K::List, 2, kindBit(B::Crosstab), true, "", "", "交叉表每格里的数(1 到 8 个,每个一行)"},
     {P::Band, "totals", K::Boolean, 2, kindBit(B::Crosstab), false, "true", "", "交叉表的行合计、列合计与总计"},
     {P::Band, "totalTitle", K::Text, 2, kindBit(B::Crosstab), false, "合计", "", "交叉表合计的标题"},
+    {P::Band, "layout", K::Object, 2, kindBit(B::SubReport), false, "", "", "子报表的布局(report 与 bands)"},
+    {P::Band, "file", K::Text, 2, kindBit(B::SubReport), false, "", "",
+     "子报表的布局文件(布局所在文件夹下的相对路径)"},
+    {P::Band, "linkFields", K::List, 2, kindBit(B::SubReport), false, "[]", "", "子报表的行与主行相连的字段"},
 
     {P::Condition, "field", K::Name, 1, kAll, false, "", "", "比较的字段(“数据集.字段”或“字段”)"},
     {P::Condition, "parameter", K::Name, 1, kAll, false, "", "", "比较的参数"},
@@ -195,13 +201,16 @@ const FormatKey kFormatKeys[] = {
     {P::CrosstabCell, "field", K::Name, 2, kAll, false, "", "", "求数的字段(count 不给时数行)"},
     {P::CrosstabCell, "mask", K::Text, 2, kAll, false, "", "", "数的格式(如 #,##0.00)"},
     {P::CrosstabCell, "title", K::Text, 2, kAll, false, "", "", "数的标题(rows 有 titleWidth 时显示)"},
+
+    {P::LinkField, "field", K::Name, 2, kAll, true, "", "", "子报表主数据集的字段"},
+    {P::LinkField, "masterField", K::Name, 2, kAll, true, "", "", "所在报表主行的字段"},
 };
 
 // Control kinds as messages list them: the text kinds first, in the order the docs give them.
 constexpr C kControlOrder[] = {C::TQRLabel, C::TQRDBText, C::TQRText,   C::TQRRichText,
                                C::TQRShape, C::TQRImage,  C::TQRBarcode};
 constexpr B kBandOrder[] = {B::PageHeader, B::Title,   B::Detail,     B::Child,      B::GroupHeader,
-                            B::SubDetail,  B::Summary, B::PageFooter, B::GroupFooter, B::Crosstab};
+                            B::SubDetail,  B::Summary, B::PageFooter, B::GroupFooter, B::Crosstab, B::SubReport};
 
 // "A", "A 或 B", "A、B 或 C".
 QString either(const QStringList& names) {
@@ -295,6 +304,8 @@ QString keyPlaceName(KeyPlace place) {
             return QStringLiteral("交叉表的行与列(bands[i].rows、bands[i].columns)");
         case P::CrosstabCell:
             return QStringLiteral("交叉表的数(bands[i].cells[k])");
+        case P::LinkField:
+            return QStringLiteral("子报表的连接字段(bands[i].linkFields[k])");
     }
     return {};
 }

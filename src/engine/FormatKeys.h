@@ -32,6 +32,7 @@ enum class KeyPlace : quint8 {
     BandStyle,  // a band's styles[i]
     CrosstabAxis,  // a crosstab band's rows and columns
     CrosstabCell,  // a crosstab band's cells[i]
+    LinkField,     // a subreport band's linkFields[i]
 };
 
 // What a key's value is, as the reader takes it and a property editor offers it.

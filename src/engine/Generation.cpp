@@ -5,6 +5,7 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <optional>
@@ -109,6 +110,7 @@ private:
     struct FlexBand {
         int height = 0;
         std::vector<FlexControl> controls;
+        std::vector<Item> items;  // laid out already (a subreport's), in band coordinates
     };
     // The part of a band placed on this page: items laid out at band coordinates [top, bottom)
     // are moved by dy onto the page and cut to the part.
@@ -139,6 +141,11 @@ private:
     void placeCrosstabLine(const Band& band, int font, const std::vector<CrosstabBox>& boxes, int lines);
     bool flexible(const Band& band) const;
     void placeFlexible(Band& band, int keepWith);
+    void placeLaid(Band& band, FlexBand laid, int keepWith);
+    // A subreport: its layout over its rows linked to this master row, laid out by a generation
+    // of its own on a page as wide as the band and placed as a band of that height.
+    void printSubreport(Band& band, int keepWith);
+    void takeItems(const Generation& inner, const Document& from, FlexBand& laid);
     FlexBand layOutFlexible(Band& band);
     int cutPoint(const FlexBand& laid, int from, int limit) const;
     void emitSlice(Band& band, const FlexBand& laid, int from, int to);
@@ -213,9 +220,12 @@ private:
     bool cellUsed_ = false;                   // across: the current cell has a row
     float dx_ = 0;                            // the current column's offset from the left margin
     std::vector<PendingCount> pendingCounts_;
-    QHash<QByteArray, int> fieldPictures_;  // pictures from fields, by their bytes or path
+    // Pictures from fields, by control (each keeps its box's size) and their bytes or path.
+    QHash<std::pair<const Control*, QByteArray>, int> fieldPictures_;
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const GenerateOptions& options_;
+    const QPaintDevice& device_;
+    std::unordered_map<const Band*, std::vector<QStringList>> subKeys_;  // a subreport's rows' link values
     bool countKnown_ = false;
     bool streaming_ = false;  // each page goes to onPagesDone as it ends
     size_t handedOut_ = 0;    // pages given to onPagesDone so far
@@ -235,7 +245,7 @@ private:
 
 Generation::Generation(Report& report, const QPaintDevice& device, const GenerateOptions& options, int pageCount,
                        bool countKnown)
-    : report_(report), values_(report), options_(options), countKnown_(countKnown),
+    : report_(report), values_(report), options_(options), device_(device), countKnown_(countKnown),
       measurer_(report, device, doc_.fonts) {
     values_.setPageCount(pageCount);
 }
@@ -469,6 +479,8 @@ void Generation::detailPass() {
         if (band->kind() == BandKind::SubDetail && band->runs == SubDetailRuns::EveryRow &&
             (band->masterName.isEmpty() || band->masterName == report_.name()))
             runSubDetail(*band);
+    for (const auto& band : report_.bands())
+        if (band->kind() == BandKind::SubReport) printBand(*band);
 }
 
 // Once, after the last master row's pass: the sub-details that run only there, then the summary.
@@ -675,6 +687,8 @@ void Generation::printBand(Band& band, int depth, int keepWith) {
         }
         if (print && band.kind() == BandKind::Crosstab) {
             printCrosstab(band);
+        } else if (print && band.kind() == BandKind::SubReport) {
+            printSubreport(band, keepWith);
         } else if (print) {
             if (flexible(band)) {
                 placeFlexible(band, keepWith);
@@ -925,6 +939,95 @@ void Generation::placeCrosstabLine(const Band& band, int font, const std::vector
     y_ = top + height;
 }
 
+void Generation::printSubreport(Band& band, int keepWith) {
+    Report& sub = *band.subreport;
+    for (const auto& [name, rows] : report_.dataSets()) sub.setDataSet(name, rows);
+    sub.parameters = report_.parameters;
+    // As wide as the band, long enough for any rows: the page breaks are this report's.
+    sub.page.paperWidth = bandWidth(band);
+    sub.page.paperLength = 1 << 28;
+    sub.page.topMargin = sub.page.bottomMargin = sub.page.leftMargin = sub.page.rightMargin = 0;
+    GenerateOptions options;
+    QStringList wanted;
+    if (!band.linkFields.empty()) {
+        data::DataSet* rows = sub.dataSet(sub.masterDataSetName);
+        if (!rows)
+            throw Error(QStringLiteral("报表 %1 的子报表带 %2 的数据集 %3 没有连接到数据")
+                            .arg(bounded(report_.name()), bounded(band.name()), bounded(sub.masterDataSetName)));
+        for (const auto& [field, masterField] : band.linkFields) {
+            const int index = master_ ? master_->fieldIndex(masterField) : -1;
+            if (index < 0)
+                throw Error(QStringLiteral("报表 %1 的子报表带 %2 连接的字段 %3 不在主数据集中")
+                                .arg(bounded(report_.name()), bounded(band.name()), bounded(masterField)));
+            wanted << (row_ < 0 ? QString() : fieldText(master_, index, {}));
+        }
+        // The link values of the subreport's rows, read once.
+        auto [it, fresh] = subKeys_.try_emplace(&band);
+        if (fresh) {
+            std::vector<int> fields;
+            for (const auto& [field, masterField] : band.linkFields) {
+                fields.push_back(rows->fieldIndex(field));
+                if (fields.back() < 0)
+                    throw Error(QStringLiteral("报表 %1 的子报表带 %2 连接的字段 %3 不在数据集 %4 中")
+                                    .arg(bounded(report_.name()), bounded(band.name()), bounded(field),
+                                         bounded(sub.masterDataSetName)));
+            }
+            for (rows->first(); !rows->eof(); rows->next()) {
+                QStringList keys;
+                for (int f : fields) keys << fieldText(rows, f, {});
+                it->second.push_back(keys);
+            }
+            rows->first();
+        }
+        const std::vector<QStringList>& keys = it->second;
+        // An empty value links to nothing, as a linked sub-detail's does.
+        const bool none = wanted.contains(QString());
+        options.masterRowFilter = [&keys, &wanted, none](int row) {
+            return !none && size_t(row) < keys.size() && keys[size_t(row)] == wanted;
+        };
+    }
+    Generation inner(sub, device_, options);
+    Document made;
+    try {
+        made = inner.run();
+    } catch (const GenerationError& e) {
+        throw Error(e);  // the pages that count are this report's
+    }
+    if (made.pages.empty()) return;
+    FlexBand laid;
+    laid.height = std::max(inner.y_, inner.sectionBottom_);
+    takeItems(inner, made, laid);
+    placeLaid(band, std::move(laid), keepWith);
+}
+
+// The items of a subreport's page into this Document: its fonts, pictures, codes and colours
+// found or added here, its texts moved to this page's left margin.
+void Generation::takeItems(const Generation& inner, const Document& from, FlexBand& laid) {
+    std::vector<int> fonts;
+    for (int i = 0; i < from.fonts.size(); ++i) fonts.push_back(measurer_.fontId(inner.measurer_.fontSpec(i)));
+    const int pictures = int(doc_.pictures.size()), symbols = int(doc_.symbols.size());
+    doc_.pictures.insert(doc_.pictures.end(), from.pictures.begin(), from.pictures.end());
+    doc_.symbols.insert(doc_.symbols.end(), from.symbols.begin(), from.symbols.end());
+    std::unordered_map<const TextRun*, std::shared_ptr<const TextRun>> runs;
+    for (Item item : from.pages.front().items) {
+        item.x += float(report_.page.leftMargin);
+        if (item.kind == ItemKind::Picture) item.picture += pictures;
+        if (item.kind == ItemKind::Symbol) item.picture += symbols;
+        if (item.kind == ItemKind::Fill && !item.black && item.picture >= 0)
+            item.picture = doc_.colorIndex(from.colors[size_t(item.picture)]);
+        if (item.kind == ItemKind::Text && item.text && fonts[size_t(item.text->font)] != item.text->font) {
+            std::shared_ptr<const TextRun>& run = runs[item.text.get()];
+            if (!run) {
+                auto copy = std::make_shared<TextRun>(*item.text);
+                copy->font = fonts[size_t(item.text->font)];
+                run = std::move(copy);
+            }
+            item.text = run;
+        }
+        laid.items.push_back(std::move(item));
+    }
+}
+
 int Generation::bodyBottom() const {
     return report_.page.paperLength - report_.page.bottomMargin - (footers_.empty() ? 0 : footerHeight());
 }
@@ -940,7 +1043,10 @@ bool Generation::flexible(const Band& band) const {
 // A band laid out at the height its texts take: placed whole where it fits, else moved to the
 // next page, or continued there at a line boundary.
 void Generation::placeFlexible(Band& band, int keepWith) {
-    FlexBand laid = layOutFlexible(band);
+    placeLaid(band, layOutFlexible(band), keepWith);
+}
+
+void Generation::placeLaid(Band& band, FlexBand laid, int keepWith) {
     const BandKind kind = band.kind();
     if (kind == BandKind::PageHeader || kind == BandKind::PageFooter) {
         emitSlice(band, laid, 0, laid.height);
@@ -958,13 +1064,14 @@ void Generation::placeFlexible(Band& band, int keepWith) {
         // A grown row continues on the next page unless it asks to be kept whole; a band taller
         // than a page always does.
         const bool splits = laid.height > fresh ||
-                            ((kind == BandKind::Detail || kind == BandKind::SubDetail || kind == BandKind::Child) &&
+                            ((kind == BandKind::Detail || kind == BandKind::SubDetail || kind == BandKind::Child ||
+                              kind == BandKind::SubReport) &&
                              !band.keepTogether && laid.height > band.height);
         if (!splits && y_ > (section_ ? sectionTop_ : pageTop_)) moveOn(band);
     }
     if (kind == BandKind::Detail) values_.rowOnPage();
     // What it shows may depend on the page it lands on and on its row counted there.
-    if (pageDependent_.count(&band) && (doc_.pageCount() != page || kind == BandKind::Detail))
+    if (!laid.controls.empty() && pageDependent_.count(&band) && (doc_.pageCount() != page || kind == BandKind::Detail))
         laid = layOutFlexible(band);
     int from = 0;
     while (true) {
@@ -1060,15 +1167,17 @@ int Generation::cutPoint(const FlexBand& laid, int from, int limit) const {
     float cut = float(limit);
     for (int pass = 0; pass < 1000; ++pass) {
         float lowered = cut;
-        for (const FlexControl& fc : laid.controls) {
-            if (!fc.shown || !fc.placed.run) continue;
-            const float ascent = measurer_.ascent(fc.placed.run->font);
-            const float height = measurer_.lineHeight(fc.placed.run->font);
-            for (const TextLine& line : fc.placed.run->lines) {
-                const float top = fc.placed.y + line.baseline - ascent;
+        auto lower = [&](float boxTop, const TextRun& run) {
+            const float ascent = measurer_.ascent(run.font), height = measurer_.lineHeight(run.font);
+            for (const TextLine& line : run.lines) {
+                const float top = boxTop + line.baseline - ascent;
                 if (top < cut - 0.01f && top + height > cut + 0.01f) lowered = std::min(lowered, top);
             }
-        }
+        };
+        for (const FlexControl& fc : laid.controls)
+            if (fc.shown && fc.placed.run) lower(fc.placed.y, *fc.placed.run);
+        for (const Item& item : laid.items)
+            if (item.kind == ItemKind::Text && item.text) lower(item.y, *item.text);
         if (lowered == cut || lowered <= float(from)) return int(std::floor(lowered));
         cut = lowered;
     }
@@ -1090,6 +1199,7 @@ void Generation::emitSlice(Band& band, const FlexBand& laid, int from, int to) {
     else if (coversPainted(QRectF(left, top, width, height)))
         add({ItemKind::Fill, false, left, 0, width, float(laid.height), -1, {}, band.name()});
     for (const FlexControl& fc : laid.controls) emitFlexControl(fc);
+    for (const Item& item : laid.items) add(item);
     const float h = float(laid.height);
     if (band.frame & FrameTop) add({ItemKind::Fill, true, left, 0, width, kFrameWidth, -1, {}, band.name()});
     if (band.frame & FrameBottom)
@@ -1468,7 +1578,7 @@ int Generation::fieldPicture(const PreparedControl& prepared) {
     const bool byPath = !control.pictureFolder.isEmpty();
     const QByteArray key = byPath ? value.toString().trimmed().toUtf8() : value.toByteArray();
     if (key.isEmpty()) return -1;
-    const auto known = fieldPictures_.constFind(key);
+    const auto known = fieldPictures_.constFind({&control, key});
     if (known != fieldPictures_.constEnd()) return *known;
     QString why;
     QImage image;
@@ -1482,9 +1592,20 @@ int Generation::fieldPicture(const PreparedControl& prepared) {
         throw Error(QStringLiteral("报表 %1 的图片控件 %2 不能显示%3字段 %4 的图片:%5")
                         .arg(bounded(report_.name()), bounded(control.name()), row, bounded(control.field), why));
     }
+    // Kept at what its box prints at 300 dpi, not at the camera's size: a print of many rows holds
+    // every row's picture until its file is written.
+    const int mostW = std::max(1, int(std::ceil(control.width * 300 / 254.0)));
+    const int mostH = std::max(1, int(std::ceil(control.height * 300 / 254.0)));
+    if (image.width() > mostW || image.height() > mostH) {
+        if (control.fit == PictureFit::Stretch)
+            image = image.scaled(std::min(image.width(), mostW), std::min(image.height(), mostH), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+        else
+            image = image.scaled(mostW, mostH, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     const int index = int(doc_.pictures.size());
     doc_.pictures.push_back(std::move(image));
-    fieldPictures_.insert(key, index);
+    fieldPictures_.insert({&control, key}, index);
     return index;
 }
 
@@ -1518,13 +1639,13 @@ void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float
     const QString text = measurer_.controlText(prepared, doc_.pageCount());
     if (prepared.symbol < 0 || text != prepared.symbolText) {
         QString why;
-        std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, &why);
+        const std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, doc_.symbolBars, &why);
         if (!symbol)
             throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
                             .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
         prepared.symbolText = text;
-        prepared.symbol = symbol->bars.empty() ? -1 : int(doc_.symbols.size());
-        if (!symbol->bars.empty()) doc_.symbols.push_back(std::move(*symbol));
+        prepared.symbol = symbol->count == 0 ? -1 : int(doc_.symbols.size());
+        if (symbol->count > 0) doc_.symbols.push_back(*symbol);
         if (prepared.symbol < 0) prepared.symbolText.clear();
     }
     const QString& name = control.name();

@@ -37,6 +37,7 @@ private:
     void readKindKeys(Control& c, const QJsonObject& o, const QString& path) const;
     void readBarcode(Control& c, const QJsonObject& o, const QString& path) const;
     void readGrowth(Control& c, const QJsonObject& o, const QString& path) const;
+    void readSubreport(Band& band, const QJsonObject& b, const QString& path) const;
     void readCrosstab(const Report& report, Band& band, const QJsonObject& b, const QString& path) const;
     PrintCondition condition(const QJsonValue& v, const QString& path) const;
     void readBandData(Report& report, Band& band, const QJsonObject& b, const QString& path) const;
@@ -71,7 +72,19 @@ private:
     int version_ = 1;
 };
 
+// Whether an expression reads the page's number or the page count.
+bool readsPageNumbers(const ExprNode& node) {
+    if (node.kind == ExprNode::SpecialValue && (node.special == Special::PageNumber || node.special == Special::PageCount))
+        return true;
+    for (const auto& arg : node.args)
+        if (arg && readsPageNumbers(*arg)) return true;
+    return false;
+}
+
 void LayoutReader::checked(Report& report, Expression& e, const QString& path, ValueType wanted) const {
+    // A subreport's lines go on the pages of the report around it, which has the page numbers.
+    if (source_.depth > 0 && e.root && readsPageNumbers(*e.root))
+        fail(path, QStringLiteral("不用于子报表:页码与页数属于所在的报表"));
     // Fields and parameters are known only when the data is bound; totals are the layout's own.
     ExpressionNames names;
     names.total = [&](const QString& name) {
@@ -141,9 +154,10 @@ void LayoutReader::readTotals(Report& report, const QJsonObject& r, const QStrin
         const QString over = json_.string(o, "over", at, false, QStringLiteral("report"));
         if (over == u"report")
             t.over = ReportTotal::WholeReport;
-        else if (over == u"page")
+        else if (over == u"page") {
             t.over = ReportTotal::EachPage;
-        else {
+            if (source_.depth > 0) fail(at + ".over", QStringLiteral("不能为 page:子报表的行在所在报表的页上"));
+        } else {
             t.over = ReportTotal::EachGroup;
             t.groupName = over;  // a group header band, found once the bands are read
         }
@@ -315,6 +329,46 @@ void LayoutReader::readCrosstab(const Report& report, Band& band, const QJsonObj
     band.crosstab = std::move(spec);
 }
 
+// A subreport band: the layout it prints, inline or from a file beside this one, and its link.
+void LayoutReader::readSubreport(Band& band, const QJsonObject& b, const QString& path) const {
+    if (band.kind() != BandKind::SubReport) return;
+    if (b.contains("controls"))
+        fail(path + ".controls", QStringLiteral("不用于 subReport 带(它打印 layout 或 file 给出的布局)"));
+    if (b.contains("layout") == b.contains("file")) fail(path, QStringLiteral("应有 layout 或 file 之一"));
+    // Deep enough for any report, and a file that names itself ends here.
+    if (source_.depth >= 7) fail(path, QStringLiteral("子报表套得太深(至多 8 层)"));
+    LayoutSource sub;
+    sub.kind = source_.kind;
+    sub.version = version_;
+    sub.depth = source_.depth + 1;
+    if (b.contains("layout")) {
+        sub.name = source_.name;
+        sub.jsonPath = path + ".layout";
+        sub.baseDir = source_.baseDir;
+        band.subreport = LayoutReader(sub).read(json_.object(b.value("layout"), sub.jsonPath), false);
+    } else {
+        QString why;
+        const QString file = pathInside(source_.baseDir, json_.name(b, "file", path), QStringLiteral("子报表路径"), &why);
+        if (file.isEmpty()) fail(path + ".file", why);
+        const std::optional<QByteArray> bytes = readPlainFile(file, &why, 16 * 1024 * 1024);
+        if (!bytes) fail(path + ".file", QStringLiteral("子报表文件“%1”无法读取:%2").arg(bounded(file), why));
+        sub.name = file;
+        sub.kind = QStringLiteral("报表布局");
+        sub.baseDir = QFileInfo(file).absolutePath();
+        band.subreport = LayoutReader(sub).read(JsonReader(sub.kind, sub.name).parse(*bytes), true);
+    }
+    const QString linksPath = path + ".linkFields";
+    const QJsonArray links = b.contains("linkFields") ? json_.array(b.value("linkFields"), linksPath) : QJsonArray();
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QString at = JsonReader::at(linksPath, i);
+        const QJsonObject o = json_.object(links[i], at);
+        allowOnly(o, at, KeyPlace::LinkField);
+        band.linkFields.emplace_back(json_.name(o, "field", at), json_.name(o, "masterField", at));
+    }
+    if (!band.linkFields.empty() && band.subreport->masterDataSetName.isEmpty())
+        fail(linksPath, QStringLiteral("需要子报表的主数据集(它的 report.dataSet)"));
+}
+
 // How a control's box follows its text and its band.
 void LayoutReader::readGrowth(Control& c, const QJsonObject& o, const QString& path) const {
     for (const char* key : {"canGrow", "canShrink"}) {
@@ -355,12 +409,15 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
             c.textParts = parseTextTemplate(text, &error);
             if (!error.isEmpty()) fail(path + ".text", error);
             if (c.kind() == ControlKind::TQRBarcode) readBarcode(c, o, path);
-            for (TextPart& part : c.textParts)
+            for (TextPart& part : c.textParts) {
+                if (source_.depth > 0 && (part.kind == TextPart::PageNumber || part.kind == TextPart::PageCount))
+                    fail(path + ".text", QStringLiteral("里的页码不用于子报表:页码与页数属于所在的报表"));
                 if (part.kind == TextPart::Computed) {
                     requireVersion2(path + ".text", QStringLiteral("里的表达式“{=…}”"));
                     checked(c.band().report(), *part.expression, path + ".text", ValueType::Any);
                     c.band().report().expressions.push_back({part.expression, &c.band(), path + ".text"});
                 }
+            }
             break;
         }
         case ControlKind::TQRImage: {
@@ -416,26 +473,35 @@ void LayoutReader::readBarcode(Control& c, const QJsonObject& o, const QString& 
         value += part.text;
     }
     QString why;
-    if (literal && !encodeBarcode(c.barcode, value, &why))
+    std::vector<SymbolBar> bars;
+    if (literal && !encodeBarcode(c.barcode, value, bars, &why))
         fail(path + ".text", QStringLiteral("“%1”不能编成条码:%2").arg(bounded(value), why));
 }
 
 void LayoutReader::readReport(Report& report, const QJsonObject& r, const QString& path) const {
     report.masterDataSetName = json_.string(r, "dataSet", path);
-    const QString paperPath = path + ".paper";
-    const QJsonObject paper = json_.object(r.value("paper"), paperPath);
-    allowOnly(paper, paperPath, KeyPlace::Paper);
-    report.page.paperWidth = json_.integer(paper, "width", paperPath, true, 0, 100, 20000);
-    report.page.paperLength = json_.integer(paper, "length", paperPath, true, 0, 100, 20000);
-    const QString marginsPath = path + ".margins";
-    const QJsonObject margins = json_.object(r.value("margins"), marginsPath);
-    allowOnly(margins, marginsPath, KeyPlace::Margins);
-    report.page.topMargin = json_.integer(margins, "top", marginsPath, true);
-    report.page.bottomMargin = json_.integer(margins, "bottom", marginsPath, true);
-    report.page.leftMargin = json_.integer(margins, "left", marginsPath, true);
-    report.page.rightMargin = json_.integer(margins, "right", marginsPath, true);
-    if (report.page.printableWidth() <= 0 || report.page.printableHeight() <= 0)
-        fail(marginsPath, QStringLiteral("使可打印区域为空"));
+    // A subreport is as wide as the band it prints in and as long as its rows take.
+    if (source_.depth > 0) {
+        for (const char* key : {"paper", "margins"})
+            if (r.contains(key))
+                fail(JsonReader::at(path, key), QStringLiteral("不用于子报表(它和所在的带一样宽,按行的多少变长)"));
+        report.page.paperWidth = report.page.paperLength = 20000;
+    } else {
+        const QString paperPath = path + ".paper";
+        const QJsonObject paper = json_.object(r.value("paper"), paperPath);
+        allowOnly(paper, paperPath, KeyPlace::Paper);
+        report.page.paperWidth = json_.integer(paper, "width", paperPath, true, 0, 100, 20000);
+        report.page.paperLength = json_.integer(paper, "length", paperPath, true, 0, 100, 20000);
+        const QString marginsPath = path + ".margins";
+        const QJsonObject margins = json_.object(r.value("margins"), marginsPath);
+        allowOnly(margins, marginsPath, KeyPlace::Margins);
+        report.page.topMargin = json_.integer(margins, "top", marginsPath, true);
+        report.page.bottomMargin = json_.integer(margins, "bottom", marginsPath, true);
+        report.page.leftMargin = json_.integer(margins, "left", marginsPath, true);
+        report.page.rightMargin = json_.integer(margins, "right", marginsPath, true);
+        if (report.page.printableWidth() <= 0 || report.page.printableHeight() <= 0)
+            fail(marginsPath, QStringLiteral("使可打印区域为空"));
+    }
     // Version 1 prints one column only, as it always did.
     const int most = version_ >= 2 ? 20 : 1;
     report.page.columns = json_.integer(r, "columns", path, false, 1, 1, most);
@@ -473,11 +539,14 @@ void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString&
     const QString name = json_.string(b, "name", path, true);
     if (name.isEmpty() || report.band(name)) fail(path + ".name", QStringLiteral("为空或重复"));
     static const QStringList kinds{"pageHeader", "title",   "detail",     "child",      "groupHeader",
-                                   "subDetail",  "summary", "pageFooter", "groupFooter", "crosstab"};
+                                   "subDetail",  "summary", "pageFooter", "groupFooter", "crosstab", "subReport"};
     const QString kindName = json_.string(b, "kind", path, true);
     if (!kinds.contains(kindName)) fail(path + ".kind", QStringLiteral("的带类型“%1”未知").arg(kindName));
     if (kindName == u"groupFooter") requireVersion2(path + ".kind", QStringLiteral("的 groupFooter 带"));
     if (kindName == u"crosstab") requireVersion2(path + ".kind", QStringLiteral("的 crosstab 带"));
+    if (kindName == u"subReport") requireVersion2(path + ".kind", QStringLiteral("的 subReport 带"));
+    if (source_.depth > 0 && (kindName == u"pageHeader" || kindName == u"pageFooter"))
+        fail(path + ".kind", QStringLiteral("的 %1 带不用于子报表(页眉页脚是所在报表的)").arg(kindName));
     Band& band = report.addBand(name, BandKind(kinds.indexOf(kindName)));
     band.height = json_.integer(b, "height", path, true, 0, 0, 20000);
     band.frame = frame(b.value("frame"), path + ".frame");
@@ -485,6 +554,7 @@ void LayoutReader::readBand(Report& report, const QJsonObject& b, const QString&
     readBandData(report, band, b, path);
     readBandShades(report, band, b, path);
     readCrosstab(report, band, b, path);
+    readSubreport(band, b, path);
     if (!b.contains("controls")) return;
     const QJsonArray controls = json_.array(b.value("controls"), path + ".controls");
     for (qsizetype j = 0; j < controls.size(); ++j) {
@@ -672,7 +742,7 @@ std::unique_ptr<Report> LayoutReader::read(const QJsonObject& root, bool wholeDo
     for (qsizetype i = 0; i < bands.size(); ++i)
         linkBand(*report, *report->bands()[size_t(i)], bands[i].toObject(), JsonReader::at(bandsPath, i));
     checkBands(*report, bandsPath);
-    checkColumns(*report, bandsPath);
+    if (source_.depth == 0) checkColumns(*report, bandsPath);
     for (size_t i = 0; i < report->totals.size(); ++i) {
         ReportTotal& t = report->totals[i];
         if (t.over != ReportTotal::EachGroup) continue;

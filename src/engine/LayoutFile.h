@@ -19,6 +19,7 @@ struct LayoutSource {
     QString kind = QStringLiteral("报表布局");  // what the document is, in error texts
     QStringList otherKeys;                // keys of the layout object that the caller reads itself
     int version = 1;                      // the format's version when the object does not say
+    int depth = 0;                        // a subreport's nesting (0: the report itself)
 };
 
 // Builds a report from a layout object (docs/layout-format.md): `report` and `bands`, and

@@ -150,10 +150,12 @@ void PageStore::add(Page&& page) {
             sharedBytes_ += runBytes(*item.text);
         }
     }
-    // Runs no page holds any more cannot come again under their address.
-    if (seen_.size() > 4 * (shared_.size() + 1024)) {
+    // Runs no page holds any more cannot come again under their address; looked for once the
+    // map has doubled, as the pages kept as they are hold many alive.
+    if (seen_.size() > 2 * seenAfterPrune_ + 4096) {
         for (auto it = seen_.begin(); it != seen_.end();)
             it = it->second.run.expired() ? seen_.erase(it) : std::next(it);
+        seenAfterPrune_ = seen_.size();
     }
     Entry entry;
     entry.bytes = estimate(page);

@@ -82,6 +82,7 @@ private:
         int shared = -1;
     };
     std::unordered_map<const TextRun*, Seen> seen_;
+    size_t seenAfterPrune_ = 0;
     std::vector<std::shared_ptr<const TextRun>> shared_;
     size_t sharedBytes_ = 0;
     // The pages read back last, most recent first.

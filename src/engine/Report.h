@@ -67,6 +67,7 @@ public:
     // Binds a data-set name the layout uses ("ADOQuery3") to real rows; nullptr unbinds.
     void setDataSet(const QString& name, data::DataSet* dataSet);
     data::DataSet* dataSet(const QString& name) const;
+    const std::unordered_map<QString, data::DataSet*, QtKeyHash>& dataSets() const { return dataSets_; }
 
 private:
     QString name_;

@@ -107,7 +107,8 @@ std::shared_ptr<const TextRun> TextMeasurer::measure(int font, const QString& te
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(boxWidth);
-            lines.push_back({paragraph.mid(line.textStart(), line.textLength()), line.naturalTextWidth()});
+            const QString part = paragraph.mid(line.textStart(), line.textLength());
+            lines.push_back({part, shapedWidth(line.naturalTextWidth(), part)});
         }
         layout.endLayout();
     }

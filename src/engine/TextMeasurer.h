@@ -85,8 +85,10 @@ public:
     // The fonts it measures in are appended to `fonts` (the Document's) as they are first used.
     TextMeasurer(const Report& report, const QPaintDevice& device, QList<QFont>& fonts);
 
-    // The index of a layout font in the Document's fonts, added on first use.
+    // The index of a layout font in the Document's fonts, added on first use; and the layout
+    // font of an index.
     int fontId(const FontSpec& layoutFont);
+    const FontSpec& fontSpec(int id) const { return fontSpecs_[size_t(id)]; }
 
     // The text a control shows on page `page` (1-based). With `pieces`, a text showing the page
     // count gives the texts around each {@PageCount} there.

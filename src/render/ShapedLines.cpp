@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <unordered_map>
 
 #include <QFontDatabase>
@@ -11,6 +12,7 @@
 #include <QTextLayout>
 
 #include "app/QtKeyHash.h"
+#include "engine/Fonts.h"
 
 namespace ostrivan::render {
 
@@ -111,7 +113,21 @@ QList<QGlyphRun> shapeLine(const QString& text, const QFont& font, QPaintDevice*
     l.setLineWidth(1e6);  // wider than any paper, so the line is never cut
     l.setPosition(QPointF(0, -l.ascent()));
     layout.endLayout();
-    return layout.glyphRuns();
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    // Qt shapes through HarfBuzz; when that finds no memory, Qt puts one missing glyph (0) in place
+    // of the whole piece of text and says nothing, and the page would come out without it. A face
+    // without the characters gives a missing glyph for each: fewer glyphs than the characters that
+    // show, all of them missing, is the shaper's failure. (A line mixing scripts whose one piece
+    // failed is not told from a line with a missing character.)
+    qsizetype glyphs = 0;
+    bool anyGlyph = false;
+    for (const QGlyphRun& run : runs)
+        for (const quint32 glyph : run.glyphIndexes()) {
+            ++glyphs;
+            anyGlyph = anyGlyph || glyph != 0;
+        }
+    if (!anyGlyph && glyphs < engine::visibleCharacterCount(text)) throw std::bad_alloc();
+    return runs;
 }
 
 }  // namespace

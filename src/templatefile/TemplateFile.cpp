@@ -98,7 +98,8 @@ private:
     }
     void readParameters(const QJsonObject& root, TemplateDefinition& t, int version) const;
     void readTables(const QJsonObject& root, TemplateDefinition& t) const;
-    void checkDataSets(const QJsonObject& layout, const TemplateDefinition& t) const;
+    void checkDataSets(const QJsonObject& layout, const TemplateDefinition& t,
+                       const QString& at = QStringLiteral("$.layout")) const;
     void checkText(const QJsonValue& text, const QString& path, const TemplateDefinition& t) const;
 
     engine::JsonReader json_;
@@ -228,7 +229,7 @@ void TemplateReader::readTables(const QJsonObject& root, TemplateDefinition& t) 
 }
 
 // Every data set the layout binds must be a table of the template.
-void TemplateReader::checkDataSets(const QJsonObject& layout, const TemplateDefinition& t) const {
+void TemplateReader::checkDataSets(const QJsonObject& layout, const TemplateDefinition& t, const QString& at) const {
     auto known = [&](const QString& name) {
         for (const TemplateTable& table : t.tables)
             if (table.name == name) return true;
@@ -238,12 +239,14 @@ void TemplateReader::checkDataSets(const QJsonObject& layout, const TemplateDefi
         if (v.isString() && !v.toString().isEmpty() && !known(v.toString()))
             fail(path, QStringLiteral("指向模板里没有的表“%1”").arg(v.toString()));
     };
-    require(layout.value("report").toObject().value("dataSet"), "$.layout.report.dataSet");
+    require(layout.value("report").toObject().value("dataSet"), at + ".report.dataSet");
     const QJsonArray bands = layout.value("bands").toArray();
     for (qsizetype i = 0; i < bands.size(); ++i) {
         const QJsonObject b = bands[i].toObject();
-        const QString path = QStringLiteral("$.layout.bands[%1]").arg(i);
+        const QString path = QStringLiteral("%1.bands[%2]").arg(at).arg(i);
         require(b.value("dataSet"), path + ".dataSet");
+        // An inline subreport reads the template's tables too.
+        if (b.value("layout").isObject()) checkDataSets(b.value("layout").toObject(), t, path + ".layout");
         const QJsonArray controls = b.value("controls").toArray();
         for (qsizetype j = 0; j < controls.size(); ++j) {
             const QString cpath = QStringLiteral("%1.controls[%2]").arg(path).arg(j);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QKeySequence>
@@ -24,6 +25,7 @@
 #include "windows/PreviewControls.h"
 #include "windows/PreviewPageView.h"
 #include "windows/PrintDialog.h"
+#include "windows/SaveFileDialog.h"
 #include "windows/ViewMemory.h"
 
 namespace ostrivan::windows {
@@ -32,13 +34,13 @@ namespace {
 
 // The toolbar, in order: a command by its action's name, a widget by "#name", "|" a separator.
 const char* const kToolbar[] = {
-    "print",      "|", "firstPage",  "previousPage", "#pageBox", "#pageLabel", "nextPage",
+    "print",      "saveAs", "|", "firstPage",  "previousPage", "#pageBox", "#pageLabel", "nextPage",
     "lastPage",   "|", "#zoomBox",   "zoomOut",      "zoomIn",   "|",          "continuous",
     "thumbnails", "|", "#searchBox", "findPrevious", "findNext", "|",          "close",
 };
 // The pop-up menu, in the same terms ("zoom": the zoom submenu).
 const char* const kMenu[] = {
-    "print",      "|",          "firstPage", "previousPage", "nextPage", "lastPage",     "|", "zoom",
+    "print",      "saveAs",     "|",          "firstPage", "previousPage", "nextPage", "lastPage",     "|", "zoom",
     "continuous", "thumbnails", "|",         "find",         "findNext", "findPrevious", "|", "close",
 };
 
@@ -65,6 +67,12 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
     printAction_->setShortcut(QKeySequence::Print);
     printAction_->setToolTip(QStringLiteral("打印 (Ctrl+P)"));
     connect(printAction_, &QAction::triggered, this, &PreviewWindow::triggerPrint);
+    saveAction_ = new QAction(QStringLiteral("另存为"), this);
+    saveAction_->setObjectName(QStringLiteral("saveAs"));
+    saveAction_->setShortcut(QKeySequence::Save);
+    saveAction_->setToolTip(QStringLiteral("另存为 PDF、Excel 或 CSV 文件 (Ctrl+S)"));
+    saveAction_->setEnabled(false);
+    connect(saveAction_, &QAction::triggered, this, &PreviewWindow::triggerSaveAs);
     closeAction_ = new QAction(QStringLiteral("关闭"), this);
     closeAction_->setObjectName(QStringLiteral("close"));
     // Ctrl+W on every desktop, whatever the platform's own close keys are.
@@ -74,7 +82,7 @@ PreviewWindow::PreviewWindow(const QString& title, QWidget* parent) : QWidget(pa
     closeAction_->setShortcuts(closeKeys);
     closeAction_->setToolTip(QStringLiteral("关闭 (Esc, Ctrl+W)"));
     connect(closeAction_, &QAction::triggered, this, &QWidget::close);
-    for (QAction* a : {printAction_, closeAction_}) {
+    for (QAction* a : {printAction_, saveAction_, closeAction_}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
@@ -130,6 +138,7 @@ PreviewWindow::~PreviewWindow() = default;
 
 QAction* PreviewWindow::action(const char* name) const {
     if (qstrcmp(name, "print") == 0) return printAction_;
+    if (qstrcmp(name, "saveAs") == 0) return saveAction_;
     if (qstrcmp(name, "close") == 0) return closeAction_;
     return controls_->action(name);
 }
@@ -139,6 +148,7 @@ void PreviewWindow::setPages(PreviewPages pages) {
         layingOut_ = false;
         status_->clear();
         printAction_->setEnabled(!printing_);
+        saveAction_->setEnabled(!printing_ && bool(saveHandler_));
     }
     pages_ = std::move(pages);
     view_->setPages(&pages_);
@@ -151,8 +161,9 @@ void PreviewWindow::setPages(PreviewPages pages) {
 void PreviewWindow::showLaidOut(int finishedPages, const QString& progress) {
     if (!layingOut_) {
         layingOut_ = true;
-        // A print now would start a generation inside this one.
+        // A print now would start a generation inside this one; a save would save part of the pages.
         printAction_->setEnabled(false);
+        saveAction_->setEnabled(false);
     }
     status_->setText(progress);
     if (finishedPages == pages_.pageCount) return;
@@ -302,6 +313,36 @@ void PreviewWindow::print(const delivery::PrintChoice& choice) {
     printing_ = false;
     printAction_->setEnabled(!layingOut_);
     view_->invalidate();
+}
+
+void PreviewWindow::setSaveHandler(std::function<void(const QString& path)> handler) {
+    saveHandler_ = std::move(handler);
+    saveAction_->setEnabled(bool(saveHandler_) && !layingOut_ && !printing_);
+}
+
+void PreviewWindow::triggerSaveAs() {
+    if (printing_ || layingOut_ || !saveHandler_) return;
+    const QString proposed = QDir::home().filePath(windowTitle().section(QStringLiteral(" - "), 0, 0) + QStringLiteral(".pdf"));
+    printing_ = true;  // no print or second save while the user chooses
+    const QString path = chooseSaveFile ? chooseSaveFile(proposed) : askSaveFile(this, proposed);
+    const bool go = !path.isEmpty() && confirmReplace(this, path);
+    printing_ = false;
+    if (!go) return;
+    printing_ = true;
+    printAction_->setEnabled(false);
+    saveAction_->setEnabled(false);
+    try {
+        const LibraryCodeScope library;
+        saveHandler_(path);
+        status_->setText(QStringLiteral("已存为 %1").arg(path));
+    } catch (const Error& e) {
+        showErrorMessage(e.message());
+    } catch (const std::exception& e) {
+        showErrorMessage(QString::fromLocal8Bit(e.what()));
+    }
+    printing_ = false;
+    printAction_->setEnabled(!layingOut_);
+    saveAction_->setEnabled(!layingOut_ && bool(saveHandler_));
 }
 
 void PreviewWindow::showContextMenu(const QPoint& globalPos) {

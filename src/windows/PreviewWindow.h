@@ -50,6 +50,13 @@ public:
     // raises is shown in an error message box and the window stays open; it may hand the window
     // new pages with setPages().
     void setPrintHandler(std::function<void(const delivery::PrintChoice&)> handler);
+    // Run by the save command (button, Ctrl+S) with the file chosen, its replacing confirmed: it
+    // writes the pages there (a PDF, XLSX or CSV file by the name's suffix). An error it raises
+    // is shown and the window stays open. Without one the command is hidden.
+    void setSaveHandler(std::function<void(const QString& path)> handler);
+    // Where the save command writes: given the proposed path, the file chosen ("" saves nothing).
+    // Unset, Qt's save dialog asks; tests choose the file through it.
+    std::function<QString(const QString& proposed)> chooseSaveFile;
 
     // While the report is still laid out: the first `finishedPages` of the pages setPages() gave
     // are finished and show, `progress` in the status line; the print command waits for the end.
@@ -93,6 +100,9 @@ public slots:
     void triggerPrint();
     // The print handler with `choice`, its error shown; ignored while a print runs.
     void print(const delivery::PrintChoice& choice);
+    // The save command: the file chosen, the question whether to replace one that is there, then
+    // the save handler; ignored while the pages are laid out or printed.
+    void triggerSaveAs();
 
 signals:
     void closed();
@@ -106,6 +116,7 @@ private:
 
     PreviewPages pages_;
     std::function<void(const delivery::PrintChoice&)> printHandler_;
+    std::function<void(const QString&)> saveHandler_;
     bool printing_ = false;
     bool layingOut_ = false;
     QToolBar* toolbar_ = nullptr;
@@ -115,6 +126,7 @@ private:
     PreviewControls* controls_ = nullptr;
     QLabel* status_ = nullptr;
     QAction* printAction_ = nullptr;
+    QAction* saveAction_ = nullptr;
     QAction* closeAction_ = nullptr;
 };
 

@@ -82,16 +82,20 @@ TEST_P(Query, FetchesEveryRowSoTheCountIsExact) {
 TEST_P(Query, ManyRowsReadBackEachAsItWas) {
     run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < CAST(? AS INTEGER))"
                        " SELECT CASE i % 3 WHEN 0 THEN '电工' WHEN 1 THEN '钳工' ELSE '' END AS team,"
-                       " CASE WHEN i % 7 = 0 THEN NULL ELSE '王' || i END AS name, i AS n FROM n ORDER BY i"),
+                       " CASE WHEN i % 7 = 0 THEN NULL ELSE '王' || i END AS name, i AS n,"
+                       " CAST((i % 4) * 1.25 AS NUMERIC(6,2)) AS hours FROM n ORDER BY i"),
         QStringLiteral("9999"));
     ASSERT_EQ(query.rowCount(), 10000);
     const QString teams[] = {QStringLiteral("电工"), QStringLiteral("钳工"), QString()};
+    // A few hours over many rows (kept once each), every row reading its own.
+    const QString hours[] = {QStringLiteral("0"), QStringLiteral("1.25"), QStringLiteral("2.5"), QStringLiteral("3.75")};
     int i = 0, wrong = 0;
     for (query.first(); !query.eof(); query.next(), ++i) {
         const QVariant name = query.fieldValue(query.fieldIndex(QStringLiteral("name")));
         const bool right = query.fieldAsString(QStringLiteral("team")) == teams[i % 3] &&
                            (i % 7 == 0 ? name.isNull() : name.toString() == QStringLiteral("王%1").arg(i)) &&
-                           query.fieldValue(query.fieldIndex(QStringLiteral("n"))).toLongLong() == i;
+                           query.fieldValue(query.fieldIndex(QStringLiteral("n"))).toLongLong() == i &&
+                           query.fieldAsString(QStringLiteral("hours")) == hours[i % 4];
         if (!right && ++wrong <= 3) ADD_FAILURE() << "row " << i << ": " << name.toString().toStdString();
     }
     EXPECT_EQ(i, 10000);

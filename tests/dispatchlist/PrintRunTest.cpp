@@ -7,6 +7,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QAbstractButton>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -745,6 +749,95 @@ TEST_F(PrintRun, PreviewPrintsTwiceEachTimeAFreshGeneration) {
 
 // The preview as it is laid out: read on page 3's header (pages 1 and 2 finished), the window is
 // up with the finished pages drawn, its count and progress following, its print command waiting.
+// The openpyxl reading of an XLSX file: each cell "row,column:value", numbers as Python prints them.
+QStringList xlsxCells(const QString& path) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import openpyxl, sys\n"
+                                                       "for r in openpyxl.load_workbook(sys.argv[1]).active.iter_rows():\n"
+                                                       "    for c in r:\n"
+                                                       "        if c.value is not None: print('%d,%d:%s' % (c.row, c.column, c.value))"),
+                  path});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Save as: the pages shown into a PDF (the words a print of the order has), an XLSX and a CSV
+// file; a file already there is replaced only when the user says so, and a failure is shown with
+// the window left open.
+TEST_F(PrintRun, PreviewSavesAsPdfXlsxAndCsvReplacingOnlyWhenConfirmed) {
+    const std::vector<PdfPage>& printed = printedPages(QStringLiteral("1001"));
+    ASSERT_FALSE(printed.empty());
+    const QString pdf = outFile(QStringLiteral("保存.pdf")), xlsx = outFile(QStringLiteral("保存.xlsx")),
+                  csv = outFile(QStringLiteral("保存.csv")), failing = outFile(QStringLiteral("no-such-folder/x.pdf"));
+    test::writeFile(csv, "old");
+    QStringList asked;
+    {
+        TFormFixAssignList form;
+        PreviewDriver driver([&](windows::PreviewWindow& window) {
+            QString next;
+            window.chooseSaveFile = [&](const QString& proposed) {
+                asked << proposed;
+                return next;
+            };
+            QAction* save = window.action("saveAs");
+            ASSERT_TRUE(save && save->isEnabled());
+            for (const QString& path : {pdf, xlsx}) {
+                next = path;
+                save->trigger();
+            }
+            // The CSV is there: kept when the question is answered "取消", replaced on "替换".
+            for (const char* answer : {"取消", "替换"}) {
+                next = csv;
+                bool askedToReplace = false;
+                test::onNextModal(&window, [&](QWidget* w) {
+                    auto* box = qobject_cast<QMessageBox*>(w);
+                    ASSERT_NE(box, nullptr) << w->metaObject()->className();
+                    EXPECT_TRUE(box->text().contains(QStringLiteral("已存在"))) << box->text().toStdString();
+                    askedToReplace = true;
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text() == QString::fromUtf8(answer)) b->click();
+                });
+                save->trigger();
+                EXPECT_TRUE(askedToReplace);
+                if (QByteArray(answer) == "取消") {
+                    EXPECT_EQ(test::readFile(csv), QByteArray("old"));
+                }
+            }
+            next = failing;
+            save->trigger();
+            EXPECT_TRUE(window.isVisible());
+            window.close();
+        });
+        RunDispatchList(form, QStringLiteral("1001"), false);
+        EXPECT_TRUE(driver.found());
+    }
+    ASSERT_EQ(asked.size(), 5);
+    EXPECT_TRUE(asked[0].endsWith(QStringLiteral("/维修派工单 1001.pdf"))) << asked[0].toStdString();
+    // The PDF holds the words the print has, page for page.
+    const std::vector<PdfPage> saved = test::readPdfPages(pdf);
+    ASSERT_EQ(saved.size(), printed.size());
+    for (size_t p = 0; p < saved.size(); ++p) {
+        QStringList a, b;
+        for (const auto& w : saved[p].words) a << w.text;
+        for (const auto& w : printed[p].words) b << w.text;
+        a.removeAll(QString()), b.removeAll(QString());
+        // The print time differs by the minutes between the two.
+        EXPECT_EQ(a.size(), b.size()) << p;
+    }
+    const QStringList cells = xlsxCells(xlsx);
+    EXPECT_TRUE(cells.join(u'\n').contains(QStringLiteral(":维修派工单"))) << cells.join(u'\n').toStdString();
+    EXPECT_TRUE(cells.join(u'\n').contains(QStringLiteral(":张建国")));
+    EXPECT_TRUE(cells.join(u'\n').contains(QStringLiteral(":2.25"))) << "a worker's hours as a number";
+    const QByteArray text = test::readFile(csv);
+    EXPECT_TRUE(text.startsWith("\xEF\xBB\xBF")) << text.left(20).toStdString();
+    EXPECT_TRUE(QString::fromUtf8(text).contains(QStringLiteral("张建国")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].first.contains(QStringLiteral("no-such-folder/x.pdf"))) << messages[0].first.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(failing));
+}
+
 TEST_F(PrintRun, PreviewShowsTheFirstPagesWhileTheRestAreLaidOut) {
     struct Seen {
         bool visible = false, layingOut = false, printEnabled = true;

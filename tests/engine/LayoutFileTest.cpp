@@ -408,7 +408,7 @@ const Version2Case kVersion2Cases[] = {
      R"({"name": "D", "kind": "detail", "height": 10, "controls": [{"name": "S", "kind": "TQRShape", "x": 0, "y": 0, "w": 1, "h": 1, "stretch": true}]})",
      "$.bands[1].controls[0].stretch 是未知的项"},
     {"KeepTogetherOnASummary", 2, "", R"({"name": "T", "kind": "summary", "height": 10, "keepTogether": true})",
-     "$.bands[1].keepTogether 只用于 detail、child、groupHeader 或 subDetail 类型的带"},
+     "$.bands[1].keepTogether 只用于 detail、child、groupHeader、subDetail 或 subReport 类型的带"},
     {"TotalWithoutValue", 2, R"([{"name": "H", "function": "sum"}])", kFooter,
      "$.report.totals[0].value 缺少(只有 count 可以不给,那时它数行)"},
     {"TotalOfText", 2, R"([{"name": "H", "function": "avg", "value": "'a' & n"}])", kFooter,

@@ -134,6 +134,13 @@ if got != want or pages < 2:
     sys.exit(1)
 PY
 [ $rc = 1 ] || { echo "--json with a failed order: exit $rc"; failures=$((failures + 1)); }
+# The user's own trace file stays theirs: it gets its line, and --json reads the pages from it.
+(cd "$dir/run" && QT_QPA_PLATFORM=offscreen OSTRIVAN_TRACE=$dir/user.trace "$tool" --json --ini route.ini \
+    --output "json-{id}.pdf" --id 1002 >"$dir/json" 2>/dev/null)
+case $(cat "$dir/json"):$(wc -l <"$dir/user.trace") in
+    '{"id":"1002","result":true,"pages":'"$pages"',"file":"'"$dir/run/json-1002.pdf"'","error":null}:1') ;;
+    *) echo "--json with OSTRIVAN_TRACE: $(cat "$dir/json"), $(wc -l <"$dir/user.trace") trace lines"; failures=$((failures + 1)) ;;
+esac
 # A printer that is not there: the queue is named, the error is the library's.
 (cd "$dir/run" && QT_QPA_PLATFORM=offscreen CUPS_SERVER=$dir/none.sock "$tool" --json --ini route.ini \
     --printer ostrivan_q --id 1001 >"$dir/json" 2>/dev/null)

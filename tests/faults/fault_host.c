@@ -9,8 +9,9 @@
  * Usage: fault_host INI UDL ID DEST KINDS FIRST LAST STRIDE
  *   DEST: a path ending in .pdf, or cups:QUEUE:OUTPUT (the queue and the file its jobs end up in);
  *   KINDS: any of write, sync, rename, close, new (operator new), ownmalloc (the malloc family called
- *     by libOstrivan's own code), alloc (new and ownmalloc), malloc (every malloc of the process,
- *     Qt's included), comma-separated;
+ *     by libOstrivan's own code), alloc (new and ownmalloc), shaper (the malloc family called by
+ *     HarfBuzz, which Qt shapes text with), malloc (every malloc of the process, Qt's included),
+ *     comma-separated;
  *   LAST 0: up to the number of such calls a print makes (counted first).
  * Each case is one line on standard output ("case N func: ..."); a fault is a line starting with
  * "FAULT". Exits 1 when there was one, 3 on a usage error. Before each case "start N" is written and
@@ -30,7 +31,16 @@
 
 #include <ostrivan.h>
 
-enum { FaultWrite = 1, FaultSync = 2, FaultRename = 4, FaultClose = 8, FaultMalloc = 16, FaultNew = 32, FaultOwnMalloc = 64 };
+enum {
+    FaultWrite = 1,
+    FaultSync = 2,
+    FaultRename = 4,
+    FaultClose = 8,
+    FaultMalloc = 16,
+    FaultNew = 32,
+    FaultOwnMalloc = 64,
+    FaultShaperMalloc = 128
+};
 
 static void (*arm)(int, long);
 static long (*disarm)(void);
@@ -232,7 +242,7 @@ static int parseKinds(const char* text) {
         const char* name;
         int kind;
     } names[] = {{"write", FaultWrite}, {"sync", FaultSync}, {"rename", FaultRename}, {"close", FaultClose},
-                 {"malloc", FaultMalloc}, {"new", FaultNew}, {"ownmalloc", FaultOwnMalloc},
+                 {"malloc", FaultMalloc}, {"new", FaultNew}, {"ownmalloc", FaultOwnMalloc}, {"shaper", FaultShaperMalloc},
                  {"alloc", FaultNew | FaultOwnMalloc}};
     int kinds = 0;
     char* copy = strdup(text);
@@ -244,6 +254,15 @@ static int parseKinds(const char* text) {
     }
     free(copy);
     return kinds;
+}
+
+/* OSTRIVAN_FAULT_KEEP=DIR: a target found wrong is kept there as case-N.pdf, to be looked at. */
+static void keep(long n) {
+    const char* dir = getenv("OSTRIVAN_FAULT_KEEP");
+    char path[4200];
+    if (!dir || !*dir) return;
+    snprintf(path, sizeof path, "%s/case-%ld.pdf", dir, n);
+    if (link(target, path) != 0) perror("fault_host: keeping the target");
 }
 
 /* One case: the n-th call fails. Returns 0 when the sweep cannot go on. */
@@ -281,8 +300,10 @@ static int runCase(int kinds, long n) {
          * sync of the same file had succeeded). */
         if ((strcmp(failed, "fsync") == 0 || strcmp(failed, "fdatasync") == 0) && !repeatedSync())
             fault(n, "success reported although %s of the output failed", failed);
-        if (target && !completePdf(target, baseline, baselineSize))
+        if (target && !completePdf(target, baseline, baselineSize)) {
             fault(n, "success reported, but the target is not the complete PDF (%s failed)", failed);
+            keep(n);
+        }
         if (!target) {
             settleJobs(before, &completed, &waiting);
             if (completed != 1) fault(n, "success reported, but the queue printed no job (%s failed)", failed);

@@ -1,12 +1,13 @@
 // A test-only LD_PRELOAD library that counts, and on request fails, the calls a print makes to
 // write data (write, pwrite, writev, send ...), to sync it (fsync, fdatasync), to publish it (rename,
-// renameat, linkat), to close a file (close) and to allocate memory. Allocations come in three
+// renameat, linkat), to close a file (close) and to allocate memory. Allocations come in four
 // kinds: operator new (all its forms; a failure throws std::bad_alloc), the malloc family called
-// straight from libOstrivan's own code, and every malloc of the process (Qt's containers among
-// them). It is armed by the host around one call: ostrivan_fault_arm(kinds, n) makes the n-th call
+// straight from libOstrivan's own code, the same called from HarfBuzz (the shaper Qt lays text out
+// with), and every malloc of the process (Qt's containers among them). It is armed by the host around one call: ostrivan_fault_arm(kinds, n) makes the n-th call
 // of those kinds on the arming thread fail once (0: only count), ostrivan_fault_disarm() ends the
 // window and returns the count. Calls libc makes internally (fclose's close) do not pass through
-// the dynamic linker and are not seen.
+// the dynamic linker and are not seen. It can also hold the time of day still
+// (OSTRIVAN_FAULT_CLOCK), so that one print's file is the next one's.
 #include <dlfcn.h>
 #include <link.h>
 #include <errno.h>
@@ -16,17 +17,29 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <new>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 #define TLS __thread __attribute__((tls_model("initial-exec")))
 
-enum { FaultWrite = 1, FaultSync = 2, FaultRename = 4, FaultClose = 8, FaultMalloc = 16, FaultNew = 32, FaultOwnMalloc = 64 };
+enum {
+    FaultWrite = 1,
+    FaultSync = 2,
+    FaultRename = 4,
+    FaultClose = 8,
+    FaultMalloc = 16,
+    FaultNew = 32,
+    FaultOwnMalloc = 64,
+    FaultShaperMalloc = 128
+};
 
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
@@ -42,17 +55,28 @@ static TLS int repeatedSync; /* the failed call was a sync of a file already syn
 static TLS int syncedFds[16];
 static TLS int syncedCount;
 static int backtraces = -1; /* OSTRIVAN_FAULT_BACKTRACE=1: the stack of each failed call on stderr */
-static uintptr_t ownStart, ownEnd; /* libOstrivan's code, for the mallocs of its own */
-
-static int findOwnCode(struct dl_phdr_info* info, size_t, void*) {
-    if (!info->dlpi_name || !strstr(info->dlpi_name, "libOstrivan.so")) return 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
-        ownStart = info->dlpi_addr + segment.p_vaddr;
-        ownEnd = ownStart + segment.p_memsz;
+/* The code of a library, for the mallocs it makes itself. */
+struct Code {
+    const char* name;
+    uintptr_t start, end;
+    bool contains(void* at) const {
+        return reinterpret_cast<uintptr_t>(at) >= start && reinterpret_cast<uintptr_t>(at) < end;
     }
-    return 1;
+};
+static Code ownCode{"libOstrivan.so", 0, 0};
+static Code shaperCode{"libharfbuzz.so", 0, 0}; /* the shaper Qt lays text out with */
+
+static int findCode(struct dl_phdr_info* info, size_t, void*) {
+    for (Code* code : {&ownCode, &shaperCode}) {
+        if (!info->dlpi_name || !strstr(info->dlpi_name, code->name)) continue;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+            const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+            if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+            code->start = info->dlpi_addr + segment.p_vaddr;
+            code->end = code->start + segment.p_memsz;
+        }
+    }
+    return 0;
 }
 
 /* Whether this call of KIND is the one that fails; counts it. */
@@ -82,9 +106,9 @@ static int shouldFail(int kind, const char* name) {
     }
 
 EXPORT void ostrivan_fault_arm(int kinds, long n) {
-    if (!ownStart) {
+    if (!ownCode.start) {
         inside++;
-        dl_iterate_phdr(findOwnCode, nullptr);
+        dl_iterate_phdr(findCode, nullptr);
         inside--;
     }
     if (backtraces < 0) {
@@ -113,11 +137,11 @@ EXPORT const char* ostrivan_fault_failed(void) { return failedName; }
  * brought to the disk (nothing of it was lost). */
 EXPORT int ostrivan_fault_repeated_sync(void) { return repeatedSync; }
 
-/* A malloc-family call fails as a malloc of the process, or as one of libOstrivan's own when the
- * caller is its code. */
+/* A malloc-family call fails as a malloc of the process, as one of libOstrivan's own when the
+ * caller is its code, or as one of the shaper's. */
 static int allocationFails(const char* name, void* caller) {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(caller);
-    if ((armedKinds & FaultOwnMalloc) && at >= ownStart && at < ownEnd) return shouldFail(FaultOwnMalloc, name);
+    if ((armedKinds & FaultOwnMalloc) && ownCode.contains(caller)) return shouldFail(FaultOwnMalloc, name);
+    if ((armedKinds & FaultShaperMalloc) && shaperCode.contains(caller)) return shouldFail(FaultShaperMalloc, name);
     return shouldFail(FaultMalloc, name);
 }
 #define ALLOCATION_FAILS(name) allocationFails(name, __builtin_return_address(0))
@@ -356,6 +380,46 @@ EXPORT int linkat(int fromDir, const char* from, int toDir, const char* to, int 
         return -1;
     }
     return next(fromDir, from, toDir, to, flags);
+}
+
+/* ---- the clock ---- */
+
+/* OSTRIVAN_FAULT_CLOCK=SECONDS: the time of day stands still there (the clocks that measure
+ * intervals go on), so that every print of a run shows the same time and makes the same file. */
+static time_t fixedClock() {
+    static time_t fixed = -1;
+    if (fixed == -1) {
+        const char* setting = getenv("OSTRIVAN_FAULT_CLOCK");
+        fixed = setting && *setting ? time_t(strtoll(setting, nullptr, 10)) : 0;
+    }
+    return fixed;
+}
+
+EXPORT int clock_gettime(clockid_t clock, struct timespec* at) {
+    NEXT(int, "clock_gettime", clockid_t, struct timespec*);
+    if ((clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE) && fixedClock() > 0) {
+        at->tv_sec = fixedClock();
+        at->tv_nsec = 0;
+        return 0;
+    }
+    return next(clock, at);
+}
+
+EXPORT int gettimeofday(struct timeval* at, void* zone) {
+    NEXT(int, "gettimeofday", struct timeval*, void*);
+    if (fixedClock() > 0) {
+        at->tv_sec = fixedClock();
+        at->tv_usec = 0;
+        return 0;
+    }
+    return next(at, zone);
+}
+
+EXPORT time_t time(time_t* out) {
+    NEXT(time_t, "time", time_t*);
+    if (fixedClock() <= 0) return next(out);
+    if (out) *out = fixedClock();
+    return fixedClock();
 }
 
 /* ---- closing ---- */

@@ -366,6 +366,68 @@ TEST_P(MatrixTemplate, FiguresAndTotalsAreTheDatabasesGroupBy) {
                                                    .arg(month))) + 1);
 }
 
+// A subreport in a template: the workers of each order from prjrepairman, linked by the order's
+// id, printed below it; the designer's check reads the subreport's fields too.
+TEST_P(MatrixTemplate, ASubreportPrintsEachOrdersWorkersAndIsChecked) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    auto make = [&](const char* field) {
+        QByteArray json = test::templateJson(
+            R"({"name": "MaintainId", "kind": "number"})",
+            R"({"name": "prjmaintain", "orderBy": ["id"]}, {"name": "prjrepairman", "orderBy": ["worker_nm"]})", "prjmaintain",
+            QStringLiteral(R"({"name": "Order", "kind": "detail", "height": 50, "controls": [
+                 {"name": "Id", "kind": "TQRDBText", "field": "id", "x": 0, "y": 5, "w": 300, "h": 40}]},
+               {"name": "Workers", "kind": "subReport", "height": 0, "linkFields": [{"field": "maintain_id", "masterField": "id"}],
+                "layout": {"report": {"name": "W", "dataSet": "prjrepairman"}, "bands": [
+                  {"name": "Worker", "kind": "detail", "height": 45, "controls": [
+                    {"name": "Name", "kind": "TQRDBText", "field": "%1", "x": 300, "y": 5, "w": 400, "h": 40}]}]}})")
+                .arg(QString::fromUtf8(field)));
+        json.replace("\"version\": 1", "\"version\": 2");
+        const QString path = dir.filePath(QStringLiteral("%1.rpt").arg(QString::fromUtf8(field)));
+        test::writeFile(path, json);
+        Ref<runtime::Report> report;
+        const runtime::Status opened = runtime::Application::runningOrNew()->OpenReport(path, &report);
+        EXPECT_TRUE(opened.succeeded()) << opened.description().toStdString();
+        EXPECT_TRUE(report && test::pointTablesAt(*report, db.dataLinkFile()));
+        if (report) {
+            EXPECT_TRUE(test::setParameterField(*report, 1, Variant(1001), 7));
+        }
+        return report;
+    };
+    Ref<runtime::Report> good = make("worker_nm");
+    ASSERT_TRUE(good);
+    QStringList lines;
+    for (const runtime::TemplateProblem& p : runtime::checkTemplate(*good)) lines << p.line();
+    EXPECT_EQ(lines, QStringList{});
+    const QString pdf = dir.filePath(QStringLiteral("workers.pdf"));
+    {
+        test::ScopedEnv printer("OSTRIVAN_PRINTER", pdf.toUtf8());
+        const runtime::Status printed = good->PrintOut(false, 1, false, 1, 1);
+        ASSERT_TRUE(printed.succeeded()) << printed.description().toStdString();
+    }
+    QStringList text;
+    for (const test::PdfPage& page : test::readPdfPages(pdf)) text += page.linesBelow(0);
+    // Between each order and the next, its workers as the table has them.
+    for (const int id : {1001, 1002, 1003}) {
+        const qsizetype at = text.indexOf(QString::number(id)), next = text.indexOf(QString::number(id + 1));
+        ASSERT_TRUE(at >= 0 && next > at) << text.join(u'|').toStdString();
+        QStringList shown = text.mid(at + 1, next - at - 1), expected;
+        for (const QStringList& r : db.rows(QStringLiteral("SELECT worker_nm FROM prjrepairman WHERE maintain_id = %1").arg(id)))
+            expected << r[0];
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown, expected) << id;
+    }
+
+    Ref<runtime::Report> bad = make("worker_nme");
+    ASSERT_TRUE(bad);
+    lines.clear();
+    for (const runtime::TemplateProblem& p : runtime::checkTemplate(*bad)) lines << p.line();
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("$.layout.bands[1].layout.bands[0].controls[0].field: 字段“worker_nme”不在表“prjrepairman”的结果里")))
+        << lines[0].toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(On, MatrixTemplate, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
                          test::backendName);
 

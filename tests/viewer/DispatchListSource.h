@@ -21,6 +21,7 @@ public:
     engine::Document generate(const QPaintDevice& metrics, const viewer::ViewRequest& request) override;
     void print(int copies, bool collated, int firstPage, int lastPage) override;
     QString title() const override;
+    const engine::Report* layout() const override { return form_.QuickRep1.get(); }
 
     struct PrintCall {
         int copies, first, last;

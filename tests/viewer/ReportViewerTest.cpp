@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -666,6 +668,61 @@ TEST_F(ReportViewerTest, ExportWritesTheViewShownAsAPdfFile) {
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("不存在"))) << e.what();
     }
+    EXPECT_TRUE(captured_.messages.empty());
+}
+
+// Save as (the pop-up menu's entry, Ctrl+S), whatever the export button's setting: the view shown
+// as a PDF, XLSX or CSV file, one already there replaced only when the user says so.
+TEST_F(ReportViewerTest, SaveAsWritesPdfXlsxAndCsvAndAsksBeforeReplacing) {
+    viewer_->setEnableExportButton(false);
+    view();
+    QTemporaryDir dir;
+    QString next;
+    viewer_->chooseExportFile = [&](const QString&) { return next; };
+    QAction* save = action("saveAs");
+    ASSERT_TRUE(save);
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(save->shortcut(), QKeySequence(QKeySequence::Save));
+    for (const char* name : {"a.pdf", "a.xlsx", "a.csv"}) {
+        next = dir.filePath(QString::fromUtf8(name));
+        save->trigger();
+        EXPECT_TRUE(QFileInfo::exists(next)) << name;
+    }
+    EXPECT_EQ(test::pdfInfo(dir.filePath(QStringLiteral("a.pdf")), QStringLiteral("Pages")), QStringLiteral("3"));
+    QFile sheet(dir.filePath(QStringLiteral("a.xlsx")));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(sheet.read(2) == "PK") << "an XLSX is a zip archive";
+    const QByteArray csv = test::readFile(dir.filePath(QStringLiteral("a.csv")));
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(QString::fromUtf8(csv).contains(QStringLiteral("韩福来"))) << "the last page's worker";
+    // Replacing: asked, and "取消" keeps the file as it was.
+    const QString existing = dir.filePath(QStringLiteral("a.csv"));
+    test::writeFile(existing, "old");
+    next = existing;
+    bool asked = false;
+    onNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr) << w->metaObject()->className();
+        asked = true;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("取消")) b->click();
+    });
+    save->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(test::readFile(existing), QByteArray("old"));
+    // In the pop-up menu, after the export entry's place.
+    QStringList entries;
+    onNextModal([&](QWidget* w) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) entries << a->objectName();
+        menu->close();
+    });
+    QWidget* viewport = viewer_->mainPane()->pageView()->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), viewport->mapToGlobal(QPoint(50, 50)));
+    QApplication::sendEvent(viewport, &event);
+    EXPECT_TRUE(entries.contains(QStringLiteral("saveAs"))) << entries.join(u' ').toStdString();
+    EXPECT_FALSE(entries.contains(QStringLiteral("export"))) << "the export button's setting is off";
     EXPECT_TRUE(captured_.messages.empty());
 }
 

@@ -25,11 +25,14 @@
 #include "app/ErrorDisplay.h"
 #include "app/RunningCode.h"
 #include "delivery/PdfDelivery.h"
+#include "delivery/ReportPrint.h"
 #include "engine/GenerationError.h"
 #include "engine/TextMeasurer.h"
+#include "render/Spreadsheet.h"
 #include "runtime/viewer/RuntimeReportSource.h"
 #include "runtime/viewer/ViewerPane.h"
 #include "windows/PreviewControls.h"
+#include "windows/SaveFileDialog.h"
 #include "windows/PreviewPageView.h"
 #include "windows/PrintDialog.h"
 #include "windows/ViewMemory.h"
@@ -93,6 +96,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QFrame(parent) {
         {"refresh", on(S::EnableRefreshButton), true, true, "刷新", &ReportViewer::refreshCommand,
          QKeySequence::Refresh},
         {"export", on(S::EnableExportButton), true, true, "导出", &ReportViewer::exportCommand},
+        // Save as: in the pop-up menu and on Ctrl+S whatever the export button's setting.
+        {"saveAs", kAlways, false, true, "另存为…", &ReportViewer::saveAsCommand, QKeySequence::Save},
         {"closeTab", on(S::EnableCloseButton), true, true, "关闭", &ReportViewer::closeCurrentTab},
         {"groupTreeToggle", on(S::EnableGroupTree), true, true, "分组树"},
         {"thumbnails", kAlways, true, true},
@@ -468,6 +473,19 @@ void ReportViewer::exportCommand() {
     runCommand([this] { exportReport(); });
 }
 
+void ReportViewer::saveAsCommand() {
+    runCommand([this] { saveAs(); });
+}
+
+void ReportViewer::saveAs() {
+    ViewerPane* pane = currentPane();
+    if (building_ || !source_ || !pane || pane->pageCount() == 0) return;
+    const QString proposed = QDir::home().filePath(source_->title() + QStringLiteral(".pdf"));
+    const QString chosen = chooseExportFile ? chooseExportFile(proposed) : windows::askSaveFile(this, proposed);
+    if (chosen.isEmpty() || !windows::confirmReplace(this, chosen)) return;
+    exportTo(chosen);
+}
+
 void ReportViewer::firstPage() {
     goToPage(1);
 }
@@ -560,10 +578,17 @@ void ReportViewer::exportTo(const QString& pdfPath) {
     if (!pane || !pane->pages() || pane->pageCount() == 0) throw Error(QStringLiteral("没有可导出的页"));
     const engine::StoredDocument& pages = *pane->pages();
     const QString title = source_ ? source_->title() : QString();
-    // Through the same file writing as a PDF printer: whole or not at all; the pages read back
-    // from the store one at a time.
+    // Through the same file writing as a print to that file: whole or not at all; the pages read
+    // back from the store one at a time. A spreadsheet's columns are the report's controls'.
+    const auto pageAt = [&pages](int index) { return pages.store.page(index); };
+    if (render::sheetFormatOf(pdfPath)) {
+        const engine::Report* layout = source_ ? source_->layout() : nullptr;
+        if (!layout) throw Error(QStringLiteral("这个报表只能存为 PDF 文件"));
+        delivery::savePages(pdfPath, *layout, pages.frame, pages.pageCount(), pageAt, title);
+        return;
+    }
     delivery::deliverPages({delivery::PrintDestination::Kind::PdfFile, pdfPath, false}, pages.frame,
-                           pages.pageCount(), [&pages](int index) { return pages.store.page(index); }, title);
+                           pages.pageCount(), pageAt, title);
 }
 
 void ReportViewer::closeCurrentTab() {
@@ -632,7 +657,7 @@ void ReportViewer::showContextMenu(const QPoint& globalPos) {
     bool separate = false;
     // The same table as the toolbar: the entries shown, in its order, and the zoom submenu.
     static const char* const kMenu[] = {
-        "print",        "refresh",  "export",    "closeTab",     "groupTreeToggle",
+        "print",        "refresh",  "export",    "saveAs",       "closeTab",     "groupTreeToggle",
         "thumbnails",   "|",        "firstPage", "previousPage", "nextPage",
         "lastPage",     "|",        "zoom",      "continuous",   "|",
         "findPrevious", "findNext", "|",         "stop",         "resume"};
@@ -687,7 +712,9 @@ void ReportViewer::updateControls() {
     controls_->update();
     command("print")->setEnabled(!building_ && source_ && main_->pageCount() > 0);
     command("refresh")->setEnabled(!building_ && source_);
-    command("export")->setEnabled(!building_ && pane && pane->pageCount() > 0 && pane->pages());
+    const bool savable = !building_ && pane && pane->pageCount() > 0 && pane->pages();
+    command("export")->setEnabled(savable);
+    command("saveAs")->setEnabled(savable);
     command("closeTab")->setEnabled(!building_ && tabs_->currentIndex() > 0);
     command("stop")->setEnabled(building_);
     command("resume")->setEnabled(!building_ && pane && pane->stopped && source_);

@@ -163,7 +163,8 @@ public slots:
     bool findPrevious(const QString& text);
     void printReport();                     // the print button: the print dialog, then the report's printer
     void exportReport();                    // the export button: a file dialog, then exportTo
-    void exportTo(const QString& pdfPath);  // the view shown, as a PDF file
+    void exportTo(const QString& pdfPath);  // the view shown, as a PDF file (or .xlsx, .csv)
+    void saveAs();                          // save as (pop-up menu, Ctrl+S): the file, replace?, exportTo
     void closeCurrentTab();                 // the close button: a drill-down tab, never the main one
     bool drillDown(int groupIndex);         // the group of the current view, in a tab of its own
     void showGroup(int groupIndex);         // the page where the group starts
@@ -185,6 +186,7 @@ private:
     void resumeCommand();
     void printCommand();
     void exportCommand();
+    void saveAsCommand();
     void progress(int rowsRead, int pagesLaidOut, bool reading);
     void applySettings();
     void updateControls();

@@ -31,6 +31,10 @@ void RuntimeReportSource::print(int copies, bool collated, int firstPage, int la
     report_->print({false, copies, collated, firstPage, lastPage, lastPage <= 0});
 }
 
+const engine::Report* RuntimeReportSource::layout() const {
+    return &report_->engineReport();
+}
+
 QString RuntimeReportSource::title() const {
     return QFileInfo(report_->templatePath()).completeBaseName();
 }

@@ -19,6 +19,7 @@ public:
     engine::Document generate(const QPaintDevice& metrics, const ViewRequest& request) override;
     void print(int copies, bool collated, int firstPage, int lastPage) override;
     QString title() const override;
+    const engine::Report* layout() const override;
 
     runtime::Report* report() const { return report_.get(); }
 

@@ -9,6 +9,10 @@
 
 class QPaintDevice;
 
+namespace ostrivan::engine {
+class Report;
+}
+
 namespace ostrivan::viewer {
 
 // The groups of a report as the group tree shows them: Document::groups.
@@ -41,6 +45,9 @@ public:
     virtual void print(int copies, bool collated, int firstPage, int lastPage) = 0;
     // How the report is named in messages.
     virtual QString title() const = 0;
+    // The layout whose controls give a spreadsheet saved from the view its columns; none: the view
+    // saves as PDF only.
+    virtual const engine::Report* layout() const { return nullptr; }
 };
 
 }  // namespace ostrivan::viewer
