@@ -1,5 +1,6 @@
 #include "delivery/ReportPrint.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/Application.h"
@@ -11,6 +12,7 @@
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/PageSelection.h"
+#include "engine/PageStore.h"
 #include "engine/Report.h"
 #include "engine/TextMeasurer.h"
 #include "render/PdfWriter.h"
@@ -27,47 +29,55 @@ engine::Document generateForPdf(engine::Report& report, const std::function<void
     return engine::generate(report, engine::measuringDevice(), options);
 }
 
-// The pages of a print dialog's range, each copy of it.
-engine::Document chosenPages(const engine::Document& all, const PrintChoice& choice) {
-    const int count = all.pageCount();
-    const int first = choice.firstPage;
-    const int last = engine::checkedLastPage(first, choice.lastPage, count, engine::LastPage::UpToTheEnd);
-    if (first == 1 && last == count && choice.copies <= 1) return all;
-    return engine::selectPages(all, first, last, choice.copies, choice.collated);
-}
-
 }  // namespace
 
 namespace {
 
 // The whole generation first, then its PDF: for a range of pages or copies, and for a file made
-// through Qt (a face this library cannot embed).
+// through Qt (a face this library cannot embed). The pages wait in a page store, so what is held
+// is what they pack into, and go into the PDF read back one at a time.
 void printWhole(engine::Report& report, const QString& jobTitle, const PrintChoice& choice,
                 const PrintDestination& destination, const PrintProgress& progress) {
     progress.started(jobTitle);
-    engine::Document document;
+    engine::StoredDocument stored;
+    engine::GenerateOptions options;
+    options.onPage = progress.onPage;
+    engine::keepPagesIn(stored.store, options);
     try {
-        document = generateForPdf(report, progress.onPage);
+        // Text is measured on the device the PDF that makes the print job is shaped on.
+        stored.take(engine::generate(report, engine::measuringDevice(), options));
     } catch (const engine::GenerationError& e) {
         progress.ended();
         // A page the error cut off before anything was placed on it would come out blank.
-        engine::Document laidOut = e.document();
-        while (!laidOut.pages.empty() && laidOut.pages.back().items.empty()) laidOut.pages.pop_back();
-        if (laidOut.pageCount() > 0) {
+        stored.take(engine::Document(e.document()));
+        if (stored.pageCount() > 0) {
             try {
-                deliverDocument(destination, laidOut, jobTitle);
+                deliverPages(destination, stored.frame, stored.pageCount(),
+                             [&stored](int i) { return stored.store.page(i); }, jobTitle);
             } catch (const Error& sendError) {
                 // The user needs both: why the run stopped, and that its pages did not go out.
                 throw Error(QStringLiteral("%1\n(已排好的 %2 页也没能送出:%3)")
                                 .arg(e.message())
-                                .arg(laidOut.pageCount())
+                                .arg(stored.pageCount())
                                 .arg(sendError.message()));
             }
         }
         throw;
     }
     progress.ended();
-    deliverDocument(destination, chosenPages(document, choice), jobTitle);
+    // The pages of the print dialog's range, each copy of it: collated as whole runs, else each
+    // page repeated.
+    const int first = choice.firstPage;
+    const int last =
+        engine::checkedLastPage(first, choice.lastPage, stored.pageCount(), engine::LastPage::UpToTheEnd);
+    const int range = last - first + 1, copies = std::max(1, choice.copies);
+    const bool collated = choice.collated;
+    deliverPages(
+        destination, stored.frame, range * copies,
+        [&stored, first, range, copies, collated](int i) {
+            return stored.store.page(first - 1 + (collated ? i % range : i / copies));
+        },
+        jobTitle);
 }
 
 // A PDF made while the pages are laid out: each page goes into the file as it ends and its items

@@ -82,7 +82,8 @@ bool squareModules(Symbology s) {
     return s == Symbology::QrCode || s == Symbology::DataMatrix;
 }
 
-std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QString& text, QString* why) {
+std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QString& text,
+                                    std::vector<SymbolBar>& out, QString* why) {
     if (text.isEmpty()) return Symbol{};
     const QString refused = refusedCharacters(settings.symbology, text);
     if (!refused.isEmpty()) {
@@ -152,42 +153,47 @@ std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QStri
     // x / 8); a 1-D code's bars are one row high and stretch to the box, PDF417's rows are 3 high.
     const int rowHeight = kind == Symbology::Pdf417 ? 3 : 1;
     const int rows = oneDimensional ? 1 : s->rows;
-    // Made in a buffer of the thread's, then copied at its size: one allocation a code.
-    thread_local Symbol symbol;
-    symbol.bars.clear();
+    Symbol symbol;
     symbol.width = left + s->width + right;
     symbol.height = 2 * vertical + rows * rowHeight;
-    size_t previousFirst = 0, previousEnd = 0;  // the bars of the row above, merged into where they continue
+    // The bars go straight into `out`; a bar the row below carries on is merged into it.
+    const size_t first = out.size();
+    size_t previousFirst = first, previousEnd = first;
     for (int row = 0; row < rows; ++row) {
-        const size_t first = symbol.bars.size();
+        const size_t rowFirst = out.size();
         size_t above = previousFirst;
+        const unsigned char* bits = s->encoded_data[row];
         for (int x = 0; x < s->width;) {
-            if (!((s->encoded_data[row][x >> 3] >> (x & 7)) & 1)) {
+            if (!bits[x >> 3]) {  // eight light modules at once
+                x = (x | 7) + 1;
+                continue;
+            }
+            if (!((bits[x >> 3] >> (x & 7)) & 1)) {
                 ++x;
                 continue;
             }
             int end = x + 1;
-            while (end < s->width && ((s->encoded_data[row][end >> 3] >> (end & 7)) & 1)) ++end;
+            while (end < s->width && ((bits[end >> 3] >> (end & 7)) & 1)) ++end;
             const auto bx = std::uint16_t(left + x), bw = std::uint16_t(end - x);
-            while (above < previousEnd && symbol.bars[above].x < bx) ++above;
-            if (above < previousEnd && symbol.bars[above].x == bx && symbol.bars[above].w == bw) {
-                symbol.bars[above].h = std::uint16_t(symbol.bars[above].h + rowHeight);
-                symbol.bars.push_back(symbol.bars[above]);  // carried on: the next row looks here
-                symbol.bars[above].w = 0;
+            while (above < previousEnd && out[above].x < bx) ++above;
+            if (above < previousEnd && out[above].x == bx && out[above].w == bw) {
+                SymbolBar carried = out[above];
+                carried.h = std::uint16_t(carried.h + rowHeight);
+                out[above].w = 0;  // moved on: the next row looks for it in this row
+                out.push_back(carried);
             } else {
-                symbol.bars.push_back({bx, std::uint16_t(vertical + row * rowHeight), bw, std::uint16_t(rowHeight)});
+                out.push_back({bx, std::uint16_t(vertical + row * rowHeight), bw, std::uint16_t(rowHeight)});
             }
             x = end;
         }
-        previousFirst = first;
-        previousEnd = symbol.bars.size();
+        previousFirst = rowFirst;
+        previousEnd = out.size();
     }
-    std::erase_if(symbol.bars, [](const SymbolBar& bar) { return bar.w == 0; });
-    Symbol made;
-    made.width = symbol.width;
-    made.height = symbol.height;
-    made.bars.assign(symbol.bars.begin(), symbol.bars.end());
-    return made;
+    out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(), [](const SymbolBar& bar) { return bar.w == 0; }),
+              out.end());
+    symbol.first = std::uint32_t(first);
+    symbol.count = std::uint32_t(out.size() - first);
+    return symbol;
 }
 
 }  // namespace ostrivan::engine

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include "engine/Document.h"
 
@@ -27,6 +28,8 @@ bool squareModules(Symbology symbology);
 // Encodes `text` (UTF-8 into the codes that carry any text, a Chinese text with its character set
 // marked) into the code's modules. What the code cannot carry (a letter in an EAN-13, a text too
 // long) returns nothing with `why` saying what is wrong. An empty text is nothing to print.
-std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QString& text, QString* why);
+// The code's bars are appended to `bars` (a Document's symbolBars), the Symbol naming them there.
+std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QString& text,
+                                    std::vector<SymbolBar>& bars, QString* why);
 
 }  // namespace ostrivan::engine

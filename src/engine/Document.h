@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace ostrivan::engine {
@@ -61,7 +62,8 @@ struct SymbolBar {
 };
 struct Symbol {
     int width = 0, height = 0;  // the whole symbol in modules, quiet zone included
-    std::vector<SymbolBar> bars;
+    // Its bars: Document::symbolBars[first, first + count) (one array for all of a print's codes).
+    std::uint32_t first = 0, count = 0;
 };
 
 enum class ItemKind : unsigned char { Fill, Text, Rule, Picture, Symbol };
@@ -112,7 +114,8 @@ struct Document {
     std::vector<Page> pages;
     std::vector<GroupEntry> groups;  // in the order the headers printed
     std::vector<QImage> pictures;    // each picture once, however many items show it
-    std::vector<Symbol> symbols;     // each printed code's modules
+    std::vector<Symbol> symbols;     // each printed code
+    std::vector<SymbolBar> symbolBars;  // the codes' bars, each code's in a row
     std::vector<QRgb> colors;        // the background colours fills name
     int pageCount() const { return static_cast<int>(pages.size()); }
     // The index of `color` in `colors`, added on first use (a report has a handful).
@@ -121,6 +124,10 @@ struct Document {
             if (colors[i] == color) return static_cast<int>(i);
         colors.push_back(color);
         return static_cast<int>(colors.size() - 1);
+    }
+    std::span<const SymbolBar> barsOf(const Symbol& symbol) const {
+        if (size_t(symbol.first) + symbol.count > symbolBars.size()) return {};
+        return {symbolBars.data() + symbol.first, symbol.count};
     }
     // A fill's colour: black, white or its background colour.
     QRgb fillColor(const Item& item) const {

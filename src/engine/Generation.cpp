@@ -1627,13 +1627,13 @@ void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float
     const QString text = measurer_.controlText(prepared, doc_.pageCount());
     if (prepared.symbol < 0 || text != prepared.symbolText) {
         QString why;
-        std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, &why);
+        const std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, doc_.symbolBars, &why);
         if (!symbol)
             throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
                             .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
         prepared.symbolText = text;
-        prepared.symbol = symbol->bars.empty() ? -1 : int(doc_.symbols.size());
-        if (!symbol->bars.empty()) doc_.symbols.push_back(std::move(*symbol));
+        prepared.symbol = symbol->count == 0 ? -1 : int(doc_.symbols.size());
+        if (symbol->count > 0) doc_.symbols.push_back(*symbol);
         if (prepared.symbol < 0) prepared.symbolText.clear();
     }
     const QString& name = control.name();

@@ -72,7 +72,19 @@ private:
     int version_ = 1;
 };
 
+// Whether an expression reads the page's number or the page count.
+bool readsPageNumbers(const ExprNode& node) {
+    if (node.kind == ExprNode::SpecialValue && (node.special == Special::PageNumber || node.special == Special::PageCount))
+        return true;
+    for (const auto& arg : node.args)
+        if (arg && readsPageNumbers(*arg)) return true;
+    return false;
+}
+
 void LayoutReader::checked(Report& report, Expression& e, const QString& path, ValueType wanted) const {
+    // A subreport's lines go on the pages of the report around it, which has the page numbers.
+    if (source_.depth > 0 && e.root && readsPageNumbers(*e.root))
+        fail(path, QStringLiteral("不用于子报表:页码与页数属于所在的报表"));
     // Fields and parameters are known only when the data is bound; totals are the layout's own.
     ExpressionNames names;
     names.total = [&](const QString& name) {
@@ -142,9 +154,10 @@ void LayoutReader::readTotals(Report& report, const QJsonObject& r, const QStrin
         const QString over = json_.string(o, "over", at, false, QStringLiteral("report"));
         if (over == u"report")
             t.over = ReportTotal::WholeReport;
-        else if (over == u"page")
+        else if (over == u"page") {
             t.over = ReportTotal::EachPage;
-        else {
+            if (source_.depth > 0) fail(at + ".over", QStringLiteral("不能为 page:子报表的行在所在报表的页上"));
+        } else {
             t.over = ReportTotal::EachGroup;
             t.groupName = over;  // a group header band, found once the bands are read
         }
@@ -396,12 +409,15 @@ void LayoutReader::readKindKeys(Control& c, const QJsonObject& o, const QString&
             c.textParts = parseTextTemplate(text, &error);
             if (!error.isEmpty()) fail(path + ".text", error);
             if (c.kind() == ControlKind::TQRBarcode) readBarcode(c, o, path);
-            for (TextPart& part : c.textParts)
+            for (TextPart& part : c.textParts) {
+                if (source_.depth > 0 && (part.kind == TextPart::PageNumber || part.kind == TextPart::PageCount))
+                    fail(path + ".text", QStringLiteral("里的页码不用于子报表:页码与页数属于所在的报表"));
                 if (part.kind == TextPart::Computed) {
                     requireVersion2(path + ".text", QStringLiteral("里的表达式“{=…}”"));
                     checked(c.band().report(), *part.expression, path + ".text", ValueType::Any);
                     c.band().report().expressions.push_back({part.expression, &c.band(), path + ".text"});
                 }
+            }
             break;
         }
         case ControlKind::TQRImage: {
@@ -457,7 +473,8 @@ void LayoutReader::readBarcode(Control& c, const QJsonObject& o, const QString& 
         value += part.text;
     }
     QString why;
-    if (literal && !encodeBarcode(c.barcode, value, &why))
+    std::vector<SymbolBar> bars;
+    if (literal && !encodeBarcode(c.barcode, value, bars, &why))
         fail(path + ".text", QStringLiteral("“%1”不能编成条码:%2").arg(bounded(value), why));
 }
 

@@ -24,6 +24,7 @@ Document selectPages(const Document& all, int first, int last, int copies, bool 
     selected.fonts = all.fonts;
     selected.pictures = all.pictures;
     selected.symbols = all.symbols;
+    selected.symbolBars = all.symbolBars;
     selected.colors = all.colors;
     const int n = std::max(1, copies);
     auto page = [&](int p) -> const Page& { return all.pages[static_cast<size_t>(p - 1)]; };

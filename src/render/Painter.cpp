@@ -93,7 +93,7 @@ void PagePainter::paintItems(const std::vector<Item>& items, QPainter& painter) 
                 const engine::Symbol& symbol = document.symbols[size_t(item.picture)];
                 const double mx = box.width() / symbol.width, my = box.height() / symbol.height;
                 QPainterPath bars;
-                for (const engine::SymbolBar& bar : symbol.bars)
+                for (const engine::SymbolBar& bar : document.barsOf(symbol))
                     bars.addRect(box.left() + bar.x * mx, box.top() + bar.y * my, bar.w * mx, bar.h * my);
                 const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
                 painter.setRenderHint(QPainter::Antialiasing, false);

@@ -258,7 +258,8 @@ private:
     void symbol(QByteArray& c, const Item& item, double x, double top, double w, double h) {
         if (item.picture < 0 || size_t(item.picture) >= document_->symbols.size()) return;
         const engine::Symbol& symbol = document_->symbols[size_t(item.picture)];
-        if (symbol.width <= 0 || symbol.height <= 0 || symbol.bars.empty()) return;
+        const std::span<const engine::SymbolBar> bars = document_->barsOf(symbol);
+        if (symbol.width <= 0 || symbol.height <= 0 || bars.empty()) return;
         c.append("q ");
         num(c, w / symbol.width);
         c.append(" 0 0 ");
@@ -270,10 +271,10 @@ private:
         c.append(" cm\n");
         // Written in place: four numbers below 65536 and "re" take at most 27 bytes a bar.
         const qsizetype at = c.size();
-        c.resize(at + qsizetype(symbol.bars.size()) * 27 + 8);
+        c.resize(at + qsizetype(bars.size()) * 27 + 8);
         char* out = c.data() + at;
         char* const limit = c.data() + c.size();
-        for (const engine::SymbolBar& bar : symbol.bars) {
+        for (const engine::SymbolBar& bar : bars) {
             for (const unsigned v : {unsigned(bar.x), unsigned(bar.y), unsigned(bar.w), unsigned(bar.h)}) {
                 out = std::to_chars(out, limit, v).ptr;
                 *out++ = ' ';

@@ -59,6 +59,46 @@ private:
                       .arg(bounded(field), table, bounded(found->second->join(QStringLiteral(", ")))));
     }
 
+    // The kind of a column a table gives, when the table could be read and has it.
+    std::optional<data::FieldKind> kindOf(const QString& table, const QString& field) const {
+        const auto found = columns_.find(table);
+        const auto kinds = kinds_.find(table);
+        if (found == columns_.end() || !found->second || kinds == kinds_.end()) return std::nullopt;
+        for (qsizetype i = 0; i < found->second->size() && size_t(i) < kinds->second.size(); ++i)
+            if (found->second->at(i).compare(field, Qt::CaseInsensitive) == 0) return kinds->second[size_t(i)];
+        return std::nullopt;
+    }
+
+    // A picture's field as its column is: bytes for a picture, text for a path in its folder.
+    void checkPictureField(const QString& table, const QJsonObject& control, const QString& path) {
+        const QString field = control.value("field").toString();
+        const std::optional<data::FieldKind> kind = kindOf(table, field);
+        if (!kind) return;
+        const bool binary = *kind == data::FieldKind::Other;
+        if (!binary && !control.contains("folder"))
+            add(path, QStringLiteral("字段“%1”是%2,图片控件要的是 PNG 或 JPEG 数据(若它是图片文件的路径,给出 folder)")
+                          .arg(bounded(field), kindName(*kind)));
+        else if (binary && control.contains("folder"))
+            add(path, QStringLiteral("字段“%1”不是文本,而给出了 folder 的图片控件要的是图片文件的路径").arg(bounded(field)));
+    }
+
+    static QString kindName(data::FieldKind kind) {
+        switch (kind) {
+            case data::FieldKind::Text:
+                return QStringLiteral("文本");
+            case data::FieldKind::Integer:
+                return QStringLiteral("整数");
+            case data::FieldKind::Decimal:
+            case data::FieldKind::Floating:
+                return QStringLiteral("数");
+            case data::FieldKind::DateTime:
+                return QStringLiteral("日期");
+            case data::FieldKind::Other:
+                break;
+        }
+        return QStringLiteral("二进制数据");
+    }
+
     void checkLayout() {
         QString why;
         const std::optional<QByteArray> bytes =
@@ -123,13 +163,21 @@ private:
                 if ((kind == u"TQRDBText" || kind == u"TQRImage") && control.contains("field"))
                     checkField(own.isEmpty() ? bandSet : own, control.value("field").toString(),
                                path + ".field");
+                if (kind == u"TQRImage" && control.contains("field"))
+                    checkPictureField(own.isEmpty() ? bandSet : own, control, path + ".field");
                 if (!control.value("text").isString()) continue;
                 QString error;
                 for (const engine::TextPart& part :
                      engine::parseTextTemplate(control.value("text").toString(), &error))
-                    if (part.kind == engine::TextPart::Field)
-                        checkField(part.dataSet.isEmpty() ? bandSet : part.dataSet, part.text,
-                                   path + ".text");
+                    if (part.kind == engine::TextPart::Field) {
+                        const QString table = part.dataSet.isEmpty() ? bandSet : part.dataSet;
+                        checkField(table, part.text, path + ".text");
+                        // A date prints with "-" or "/": never an EAN-13's digits.
+                        if (kind == u"TQRBarcode" && control.value("symbology").toString() == u"ean13" &&
+                            kindOf(table, part.text) == data::FieldKind::DateTime)
+                            add(path + ".text", QStringLiteral("字段“%1”是日期,不能编成 EAN-13(它只能是数字)")
+                                                    .arg(bounded(part.text)));
+                    }
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -149,6 +150,53 @@ TEST(StreamedPdf, APageCountReachesEveryPageOfThePrintedFile) {
     for (int p = 1; p <= pages; ++p)
         EXPECT_TRUE(texts[size_t(p - 1)].contains(QStringLiteral("第 %1 页 共 %2 页").arg(p).arg(pages)))
             << p << ": " << texts[size_t(p - 1)].join(u'|').toStdString();
+}
+
+// A range and copies (the preview's print dialog): the pages wait in a page store (packed away
+// beyond its budget), and the file holds the range's pages as the whole document has them,
+// collated as whole runs, else each page repeated; a range past the report is refused.
+TEST(StreamedPdf, ARangeAndCopiesPrintTheWholeDocumentsPagesInTheirOrder) {
+    WorkerList list(3000, true);
+    const std::vector<QStringList> whole = rowsByPage(engine::generate(*list.report, engine::measuringDevice()));
+    const int pages = int(whole.size());
+    ASSERT_GE(pages, 40);
+    QSet<QString> names;
+    for (const QStringList& page : whole)
+        for (const QString& name : page) names.insert(name);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("range.pdf"));
+    test::ScopedEnv printer("OSTRIVAN_PRINTER", QFile::encodeName(file));
+    auto printed = [&](int first, int last, int copies, bool collated) {
+        PrintChoice choice;
+        choice.firstPage = first;
+        choice.lastPage = last;
+        choice.copies = copies;
+        choice.collated = collated;
+        printReport(*list.report, kTitle, choice);
+        std::vector<QStringList> rows;
+        for (const QStringList& page : pageTexts(file)) {
+            QStringList own;
+            for (const QString& line : page)
+                if (names.contains(line.trimmed())) own << line.trimmed();
+            rows.push_back(own);
+        }
+        return rows;
+    };
+    const int last = pages - 1;
+    std::vector<QStringList> expected;
+    for (int c = 0; c < 2; ++c)
+        for (int p = 30; p <= last; ++p) expected.push_back(whole[size_t(p - 1)]);
+    EXPECT_EQ(printed(30, last, 2, true), expected);
+    expected.clear();
+    for (int p = 30; p <= last; ++p)
+        for (int c = 0; c < 2; ++c) expected.push_back(whole[size_t(p - 1)]);
+    EXPECT_EQ(printed(30, last, 2, false), expected);
+    // The page count still reaches every page printed.
+    const std::vector<QStringList> texts = pageTexts(file);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(texts.back().contains(QStringLiteral("第 %1 页 共 %2 页").arg(last).arg(pages)))
+        << texts.back().join(u'|').toStdString();
+    EXPECT_THROW(printed(pages + 1, pages + 2, 1, false), Error);
 }
 
 // Thousands of texts each on one row only: the runs of written pages are freed and new ones

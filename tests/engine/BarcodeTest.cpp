@@ -203,7 +203,7 @@ TEST(Barcode, MatrixCodesKeepSquareModulesAndQuietZone) {
     EXPECT_NEAR(q[0]->w, 290, 0.01);
     EXPECT_NEAR(q[0]->x, 20 + (800 - 290) / 2.0, 0.01);
     EXPECT_NEAR(z[0]->h, 210, 0.01);
-    for (const engine::SymbolBar& bar : zs.bars) {
+    for (const engine::SymbolBar& bar : doc.barsOf(zs)) {
         EXPECT_LE(bar.x + bar.w, zs.width);
         EXPECT_LE(bar.y + bar.h, zs.height);
     }

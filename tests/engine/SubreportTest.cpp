@@ -173,6 +173,17 @@ TEST(Subreports, FromAFileBesideTheLayoutAndRefusedWhenMalformed) {
          QStringLiteral("$.bands[1].linkFields 需要子报表的主数据集(它的 report.dataSet)")},
         {R"({"name": "S", "kind": "subReport", "height": 0, "file": "self.layout"})",
          QStringLiteral("$.bands[0] 子报表套得太深(至多 8 层)")},
+        // Its lines go on this report's pages: the page numbers are this report's.
+        {R"({"name": "S", "kind": "subReport", "height": 0, "layout": {"report": {"name": "X"}, "bands": [
+            {"name": "D", "kind": "detail", "height": 10, "controls": [
+              {"name": "P", "kind": "TQRText", "text": "第 {@PageNumber} 页", "x": 0, "y": 0, "w": 10, "h": 10}]}]}})",
+         QStringLiteral("$.bands[1].layout.bands[0].controls[0].text 里的页码不用于子报表:页码与页数属于所在的报表")},
+        {R"({"name": "S", "kind": "subReport", "height": 0, "layout": {"report": {"name": "X"}, "bands": [
+            {"name": "D", "kind": "detail", "height": 10, "printIf": "@PageNumber > 1"}]}})",
+         QStringLiteral("$.bands[1].layout.bands[0].printIf 不用于子报表:页码与页数属于所在的报表")},
+        {R"({"name": "S", "kind": "subReport", "height": 0, "layout": {"report": {"name": "X", "totals": [
+            {"name": "T", "function": "count", "over": "page"}]}, "bands": []}})",
+         QStringLiteral("$.bands[1].layout.report.totals[0].over 不能为 page:子报表的行在所在报表的页上")},
     };
     for (const auto& c : cases) {
         try {

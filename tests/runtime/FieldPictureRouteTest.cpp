@@ -15,6 +15,7 @@
 #include "app/Application.h"
 #include "runtime/Application.h"
 #include "runtime/Report.h"
+#include "runtime/TemplateCheck.h"
 
 using namespace ostrivan;
 using runtime::Ref;
@@ -124,6 +125,32 @@ TEST_P(FieldPictureRoute, ADamagedPhotoIsItsRowsError) {
     EXPECT_TRUE(printed.description().contains(
         QStringLiteral("报表 Photos 的图片控件 Photo 不能显示第 2 行字段 photo 的图片:图片数据(40 字节)是损坏或不完整的 PNG 图片")))
         << printed.description().toStdString();
+}
+
+// The designer's check knows the columns: a picture's field that is no binary data (and has no
+// folder to be a path in), and a date in an EAN-13, are problems before anything prints.
+TEST_P(FieldPictureRoute, TheCheckNamesFieldsOfTheWrongKind) {
+    test::TemplateDatabase db(GetParam(), {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    ASSERT_TRUE(db.run(photoTable(GetParam(), {{1001, png(Qt::red)}})).isEmpty());
+    QByteArray json(kTemplate);
+    json.replace("SELECT p.maintain_id, p.photo FROM prjphoto p",
+                 "SELECT p.maintain_id, p.photo, m.begin_dt FROM prjphoto p JOIN prjmaintain m ON m.id = p.maintain_id");
+    json.replace(R"("fit": "stretch", "x": 400, "y": 0, "w": 500, "h": 250})",
+                 R"("fit": "stretch", "x": 400, "y": 0, "w": 500, "h": 250},
+      {"name": "ById", "kind": "TQRImage", "field": "maintain_id", "x": 0, "y": 100, "w": 100, "h": 100},
+      {"name": "Code", "kind": "TQRBarcode", "symbology": "ean13", "text": "{begin_dt}", "x": 0, "y": 200, "w": 300, "h": 90})");
+    const QString path = dir.filePath(QStringLiteral("check.rpt"));
+    test::writeFile(path, json);
+    Ref<runtime::Report> report;
+    ASSERT_TRUE(runtime::Application::runningOrNew()->OpenReport(path, &report).succeeded());
+    ASSERT_TRUE(test::pointTablesAt(*report, db.dataLinkFile()));
+    QStringList lines;
+    for (const runtime::TemplateProblem& p : runtime::checkTemplate(*report)) lines << p.line();
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("$.layout.bands[0].controls[2].field: 字段“maintain_id”是整数,图片控件要的是 PNG 或 JPEG "
+                                        "数据(若它是图片文件的路径,给出 folder)"),
+                         QStringLiteral("$.layout.bands[0].controls[3].text: 字段“begin_dt”是日期,不能编成 EAN-13(它只能是数字)")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(On, FieldPictureRoute, ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
