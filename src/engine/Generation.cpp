@@ -5,6 +5,7 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <optional>
@@ -220,8 +221,9 @@ private:
     bool cellUsed_ = false;                   // across: the current cell has a row
     float dx_ = 0;                            // the current column's offset from the left margin
     std::vector<PendingCount> pendingCounts_;
-    // Pictures from fields, by their bytes or path. (Not QHash: app/QtKeyHash.h.)
-    std::unordered_map<QByteArray, int, QtKeyHash> fieldPictures_;
+    // Pictures from fields, by control (each keeps its box's size) and their bytes or path. (Not
+    // QHash: app/QtKeyHash.h.)
+    std::unordered_map<std::pair<const Control*, QByteArray>, int, QtKeyHash> fieldPictures_;
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const GenerateOptions& options_;
     const QPaintDevice& device_;
@@ -1578,7 +1580,7 @@ int Generation::fieldPicture(const PreparedControl& prepared) {
     const bool byPath = !control.pictureFolder.isEmpty();
     const QByteArray key = byPath ? value.toString().trimmed().toUtf8() : value.toByteArray();
     if (key.isEmpty()) return -1;
-    if (const auto known = fieldPictures_.find(key); known != fieldPictures_.end()) return known->second;
+    if (const auto known = fieldPictures_.find({&control, key}); known != fieldPictures_.end()) return known->second;
     QString why;
     QImage image;
     if (byPath) {
@@ -1591,9 +1593,20 @@ int Generation::fieldPicture(const PreparedControl& prepared) {
         throw Error(QStringLiteral("报表 %1 的图片控件 %2 不能显示%3字段 %4 的图片:%5")
                         .arg(bounded(report_.name()), bounded(control.name()), row, bounded(control.field), why));
     }
+    // Kept at what its box prints at 300 dpi, not at the camera's size: a print of many rows holds
+    // every row's picture until its file is written.
+    const int mostW = std::max(1, int(std::ceil(control.width * 300 / 254.0)));
+    const int mostH = std::max(1, int(std::ceil(control.height * 300 / 254.0)));
+    if (image.width() > mostW || image.height() > mostH) {
+        if (control.fit == PictureFit::Stretch)
+            image = image.scaled(std::min(image.width(), mostW), std::min(image.height(), mostH), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+        else
+            image = image.scaled(mostW, mostH, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     const int index = int(doc_.pictures.size());
     doc_.pictures.push_back(std::move(image));
-    fieldPictures_.insert_or_assign(key, index);
+    fieldPictures_.insert_or_assign({&control, key}, index);
     return index;
 }
 

@@ -44,6 +44,7 @@ struct Cell {
     double number = 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     QString format;  // numbers and dates
+    int decimals = 0;  // a number's, as printed
 };
 
 struct Row {
@@ -84,6 +85,7 @@ Cell cellOf(const QString& printed, const QString& mask) {
         cell.number = (n.captured(1) + whole + (decimals.isEmpty() ? QString() : u'.' + decimals)).toDouble(&ok);
         if (!ok) return cell;
         cell.kind = Cell::Number;
+        cell.decimals = int(decimals.size());
         if (numericMask(mask)) {
             cell.format = mask;
         } else {
@@ -279,12 +281,9 @@ void writeXlsx(const QString& path, const SheetLayout& layout, const std::vector
 QString csvField(const Cell& cell) {
     QString text;
     switch (cell.kind) {
-        case Cell::Number: {
-            const qsizetype dot = cell.format.indexOf(u'.');
-            const int decimals = dot < 0 ? 0 : int(cell.format.size() - dot - 1);
-            text = QString::number(cell.number, 'f', decimals);
+        case Cell::Number:
+            text = QString::number(cell.number, 'f', cell.decimals);  // the printed decimals, no grouping
             break;
-        }
         case Cell::Date:
             text = QStringLiteral("%1-%2-%3")
                        .arg(cell.year, 4, 10, QLatin1Char('0'))

@@ -116,6 +116,25 @@ TEST(FieldPicture, EachRowShowsItsOwnAndANullNone) {
     EXPECT_LT(jpeg.blue(), 60);
 }
 
+// A camera's picture is kept at what its box prints at 300 dpi (400 x 200 tenths: 473 x 237
+// pixels), in proportion or, stretched, to the box's shape.
+TEST(FieldPicture, LargePicturesAreKeptAtTheBoxsPrintSize) {
+    Photos p;
+    p.master.appendRow({1, encoded(Qt::red, "PNG", {4000, 1000}), QVariant()});
+    p.load(QStringLiteral(R"({"name": "Photo", "kind": "TQRImage", "field": "photo", "x": 0, "y": 0, "w": 400, "h": 200},
+        {"name": "Stretched", "kind": "TQRImage", "field": "photo", "fit": "stretch", "x": 500, "y": 0, "w": 400, "h": 200})"));
+    const engine::Document doc = p.generate();
+    const auto photo = test::itemsOf(doc.pages[0], QStringLiteral("Photo"), engine::ItemKind::Picture);
+    const auto stretched = test::itemsOf(doc.pages[0], QStringLiteral("Stretched"), engine::ItemKind::Picture);
+    ASSERT_EQ(photo.size(), 1u);
+    ASSERT_EQ(stretched.size(), 1u);
+    const QImage& kept = doc.pictures[size_t(photo[0]->picture)];
+    EXPECT_EQ(kept.size(), QSize(473, 118));
+    EXPECT_NEAR(photo[0]->h, 100, 0.5) << "drawn in proportion, centred";
+    EXPECT_EQ(doc.pictures[size_t(stretched[0]->picture)].size(), QSize(473, 237));
+    EXPECT_NEAR(stretched[0]->h, 200, 0.01);
+}
+
 // A bad picture in one row ends the print naming the control, the row and what is wrong; the
 // rows before it stand.
 struct RowFault {
