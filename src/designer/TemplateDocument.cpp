@@ -252,6 +252,41 @@ void TemplateDocument::moveControls(const std::vector<DesignItem>& items, int dx
            merge ? (resize ? 2 : 1) : 0);
 }
 
+void TemplateDocument::arrangeControls(const std::vector<DesignItem>& items, Arrange how) {
+    if (items.size() < 2) return;
+    const QJsonObject first = object(items.front());
+    const int x = first.value("x").toInt(), y = first.value("y").toInt();
+    const int w = first.value("w").toInt(), h = first.value("h").toInt();
+    Parts parts(root_);
+    for (const DesignItem& item : items) {
+        QJsonArray controls = parts.controls(item.band);
+        QJsonObject c = controls.at(item.control).toObject();
+        switch (how) {
+            case Arrange::Left:
+                c["x"] = x;
+                break;
+            case Arrange::Right:
+                c["x"] = std::max(0, x + w - c.value("w").toInt());
+                break;
+            case Arrange::Top:
+                c["y"] = y;
+                break;
+            case Arrange::Bottom:
+                c["y"] = std::max(0, y + h - c.value("h").toInt());
+                break;
+            case Arrange::SameWidth:
+                c["w"] = w;
+                break;
+            case Arrange::SameHeight:
+                c["h"] = h;
+                break;
+        }
+        controls[item.control] = c;
+        parts.setControls(item.band, controls);
+    }
+    change(parts.done(), QStringLiteral("排列"));
+}
+
 QString TemplateDocument::freeControlName(const QString& kind) const {
     const QString stem = kind.startsWith(u'T') ? kind.mid(1) : kind;
     for (int n = 1;; ++n) {

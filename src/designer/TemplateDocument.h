@@ -63,6 +63,10 @@ public:
     // a key press's moves of the same controls merge into one when `merge` is set.
     void moveControls(const std::vector<DesignItem>& items, int dx, int dy, int dw, int dh,
                       bool merge = false);
+    // Lines the controls up with the first of them, as one change: its left, right, top or bottom
+    // edge, or its width or height.
+    enum class Arrange { Left, Right, Top, Bottom, SameWidth, SameHeight };
+    void arrangeControls(const std::vector<DesignItem>& items, Arrange how);
     // A name for a new control of `kind` that no control has yet ("QRLabel3").
     QString freeControlName(const QString& kind) const;
     // Copies of `controls` (objects as the layout holds them) added to `band` as one change, moved

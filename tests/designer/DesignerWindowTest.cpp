@@ -146,6 +146,19 @@ TEST_F(DesignerWindowTest, RubberBandCopyPasteDuplicateAndBandsByTheMenusAndKeys
     ASSERT_EQ(page->selection(), (std::vector<DesignItem>{{1, 0}, {1, 1}}));
     test::press(page, QKeySequence::Copy);
 
+    // Lined up with the first picked: its top, then its width; each one step back.
+    const QJsonObject first = document.object({1, 0});
+    window.action("alignTop")->trigger();
+    window.action("sameWidth")->trigger();
+    EXPECT_EQ(document.object({1, 1}).value("y"), first.value("y"));
+    EXPECT_EQ(document.object({1, 1}).value("w"), first.value("w"));
+    EXPECT_EQ(document.object({1, 0}), first);
+    window.action("alignRight")->trigger();
+    EXPECT_EQ(document.object({1, 1}).value("x").toInt() + document.object({1, 1}).value("w").toInt(),
+              first.value("x").toInt() + first.value("w").toInt());
+    for (int i = 0; i < 3; ++i) test::press(page, QKeySequence::Undo);
+    EXPECT_FALSE(window.isWindowModified());
+
     // Into the detail band: copies with names of their own.
     const int rows = document.controlCount(2);
     QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect({2, -1}).topRight() + QPoint(-3, 2));

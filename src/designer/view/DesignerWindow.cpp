@@ -125,6 +125,23 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
             &QAction::triggered, this, &DesignerWindow::duplicate);
     connect(add(edit, "delete", QStringLiteral("删除(&D)")), &QAction::triggered, this,
             [this] { document_->removeControls(pickedControls()); });
+    // With the first control picked.
+    QMenu* arrange = edit->addMenu(QStringLiteral("排列(&G)"));
+    const struct {
+        const char* name;
+        const char* text;
+        TemplateDocument::Arrange how;
+    } arrangements[] = {{"alignLeft", "左对齐", TemplateDocument::Arrange::Left},
+                        {"alignRight", "右对齐", TemplateDocument::Arrange::Right},
+                        {"alignTop", "顶端对齐", TemplateDocument::Arrange::Top},
+                        {"alignBottom", "底端对齐", TemplateDocument::Arrange::Bottom},
+                        {"sameWidth", "同宽", TemplateDocument::Arrange::SameWidth},
+                        {"sameHeight", "同高", TemplateDocument::Arrange::SameHeight}};
+    for (const auto& a : arrangements) {
+        const TemplateDocument::Arrange how = a.how;
+        connect(add(arrange, a.name, QString::fromUtf8(a.text)), &QAction::triggered, this,
+                [this, how] { document_->arrangeControls(pickedControls(), how); });
+    }
 
     QMenu* insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
     const struct {
