@@ -252,6 +252,41 @@ void TemplateDocument::moveControls(const std::vector<DesignItem>& items, int dx
            merge ? (resize ? 2 : 1) : 0);
 }
 
+void TemplateDocument::arrangeControls(const std::vector<DesignItem>& items, Arrange how) {
+    if (items.size() < 2) return;
+    const QJsonObject first = object(items.front());
+    const int x = first.value("x").toInt(), y = first.value("y").toInt();
+    const int w = first.value("w").toInt(), h = first.value("h").toInt();
+    Parts parts(root_);
+    for (const DesignItem& item : items) {
+        QJsonArray controls = parts.controls(item.band);
+        QJsonObject c = controls.at(item.control).toObject();
+        switch (how) {
+            case Arrange::Left:
+                c["x"] = x;
+                break;
+            case Arrange::Right:
+                c["x"] = std::max(0, x + w - c.value("w").toInt());
+                break;
+            case Arrange::Top:
+                c["y"] = y;
+                break;
+            case Arrange::Bottom:
+                c["y"] = std::max(0, y + h - c.value("h").toInt());
+                break;
+            case Arrange::SameWidth:
+                c["w"] = w;
+                break;
+            case Arrange::SameHeight:
+                c["h"] = h;
+                break;
+        }
+        controls[item.control] = c;
+        parts.setControls(item.band, controls);
+    }
+    change(parts.done(), QStringLiteral("排列"));
+}
+
 QString TemplateDocument::freeControlName(const QString& kind) const {
     const QString stem = kind.startsWith(u'T') ? kind.mid(1) : kind;
     for (int n = 1;; ++n) {
@@ -262,6 +297,67 @@ QString TemplateDocument::freeControlName(const QString& kind) const {
                 taken = object({b, c}).value("name").toString() == name;
         if (!taken) return name;
     }
+}
+
+std::vector<DesignItem> TemplateDocument::pasteControls(int band, const QJsonArray& controls, int dx, int dy,
+                                                        const QString& what) {
+    std::vector<DesignItem> added;
+    if (band < 0 || band >= bandCount() || controls.isEmpty()) return added;
+    Parts parts(root_);
+    QJsonArray list = parts.controls(band);
+    QStringList taken;
+    for (int b = 0; b < bandCount(); ++b)
+        for (int c = 0; c < controlCount(b); ++c) taken << object({b, c}).value("name").toString();
+    for (const QJsonValue& value : controls) {
+        QJsonObject c = value.toObject();
+        // A name stays unique: the copy of "QRLabel1" is the next free "QRLabel<n>".
+        QString name = c.value("name").toString();
+        if (name.isEmpty() || taken.contains(name)) {
+            const QString stem = name.isEmpty() ? c.value("kind").toString().mid(1)
+                                                : name.section(QRegularExpression("\\d+$"), 0, 0);
+            for (int n = 1; taken.contains(name) || name.isEmpty(); ++n) name = stem + QString::number(n);
+        }
+        taken << name;
+        c["name"] = name;
+        c["x"] = std::max(0, c.value("x").toInt() + dx);
+        c["y"] = std::max(0, c.value("y").toInt() + dy);
+        list.append(c);
+        added.push_back({band, int(list.size() - 1)});
+    }
+    parts.setControls(band, list);
+    change(parts.done(), what);
+    return added;
+}
+
+DesignItem TemplateDocument::insertBand(int at, const QString& kind) {
+    Parts parts(root_);
+    at = std::clamp(at, 0, int(parts.bands.size()));
+    QStringList taken;
+    for (const QJsonValue& b : parts.bands) taken << b.toObject().value("name").toString();
+    QString name;
+    for (int n = 1; name.isEmpty() || taken.contains(name); ++n) name = kind + QString::number(n);
+    QJsonObject band{{"name", name}, {"kind", kind}, {"height", 100}, {"controls", QJsonArray{}}};
+    parts.bands.insert(at, band);
+    change(parts.done(), QStringLiteral("插入带"));
+    return {at, -1};
+}
+
+void TemplateDocument::removeBand(int band) {
+    Parts parts(root_);
+    if (band < 0 || band >= parts.bands.size()) return;
+    parts.bands.removeAt(band);
+    change(parts.done(), QStringLiteral("删除带"));
+}
+
+bool TemplateDocument::moveBand(int band, int by) {
+    Parts parts(root_);
+    const int to = band + by;
+    if (band < 0 || band >= parts.bands.size() || to < 0 || to >= parts.bands.size()) return false;
+    const QJsonValue moved = parts.bands.at(band);
+    parts.bands.removeAt(band);
+    parts.bands.insert(to, moved);
+    change(parts.done(), by < 0 ? QStringLiteral("带上移") : QStringLiteral("带下移"));
+    return true;
 }
 
 void TemplateDocument::check() {

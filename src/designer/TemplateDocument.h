@@ -63,8 +63,22 @@ public:
     // a key press's moves of the same controls merge into one when `merge` is set.
     void moveControls(const std::vector<DesignItem>& items, int dx, int dy, int dw, int dh,
                       bool merge = false);
+    // Lines the controls up with the first of them, as one change: its left, right, top or bottom
+    // edge, or its width or height.
+    enum class Arrange { Left, Right, Top, Bottom, SameWidth, SameHeight };
+    void arrangeControls(const std::vector<DesignItem>& items, Arrange how);
     // A name for a new control of `kind` that no control has yet ("QRLabel3").
     QString freeControlName(const QString& kind) const;
+    // Copies of `controls` (objects as the layout holds them) added to `band` as one change, moved
+    // by `dx`, `dy` and renamed where their names are taken; returns them.
+    std::vector<DesignItem> pasteControls(int band, const QJsonArray& controls, int dx, int dy,
+                                          const QString& what);
+    // A band of `kind` added at position `at` (its name free, 10 mm high), as one change.
+    DesignItem insertBand(int at, const QString& kind);
+    // The band at `band` removed, with its controls.
+    void removeBand(int band);
+    // The band at `band` moved one place up (`by` -1) or down (1); false when it cannot go there.
+    bool moveBand(int band, int by);
 
     // The reader's verdict on the document as it is now (empty: it reads).
     const std::vector<DesignProblem>& problems() const { return problems_; }

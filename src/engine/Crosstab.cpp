@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include "app/BoundedText.h"
 #include "app/Error.h"
+#include "app/QtKeyHash.h"
 #include "data/DataSet.h"
 #include "engine/FieldText.h"
 
@@ -54,13 +56,13 @@ CrosstabTable::CrosstabTable(const CrosstabSpec& spec, data::DataSet& rows, cons
         std::vector<QVariant> values;
     };
     std::vector<Read> read;
-    QHash<QString, int> rowAt, columnAt;
+    std::unordered_map<QString, int, QtKeyHash> rowAt, columnAt;  // (not QHash: app/QtKeyHash.h)
     for (rows.first(); !rows.eof(); rows.next()) {
         const QString r = fieldText(&rows, rowField, spec.rows.mask), c = fieldText(&rows, columnField, spec.columns.mask);
-        auto at = [&](QHash<QString, int>& seen, const QString& key, std::vector<QString>& keys,
+        auto at = [&](std::unordered_map<QString, int, QtKeyHash>& seen, const QString& key, std::vector<QString>& keys,
                       std::vector<QString>& labels, int labelField) {
-            if (const auto found = seen.constFind(key); found != seen.constEnd()) return *found;
-            seen.insert(key, int(keys.size()));
+            if (const auto found = seen.find(key); found != seen.end()) return found->second;
+            seen.emplace(key, int(keys.size()));
             keys.push_back(key);
             labels.push_back(labelField < 0 ? key : fieldText(&rows, labelField, {}));
             return int(keys.size() - 1);

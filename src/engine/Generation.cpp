@@ -16,6 +16,7 @@
 #include "app/BoundedText.h"
 #include "app/CallTrace.h"
 #include "app/Error.h"
+#include "app/QtKeyHash.h"
 #include "data/DataSet.h"
 #include "engine/Barcode.h"
 #include "engine/FieldText.h"
@@ -220,8 +221,9 @@ private:
     bool cellUsed_ = false;                   // across: the current cell has a row
     float dx_ = 0;                            // the current column's offset from the left margin
     std::vector<PendingCount> pendingCounts_;
-    // Pictures from fields, by control (each keeps its box's size) and their bytes or path.
-    QHash<std::pair<const Control*, QByteArray>, int> fieldPictures_;
+    // Pictures from fields, by control (each keeps its box's size) and their bytes or path. (Not
+    // QHash: app/QtKeyHash.h.)
+    std::unordered_map<std::pair<const Control*, QByteArray>, int, QtKeyHash> fieldPictures_;
     int row_ = -1;         // the master row being printed (0-based), -1 for none
     const GenerateOptions& options_;
     const QPaintDevice& device_;
@@ -1578,8 +1580,7 @@ int Generation::fieldPicture(const PreparedControl& prepared) {
     const bool byPath = !control.pictureFolder.isEmpty();
     const QByteArray key = byPath ? value.toString().trimmed().toUtf8() : value.toByteArray();
     if (key.isEmpty()) return -1;
-    const auto known = fieldPictures_.constFind({&control, key});
-    if (known != fieldPictures_.constEnd()) return *known;
+    if (const auto known = fieldPictures_.find({&control, key}); known != fieldPictures_.end()) return known->second;
     QString why;
     QImage image;
     if (byPath) {
@@ -1605,7 +1606,7 @@ int Generation::fieldPicture(const PreparedControl& prepared) {
     }
     const int index = int(doc_.pictures.size());
     doc_.pictures.push_back(std::move(image));
-    fieldPictures_.insert({&control, key}, index);
+    fieldPictures_.insert_or_assign({&control, key}, index);
     return index;
 }
 

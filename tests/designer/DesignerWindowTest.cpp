@@ -128,6 +128,135 @@ TEST_F(DesignerWindowTest, AControlPickedMovedUndoneRenamedAndSavedPrintsAsSaved
     EXPECT_TRUE(printed.contains(QStringLiteral("设备维修"))) << printed.toStdString();
 }
 
+// Controls picked with a rubber band, copied and pasted into another band (and into a second
+// designer window), duplicated, cut; bands inserted, moved and removed; each one undoable.
+TEST_F(DesignerWindowTest, RubberBandCopyPasteDuplicateAndBandsByTheMenusAndKeys) {
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(path_));
+    ASSERT_TRUE(test::showActive(window));
+    DesignPageView* page = window.page();
+    TemplateDocument& document = window.document();
+    // From the free corner of the column headings' band to the middle of its second label.
+    const QRect headings = page->itemRect({1, -1});
+    const QPoint from = headings.topLeft() + QPoint(2, 2), to = page->itemRect({1, 1}).center();
+    QTest::mousePress(page, Qt::LeftButton, {}, from);
+    QTest::mouseMove(page, (from + to) / 2);
+    QTest::mouseMove(page, to);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, to);
+    ASSERT_EQ(page->selection(), (std::vector<DesignItem>{{1, 0}, {1, 1}}));
+    test::press(page, QKeySequence::Copy);
+
+    // Lined up with the first picked: its top, then its width; each one step back.
+    const QJsonObject first = document.object({1, 0});
+    window.action("alignTop")->trigger();
+    window.action("sameWidth")->trigger();
+    EXPECT_EQ(document.object({1, 1}).value("y"), first.value("y"));
+    EXPECT_EQ(document.object({1, 1}).value("w"), first.value("w"));
+    EXPECT_EQ(document.object({1, 0}), first);
+    window.action("alignRight")->trigger();
+    EXPECT_EQ(document.object({1, 1}).value("x").toInt() + document.object({1, 1}).value("w").toInt(),
+              first.value("x").toInt() + first.value("w").toInt());
+    for (int i = 0; i < 3; ++i) test::press(page, QKeySequence::Undo);
+    EXPECT_FALSE(window.isWindowModified());
+
+    // Into the detail band: copies with names of their own.
+    const int rows = document.controlCount(2);
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect({2, -1}).topRight() + QPoint(-3, 2));
+    ASSERT_EQ(page->selection(), (std::vector<DesignItem>{DesignItem{2, -1}}));
+    test::press(page, QKeySequence::Paste);
+    ASSERT_EQ(document.controlCount(2), rows + 2);
+    const QJsonObject copy = document.object({2, rows});
+    EXPECT_EQ(copy.value("caption"), document.object({1, 0}).value("caption"));
+    EXPECT_NE(copy.value("name"), document.object({1, 0}).value("name"));
+    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+    EXPECT_EQ(page->selection(), (std::vector<DesignItem>{{2, rows}, {2, rows + 1}}));
+    test::press(page, Qt::CTRL | Qt::Key_D);
+    ASSERT_EQ(document.controlCount(2), rows + 4);
+    EXPECT_EQ(document.object({2, rows + 2}).value("x").toInt(), copy.value("x").toInt() + 20);
+    test::press(page, QKeySequence::Cut);
+    EXPECT_EQ(document.controlCount(2), rows + 2);
+    for (int i = 0; i < 3; ++i) test::press(page, QKeySequence::Undo);
+    EXPECT_EQ(document.controlCount(2), rows);
+
+    // Another window takes them from the clipboard.
+    DesignerWindow other;
+    other.page()->select({{1, -1}});
+    other.action("paste")->trigger();
+    EXPECT_EQ(other.document().controlCount(1), 2);
+
+    // A summary band below the headings, moved down one, then removed.
+    const int bands = document.bandCount();
+    page->select({{1, -1}});
+    window.action("insertBand_summary")->trigger();
+    ASSERT_EQ(document.bandCount(), bands + 1);
+    EXPECT_EQ(document.object({2, -1}).value("kind").toString(), QStringLiteral("summary"));
+    window.action("bandDown")->trigger();
+    EXPECT_EQ(document.object({3, -1}).value("kind").toString(), QStringLiteral("summary"));
+    EXPECT_EQ(page->selection(), (std::vector<DesignItem>{DesignItem{3, -1}}));
+    window.action("removeBand")->trigger();
+    EXPECT_EQ(document.bandCount(), bands);
+    test::press(page, QKeySequence::Undo);
+    EXPECT_EQ(document.object({3, -1}).value("kind").toString(), QStringLiteral("summary"));
+    for (int i = 0; i < 2; ++i) test::press(page, QKeySequence::Undo);
+    EXPECT_EQ(document.bandCount(), bands);
+    EXPECT_FALSE(window.isWindowModified());
+}
+
+// F5 runs the template route's preview on the template as it is now: ostrivan-print with the
+// data link file and the id asked for, its window open (the program waits in it) until closed.
+TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview) {
+    test::TemplateDatabase db(test::Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    // ostrivan-print is found on the PATH, as an installed designer finds it beside itself.
+    test::ScopedEnv path(
+        "PATH", (QStringLiteral(OSTRIVAN_BINARY_DIR "/tools:") + qEnvironmentVariable("PATH")).toLocal8Bit());
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(path_));
+    window.setDataLinkFile(db.dataLinkFile());
+    ASSERT_TRUE(test::showActive(window));
+    window.page()->select({{0, 2}});
+    QTest::keyClick(window.page(), Qt::Key_Right);  // unsaved: the preview shows it all the same
+    test::onNextModal(&window, [](QWidget* dialog) {
+        auto* id = dialog->findChild<QLineEdit*>();
+        if (!id) {
+            ADD_FAILURE() << "no input dialog for the id but " << dialog->metaObject()->className();
+            return static_cast<QDialog*>(dialog)->reject();
+        }
+        id->selectAll();
+        test::type(id, QStringLiteral("1002"), true);
+    });
+    test::press(window.page(), Qt::Key_F5);
+    QProcess* preview = window.previewProcess();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(preview->waitForStarted(20000));
+    const QStringList arguments = preview->arguments();
+    ASSERT_EQ(arguments.size(), 8);
+    EXPECT_EQ(arguments.mid(2), (QStringList{"--udl", db.dataLinkFile(), "--id", "1002", "--mode", "1"}));
+    EXPECT_EQ(test::readFile(arguments[1]), window.document().bytes()) << "the template as it is now";
+    // A run that failed (a bad template, a data link it cannot use) would end at once with its error.
+    EXPECT_FALSE(preview->waitForFinished(3000)) << preview->readAllStandardError().toStdString();
+    preview->kill();
+    preview->waitForFinished(10000);
+    EXPECT_EQ(window.findChild<QMessageBox*>(QStringLiteral("previewFailed")), nullptr)
+        << "closing it is no failure";
+
+    // A template the reader refuses (the problems list says so too): the run's own reason, shown
+    // without stopping the editing.
+    window.document().setKeys({0, 2}, {{"font", QJsonObject{{"size", 500}}}}, QStringLiteral("设置 font"));
+    test::onNextModal(&window, [](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+    window.action("preview")->trigger();  // 报表 › 预览
+    QMessageBox* failed = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (failed = window.findChild<QMessageBox*>(QStringLiteral("previewFailed"))); }, 60000));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->text().contains(QStringLiteral("font.size"))) << failed->text().toStdString();
+    EXPECT_FALSE(failed->isModal());
+    failed->close();
+    window.document().undoStack().setClean();
+    window.close();
+    EXPECT_FALSE(QFile::exists(arguments[1])) << "the preview's copy goes with the window";
+}
+
 TEST_F(DesignerWindowTest, ClosingWithUnsavedChangesAsksFirst) {
     DesignerWindow window;
     ASSERT_TRUE(window.openFile(path_));

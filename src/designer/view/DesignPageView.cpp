@@ -132,6 +132,11 @@ void DesignPageView::paintEvent(QPaintEvent*) {
             painter.fillRect(QRect(r.right() - kHandle + 1, r.bottom() - kHandle + 1, kHandle, kHandle),
                              QColor(0x1e, 0x6f, 0xd9));
     }
+    if (drag_ == Drag::Rubber) {
+        painter.setPen(QPen(QColor(0x1e, 0x6f, 0xd9), 1, Qt::DashLine));
+        painter.setBrush(QColor(0x1e, 0x6f, 0xd9, 40));
+        painter.drawRect(QRect(pressedAt_, draggedTo_).normalized());
+    }
     if (drag_ == Drag::BandHeight && draggedBand_ >= 0) {
         const QRect strip = itemRect({draggedBand_, -1});
         painter.setPen(QPen(QColor(0x1e, 0x6f, 0xd9), 2, Qt::DashLine));
@@ -205,8 +210,11 @@ void DesignPageView::mousePressEvent(QMouseEvent* event) {
         drag_ = Drag::Move;
         return;
     }
+    // A free place: the band, and a rubber band from here.
     const int band = bandAt(pos);
-    select(band >= 0 ? std::vector<DesignItem>{{band, -1}} : std::vector<DesignItem>{});
+    adding_ = adding;
+    if (!adding) select(band >= 0 ? std::vector<DesignItem>{{band, -1}} : std::vector<DesignItem>{});
+    drag_ = Drag::Rubber;
 }
 
 void DesignPageView::mouseMoveEvent(QMouseEvent* event) {
@@ -243,7 +251,20 @@ void DesignPageView::mouseReleaseEvent(QMouseEvent* event) {
         document_.moveControls(controls, d.x(), d.y(), 0, 0);
     else if (drag == Drag::Resize)
         document_.moveControls(controls, 0, 0, d.x(), d.y());
-    else if (drag == Drag::BandHeight && d.y() != 0)
+    else if (drag == Drag::Rubber) {
+        const QRect area = QRect(pressedAt_, draggedTo_).normalized();
+        if (area.width() < 3 && area.height() < 3) return update();  // a click, not a drag
+        std::vector<DesignItem> picked;
+        if (adding_)
+            for (const DesignItem& item : selection_)
+                if (item.isControl()) picked.push_back(item);
+        for (int b = 0; b < int(heights_.size()); ++b)
+            for (int c = 0; c < document_.controlCount(b); ++c)
+                if (itemRect({b, c}).intersects(area) &&
+                    std::find(picked.begin(), picked.end(), DesignItem{b, c}) == picked.end())
+                    picked.push_back({b, c});
+        select(picked);
+    } else if (drag == Drag::BandHeight && d.y() != 0)
         document_.setKeys({draggedBand_, -1},
                           {{"height", std::max(0, heights_[size_t(draggedBand_)] + d.y())}},
                           QStringLiteral("改变带高"));

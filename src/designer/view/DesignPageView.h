@@ -17,7 +17,8 @@ class TemplateDocument;
 // the margin at its left, their controls drawn by the previews' painter (render::PagePainter)
 // from the engine's layout of the band. Controls are selected by a click (Ctrl+click adds or
 // takes one away), moved by dragging or the arrow keys (Shift: 5 mm a step, else 1 mm), resized
-// by the handle at their bottom right corner or Ctrl+arrow keys, deleted by Del; a band's height
+// by the handle at their bottom right corner or Ctrl+arrow keys, deleted by Del; a drag from a
+// free place picks the controls the rubber band touches (with Ctrl: adds them); a band's height
 // follows its bottom edge dragged. Every change is one undoable change of the document.
 class DesignPageView : public QWidget {
     Q_OBJECT
@@ -56,7 +57,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    enum class Drag { None, Move, Resize, BandHeight };
+    enum class Drag { None, Move, Resize, BandHeight, Rubber };
     void rebuild();
     int bandTop(int band) const;
     DesignItem controlAt(const QPoint& pos) const;
@@ -74,6 +75,7 @@ private:
     Drag drag_ = Drag::None;
     QPoint pressedAt_, draggedTo_;
     int draggedBand_ = -1;
+    bool adding_ = false;  // the rubber band adds to what was picked
 };
 
 }  // namespace ostrivan::designer

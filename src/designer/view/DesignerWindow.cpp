@@ -1,6 +1,7 @@
 #include "designer/view/DesignerWindow.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,11 +9,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QScrollArea>
 #include <QSettings>
@@ -26,6 +30,10 @@
 namespace ostrivan::designer {
 
 namespace {
+
+// Controls on the clipboard: the layout's objects as a JSON array (also as text), so they go from one
+// designer window to another as they are.
+const QString kControlsMime = QStringLiteral("application/x-ostrivan-controls");
 
 QSettings settings() {
     return QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer"));
@@ -87,6 +95,9 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
                     nullptr, QFileDialog::DontUseNativeDialog);
                 if (!path.isEmpty()) saveFileAs(path);
             });
+    recent_ = file->addMenu(QStringLiteral("最近的文件(&R)"));
+    recent_->setObjectName(QStringLiteral("recent"));
+    fillRecent();
     file->addSeparator();
     connect(add(file, "quit", QStringLiteral("退出(&X)"), QKeySequence::Quit), &QAction::triggered, this,
             &QWidget::close);
@@ -101,12 +112,36 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
     edit->addAction(redo);
     edit->addSeparator();
-    connect(add(edit, "delete", QStringLiteral("删除(&D)")), &QAction::triggered, this, [this] {
-        std::vector<DesignItem> controls;
-        for (const DesignItem& item : page_->selection())
-            if (item.isControl()) controls.push_back(item);
-        document_->removeControls(controls);
-    });
+    connect(add(edit, "cut", QStringLiteral("剪切(&T)"), QKeySequence::Cut), &QAction::triggered, this,
+            [this] {
+                copy();
+                document_->removeControls(pickedControls());
+            });
+    connect(add(edit, "copy", QStringLiteral("复制(&C)"), QKeySequence::Copy), &QAction::triggered, this,
+            &DesignerWindow::copy);
+    connect(add(edit, "paste", QStringLiteral("粘贴(&P)"), QKeySequence::Paste), &QAction::triggered, this,
+            &DesignerWindow::paste);
+    connect(add(edit, "duplicate", QStringLiteral("制作副本(&U)"), QKeySequence(Qt::CTRL | Qt::Key_D)),
+            &QAction::triggered, this, &DesignerWindow::duplicate);
+    connect(add(edit, "delete", QStringLiteral("删除(&D)")), &QAction::triggered, this,
+            [this] { document_->removeControls(pickedControls()); });
+    // With the first control picked.
+    QMenu* arrange = edit->addMenu(QStringLiteral("排列(&G)"));
+    const struct {
+        const char* name;
+        const char* text;
+        TemplateDocument::Arrange how;
+    } arrangements[] = {{"alignLeft", "左对齐", TemplateDocument::Arrange::Left},
+                        {"alignRight", "右对齐", TemplateDocument::Arrange::Right},
+                        {"alignTop", "顶端对齐", TemplateDocument::Arrange::Top},
+                        {"alignBottom", "底端对齐", TemplateDocument::Arrange::Bottom},
+                        {"sameWidth", "同宽", TemplateDocument::Arrange::SameWidth},
+                        {"sameHeight", "同高", TemplateDocument::Arrange::SameHeight}};
+    for (const auto& a : arrangements) {
+        const TemplateDocument::Arrange how = a.how;
+        connect(add(arrange, a.name, QString::fromUtf8(a.text)), &QAction::triggered, this,
+                [this, how] { document_->arrangeControls(pickedControls(), how); });
+    }
 
     QMenu* insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
     const struct {
@@ -123,7 +158,32 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
                 [this, kind] { insertControl(kind); });
     }
 
+    QMenu* bands = insert->addMenu(QStringLiteral("带(&B)"));
+    const char* const kBandKinds[] = {"pageHeader", "title",   "detail",     "child",      "groupHeader",
+                                      "subDetail",  "summary", "pageFooter", "groupFooter"};
+    for (const char* kind : kBandKinds) {
+        const QString name = QLatin1String(kind);
+        auto* a = bands->addAction(name);
+        a->setObjectName(QStringLiteral("insertBand_") + name);
+        // Below the band picked, else at the end.
+        connect(a, &QAction::triggered, this, [this, name] {
+            const int at = pickedBand() >= 0 ? pickedBand() + 1 : document_->bandCount();
+            page_->select({document_->insertBand(at, name)});
+        });
+    }
     QMenu* report = menuBar()->addMenu(QStringLiteral("报表(&R)"));
+    connect(add(report, "removeBand", QStringLiteral("删除带")), &QAction::triggered, this, [this] {
+        if (pickedBand() >= 0) document_->removeBand(pickedBand());
+    });
+    connect(add(report, "bandUp", QStringLiteral("带上移")), &QAction::triggered, this, [this] {
+        const int band = pickedBand();
+        if (document_->moveBand(band, -1)) page_->select({{band - 1, -1}});
+    });
+    connect(add(report, "bandDown", QStringLiteral("带下移")), &QAction::triggered, this, [this] {
+        const int band = pickedBand();
+        if (document_->moveBand(band, 1)) page_->select({{band + 1, -1}});
+    });
+    report->addSeparator();
     connect(add(report, "preview", QStringLiteral("预览(&P)"), Qt::Key_F5), &QAction::triggered, this,
             &DesignerWindow::preview);
     connect(add(report, "dataLink", QStringLiteral("数据链接文件(&L)…")), &QAction::triggered, this, [this] {
@@ -196,7 +256,70 @@ bool DesignerWindow::openFile(const QString& path) {
         return false;
     }
     page_->select({});
+    remember(document_->path());
     return true;
+}
+
+void DesignerWindow::remember(const QString& path) {
+    QSettings kept = settings();
+    QStringList recent = kept.value(QStringLiteral("recent")).toStringList();
+    recent.removeAll(path);
+    recent.prepend(path);
+    kept.setValue(QStringLiteral("recent"), recent.mid(0, 8));
+    fillRecent();
+}
+
+void DesignerWindow::fillRecent() {
+    recent_->clear();
+    for (const QString& path : settings().value(QStringLiteral("recent")).toStringList()) {
+        QAction* a = recent_->addAction(path);
+        connect(a, &QAction::triggered, this, [this, path] {
+            if (maySave()) openFile(path);
+        });
+    }
+    recent_->setEnabled(!recent_->isEmpty());
+}
+
+std::vector<DesignItem> DesignerWindow::pickedControls() const {
+    std::vector<DesignItem> controls;
+    for (const DesignItem& item : page_->selection())
+        if (item.isControl()) controls.push_back(item);
+    return controls;
+}
+
+int DesignerWindow::pickedBand() const {
+    for (const DesignItem& item : page_->selection())
+        if (item.band >= 0) return item.band;
+    return -1;
+}
+
+void DesignerWindow::copy() {
+    QJsonArray controls;
+    for (const DesignItem& item : pickedControls()) controls.append(document_->object(item));
+    if (controls.isEmpty()) return;
+    const QByteArray json = QJsonDocument(controls).toJson(QJsonDocument::Compact);
+    auto* mime = new QMimeData;
+    mime->setData(kControlsMime, json);
+    mime->setText(QString::fromUtf8(json));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+void DesignerWindow::paste() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasFormat(kControlsMime) || document_->bandCount() == 0) return;
+    const QJsonArray controls = QJsonDocument::fromJson(mime->data(kControlsMime)).array();
+    const int band = std::max(0, pickedBand());
+    page_->select(document_->pasteControls(band, controls, 0, 0, QStringLiteral("粘贴")));
+}
+
+void DesignerWindow::duplicate() {
+    const std::vector<DesignItem> picked = pickedControls();
+    if (picked.empty()) return;
+    QJsonArray controls;
+    for (const DesignItem& item : picked) controls.append(document_->object(item));
+    // Beside the originals, 2 mm to the right and down, in the first one's band.
+    page_->select(
+        document_->pasteControls(picked.front().band, controls, 20, 20, QStringLiteral("制作副本")));
 }
 
 bool DesignerWindow::saveFile() {
@@ -214,6 +337,7 @@ bool DesignerWindow::saveFileAs(const QString& path) {
         return false;
     }
     statusBar()->showMessage(QStringLiteral("已保存 %1").arg(path), 5000);
+    remember(document_->path());
     return true;
 }
 
@@ -287,9 +411,20 @@ void DesignerWindow::preview() {
     preview_->setProgram(program);
     preview_->setArguments({QStringLiteral("--template"), previewFile_, QStringLiteral("--udl"), dataLink_,
                             QStringLiteral("--id"), id, QStringLiteral("--mode"), QStringLiteral("1")});
-    connect(preview_.get(), &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
-        const QString said = QString::fromUtf8(preview_->readAllStandardError()).trimmed();
-        if (code != 0 && !said.isEmpty()) QMessageBox::warning(this, QStringLiteral("预览"), said);
+    connect(preview_.get(), &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        // A run that failed says why in its own lines (a preview closed or ended from here is no failure).
+        if (status != QProcess::NormalExit || code == 0) return;
+        QStringList said;
+        for (const QString& line : QString::fromUtf8(preview_->readAllStandardError()).split(u'\n'))
+            if (line.startsWith(QStringLiteral("ostrivan-print: "))) said << line.mid(16);
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("预览"),
+            said.isEmpty() ? QStringLiteral("预览没有打开(退出码 %1)").arg(code) : said.join(u'\n'),
+            QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("previewFailed"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);  // editing goes on
+        box->show();
     });
     preview_->start();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QAction;
+class QMenu;
 class QListWidget;
 class QProcess;
 class QScrollArea;
@@ -56,6 +57,13 @@ private:
     void insertControl(const QString& kind);
     void preview();
     bool maySave();
+    std::vector<struct DesignItem> pickedControls() const;
+    void copy();
+    void paste();
+    void duplicate();
+    int pickedBand() const;
+    void remember(const QString& path);
+    void fillRecent();
 
     std::unique_ptr<TemplateDocument> document_;
     DesignPageView* page_ = nullptr;
@@ -65,6 +73,7 @@ private:
     QString dataLink_;
     QString previewFile_;
     std::unique_ptr<QProcess> preview_;
+    QMenu* recent_ = nullptr;
 };
 
 }  // namespace ostrivan::designer
