@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,13 +32,16 @@ class DesignerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
-        // The designer's own settings go to a folder of the test's.
-        QStandardPaths::setTestModeEnabled(true);
+        // The designer's own settings go to a folder of the test's (CTest runs each test in a
+        // process of its own, side by side), so each window opens as the first one would.
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer")).clear();
         path_ = dir_.filePath(QStringLiteral("派工单.rpt"));
         QFile::copy(test::sourceDir() + "/demo/report/prjsend.rpt", path_);
         QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    QTemporaryDir config_;
     QTemporaryDir dir_;
     QString path_;
 };
@@ -76,6 +80,17 @@ TEST_F(DesignerWindowTest, AControlPickedMovedUndoneRenamedAndSavedPrintsAsSaved
     QTest::mouseRelease(page, Qt::LeftButton, {}, from + by);
     EXPECT_EQ(document.object(title).value("x").toInt(), before.value("x").toInt() + 130);
     EXPECT_EQ(document.object(title).value("y").toInt(), before.value("y").toInt() + 20);
+
+    // Without the grid a drag moves by what the mouse moved, to the tenth of a millimetre.
+    window.action("grid0")->trigger();
+    const int left = document.object(title).value("x").toInt();
+    const QPoint at = page->itemRect(title).center();
+    QTest::mousePress(page, Qt::LeftButton, {}, at);
+    QTest::mouseMove(page, at + QPoint(7, 0));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, at + QPoint(7, 0));
+    EXPECT_EQ(document.object(title).value("x").toInt(), left + int(std::lround(7 / page->scale())));
+    test::press(page, QKeySequence::Undo);
+    window.action("grid10")->trigger();
 
     // The caption typed in the properties.
     auto* caption = qobject_cast<QLineEdit*>(window.properties()->editor(QStringLiteral("caption")));

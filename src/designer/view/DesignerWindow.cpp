@@ -1,6 +1,7 @@
 #include "designer/view/DesignerWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -198,6 +199,19 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
             [this] { page_->setZoom(page_->zoom() * 1.25); });
     connect(add(view, "zoomOut", QStringLiteral("缩小"), QKeySequence::ZoomOut), &QAction::triggered, this,
             [this] { page_->setZoom(page_->zoom() / 1.25); });
+    // What moves and sizes snap to.
+    QMenu* grid = view->addMenu(QStringLiteral("网格(&G)"));
+    auto* grids = new QActionGroup(this);
+    for (const int tenths : {0, 5, 10, 20, 50}) {
+        QAction* g = grid->addAction(tenths == 0 ? QStringLiteral("不对齐网格") : QStringLiteral("%1 毫米").arg(tenths / 10.0));
+        g->setObjectName(QStringLiteral("grid%1").arg(tenths));
+        g->setCheckable(true);
+        grids->addAction(g);
+        connect(g, &QAction::triggered, this, [this, tenths] {
+            page_->setGrid(tenths);
+            settings().setValue(QStringLiteral("grid"), tenths);
+        });
+    }
     view->addAction(propertyDock->toggleViewAction());
     view->addAction(problemDock->toggleViewAction());
 
@@ -225,6 +239,8 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     restoreGeometry(kept.value(QStringLiteral("geometry")).toByteArray());
     restoreState(kept.value(QStringLiteral("state")).toByteArray());
     page_->setZoom(kept.value(QStringLiteral("zoom"), 1.0).toDouble());
+    page_->setGrid(kept.value(QStringLiteral("grid"), 10).toInt());
+    if (QAction* g = action(QStringLiteral("grid%1").arg(page_->grid()).toLatin1().constData())) g->setChecked(true);
     dataLink_ = kept.value(QStringLiteral("dataLink")).toString();
     updateTitle();
     showProblems();
