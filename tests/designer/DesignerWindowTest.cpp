@@ -7,14 +7,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
@@ -35,6 +38,7 @@ protected:
         // The designer's own settings go to a folder of the test's (CTest runs each test in a
         // process of its own, side by side), so each window opens as the first one would.
         qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", config_.path().toLocal8Bit());
         QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer")).clear();
         path_ = dir_.filePath(QStringLiteral("派工单.rpt"));
         QFile::copy(test::sourceDir() + "/demo/report/prjsend.rpt", path_);
@@ -270,6 +274,62 @@ TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview
     window.document().undoStack().setClean();
     window.close();
     EXPECT_FALSE(QFile::exists(arguments[1])) << "the preview's copy goes with the window";
+}
+
+// Unsaved work is copied a moment after each change; a designer that ended without closing leaves
+// it, and the next one offers it (opened, it is the original with the changes, unsaved). A window
+// still open keeps its copy to itself, and closing drops it.
+TEST_F(DesignerWindowTest, UnsavedWorkLeftBehindIsOfferedToTheNextWindow) {
+    QString copy;
+    QByteArray edited;
+    {
+        auto window = std::make_unique<DesignerWindow>();
+        ASSERT_TRUE(window->openFile(path_));
+        ASSERT_TRUE(test::showActive(*window));
+        window->page()->select({{0, 2}});
+        QTest::keyClick(window->page(), Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !window->recoveryFile().isEmpty() && QFile::exists(window->recoveryFile()); },
+            20000))
+            << window->recoveryFile().toStdString() << " modified " << window->document().isModified();
+        copy = window->recoveryFile();
+        edited = window->document().bytes();
+        EXPECT_EQ(test::readFile(copy), edited);
+
+        // Another window leaves a copy that is in use alone.
+        DesignerWindow other;
+        bool offered = false;
+        QPointer<QTimer> watch = test::onNextModal(
+            &other,
+            [&](QWidget* box) {
+                offered = true;
+                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ignore)->click();
+            },
+            2000);
+        other.offerRecovery();
+        EXPECT_FALSE(offered) << "a live window's copy was offered";
+        delete watch.data();
+        // Ended without closing (as at a crash): the copy stays.
+        window.reset();
+    }
+    ASSERT_TRUE(QFile::exists(copy));
+    DesignerWindow next;
+    ASSERT_TRUE(test::showActive(next));
+    QString asked;
+    test::onNextModal(&next, [&](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(message, nullptr);
+        asked = message->text();
+        message->button(QMessageBox::Open)->click();
+    });
+    next.offerRecovery();
+    EXPECT_TRUE(asked.contains(path_)) << asked.toStdString();
+    EXPECT_EQ(next.document().bytes(), edited);
+    EXPECT_EQ(next.document().path(), QFileInfo(path_).absoluteFilePath());
+    EXPECT_TRUE(next.isWindowModified());
+    EXPECT_FALSE(QFile::exists(copy)) << "taken up: the next window keeps its own";
+    next.action("undo")->trigger();
+    EXPECT_FALSE(next.isWindowModified()) << "undo goes back to the file as saved";
 }
 
 TEST_F(DesignerWindowTest, ClosingWithUnsavedChangesAsksFirst) {
