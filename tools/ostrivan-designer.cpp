@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QTimer>
 
 #include "app/QtTranslations.h"
 #include "designer/view/DesignerWindow.h"
@@ -27,5 +28,7 @@ int main(int argc, char** argv) {
     if (options.isSet(udl)) window.setDataLinkFile(options.value(udl));
     if (!options.positionalArguments().isEmpty()) window.openFile(options.positionalArguments().constFirst());
     window.show();
+    // Work a designer left unsaved when it ended without closing.
+    QTimer::singleShot(0, &window, [&window] { window.offerRecovery(); });
     return QApplication::exec();
 }

@@ -119,6 +119,22 @@ bool TemplateDocument::open(const QString& path, QString* error) {
     return true;
 }
 
+bool TemplateDocument::openRecovered(const QString& copy, const QString& original, QString* error) {
+    QString why;
+    const std::optional<QByteArray> content = readPlainFile(copy, &why);
+    const QJsonDocument parsed = content ? QJsonDocument::fromJson(*content) : QJsonDocument();
+    if (!parsed.isObject()) {
+        *error = QStringLiteral("未保存的修改“%1”无法读出:%2")
+                     .arg(copy, content ? QStringLiteral("不是 JSON 文档") : why);
+        return false;
+    }
+    if (original.isEmpty() || !QFileInfo::exists(original) || !open(original, error)) makeNew();
+    if (!original.isEmpty()) path_ = QFileInfo(original).absoluteFilePath();
+    // Kept as it was even when the reader refuses it: its problems are listed, nothing is lost.
+    change(parsed.object(), QStringLiteral("恢复未保存的修改"));
+    return true;
+}
+
 QByteArray TemplateDocument::bytes() const {
     QJsonObject document = root_;
     document["version"] = 2;

@@ -33,6 +33,9 @@ public:
     void makeNew();
     // Reads `path`: false with `error` set when it is no template the reader accepts.
     bool open(const QString& path, QString* error);
+    // Work left unsaved (a recovery copy at `copy`) taken up again: the document of `original`
+    // (a new one when empty or gone) with the copy's content as one undoable, unsaved change.
+    bool openRecovered(const QString& copy, const QString& original, QString* error);
     // Writes the template (version 2) to `path`, whole or not at all; false with `error` set.
     bool save(const QString& path, QString* error);
 

@@ -7,13 +7,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
@@ -31,13 +35,17 @@ class DesignerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
-        // The designer's own settings go to a folder of the test's.
-        QStandardPaths::setTestModeEnabled(true);
+        // The designer's own settings go to a folder of the test's (CTest runs each test in a
+        // process of its own, side by side), so each window opens as the first one would.
+        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", config_.path().toLocal8Bit());
+        QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer")).clear();
         path_ = dir_.filePath(QStringLiteral("派工单.rpt"));
         QFile::copy(test::sourceDir() + "/demo/report/prjsend.rpt", path_);
         QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    QTemporaryDir config_;
     QTemporaryDir dir_;
     QString path_;
 };
@@ -76,6 +84,17 @@ TEST_F(DesignerWindowTest, AControlPickedMovedUndoneRenamedAndSavedPrintsAsSaved
     QTest::mouseRelease(page, Qt::LeftButton, {}, from + by);
     EXPECT_EQ(document.object(title).value("x").toInt(), before.value("x").toInt() + 130);
     EXPECT_EQ(document.object(title).value("y").toInt(), before.value("y").toInt() + 20);
+
+    // Without the grid a drag moves by what the mouse moved, to the tenth of a millimetre.
+    window.action("grid0")->trigger();
+    const int left = document.object(title).value("x").toInt();
+    const QPoint at = page->itemRect(title).center();
+    QTest::mousePress(page, Qt::LeftButton, {}, at);
+    QTest::mouseMove(page, at + QPoint(7, 0));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, at + QPoint(7, 0));
+    EXPECT_EQ(document.object(title).value("x").toInt(), left + int(std::lround(7 / page->scale())));
+    test::press(page, QKeySequence::Undo);
+    window.action("grid10")->trigger();
 
     // The caption typed in the properties.
     auto* caption = qobject_cast<QLineEdit*>(window.properties()->editor(QStringLiteral("caption")));
@@ -255,6 +274,62 @@ TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview
     window.document().undoStack().setClean();
     window.close();
     EXPECT_FALSE(QFile::exists(arguments[1])) << "the preview's copy goes with the window";
+}
+
+// Unsaved work is copied a moment after each change; a designer that ended without closing leaves
+// it, and the next one offers it (opened, it is the original with the changes, unsaved). A window
+// still open keeps its copy to itself, and closing drops it.
+TEST_F(DesignerWindowTest, UnsavedWorkLeftBehindIsOfferedToTheNextWindow) {
+    QString copy;
+    QByteArray edited;
+    {
+        auto window = std::make_unique<DesignerWindow>();
+        ASSERT_TRUE(window->openFile(path_));
+        ASSERT_TRUE(test::showActive(*window));
+        window->page()->select({{0, 2}});
+        QTest::keyClick(window->page(), Qt::Key_Right);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !window->recoveryFile().isEmpty() && QFile::exists(window->recoveryFile()); },
+            20000))
+            << window->recoveryFile().toStdString() << " modified " << window->document().isModified();
+        copy = window->recoveryFile();
+        edited = window->document().bytes();
+        EXPECT_EQ(test::readFile(copy), edited);
+
+        // Another window leaves a copy that is in use alone.
+        DesignerWindow other;
+        bool offered = false;
+        QPointer<QTimer> watch = test::onNextModal(
+            &other,
+            [&](QWidget* box) {
+                offered = true;
+                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ignore)->click();
+            },
+            2000);
+        other.offerRecovery();
+        EXPECT_FALSE(offered) << "a live window's copy was offered";
+        delete watch.data();
+        // Ended without closing (as at a crash): the copy stays.
+        window.reset();
+    }
+    ASSERT_TRUE(QFile::exists(copy));
+    DesignerWindow next;
+    ASSERT_TRUE(test::showActive(next));
+    QString asked;
+    test::onNextModal(&next, [&](QWidget* box) {
+        auto* message = qobject_cast<QMessageBox*>(box);
+        ASSERT_NE(message, nullptr);
+        asked = message->text();
+        message->button(QMessageBox::Open)->click();
+    });
+    next.offerRecovery();
+    EXPECT_TRUE(asked.contains(path_)) << asked.toStdString();
+    EXPECT_EQ(next.document().bytes(), edited);
+    EXPECT_EQ(next.document().path(), QFileInfo(path_).absoluteFilePath());
+    EXPECT_TRUE(next.isWindowModified());
+    EXPECT_FALSE(QFile::exists(copy)) << "taken up: the next window keeps its own";
+    next.action("undo")->trigger();
+    EXPECT_FALSE(next.isWindowModified()) << "undo goes back to the file as saved";
 }
 
 TEST_F(DesignerWindowTest, ClosingWithUnsavedChangesAsksFirst) {

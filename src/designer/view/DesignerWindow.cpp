@@ -1,6 +1,7 @@
 #include "designer/view/DesignerWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -14,14 +15,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
+#include <QUuid>
 
 #include "designer/TemplateDocument.h"
 #include "designer/view/DesignPageView.h"
@@ -37,6 +42,13 @@ const QString kControlsMime = QStringLiteral("application/x-ostrivan-controls");
 
 QSettings settings() {
     return QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer"));
+}
+
+// Where windows keep copies of unsaved work: <name>.rpt, the original's path in <name>.path, and
+// <name>.lock held while the window lives.
+QString recoveryFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("ostrivan-designer/recovery"));
 }
 
 // The preview's program: beside the designer (the build, the package's bin/), else on the PATH.
@@ -198,12 +210,37 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
             [this] { page_->setZoom(page_->zoom() * 1.25); });
     connect(add(view, "zoomOut", QStringLiteral("缩小"), QKeySequence::ZoomOut), &QAction::triggered, this,
             [this] { page_->setZoom(page_->zoom() / 1.25); });
+    // What moves and sizes snap to.
+    QMenu* grid = view->addMenu(QStringLiteral("网格(&G)"));
+    auto* grids = new QActionGroup(this);
+    for (const int tenths : {0, 5, 10, 20, 50}) {
+        QAction* g = grid->addAction(tenths == 0 ? QStringLiteral("不对齐网格")
+                                                 : QStringLiteral("%1 毫米").arg(tenths / 10.0));
+        g->setObjectName(QStringLiteral("grid%1").arg(tenths));
+        g->setCheckable(true);
+        grids->addAction(g);
+        connect(g, &QAction::triggered, this, [this, tenths] {
+            page_->setGrid(tenths);
+            settings().setValue(QStringLiteral("grid"), tenths);
+        });
+    }
     view->addAction(propertyDock->toggleViewAction());
     view->addAction(problemDock->toggleViewAction());
 
+    recoveryTimer_ = new QTimer(this);
+    recoveryTimer_->setSingleShot(true);
+    recoveryTimer_->setInterval(2000);
+    connect(recoveryTimer_, &QTimer::timeout, this, &DesignerWindow::writeRecovery);
     connect(document_.get(), &TemplateDocument::changed, this, [this] {
         updateTitle();
         showProblems();
+    });
+    // After the stack has taken the change (while a change is made, the stack still counts the old).
+    connect(&document_->undoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (document_->isModified())
+            recoveryTimer_->start();
+        else
+            dropRecovery();
     });
     connect(&document_->undoStack(), &QUndoStack::cleanChanged, this, &DesignerWindow::updateTitle);
     connect(page_, &DesignPageView::selectionChanged, this, [this] {
@@ -225,13 +262,21 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     restoreGeometry(kept.value(QStringLiteral("geometry")).toByteArray());
     restoreState(kept.value(QStringLiteral("state")).toByteArray());
     page_->setZoom(kept.value(QStringLiteral("zoom"), 1.0).toDouble());
+    page_->setGrid(kept.value(QStringLiteral("grid"), 10).toInt());
+    if (QAction* g = action(QStringLiteral("grid%1").arg(page_->grid()).toLatin1().constData()))
+        g->setChecked(true);
     dataLink_ = kept.value(QStringLiteral("dataLink")).toString();
     updateTitle();
     showProblems();
     page_->setFocus();
 }
 
-DesignerWindow::~DesignerWindow() = default;
+DesignerWindow::~DesignerWindow() {
+    // A window that goes without being closed (its program ends) leaves its copy of unsaved work
+    // for the next one: the stack's last signals must not drop it.
+    disconnect(&document_->undoStack(), nullptr, this, nullptr);
+    disconnect(document_.get(), nullptr, this, nullptr);
+}
 
 QAction* DesignerWindow::add(QMenu* menu, const char* name, const QString& text, const QKeySequence& keys) {
     auto* a = menu->addAction(text);
@@ -258,6 +303,63 @@ bool DesignerWindow::openFile(const QString& path) {
     page_->select({});
     remember(document_->path());
     return true;
+}
+
+void DesignerWindow::writeRecovery() {
+    if (!document_->isModified()) return;
+    if (recoveryFile_.isEmpty()) {
+        QDir().mkpath(recoveryFolder());
+        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        recoveryFile_ = QDir(recoveryFolder()).filePath(name + QStringLiteral(".rpt"));
+        recoveryLock_ =
+            std::make_unique<QLockFile>(QDir(recoveryFolder()).filePath(name + QStringLiteral(".lock")));
+        recoveryLock_->setStaleLockTime(0);
+        if (!recoveryLock_->tryLock(0)) return recoveryFile_.clear();
+    }
+    QSaveFile copy(recoveryFile_);
+    if (copy.open(QIODevice::WriteOnly) && copy.write(document_->bytes()) >= 0) copy.commit();
+    QSaveFile path(QString(recoveryFile_).replace(QStringLiteral(".rpt"), QStringLiteral(".path")));
+    if (path.open(QIODevice::WriteOnly) && path.write(document_->path().toUtf8()) >= 0) path.commit();
+}
+
+void DesignerWindow::dropRecovery() {
+    recoveryTimer_->stop();
+    if (recoveryFile_.isEmpty()) return;
+    QFile::remove(recoveryFile_);
+    QFile::remove(QString(recoveryFile_).replace(QStringLiteral(".rpt"), QStringLiteral(".path")));
+    recoveryLock_.reset();  // removes the lock file
+    recoveryFile_.clear();
+}
+
+void DesignerWindow::offerRecovery() {
+    const QDir folder(recoveryFolder());
+    for (const QString& name : folder.entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Time)) {
+        const QString stem = name.chopped(4);
+        // A copy whose window still lives (its lock held) is that window's.
+        QLockFile lock(folder.filePath(stem + QStringLiteral(".lock")));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0)) continue;
+        const QString copy = folder.filePath(name);
+        QFile pathFile(folder.filePath(stem + QStringLiteral(".path")));
+        const QString original =
+            pathFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(pathFile.readAll()) : QString();
+        pathFile.close();
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("报表设计器"),
+            QStringLiteral("上次有未保存的修改留了下来(%1)。要打开它们吗?")
+                .arg(original.isEmpty() ? QStringLiteral("新报表") : original),
+            QMessageBox::Open | QMessageBox::Discard | QMessageBox::Ignore, QMessageBox::Open);
+        if (answer == QMessageBox::Ignore) continue;  // asked again next time
+        if (answer == QMessageBox::Open && maySave()) {
+            QString error;
+            if (!document_->openRecovered(copy, original, &error))
+                QMessageBox::critical(this, QStringLiteral("报表设计器"), error);
+            page_->select({});
+        }
+        QFile::remove(copy);
+        pathFile.remove();
+        if (answer == QMessageBox::Open) return;  // one at a time: this window holds it now
+    }
 }
 
 void DesignerWindow::remember(const QString& path) {
@@ -445,6 +547,7 @@ void DesignerWindow::closeEvent(QCloseEvent* event) {
     kept.setValue(QStringLiteral("state"), saveState());
     kept.setValue(QStringLiteral("zoom"), page_->zoom());
     if (!previewFile_.isEmpty()) QFile::remove(previewFile_);
+    dropRecovery();
     event->accept();
 }
 

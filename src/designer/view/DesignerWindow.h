@@ -8,6 +8,8 @@
 class QAction;
 class QMenu;
 class QListWidget;
+class QLockFile;
+class QTimer;
 class QProcess;
 class QScrollArea;
 
@@ -44,6 +46,11 @@ public:
     QAction* action(const char* name) const;
     void setDataLinkFile(const QString& path);
     QString dataLinkFile() const { return dataLink_; }
+    // Work a designer that ended without saving left (a crash, a session ended): offers each to be
+    // opened again, with its changes unsaved. A window keeps such a copy of unsaved work, written a
+    // moment after each change, until it is saved or the window closes.
+    void offerRecovery();
+    QString recoveryFile() const { return recoveryFile_; }
     // The preview's program; a test waits for it. nullptr before the first F5.
     QProcess* previewProcess() const { return preview_.get(); }
 
@@ -74,6 +81,11 @@ private:
     QString previewFile_;
     std::unique_ptr<QProcess> preview_;
     QMenu* recent_ = nullptr;
+    void writeRecovery();
+    void dropRecovery();
+    QString recoveryFile_;
+    std::unique_ptr<QLockFile> recoveryLock_;
+    QTimer* recoveryTimer_ = nullptr;
 };
 
 }  // namespace ostrivan::designer
