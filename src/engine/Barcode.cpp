@@ -3,9 +3,11 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace ostrivan::engine {
@@ -68,21 +70,29 @@ QString refusedCharacters(Symbology s, const QString& text) {
     }
 }
 
-// The first module at or after `from` (and before `width`) that is dark (`dark`) or light, else
-// `width`. A row holds module x at bit x % 8 of byte x / 8, so 8 bytes read little-endian are 64
-// modules in order; the row's bytes (144 of them) always hold the word read.
-int nextModule(const unsigned char* bits, int from, int width, bool dark) {
-    for (int x = from; x < width;) {
-        const int at = x >> 6 << 3;
-        std::uint64_t word = 0;
-        for (int i = 0; i < 8; ++i) word |= std::uint64_t(bits[at + i]) << (8 * i);
-        if (!dark) word = ~word;
-        word >>= x & 63;
-        if (word) return std::min(width, x + std::countr_zero(word));
-        x = (x | 63) + 1;
+// A row of zint's modules (module x at bit x % 8 of byte x / 8) as 64-bit words, module x at bit
+// x % 64 of word x / 64, so runs are found a word at a time.
+struct ModuleRow {
+    std::array<std::uint64_t, 18> words{};  // 1152 modules, as many as a zint row holds
+    int width = 0;
+
+    ModuleRow(const unsigned char* bits, int modules) : width(modules) {
+        for (int i = 0; i * 64 < width; ++i) {
+            std::uint64_t word;
+            std::memcpy(&word, bits + 8 * i, sizeof word);
+            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+            words[size_t(i)] = word;
+        }
     }
-    return width;
-}
+    // The first module at or after `from` that is dark (`dark`) or light; `width` if none is.
+    int next(int from, bool dark) const {
+        for (int x = from; x < width; x = (x | 63) + 1) {
+            const std::uint64_t word = (dark ? words[size_t(x >> 6)] : ~words[size_t(x >> 6)]) >> (x & 63);
+            if (word) return std::min(width, x + std::countr_zero(word));
+        }
+        return width;
+    }
+};
 
 }  // namespace
 
@@ -181,11 +191,11 @@ std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QStri
     thread_local std::vector<std::uint32_t> above, below;  // the bars reaching the last row, in x order
     above.clear();
     for (int row = 0; row < rows; ++row) {
-        const unsigned char* bits = s->encoded_data[row];
+        const ModuleRow modules(s->encoded_data[row], s->width);
         below.clear();
         size_t a = 0;
-        for (int x = nextModule(bits, 0, s->width, true); x < s->width;) {
-            const int end = nextModule(bits, x + 1, s->width, false);
+        for (int x = modules.next(0, true); x < s->width;) {
+            const int end = modules.next(x + 1, false);
             const auto bx = std::uint16_t(left + x), bw = std::uint16_t(end - x);
             while (a < above.size() && out[above[a]].x < bx) ++a;
             if (a < above.size() && out[above[a]].x == bx && out[above[a]].w == bw) {
@@ -195,7 +205,7 @@ std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QStri
                 below.push_back(std::uint32_t(out.size()));
                 out.push_back({bx, std::uint16_t(vertical + row * rowHeight), bw, std::uint16_t(rowHeight)});
             }
-            x = end < s->width ? nextModule(bits, end + 1, s->width, true) : end;
+            x = modules.next(end, true);
         }
         std::swap(above, below);
     }
