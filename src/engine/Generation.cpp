@@ -1009,7 +1009,13 @@ void Generation::takeItems(const Generation& inner, const Document& from, FlexBa
     for (int i = 0; i < from.fonts.size(); ++i) fonts.push_back(measurer_.fontId(inner.measurer_.fontSpec(i)));
     const int pictures = int(doc_.pictures.size()), symbols = int(doc_.symbols.size());
     doc_.pictures.insert(doc_.pictures.end(), from.pictures.begin(), from.pictures.end());
-    doc_.symbols.insert(doc_.symbols.end(), from.symbols.begin(), from.symbols.end());
+    // The codes with their bars, which follow this Document's own.
+    const auto bars = std::uint32_t(doc_.symbolBars.size());
+    doc_.symbolBars.insert(doc_.symbolBars.end(), from.symbolBars.begin(), from.symbolBars.end());
+    for (Symbol symbol : from.symbols) {
+        symbol.first += bars;
+        doc_.symbols.push_back(symbol);
+    }
     std::unordered_map<const TextRun*, std::shared_ptr<const TextRun>> runs;
     for (Item item : from.pages.front().items) {
         item.x += float(report_.page.leftMargin);

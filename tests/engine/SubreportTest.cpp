@@ -9,6 +9,7 @@
 #include "EngineTestSupport.h"
 #include "app/Error.h"
 #include "data/MemoryDataSet.h"
+#include "engine/Barcode.h"
 #include "engine/Generation.h"
 #include "engine/LayoutFile.h"
 #include "engine/Report.h"
@@ -138,6 +139,49 @@ TEST(Subreports, ASubreportTallerThanTheRestOfThePageGoesOnBelowTheNextPagesHead
     const std::vector<const engine::Item*> sums = test::itemsOf(doc.pages[1], QStringLiteral("AllSum"), engine::ItemKind::Text);
     ASSERT_EQ(sums.size(), 2u);
     EXPECT_NEAR(sums[0]->y, 30 + 40, 0.01);
+}
+
+// A subreport's codes print their own modules, after codes of the outer report's rows.
+TEST(Subreports, CodesInsideShowTheirOwnValues) {
+    Subreports s;
+    s.load(QStringLiteral(R"({"name": "Order", "kind": "detail", "height": 120, "controls": [
+              {"name": "OrderCode", "kind": "TQRBarcode", "symbology": "qrcode", "text": "{id}", "x": 0, "y": 0, "w": 120, "h": 120}]},
+           {"name": "Workers", "kind": "subReport", "height": 0,
+            "linkFields": [{"field": "maintain_id", "masterField": "id"}],
+            "layout": {"report": {"name": "WorkerList", "dataSet": "Workers"}, "bands": [
+              {"name": "Worker", "kind": "detail", "height": 120, "controls": [
+                {"name": "WorkerCode", "kind": "TQRBarcode", "symbology": "qrcode", "text": "WORKER {name}",
+                 "x": 200, "y": 0, "w": 120, "h": 120}]}]}})"),
+           3000);
+    const engine::Document doc = s.generate();
+    ASSERT_EQ(doc.pageCount(), 1);
+    std::vector<const engine::Item*> codes;
+    for (const engine::Item& item : doc.pages[0].items)
+        if (item.kind == engine::ItemKind::Symbol) codes.push_back(&item);
+    std::stable_sort(codes.begin(), codes.end(), [](const engine::Item* a, const engine::Item* b) { return a->y < b->y; });
+    const QStringList values{QStringLiteral("1001"), QStringLiteral("WORKER 张"), QStringLiteral("WORKER 李"),
+                             QStringLiteral("WORKER 王"), QStringLiteral("1002"), QStringLiteral("WORKER 赵"),
+                             QStringLiteral("1003")};
+    ASSERT_EQ(codes.size(), size_t(values.size()));
+    for (size_t i = 0; i < codes.size(); ++i) {
+        SCOPED_TRACE(values[qsizetype(i)].toStdString());
+        std::vector<engine::SymbolBar> expected;
+        QString why;
+        const std::optional<engine::Symbol> own = engine::encodeBarcode({}, values[qsizetype(i)], expected, &why);
+        ASSERT_TRUE(own);
+        ASSERT_GE(codes[i]->picture, 0);
+        ASSERT_LT(size_t(codes[i]->picture), doc.symbols.size());
+        const engine::Symbol& symbol = doc.symbols[size_t(codes[i]->picture)];
+        EXPECT_EQ(symbol.width, own->width);
+        const std::span<const engine::SymbolBar> bars = doc.barsOf(symbol);
+        ASSERT_EQ(bars.size(), expected.size());
+        for (size_t b = 0; b < bars.size(); ++b) {
+            EXPECT_EQ(bars[b].x, expected[b].x);
+            EXPECT_EQ(bars[b].y, expected[b].y);
+            EXPECT_EQ(bars[b].w, expected[b].w);
+            EXPECT_EQ(bars[b].h, expected[b].h);
+        }
+    }
 }
 
 TEST(Subreports, FromAFileBesideTheLayoutAndRefusedWhenMalformed) {
