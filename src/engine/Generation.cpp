@@ -1645,15 +1645,25 @@ void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float
     const Control& control = *prepared.control;
     const QString text = measurer_.controlText(prepared, doc_.pageCount());
     if (prepared.symbol < 0 || text != prepared.symbolText) {
-        QString why;
-        const std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, doc_.symbolBars, &why);
-        if (!symbol)
-            throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
-                            .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
-        prepared.symbolText = text;
-        prepared.symbol = symbol->count == 0 ? -1 : int(doc_.symbols.size());
-        if (symbol->count > 0) doc_.symbols.push_back(*symbol);
-        if (prepared.symbol < 0) prepared.symbolText.clear();
+        if (const auto seen = prepared.symbols.constFind(text); seen != prepared.symbols.cend()) {
+            prepared.symbolText = text;
+            prepared.symbol = *seen;
+        } else {
+            QString why;
+            const std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, doc_.symbolBars, &why);
+            if (!symbol)
+                throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
+                                .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
+            prepared.symbolText = text;
+            prepared.symbol = symbol->count == 0 ? -1 : int(doc_.symbols.size());
+            if (symbol->count > 0) {
+                doc_.symbols.push_back(*symbol);
+                // Values that never recur (an order's own number) would fill it: it starts again.
+                if (prepared.symbols.size() >= kRecentSymbols) prepared.symbols.clear();
+                prepared.symbols.insert(text, prepared.symbol);
+            }
+            if (prepared.symbol < 0) prepared.symbolText.clear();
+        }
     }
     const QString& name = control.name();
     if (prepared.symbol >= 0) {

@@ -47,6 +47,9 @@ struct FieldRef {
     mutable bool known = false;
 };
 
+// How many values' codes a TQRBarcode keeps to show again (PreparedControl::symbols).
+inline constexpr qsizetype kRecentSymbols = 256;
+
 // A control of a band as one generation shows it: its font and the fields it reads, resolved
 // once at the start.
 struct PreparedControl {
@@ -59,6 +62,9 @@ struct PreparedControl {
     int picture = -1;             // TQRImage: index into the Document's pictures
     int symbol = -1;              // TQRBarcode: its last code, index into the Document's symbols
     QString symbolText;           // ... and the value it carries (a header shows one on every page)
+    // The codes of the values it printed before in this generation (a worker's or a site's code
+    // recurs on many rows), up to kRecentSymbols of them, each kept once in the Document.
+    QHash<QString, int> symbols;
     // The control's last few measured texts: rows cycle through a handful of teams, trades
     // and hours, found here without hashing the text.
     struct Measured {

@@ -330,6 +330,44 @@ TEST(Barcode, RowsShowTheirOwnValueAndNothingForAnEmptyOne) {
     EXPECT_EQ(codes[0]->picture, codes[1]->picture);  // the same value is encoded once
 }
 
+// A value that comes back on a later row shows the code made for it before: one code in the
+// Document for each value, each row's own.
+TEST(Barcode, AValueSeenBeforeShowsItsCodeAgain) {
+    Printed p;
+    const QStringList codes{QStringLiteral("TEAM-A"), QStringLiteral("TEAM-B"), QStringLiteral("TEAM-A"),
+                            QStringLiteral("TEAM-C"), QStringLiteral("TEAM-B")};
+    for (int i = 0; i < codes.size(); ++i) p.master.appendRow({i, codes[i], QString()});
+    p.report = engine::readLayout(QStringLiteral(R"({"format": "ostrivan-report-layout", "version": 2,
+        "report": {"name": "R", "dataSet": "M", "paper": {"width": 1000, "length": 1300},
+                   "margins": {"top": 0, "bottom": 0, "left": 0, "right": 0}},
+        "bands": [{"name": "D", "kind": "detail", "height": 200, "controls": [
+          {"name": "C", "kind": "TQRBarcode", "symbology": "qrcode", "text": "{code}", "x": 0, "y": 0, "w": 150, "h": 150}]}]})")
+                                      .toUtf8(),
+                                  QStringLiteral("recurring.layout"));
+    p.report->setDataSet(QStringLiteral("M"), &p.master);
+    test::MetricsDevice device;
+    const engine::Document doc = engine::generate(*p.report, device.device());
+    const auto items = test::itemsOf(doc.pages[0], QStringLiteral("C"), engine::ItemKind::Symbol);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(doc.symbols.size(), 3u);
+    EXPECT_EQ(items[2]->picture, items[0]->picture);
+    EXPECT_EQ(items[4]->picture, items[1]->picture);
+    EXPECT_NE(items[0]->picture, items[1]->picture);
+    EXPECT_NE(items[3]->picture, items[0]->picture);
+    EXPECT_NE(items[3]->picture, items[1]->picture);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(items[size_t(i)]->y, 200 * i, 0.01);
+        std::vector<engine::SymbolBar> own;
+        QString why;
+        ASSERT_TRUE(engine::encodeBarcode({}, codes[i], own, &why));
+        const auto bars = doc.barsOf(doc.symbols[size_t(items[size_t(i)]->picture)]);
+        ASSERT_EQ(bars.size(), own.size());
+        for (size_t b = 0; b < own.size(); ++b)
+            EXPECT_TRUE(bars[b].x == own[b].x && bars[b].y == own[b].y && bars[b].w == own[b].w && bars[b].h == own[b].h);
+    }
+}
+
 // In a band whose text grows, a code below the text moves down with it, and keeps its size.
 TEST(Barcode, MovesDownBelowGrowingText) {
     Printed p;
