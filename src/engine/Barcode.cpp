@@ -3,7 +3,9 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace ostrivan::engine {
@@ -64,6 +66,22 @@ QString refusedCharacters(Symbology s, const QString& text) {
         default:
             return {};
     }
+}
+
+// The first module at or after `from` (and before `width`) that is dark (`dark`) or light, else
+// `width`. A row holds module x at bit x % 8 of byte x / 8, so 8 bytes read little-endian are 64
+// modules in order; the row's bytes (144 of them) always hold the word read.
+int nextModule(const unsigned char* bits, int from, int width, bool dark) {
+    for (int x = from; x < width;) {
+        const int at = x >> 6 << 3;
+        std::uint64_t word = 0;
+        for (int i = 0; i < 8; ++i) word |= std::uint64_t(bits[at + i]) << (8 * i);
+        if (!dark) word = ~word;
+        word >>= x & 63;
+        if (word) return std::min(width, x + std::countr_zero(word));
+        x = (x | 63) + 1;
+    }
+    return width;
 }
 
 }  // namespace
@@ -156,41 +174,31 @@ std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QStri
     Symbol symbol;
     symbol.width = left + s->width + right;
     symbol.height = 2 * vertical + rows * rowHeight;
-    // The bars go straight into `out`; a bar the row below carries on is merged into it.
+    // The bars go straight into `out`: each row's runs of dark modules, a run the row above ended
+    // with at the same place and width made taller instead. Runs are found a 64-module word at a
+    // time, so a code costs its runs rather than its modules.
     const size_t first = out.size();
-    size_t previousFirst = first, previousEnd = first;
+    thread_local std::vector<std::uint32_t> above, below;  // the bars reaching the last row, in x order
+    above.clear();
     for (int row = 0; row < rows; ++row) {
-        const size_t rowFirst = out.size();
-        size_t above = previousFirst;
         const unsigned char* bits = s->encoded_data[row];
-        for (int x = 0; x < s->width;) {
-            if (!bits[x >> 3]) {  // eight light modules at once
-                x = (x | 7) + 1;
-                continue;
-            }
-            if (!((bits[x >> 3] >> (x & 7)) & 1)) {
-                ++x;
-                continue;
-            }
-            int end = x + 1;
-            while (end < s->width && ((bits[end >> 3] >> (end & 7)) & 1)) ++end;
+        below.clear();
+        size_t a = 0;
+        for (int x = nextModule(bits, 0, s->width, true); x < s->width;) {
+            const int end = nextModule(bits, x + 1, s->width, false);
             const auto bx = std::uint16_t(left + x), bw = std::uint16_t(end - x);
-            while (above < previousEnd && out[above].x < bx) ++above;
-            if (above < previousEnd && out[above].x == bx && out[above].w == bw) {
-                SymbolBar carried = out[above];
-                carried.h = std::uint16_t(carried.h + rowHeight);
-                out[above].w = 0;  // moved on: the next row looks for it in this row
-                out.push_back(carried);
+            while (a < above.size() && out[above[a]].x < bx) ++a;
+            if (a < above.size() && out[above[a]].x == bx && out[above[a]].w == bw) {
+                out[above[a]].h = std::uint16_t(out[above[a]].h + rowHeight);
+                below.push_back(above[a]);
             } else {
+                below.push_back(std::uint32_t(out.size()));
                 out.push_back({bx, std::uint16_t(vertical + row * rowHeight), bw, std::uint16_t(rowHeight)});
             }
-            x = end;
+            x = end < s->width ? nextModule(bits, end + 1, s->width, true) : end;
         }
-        previousFirst = rowFirst;
-        previousEnd = out.size();
+        std::swap(above, below);
     }
-    out.erase(std::remove_if(out.begin() + std::ptrdiff_t(first), out.end(), [](const SymbolBar& bar) { return bar.w == 0; }),
-              out.end());
     symbol.first = std::uint32_t(first);
     symbol.count = std::uint32_t(out.size() - first);
     return symbol;

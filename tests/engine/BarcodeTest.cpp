@@ -8,10 +8,14 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <zint.h>
+
 #include <functional>
+#include <memory>
 
 #include "EngineTestSupport.h"
 #include "app/Error.h"
+#include "engine/Barcode.h"
 #include "data/MemoryDataSet.h"
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
@@ -177,6 +181,91 @@ TEST(Barcode, QrCodesOfManyValuesAllRead) {
     read.sort();
     values.sort();
     EXPECT_EQ(read, values);
+}
+
+// The bars are the modules zint laid out, each dark module covered once and no light one: codes
+// wider than 64 modules, PDF417's three-module rows, the quiet zones, several codes in one array.
+TEST(Barcode, BarsCoverExactlyTheEncodersDarkModules) {
+    struct Case {
+        engine::Symbology kind;
+        int zintKind, ecc, quiet;  // quiet: modules around the code, left and top
+        bool oneDimensional;
+        QString text;
+    };
+    const QString longText = QStringLiteral("https://plant.example/wo/202400017?site=") + QString(180, u'k');
+    const std::vector<Case> cases{
+        {engine::Symbology::QrCode, BARCODE_QRCODE, 0, 4, false, QStringLiteral("202400000")},
+        {engine::Symbology::QrCode, BARCODE_QRCODE, 4, 4, false, longText},
+        {engine::Symbology::QrCode, BARCODE_QRCODE, 2, 4, false, QStringLiteral("WO-7 维修派工单 二号厂房")},
+        {engine::Symbology::DataMatrix, BARCODE_DATAMATRIX, 0, 1, false, longText},
+        {engine::Symbology::Pdf417, BARCODE_PDF417, 0, 2, false, longText},
+        {engine::Symbology::Code128, BARCODE_CODE128, 0, 10, true, QStringLiteral("WO-202400017-ABCDEFGHIJKLMNOPQRSTUVWXYZ")},
+        {engine::Symbology::Code39, BARCODE_CODE39, 0, 10, true, QStringLiteral("WO-202400017 A/B")},
+        {engine::Symbology::Ean13, BARCODE_EANX, 0, 11, true, QStringLiteral("692000000001")},
+    };
+    std::vector<engine::SymbolBar> bars{{1, 2, 3, 4}};  // bars of an earlier code stay as they are
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QString why;
+        engine::BarcodeSettings settings;
+        settings.symbology = c.kind;
+        settings.errorCorrection = c.ecc;
+        const size_t before = bars.size();
+        const std::optional<engine::Symbol> symbol = engine::encodeBarcode(settings, c.text, bars, &why);
+        ASSERT_TRUE(symbol) << why.toStdString();
+        ASSERT_EQ(symbol->first, before);
+        ASSERT_EQ(symbol->first + symbol->count, bars.size());
+        EXPECT_EQ(bars[0].w, 3);
+
+        std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> z(ZBarcode_Create(), ZBarcode_Delete);
+        z->symbology = c.zintKind;
+        z->input_mode = UNICODE_MODE;
+        bool ascii = true;
+        for (const QChar ch : c.text) ascii &= ch.unicode() < 0x80;
+        z->eci = ascii ? 0 : 26;
+        z->option_1 = c.ecc > 0 ? c.ecc : -1;
+        z->option_3 = c.kind == engine::Symbology::QrCode ? 1 << 8 : 0;
+        const QByteArray utf8 = c.text.toUtf8();
+        ASSERT_LT(ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size())), ZINT_ERROR);
+        const int rowHeight = c.kind == engine::Symbology::Pdf417 ? 3 : 1;
+        const int rows = c.oneDimensional ? 1 : z->rows;
+        const int top = c.oneDimensional ? 0 : c.quiet;
+        ASSERT_GE(symbol->width, c.quiet + z->width);
+        ASSERT_EQ(symbol->height, 2 * top + rows * rowHeight);
+        if (c.kind == engine::Symbology::QrCode && c.text == longText) {
+            EXPECT_GT(z->width, 64);  // a row read in more than one word
+        }
+
+        std::vector<int> covered(size_t(symbol->width) * size_t(symbol->height), 0);
+        for (size_t i = symbol->first; i < bars.size(); ++i) {
+            const engine::SymbolBar& bar = bars[i];
+            ASSERT_GT(bar.w, 0);
+            ASSERT_GT(bar.h, 0);
+            ASSERT_LE(bar.x + bar.w, symbol->width);
+            ASSERT_LE(bar.y + bar.h, symbol->height);
+            for (int y = bar.y; y < bar.y + bar.h; ++y)
+                for (int x = bar.x; x < bar.x + bar.w; ++x) ++covered[size_t(y) * size_t(symbol->width) + size_t(x)];
+        }
+        int wrong = 0;
+        for (int y = 0; y < symbol->height; ++y)
+            for (int x = 0; x < symbol->width; ++x) {
+                const int mx = x - c.quiet, my = (y - top) / rowHeight;
+                const bool dark = y >= top && my < rows && mx >= 0 && mx < z->width &&
+                                  ((z->encoded_data[my][mx >> 3] >> (mx & 7)) & 1);
+                wrong += covered[size_t(y) * size_t(symbol->width) + size_t(x)] != (dark ? 1 : 0);
+            }
+        EXPECT_EQ(wrong, 0);
+        // Merged: fewer bars than the rows' runs of dark modules.
+        unsigned runs = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < z->width; ++x)
+                runs += ((z->encoded_data[y][x >> 3] >> (x & 7)) & 1) && (x == 0 || !((z->encoded_data[y][(x - 1) >> 3] >> ((x - 1) & 7)) & 1));
+        if (c.oneDimensional) {
+            EXPECT_EQ(symbol->count, runs);
+        } else {
+            EXPECT_LT(symbol->count, runs);
+        }
+    }
 }
 
 TEST(Barcode, MatrixCodesKeepSquareModulesAndQuietZone) {
