@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A list of 20,000 orders printed to PDF with and without a QR code of the order on every row:
 // the same bands, fields and boxes in both, the one with codes a TQRBarcode more per row.
 // Counters: plain_ms, codes_ms (thread CPU time of one generation and its PDF each) and their ratio.

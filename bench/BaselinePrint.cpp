@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dispatch list of one work order as a Qt developer writes it without this library: the
 // three queries through Qt SQL on the SQLite database, the pages through QPdfWriter and
 // QPainter, the same paper, bands and texts as the built-in layout. The benchmarks measure the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The baseline the benchmarks measure against prints what the library prints: for each order,
 // the same words on the same pages (the minute of the print time aside).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report designer on the month report (demo/report/orders-month.rpt), offscreen: opening it to
 // its first paint, a control moved by a key until the page is painted again, and the reader's
 // check of an edit alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dispatch list of a large order: generation, painting to an in-memory PDF, and a bare
 // QPainter loop over the same items; peak memory and cost per page at 10 and 1,000 pages.
 #include <benchmark/benchmark.h>

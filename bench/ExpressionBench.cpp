@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A grouped list of 20,000 orders, with and without what version 2 adds: expressions in texts,
 // per-group, per-page and report totals, row numbers, print conditions and conditional styles on
 // controls. The same bands, boxes and fields in both; the plain one shows fields and labels only

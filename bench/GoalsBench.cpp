@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The speed and memory goals, each figure beside its goal and the baseline measured in the same
 // run: whole processes of ostrivan-print (the built-in route, PDF to a file) and of
 // ostrivan-baseline (the same list written with Qt alone), taken in turn A B A B so both see the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The layouts a report designer adds, each against the same rows printed as a plain list: the
 // month report over 20,000 orders with its site column growing (every tenth site long enough for
 // three or four lines, rows split across pages where they fall on a page's end), and the

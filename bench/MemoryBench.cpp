@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Memory that follows the page, not the report: both routes printed to PDF by the host program in
 // fresh processes on orders of 1,005, 33,339 and 100,005 pages (made on the fly in the demo
 // database: one order, many workers), each process's peak resident memory and time side by side;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The whole print run as the host sees it: ostrivan-print printing the 1,005-page order to a PDF
 // file, against generation and painting of the same order in process; the first call of a fresh
 // process and a call repeated in one process, for a typical order.

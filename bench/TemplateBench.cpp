@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The template route against the built-in route on the same orders in the same run: the large
 // order (12,000 workers, 50 materials) printed to PDF by the host program in fresh processes, each
 // route's time and peak memory; and a typical order's call repeated in one process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report viewer on the 1,005-page order: how long until the first page shows, and the
 // longest single step of paging, zooming and searching once it is up (offscreen platform). Both
 // the built-in layout over the form's queries and the demo template over the runtime.

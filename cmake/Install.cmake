@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What `cmake --install` puts where (GNUInstallDirs, any prefix), by component, one per Debian
 # package (scripts/package.sh):
 #   runtime (libostrivan1):   lib/…/libOstrivan.so.1

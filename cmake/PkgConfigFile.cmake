@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Run by `cmake --install` (cmake/Install.cmake sets the OSTRIVAN_PC_* variables): writes
 # ostrivan.pc for the prefix being installed to. /usr and /usr/local get plain paths, which
 # pkg-config recognises as the system's and leaves out of what it hands a host; any other prefix

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: Apache-2.0
 -- Demo orders (see docs/data.md): 1001 typical, 1002 twenty-five workers, 1003 no workers,
 -- 1004 no materials, 1005 NULL dates and codes without a display text, 1006 long texts,
 -- 1007 / 1008 the first day a date is printed and the minute before it, 1009 nothing booked,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the demo maintenance database DIR/maint.db and the data link file that the built-in
 # route reads, DIR/drive_c/valmo/orbeck.UDL (UTF-16LE with a BOM, as Windows writes it).
 # Then: OSTRIVAN_DRIVE_C=DIR/drive_c ostrivan-print ...

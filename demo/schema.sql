@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: Apache-2.0
 -- Maintenance database: work orders, their workers and materials, and the code table.
 -- Plain SQL that SQLite and PostgreSQL both take. Amounts and hours are NUMERIC: SQLite keeps
 -- them as numbers and the data layer reads them back as exact decimal text.

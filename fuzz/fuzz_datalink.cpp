@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any bytes as a data link file: reading and mapping never crash, and a refusal never shows the
 // password it was given, also one the parser never took for one (written without its "=").
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any text as a report expression: parsing, checking and evaluating never crash, and a refusal
 // names the character where the expression goes wrong.
 #include <cstdint>

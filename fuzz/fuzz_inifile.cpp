@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any bytes as an INI file: reading never crashes and keeps to the value limit.
 #include <cstdint>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any text as an integer: plain decimal texts in range must read as another routine reads them;
 // everything else either converts or raises our conversion error, quoting the text.
 #include <QRegularExpression>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any bytes as a report layout: reading never crashes, and a refusal names the layout it read.
 #include <cstdint>
 #include <cstdlib>

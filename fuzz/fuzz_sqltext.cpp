@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any text as a template's statement: read by each server's rules without a crash, and nothing
 // that PostgreSQL's reading here takes for one statement is several to the PostgreSQL server
 // itself (its own parse of the same text, on the private server scripts/fuzz.sh starts:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any bytes as a report template: reading never crashes, and a refusal names the template it read.
 #include <QImage>
 #include <QTemporaryDir>

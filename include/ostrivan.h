@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * libOstrivan: prints the maintenance dispatch list ("维修派工单") of one work order.
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sets up everything on a fresh machine and prints the typical demo order (1001) through
 # ostrivan-print, exactly as the maintenance host calls the library, into a PDF file. Each step
 # (packages, build, demo database, print) says when it starts and how long it took; the output of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fault injection: every write, sync, rename and close, and the allocations (operator new, and
 # the malloc family called from the library's own code), that one print makes fail in turn, on
 # both routes (the built-in dispatch list, the template report/prjsend.rpt beside the host) and to

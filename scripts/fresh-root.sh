@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the three Debian packages into a minimal Debian 12 root (debootstrap --variant=minbase,
 # from the package mirror this machine's apt uses) with apt, Recommends left out, so that a
 # dependency the packages fail to declare shows: then prints demo order 1001 there through both

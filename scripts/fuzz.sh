@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs every fuzz target for SECONDS each (default 30) over its seed corpus fuzz/corpus/<target>,
 # under AddressSanitizer and UndefinedBehaviorSanitizer. Needs the sanitized build
 # (bash scripts/sanitize.sh, or only its build step). A crash, a hang (over 10 s for one input) or a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs every Debian package the library, its tests and its demo need (Debian 12); clang,
 # its sanitizer and libFuzzer runtimes and llvm-symbolizer are for scripts/sanitize.sh and fuzz.sh;
 # lintian for scripts/package.sh --check, debootstrap for scripts/fresh-root.sh.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian packages of the build in ./build (or $OSTRIVAN_BUILD; configured and built here
 # when it is not yet) for prefix /usr, into build/package/:
 #   libostrivan1      the shared library                       (install component runtime)
@@ -11,7 +12,8 @@
 # exports, ldconfig through a trigger. The version is the header's (include/ostrivan.h); the top
 # entry of debian/changelog must name it. A file the build installs that falls in no package fails.
 # With --check it then checks the packages: lintian -I -E --pedantic (any error or warning fails;
-# an override only with its reason written above it), and tests/install/check_deb.sh (fields, contents, apt resolving them,
+# an override only with its reason written above it), every source file's licence line
+# (scripts/spdx.sh --check), and tests/install/check_deb.sh (fields, contents, apt resolving them,
 # the extracted tree printing through the examples). Seconds: it packs the build that is there.
 # Usage: scripts/package.sh [--check]
 set -euo pipefail
@@ -176,6 +178,7 @@ if [ $check = yes ]; then
     echo "package.sh: lintian found errors or warnings (above)" >&2
     failed=1
   fi
+  bash scripts/spdx.sh --check || failed=1
   bash tests/install/check_deb.sh "$out" || failed=1
   exit $failed
 fi

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the library, its tests, host programs and fuzz targets a second time with clang under
 # AddressSanitizer (leak checking on) and UndefinedBehaviorSanitizer into ./build-sanitize (or
 # $OSTRIVAN_SANITIZE_BUILD), and runs the whole test suite under them: any finding fails its test.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is needed, builds (a compiler warning fails the build), and runs every test (CTest
 # starts the private PostgreSQL and CUPS servers the tests use, and stops them afterwards).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report designer: makes and changes report templates (.rpt) with the page as it prints
 // beside them (docs/designer.md).
 //   ostrivan-designer [--udl DATA_LINK_FILE] [TEMPLATE.rpt]

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* ostrivan-print: calls printfixsend2 the way the maintenance host does, with its six arguments
  * given as options, for one work order or several in a row. Arguments are taken in the terminal's
  * encoding and handed over as GBK; the program's own messages are written in the terminal's

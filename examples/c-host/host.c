@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A host in C, built through pkg-config (Makefile): prints one work order at once, as the
  * maintenance host does, with the INI file and data link file given. Where the pages go is the
  * library's OSTRIVAN_PRINTER setting (a CUPS queue, or a path ending in .pdf).

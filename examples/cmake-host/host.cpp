@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A host in C++: prints one work order through the report template or the built-in list, as the
 // INI file says, and checks that the library it runs with is the one it was built for.
 //     cmake_host ID INI-FILE [DATA-LINK-FILE]

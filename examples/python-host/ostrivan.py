@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """libOstrivan from Python through ctypes.
 
 The library takes the maintenance host's reference-counted strings: GBK text ending in a zero

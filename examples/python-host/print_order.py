@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """A host in Python: prints work orders at once, through the module ostrivan beside it.
 
     print_order.py [--library PATH] [--udl FILE] INI-FILE ID [ID ...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A Qt Widgets host: a window with the work-order id, a preview switch and a print button, as a
 // maintenance program has them. The library opens its preview in this program's QApplication.
 //     qt_host [--ini FILE] [--udl FILE] [--print ID]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "data/LibPq.h"
 
 #include "app/SharedLibrary.h"

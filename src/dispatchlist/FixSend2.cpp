@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "dispatchlist/FixSend2.h"
 
 #include "app/Application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's export: hands one work order to the built-in dispatch list or the report template.
 #include <ostrivan.h>
 

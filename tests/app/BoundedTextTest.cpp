@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Outside values quoted in titles and messages: the start kept, the cut marked, the size bounded.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the host's files: plain files only, never a FIFO or device that would hold the call.
 #include <gtest/gtest.h>
 

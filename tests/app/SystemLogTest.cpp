@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lines for the journal carry the library's tag, whichever program loaded it.
 #include <gtest/gtest.h>
 

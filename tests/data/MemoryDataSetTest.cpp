@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rows kept compactly: whatever width a column's value numbers take (a few distinct values, then
 // hundreds, then tens of thousands, then pooled texts), every row reads back the value it was given,
 // also after a conversion turns a column's pooled texts into values of their own.

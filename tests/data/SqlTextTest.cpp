@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How many statements a text holds, read by each server's rules; on the tests' PostgreSQL server the
 // reading is held against the server's own parse of the same text: nothing read as one statement
 // here may be several there.

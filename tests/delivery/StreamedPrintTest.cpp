@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Printing all pages once streams them into the destination's file as they are laid out: the
 // file is the one the whole document gives, the page count still reaches every page, texts of
 // freed pages cannot show up in later ones, and a file that fails half-way leaves nothing.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # A print server that asks for a password: ostrivan-print, started from a terminal, must fail with
 # a message naming the queue instead of waiting for a password typed on that terminal.
 # Usage: password_prompt.sh OSTRIVAN_PRINT SERVICES_DIR SOURCE_DIR

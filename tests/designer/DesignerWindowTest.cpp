@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The designer's window on the offscreen platform, driven by real input events: a control picked
 // by a click, moved by the arrow keys and by dragging, undone with Ctrl+Z, its caption typed in the
 // properties, a problem listed and picked, saved with Ctrl+S, and the saved file printed by

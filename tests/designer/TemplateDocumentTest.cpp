@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The designer's model of a template: every shipped template and the docs' example, opened and
 // saved without an edit, read back as the same report, item for item the same pages from the demo
 // database; edits are undoable changes that the reader checks.

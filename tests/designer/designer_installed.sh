@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The designer as installed (component tools, the package ostrivan-tools): the program in
 # libexec/ostrivan/ beside ostrivan-print with a link in bin/, its desktop entry (valid, naming the
 # program and the icon), its icon, its file type and its manual page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built-in dispatch list laid out by the engine with the report form's own handlers (header
 // fill, materials switch), its three queries holding rows the test gives, as they hold fetched rows.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dispatch-list print run on real parts: the demo SQLite database, the private CUPS server,
 // PDF files read back with poppler, the preview window on the offscreen platform.
 #include <cups/cups.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # ostrivan-print in fresh processes under every kind of display setting: a display that is gone or
 # a blank platform setting never aborts the host; direct printing still prints, a preview is a
 # clear error.

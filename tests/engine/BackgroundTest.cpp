@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Background colours of bands, text controls and their styles (zebra rows): in the Document, in
 // our PDF and on the painter's page, and each misuse of the keys refused with its JSON path.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Printed codes: what the layout says of a TQRBarcode, and what real readers decode from our PDF
 // and from the painter's page at 300 dpi (zbarimg for QR and the 1-D codes, dmtxread for Data
 // Matrix, ZXingReader for PDF417).

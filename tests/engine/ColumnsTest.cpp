@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Several columns: rows down each column then the next, or across line by line; group headers,
 // footers and summaries over the full width; a grown row continues in the next column.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The crosstab band: figures and totals over a data set, the grid down the pages with its heading
 // line repeated and sideways with the row headings repeated, every figure a text of the page.
 #include <gtest/gtest.h>

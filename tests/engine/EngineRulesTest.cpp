@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Band order, room test and switching on small synthetic reports.
 #include <gtest/gtest.h>
 

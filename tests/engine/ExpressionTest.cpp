@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report's expression language: what it computes, and where a wrong expression is refused.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pictures from the data: a TQRImage's field holds a PNG or JPEG (a BLOB) or a file path in the
 // folder the layout names. Each row shows its own, a NULL none, a bad one is that row's error.
 #include <gtest/gtest.h>

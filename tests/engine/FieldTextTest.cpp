@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a data field turns its value into printed text.
 #include <gtest/gtest.h>
 

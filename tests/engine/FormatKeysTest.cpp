@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The format's key table is what the layout reader admits: every key given to a kind of control
 // or band it is not for is refused as the table says, every version 2 key is unknown to a version 1
 // layout, and the docs' key table is the one the table makes.

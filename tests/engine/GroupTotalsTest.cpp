@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's rules for version-2 layouts, checked on the Document: group footers, totals,
 // repeated group headers, groups kept together, print conditions and styles on controls.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts that grow and shrink, the bands that follow them and split across pages, and text a box
 // cannot show kept out of the page's text: checked on the Document against the Song face's own
 // metrics, read from its file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report-layout format: the built-in dispatch list as read, and clear errors for bad input.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fonts as Qt picks them, the PDF read back with poppler, and a page painted on an image.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pages kept compactly: what comes back from the store is the page that went in (items, bands,
 // text runs, pictures, sources), a run every page shows stays one run, a page count is mended in
 // pages already packed away, and a report printed from the store is the whole document's file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PDF the library writes itself: TrueType and CFF subsets read back by poppler and Ghostscript,
 // against Qt's own PDF of the same pages, and the faces it leaves to Qt.
 #include <gtest/gtest.h>

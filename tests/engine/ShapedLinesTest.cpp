@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A line put together from the glyphs and advances its face's earlier lines showed is the line
 // the shaper makes of it: the same glyphs in the same face at the same positions.
 #include <gtest/gtest.h>

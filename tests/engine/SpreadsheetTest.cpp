@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A report of several pages as a sheet: the page headers once, no page footers, a group header
 // once per group though the pages repeat it, controls that line up in one column, a band with
 // controls at two heights as two rows, and the texts typed (written as CSV to read them back).

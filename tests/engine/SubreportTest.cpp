@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Subreports: a layout printed after each master row over its own rows linked to that row, with
 // its own groups, totals and growing texts, nested three deep, inline or from a file beside the
 // layout, continuing on the next page where it does not fit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a report without handlers says in the layout format: bands bound to data, groups, linked
 // and closing sub-details, summary, print conditions, texts with values, pictures and shapes.
 #include <gtest/gtest.h>

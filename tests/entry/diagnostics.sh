@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # The diagnostics line of each call (OSTRIVAN_TRACE), read back as an administrator would: what
 # was printed from where to where, the phases' times, the result and the error, never a password;
 # a full file moved aside; a target that is no plain file does not hold the call up.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A host that knows the library only through dlopen and the public header, as the maintenance
  * host does: checks results, error texts, reference counts and that constants stay untouched. */
 #define _GNU_SOURCE

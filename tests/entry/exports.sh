@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The library exports its three functions and nothing else.
 set -eu
 got=$(nm -D --defined-only "$1" | awk '{print $NF}' | sort | tr '\n' ' ')

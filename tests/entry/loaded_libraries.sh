@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # What a print loads: the library links neither libcups nor libodbc; a print to a PDF file loads
 # neither, a print to a CUPS queue loads libcups, and a libcups that cannot be loaded is named.
 # Usage: loaded_libraries.sh LIBOSTRIVAN OSTRIVAN_PRINT MAKE_DEMO

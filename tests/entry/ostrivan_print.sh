@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # ostrivan-print as a user runs it: exit codes, result text, error texts in the terminal's encoding.
 set -u
 tool=$1

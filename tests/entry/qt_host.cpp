@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A Qt host with its own message handler and its own messages: during a call, Qt's messages of
 // the library's doing (a failed ODBC statement) do not reach that handler; the host's own, also
 // those sent while the library's preview waits and those from another thread, reach it

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Qt's own messages of the library's doing stay off the host's standard error: a C host
 # (ostrivan-print) without XDG_RUNTIME_DIR and with a failing ODBC statement, and a Qt host with
 # its own message handler (qt_host).

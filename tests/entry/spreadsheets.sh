@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Printing to a spreadsheet, as a planner would: the month report (template route) and an order's
 # dispatch list (built-in route) into .xlsx and .csv, read back with openpyxl and Python's csv
 # reader: numbers as numbers in their printed format, dates as dates, group rows bold, the CSV the

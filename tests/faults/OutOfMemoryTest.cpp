@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pieces of the library run with no memory left: this program's own operator new fails on request
 // (on the calling thread), where the sweep of scripts/faults.sh fails one allocation at a time in
 // a whole print.

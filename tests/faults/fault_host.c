@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* A host that makes the calls of one print fail one after the other, through the interposer
  * (interposer.c, preloaded): for each n of a range the n-th call of the chosen kinds fails inside
  * printfixsend2, and then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A test-only LD_PRELOAD library that counts, and on request fails, the calls a print makes to
 // write data (write, pwrite, writev, send ...), to sync it (fsync, fdatasync), to publish it (rename,
 // renameat, linkat), to close a file (close) and to allocate memory. Allocations come in four

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks the three Debian packages without installing them: their fields (Depends with what the
 # library loads at run time, the versioned links between them, Recommends and Suggests with the
 # optional parts), their files (each where its package belongs), apt-get resolving them

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Checks an installed Ostrivan tree as an integrator uses it: the files where they belong, a host
 # program of the integrator's built against it through pkg-config and through CMake's
 # find_package (the examples/ installed with the docs: C, CMake, Python, Qt), each printing demo

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a staging folder as a packager does (DESTDIR, prefix /opt/ostrivan) and
 # checks the tree there (check_tree.sh: the examples built and run against it), and that no build
 # folder is written into the installed binaries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pictures from a database's BLOB column through the template route, on every database it
 // reaches: each order's photo in its row of the PDF, a NULL none, a damaged one that row's error.
 #include <gtest/gtest.h>

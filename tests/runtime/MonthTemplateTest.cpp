@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shipped month template (group footers, totals, expressions, styles, page N of M) printed
 // from the four tables on every database the template route reaches, read back with poppler.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Starts a private CUPS server for the tests: unix socket only, its own config and spool, a
 # PDF-to-file queue as the default, a second PDF-to-file queue, a queue that rejects jobs, one that
 # is stopped (it takes jobs and holds them) and one that asks every client for a password; and a second server without any printer, standing for a machine where none is set up.

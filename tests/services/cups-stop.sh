@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Stops the private CUPS server that cups-start.sh started in DIR/cups (only that one).
 # Usage: cups-stop.sh DIR
 set -uo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Starts a private, throw-away PostgreSQL server for the tests (run as root; the server runs as
 # the postgres user): loopback TCP on a free port plus a private socket folder, fsync off.
 # Loads the demo schema and data into the database "maint_template" (never connected to, so

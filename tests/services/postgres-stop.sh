@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Stops the tests' private PostgreSQL server and removes its files.
 # Usage: postgres-stop.sh SERVICES_DIR
 set -uo pipefail

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A display of a test's own with openbox managing it, for the scripts that drive real windows.
 # Sourced; the caller has WORK (a folder of its own) and PIDS (processes to stop at its end).
 #   start_display || { echo "FAIL: Xvfb with openbox did not start"; exit 1; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shipped template prints the same dispatch list as the built-in route: the same words in the
 // same boxes on the same pages, for the demo orders.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The report designer's loop as a user runs it: ostrivan-print --template FILE [--param ...] prints
 # that file (the INI switch not needed), and --check reads it against the database and lists every
 # problem, one line each with its JSON path (exit 0 without problems, 1 with).

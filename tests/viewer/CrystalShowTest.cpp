@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The template route's preview window Tfrmcryshow on real report objects of the runtime over the
 // demo database (offscreen platform): its handlers, its settings, its references, printing.
 #include <cups/cups.h>

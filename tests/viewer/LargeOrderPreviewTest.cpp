@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Both previews of a large order (12,000 workers, 1,005 pages) on a real X server: the pages come
 // back from the page store they are kept in, so going to the last page and back must show the
 // pages as a whole generation lays them out, and a search must reach the last page. Run by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The viewer control on real windows (offscreen platform) over the dispatch list of the demo
 // database: settings, paging, zoom, search, the group tree and drill-down, stop, printing.
 #include <cups/cups.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Both previews under a real X server (Xvfb with openbox), driven by keys as a user drives them:
 # the built-in route's preview window and the template viewer of order 1002 (three pages), each
 # shown with its thumbnails and continuous pages. End must show another part of the report and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the large-order preview test program under a display of its own (Xvfb with openbox), on the
 # xcb platform as a desktop shows the windows.
 #   bash tests/viewer/xvfb_large_order.sh TEST_PROGRAM

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The template preview seen once under a real X server: Xvfb with openbox as window manager,
 # ostrivan-print calling the export as the host does (template route, mode 1), a screenshot of
 # the whole screen, checks on it, then the window closed through its title bar's close message.

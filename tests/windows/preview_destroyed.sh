@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # A preview window destroyed from outside (xdotool windowclose: the X window goes, no close event
 # comes) ends the call as a close, under a real X server, with and without a window manager.
 # Usage: preview_destroyed.sh OSTRIVAN_PRINT MAKE_DEMO   (needs xvfb, xdotool, openbox; 77: skipped)
