@@ -2,6 +2,7 @@
 // A list of 20,000 orders printed to PDF with and without a QR code of the order on every row:
 // the same bands, fields and boxes in both, the one with codes a TQRBarcode more per row.
 // Counters: plain_ms, codes_ms (thread CPU time of one generation and its PDF each) and their ratio.
+// BM_BarcodeList/0 and /1 print one list alone, to profile each.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -106,6 +107,18 @@ void BM_BarcodeCost(benchmark::State& state) {
     state.counters["codes_MB"] = double(codesBytes) / 1e6;
 }
 BENCHMARK(BM_BarcodeCost)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// One list alone (0 plain, 1 with codes), for a profiler: the two profiles' difference is the codes'.
+void BM_BarcodeList(benchmark::State& state) {
+    ensureApplication();
+    engine::ensureFonts();
+    const bool codes = state.range(0) != 0;
+    std::unique_ptr<engine::Report> report = engine::readLayout(layout(codes), QStringLiteral("list.layout"));
+    report->setDataSet(QStringLiteral("Orders"), &orders());
+    print(*report);
+    for (auto _ : state) benchmark::DoNotOptimize(print(*report));
+}
+BENCHMARK(BM_BarcodeList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace
 
