@@ -83,7 +83,7 @@ public:
     bool repeatOnNewPage = false;
     bool keepTogether = false;
     // Crosstab: its rows, columns and figures (its data set is `dataSetName`, else the master's).
-    std::shared_ptr<const CrosstabSpec> crosstab;
+    std::shared_ptr<const CrosstabLayout> crosstab;
     // Subreport: the layout it prints after each master row, over the rows of its own master data
     // set whose fields (first) equal this report's master fields (second).
     std::shared_ptr<Report> subreport;

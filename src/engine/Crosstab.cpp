@@ -36,17 +36,17 @@ std::vector<size_t> ordered(const std::vector<QString>& keys) {
 
 }  // namespace
 
-CrosstabTable::CrosstabTable(const CrosstabSpec& spec, data::DataSet& rows, const QString& user) : spec_(spec) {
+CrosstabTable::CrosstabTable(const CrosstabLayout& crosstab, data::DataSet& rows, const QString& user) : layout_(crosstab) {
     auto index = [&](const QString& field, bool optional) {
         if (optional && field.isEmpty()) return -1;
         const int i = rows.fieldIndex(field);
         if (i < 0) throw Error(QStringLiteral("%1 读取的字段 %2 不在数据集中").arg(user, bounded(field)));
         return i;
     };
-    const int rowField = index(spec.rows.field, false), columnField = index(spec.columns.field, false);
-    const int rowLabel = index(spec.rows.label, true), columnLabel = index(spec.columns.label, true);
+    const int rowField = index(crosstab.rows.field, false), columnField = index(crosstab.columns.field, false);
+    const int rowLabel = index(crosstab.rows.label, true), columnLabel = index(crosstab.columns.label, true);
     std::vector<int> cellFields;
-    for (const CrosstabCell& cell : spec.cells) {
+    for (const CrosstabCell& cell : crosstab.cells) {
         cellFields.push_back(index(cell.field, cell.function == CrosstabCell::Count));
         if (cell.function != CrosstabCell::Count && !isNumber(rows.fieldKind(cellFields.back())))
             throw Error(QStringLiteral("%1 的字段 %2 不是数,不能求和、求平均或比大小").arg(user, bounded(cell.field)));
@@ -59,7 +59,7 @@ CrosstabTable::CrosstabTable(const CrosstabSpec& spec, data::DataSet& rows, cons
     std::vector<Read> read;
     std::unordered_map<QString, int, QtKeyHash> rowAt, columnAt;  // (not QHash: app/QtKeyHash.h)
     for (rows.first(); !rows.eof(); rows.next()) {
-        const QString r = fieldText(&rows, rowField, spec.rows.mask), c = fieldText(&rows, columnField, spec.columns.mask);
+        const QString r = fieldText(&rows, rowField, crosstab.rows.mask), c = fieldText(&rows, columnField, crosstab.columns.mask);
         auto at = [&](std::unordered_map<QString, int, QtKeyHash>& seen, const QString& key, std::vector<QString>& keys,
                       std::vector<QString>& labels, int labelField) {
             if (const auto found = seen.find(key); found != seen.end()) return found->second;
@@ -88,7 +88,7 @@ CrosstabTable::CrosstabTable(const CrosstabSpec& spec, data::DataSet& rows, cons
     };
     const std::vector<int> rowPosition = sortAxis(rowKeys_, rowLabels_);
     const std::vector<int> columnPosition = sortAxis(columnKeys_, columnLabels_);
-    const size_t cells = spec.cells.size(), width = columnKeys_.size() + 1;
+    const size_t cells = crosstab.cells.size(), width = columnKeys_.size() + 1;
     figures_.assign((rowKeys_.size() + 1) * width * cells, Figure{});
     for (const Read& one : read) {
         const size_t r = size_t(rowPosition[size_t(one.row)]), c = size_t(columnPosition[size_t(one.column)]);
@@ -114,12 +114,12 @@ CrosstabTable::CrosstabTable(const CrosstabSpec& spec, data::DataSet& rows, cons
 
 const CrosstabTable::Figure& CrosstabTable::figure(int row, int column, int cell) const {
     const size_t width = columnKeys_.size() + 1;
-    return figures_[(size_t(row) * width + size_t(column)) * spec_.cells.size() + size_t(cell)];
+    return figures_[(size_t(row) * width + size_t(column)) * layout_.cells.size() + size_t(cell)];
 }
 
 QString CrosstabTable::text(int row, int column, int cell) const {
     const Figure& f = figure(row, column, cell);
-    const CrosstabCell& c = spec_.cells[size_t(cell)];
+    const CrosstabCell& c = layout_.cells[size_t(cell)];
     if (f.rows == 0) return {};
     if (c.function == CrosstabCell::Count) return valueText(QVariant(f.values), data::FieldKind::Integer, c.mask);
     if (f.values == 0) return {};

@@ -33,7 +33,7 @@ struct CrosstabCell {
 };
 
 // What a crosstab band shows (docs/layout-format.md, "Crosstab").
-struct CrosstabSpec {
+struct CrosstabLayout {
     CrosstabAxis rows, columns;
     int titleWidth = 0;  // the column of the cells' titles beside the row headings; 0: none
     std::vector<CrosstabCell> cells;
@@ -48,7 +48,7 @@ class CrosstabTable {
 public:
     // Reads `rows` from its first row to the end. A field the data set lacks, or a figure of
     // text to add up, is an Error naming `user` (the report and the band).
-    CrosstabTable(const CrosstabSpec& spec, data::DataSet& rows, const QString& user);
+    CrosstabTable(const CrosstabLayout& crosstab, data::DataSet& rows, const QString& user);
 
     int rowCount() const { return int(rowKeys_.size()); }
     int columnCount() const { return int(columnKeys_.size()); }
@@ -65,7 +65,7 @@ private:
     };
     const Figure& figure(int row, int column, int cell) const;
 
-    const CrosstabSpec& spec_;
+    const CrosstabLayout& layout_;
     std::vector<QString> rowKeys_, columnKeys_, rowLabels_, columnLabels_;
     std::vector<Figure> figures_;  // (rows + 1) x (columns + 1) x cells
 };

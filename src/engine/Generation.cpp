@@ -825,13 +825,13 @@ int Generation::bandWidth(const Band& band) const {
 
 void Generation::printCrosstab(Band& band) {
     leaveColumns();
-    const CrosstabSpec& spec = *band.crosstab;
+    const CrosstabLayout& crosstab = *band.crosstab;
     data::DataSet* rows = band.dataSetName.isEmpty() ? master_ : report_.dataSet(band.dataSetName);
     if (!rows)
         throw Error(QStringLiteral("报表 %1 的交叉表带 %2 没有连接到数据(数据集 %3)")
                         .arg(bounded(report_.name()), bounded(band.name()),
                              bounded(band.dataSetName.isEmpty() ? report_.masterDataSetName : band.dataSetName)));
-    const CrosstabTable table(spec, *rows, QStringLiteral("报表 %1 的交叉表带 %2").arg(bounded(report_.name()), bounded(band.name())));
+    const CrosstabTable table(crosstab, *rows, QStringLiteral("报表 %1 的交叉表带 %2").arg(bounded(report_.name()), bounded(band.name())));
     if (rows == master_) {
         // What follows reads the master where it stood: on the last row printed.
         master_->first();
@@ -839,11 +839,11 @@ void Generation::printCrosstab(Band& band) {
         values_.masterMoved();
     }
     const int font = measurer_.fontId(band.font());
-    const int figures = int(spec.cells.size());
-    const int columns = table.columnCount() + (spec.totals ? 1 : 0);
-    const int lines = table.rowCount() + (spec.totals ? 1 : 0);
-    const int left = spec.rows.width + spec.titleWidth;
-    const int perPage = std::max(1, (report_.page.printableWidth() - left) / spec.columns.width);
+    const int figures = int(crosstab.cells.size());
+    const int columns = table.columnCount() + (crosstab.totals ? 1 : 0);
+    const int lines = table.rowCount() + (crosstab.totals ? 1 : 0);
+    const int left = crosstab.rows.width + crosstab.titleWidth;
+    const int perPage = std::max(1, (report_.page.printableWidth() - left) / crosstab.columns.width);
     const int needed = band.height * (figures + 1);
     if (needed > bodyBottom() - pageTop_)
         throw Error(QStringLiteral("报表 %1 的交叉表带 %2 的标题行和一行共高 %3(0.1 毫米),页眉和页脚之间只有 %4")
@@ -856,10 +856,10 @@ void Generation::printCrosstab(Band& band) {
         QStringList labels{label}, names;
         for (int k = 0; k < figures; ++k) {
             if (k > 0) labels << QString();
-            names << (titles ? spec.cells[size_t(k)].title : QString());
+            names << (titles ? crosstab.cells[size_t(k)].title : QString());
         }
-        boxes.push_back({0, spec.rows.width, labels, Alignment::Left});
-        if (spec.titleWidth > 0) boxes.push_back({spec.rows.width, spec.titleWidth, names, Alignment::Left});
+        boxes.push_back({0, crosstab.rows.width, labels, Alignment::Left});
+        if (crosstab.titleWidth > 0) boxes.push_back({crosstab.rows.width, crosstab.titleWidth, names, Alignment::Left});
         return boxes;
     };
     for (int first = 0; first < columns; first += perPage) {
@@ -870,11 +870,11 @@ void Generation::printCrosstab(Band& band) {
             startPage();
         }
         auto header = [&] {
-            std::vector<CrosstabBox> boxes = heading(spec.rows.title, false);
+            std::vector<CrosstabBox> boxes = heading(crosstab.rows.title, false);
             for (CrosstabBox& box : boxes) box.lines = box.lines.mid(0, 1);
             for (int c = first; c < last; ++c)
-                boxes.push_back({left + (c - first) * spec.columns.width, spec.columns.width,
-                                 {c < table.columnCount() ? table.columnLabel(c) : spec.totalTitle}, Alignment::Center});
+                boxes.push_back({left + (c - first) * crosstab.columns.width, crosstab.columns.width,
+                                 {c < table.columnCount() ? table.columnLabel(c) : crosstab.totalTitle}, Alignment::Center});
             placeCrosstabLine(band, font, boxes, 1);
         };
         bool headed = false;
@@ -893,11 +893,11 @@ void Generation::printCrosstab(Band& band) {
                 headed = true;
             }
             if (r >= lines) break;
-            std::vector<CrosstabBox> boxes = heading(r < table.rowCount() ? table.rowLabel(r) : spec.totalTitle, true);
+            std::vector<CrosstabBox> boxes = heading(r < table.rowCount() ? table.rowLabel(r) : crosstab.totalTitle, true);
             for (int c = first; c < last; ++c) {
                 QStringList texts;
                 for (int k = 0; k < figures; ++k) texts << table.text(r, c, k);
-                boxes.push_back({left + (c - first) * spec.columns.width, spec.columns.width, texts, Alignment::Right});
+                boxes.push_back({left + (c - first) * crosstab.columns.width, crosstab.columns.width, texts, Alignment::Right});
             }
             placeCrosstabLine(band, font, boxes, figures);
         }

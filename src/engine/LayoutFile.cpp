@@ -286,11 +286,11 @@ void LayoutReader::readCrosstab(const Report& report, Band& band, const QJsonObj
     if (b.contains("controls"))
         fail(path + ".controls", QStringLiteral("不用于 crosstab 带(它的格子由 rows、columns 和 cells 给出)"));
     if (band.height < 10) fail(path + ".height", QStringLiteral("是交叉表一行的高度,应至少为 10"));
-    auto spec = std::make_shared<CrosstabSpec>();
+    auto crosstab = std::make_shared<CrosstabLayout>();
     auto axis = [&](const char* key, CrosstabAxis& a) {
         const QString p = JsonReader::at(path, key);
         const QJsonObject o = json_.object(b.value(key), p);
-        const bool rows = &a == &spec->rows;
+        const bool rows = &a == &crosstab->rows;
         allowOnly(o, p, KeyPlace::CrosstabAxis);
         if (!rows && o.contains("titleWidth")) fail(p + ".titleWidth", QStringLiteral("只用于 rows"));
         a.field = json_.name(o, "field", p);
@@ -298,10 +298,10 @@ void LayoutReader::readCrosstab(const Report& report, Band& band, const QJsonObj
         a.mask = json_.string(o, "mask", p);
         a.title = json_.string(o, "title", p);
         a.width = json_.integer(o, "width", p, true, 0, 10, 20000);
-        if (rows) spec->titleWidth = json_.integer(o, "titleWidth", p, false, 0, 0, 20000);
+        if (rows) crosstab->titleWidth = json_.integer(o, "titleWidth", p, false, 0, 0, 20000);
     };
-    axis("rows", spec->rows);
-    axis("columns", spec->columns);
+    axis("rows", crosstab->rows);
+    axis("columns", crosstab->columns);
     const QString cellsPath = path + ".cells";
     const QJsonArray cells = json_.array(b.value("cells"), cellsPath);
     if (cells.isEmpty() || cells.size() > 8) fail(cellsPath, QStringLiteral("应有 1 到 8 项"));
@@ -316,18 +316,18 @@ void LayoutReader::readCrosstab(const Report& report, Band& band, const QJsonObj
         if (o.contains("field") || cell.function != CrosstabCell::Count) cell.field = json_.name(o, "field", at);
         cell.mask = json_.string(o, "mask", at);
         cell.title = json_.string(o, "title", at);
-        spec->cells.push_back(std::move(cell));
+        crosstab->cells.push_back(std::move(cell));
     }
-    spec->totals = json_.boolean(b, "totals", path, true);
-    spec->totalTitle = json_.string(b, "totalTitle", path, false, QStringLiteral("合计"));
-    const int lead = spec->rows.width + spec->titleWidth;
-    if (lead + spec->columns.width > report.page.printableWidth())
+    crosstab->totals = json_.boolean(b, "totals", path, true);
+    crosstab->totalTitle = json_.string(b, "totalTitle", path, false, QStringLiteral("合计"));
+    const int lead = crosstab->rows.width + crosstab->titleWidth;
+    if (lead + crosstab->columns.width > report.page.printableWidth())
         fail(path + ".columns.width",
              QStringLiteral("使行标题(%1)与一栏(%2)宽于可打印宽度 %3")
                  .arg(lead)
-                 .arg(spec->columns.width)
+                 .arg(crosstab->columns.width)
                  .arg(report.page.printableWidth()));
-    band.crosstab = std::move(spec);
+    band.crosstab = std::move(crosstab);
 }
 
 // A subreport band: the layout it prints, inline or from a file beside this one, and its link.
