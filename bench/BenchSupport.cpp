@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -80,6 +81,48 @@ void repeatExportCall(benchmark::State& state, const QString& ini, const char* d
     call();
     for (auto _ : state) call();
     for (char* s : {kind, id, mode, iniName, udl}) ostrivan_string_free(s);
+}
+
+void addOrder(const QString& database, int id, int workers) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_order"));
+    db.setDatabaseName(database);
+    if (!db.open()) fail(db.lastError().text());
+    {
+        QSqlQuery q(db);
+        const QString statements[] = {
+            QStringLiteral(
+                "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
+                " assign_dt, site, apply_item, notice1, apply_oper) SELECT %1, apply_dept, maintain_typ,"
+                " maintain_level, begin_dt, plan_dt, assign_dt, site, apply_item, notice1, apply_oper"
+                " FROM prjmaintain WHERE id = 1001")
+                .arg(id),
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %2)"
+                " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour)"
+                " SELECT %1, r.team, r.worktype, r.worker_nm || i, r.manhour FROM n JOIN prjrepairman r"
+                " ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM prjrepairman"
+                " WHERE maintain_id = 1001) + i % 3")
+                .arg(id)
+                .arg(workers - 1),
+            QStringLiteral(
+                "INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount)"
+                " SELECT %1, team, material_id, material_nm, material_nums, amount FROM prjmaterial"
+                " WHERE maintain_id = %2")
+                .arg(id)
+                .arg(QLatin1String(LargeOrder)),
+        };
+        for (const QString& s : statements)
+            if (!q.exec(s)) fail(q.lastError().text());
+    }
+    db.close();
+    db = {};
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_order"));
+}
+
+double median(std::vector<double> figures) {
+    std::sort(figures.begin(), figures.end());
+    const size_t n = figures.size();
+    return n % 2 ? figures[n / 2] : (figures[n / 2 - 1] + figures[n / 2]) / 2;
 }
 
 }  // namespace ostrivan::bench

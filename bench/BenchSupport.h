@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace ostrivan::bench {
 
 // The large order: 12,000 workers and 50 materials, 1,005 pages.
@@ -30,6 +32,13 @@ private:
 // Calls the export for the typical order 1001 (mode "0") with `ini` and `dataLinkFile` once, then
 // once per benchmark iteration; a failed call ends the benchmark with its error.
 void repeatExportCall(benchmark::State& state, const QString& ini, const char* dataLinkFile);
+
+// Adds to the SQLite database at `database` a work order `id` of `workers` workers (order 1001's,
+// many times over, each name made its own) and the large order's 50 materials.
+void addOrder(const QString& database, int id, int workers);
+
+// The median of the figures (the mean of the middle two for an even count).
+double median(std::vector<double> figures);
 
 // Ends the benchmark with a message: a set-up that failed measures nothing.
 [[noreturn]] void fail(const QString& what);

@@ -62,11 +62,6 @@ Run runProcess(const std::vector<std::string>& argv) {
     return run;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void row(const char* figure, double ours, double baseline, const char* unit, const char* goal, bool met) {
     const char* verdict = !*goal ? "" : met ? "met" : "NOT met";
@@ -121,45 +116,9 @@ double repeatedCallMs(const QString& ini, int calls) {
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     for (char* s : {kind, id, mode, iniName, udl}) ostrivan_string_free(s);
-    return median(times);
+    return bench::median(times);
 }
 
-// A work order of `workers` workers and 50 materials under `id`, copied from order 1001's rows.
-void addOrder(const QString& database, int id, int workers) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("goals"));
-    db.setDatabaseName(database);
-    if (!db.open()) bench::fail(db.lastError().text());
-    {
-        QSqlQuery q(db);
-        const QString statements[] = {
-            QStringLiteral(
-                "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
-                " assign_dt, site, apply_item, notice1, apply_oper) SELECT %1, apply_dept, maintain_typ,"
-                " maintain_level, begin_dt, plan_dt, assign_dt, site, apply_item, notice1, apply_oper"
-                " FROM prjmaintain WHERE id = 1001")
-                .arg(id),
-            QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %2)"
-                " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour)"
-                " SELECT %1, r.team, r.worktype, r.worker_nm || i, r.manhour FROM n JOIN prjrepairman r"
-                " ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM prjrepairman"
-                " WHERE maintain_id = 1001) + i % 3")
-                .arg(id)
-                .arg(workers - 1),
-            QStringLiteral(
-                "INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount)"
-                " SELECT %1, team, material_id, material_nm, material_nums, amount FROM prjmaterial"
-                " WHERE maintain_id = %2")
-                .arg(id)
-                .arg(QLatin1String(bench::LargeOrder)),
-        };
-        for (const QString& s : statements)
-            if (!q.exec(s)) bench::fail(q.lastError().text());
-    }
-    db.close();
-    db = {};
-    QSqlDatabase::removeDatabase(QStringLiteral("goals"));
-}
 
 }  // namespace
 
@@ -199,8 +158,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> setUpArgs = baseline("1001");
     setUpArgs.insert(setUpArgs.begin() + 1, "--set-up-only");
     const Pairs one = pairs(ours("1001"), baseline("1001"), runs, setUpArgs);
-    const double oneRatio = median(one.ratio);
-    row("one-page order to PDF", median(one.ours), median(one.baseline), "ms", "", true);
+    const double oneRatio = bench::median(one.ratio);
+    row("one-page order to PDF", bench::median(one.ours), bench::median(one.baseline), "ms", "", true);
     std::printf("| one-page order, ours / baseline | %.2f | | at most 0.8 | %s |\n", oneRatio,
                 oneRatio <= 0.8 ? "met" : "NOT met");
     std::vector<double> oursBeyond, baselineBeyond;
@@ -208,23 +167,23 @@ int main(int argc, char** argv) {
         oursBeyond.push_back(one.ours[i] - one.before[i]);
         baselineBeyond.push_back(one.baseline[i] - one.before[i]);
     }
-    const double setUp = median(one.before);
+    const double setUp = bench::median(one.before);
     std::printf("| one-page: the baseline cut before its page (set-up alone) | — | %.1f ms | | |\n", setUp);
     std::printf("| one-page: time beyond that set-up | %.1f ms | %.1f ms | 0.8 of the baseline leaves %.1f ms | |\n",
-                median(oursBeyond), median(baselineBeyond), 0.8 * (setUp + median(baselineBeyond)) - setUp);
+                bench::median(oursBeyond), bench::median(baselineBeyond), 0.8 * (setUp + bench::median(baselineBeyond)) - setUp);
     const Pairs large = pairs(ours(bench::LargeOrder), baseline(bench::LargeOrder), runs);
-    const double largeRatio = median(large.ratio);
+    const double largeRatio = bench::median(large.ratio);
     const double oursSize = double(QFile(pdf).size()), baseSize = double(QFile(basePdf).size());
-    row("1,005-page order to PDF", median(large.ours), median(large.baseline), "ms", "", true);
+    row("1,005-page order to PDF", bench::median(large.ours), bench::median(large.baseline), "ms", "", true);
     std::printf("| 1,005-page order, ours / baseline | %.2f | | at most 0.2 | %s |\n", largeRatio,
                 largeRatio <= 0.2 ? "met" : "NOT met");
-    const double largeMb = median(large.oursMb);
-    row("peak memory, 1,005 pages", largeMb, median(large.baselineMb), "MB", "at most 45 MB", largeMb <= 45);
+    const double largeMb = bench::median(large.oursMb);
+    row("peak memory, 1,005 pages", largeMb, bench::median(large.baselineMb), "MB", "at most 45 MB", largeMb <= 45);
     std::printf("| PDF size, 1,005 pages | %.0f KB | %.0f KB | | |\n", oursSize / 1024, baseSize / 1024);
     const double repeated = repeatedCallMs(ini, std::max(20, runs * 5));
     row("repeated call in one process", repeated, 0, "ms", "at most 3 ms", repeated <= 3);
     if (huge) {
-        addOrder(database, 99002, 400000);
+        bench::addOrder(database, 99002, 400000);
         const Run run = runProcess(ours("99002"));
         row("peak memory, 33,339 pages (400,000 workers)", run.peakMb, 0, "MB", "at most 100 MB",
             run.peakMb <= 100);

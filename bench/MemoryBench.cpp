@@ -90,49 +90,7 @@ Run runProcess(const std::vector<std::string>& argv) {
     return run;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
-// An order of `workers` workers (order 1001's, many times over) and the large order's 50
-// materials, under `id`.
-void addOrder(const QString& database, int id, int workers) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("memory"));
-    db.setDatabaseName(database);
-    if (!db.open()) bench::fail(db.lastError().text());
-    {
-        QSqlQuery q(db);
-        const QString statements[] = {
-            QStringLiteral(
-                "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
-                " assign_dt, site, apply_item, notice1, apply_oper) SELECT %1, apply_dept, maintain_typ,"
-                " maintain_level, begin_dt, plan_dt, assign_dt, site, apply_item, notice1, apply_oper"
-                " FROM prjmaintain WHERE id = 1001")
-                .arg(id),
-            QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %2)"
-                " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour)"
-                " SELECT %1, r.team, r.worktype, r.worker_nm || i, r.manhour FROM n JOIN prjrepairman r"
-                " ON r.maintain_id = 1001 AND r.rowid = (SELECT min(rowid) FROM prjrepairman"
-                " WHERE maintain_id = 1001) + i % 3")
-                .arg(id)
-                .arg(workers - 1),
-            QStringLiteral(
-                "INSERT INTO prjmaterial (maintain_id, team, material_id, material_nm, material_nums, amount)"
-                " SELECT %1, team, material_id, material_nm, material_nums, amount FROM prjmaterial"
-                " WHERE maintain_id = %2")
-                .arg(id)
-                .arg(QLatin1String(bench::LargeOrder)),
-        };
-        for (const QString& s : statements)
-            if (!q.exec(s)) bench::fail(q.lastError().text());
-    }
-    db.close();
-    db = {};
-    QSqlDatabase::removeDatabase(QStringLiteral("memory"));
-}
 
 double statusMb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -296,8 +254,8 @@ int main(int argc, char** argv) {
     ensureApplication();
     bench::LargeOrderDemo demo;
     const QString database = demo.root() + QStringLiteral("/maint.db");
-    addOrder(database, 99002, 400000);
-    if (hundred) addOrder(database, 99003, 1200000);
+    bench::addOrder(database, 99002, 400000);
+    if (hundred) bench::addOrder(database, 99003, 1200000);
     const QString builtinIni = demo.writeIni(QStringLiteral("builtin.ini"), "NO");
     const QString templateIni = demo.writeIni(QStringLiteral("template.ini"), "YES");
     const QString pdf = demo.root() + QStringLiteral("/out.pdf");
@@ -335,7 +293,7 @@ int main(int argc, char** argv) {
         }
         const double bPeak = *std::max_element(bMb.begin(), bMb.end()), tPeak = *std::max_element(tMb.begin(), tMb.end());
         std::printf("| %s pages (%d runs, medians; peaks the largest) | %.1f MB, %.0f ms | %.1f MB, %.0f ms | %.2f | %.2f |\n",
-                    order.pages, order.runs, bPeak, median(bMs), tPeak, median(tMs), tPeak / bPeak, median(ratio));
+                    order.pages, order.runs, bPeak, bench::median(bMs), tPeak, bench::median(tMs), tPeak / bPeak, bench::median(ratio));
     }
     std::printf("\n| preview of 33,339 pages | pages | first page (from the call) | all laid out | to the last page | worst of 200 wheel notches up (to page) | search from page 1 (found on) | page 20,000 | peak | before / after |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
