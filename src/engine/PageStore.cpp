@@ -171,19 +171,7 @@ void PageStore::spill() {
     // The newest page always stays as it is: a page count may still change it.
     while (heldBytes_ > budget_ && firstHeld_ + 1 < pages_.size()) {
         Entry& entry = pages_[firstHeld_];
-        const QByteArray packed = pack(*entry.held);
-        entry.size = quint32(packed.size());
-        Deflate& d = deflater();
-        QByteArray deflated(qsizetype(libdeflate_deflate_compress_bound(d.compressor, size_t(packed.size()))),
-                            Qt::Uninitialized);
-        const size_t n = libdeflate_deflate_compress(d.compressor, packed.constData(), size_t(packed.size()),
-                                                     deflated.data(), size_t(deflated.size()));
-        if (n == 0) throw Error(QStringLiteral("报表页面无法压缩暂存"));
-        deflated.truncate(qsizetype(n));
-        writeFile(deflated, fileEnd_);
-        entry.offset = fileEnd_;
-        entry.packedSize = quint32(n);
-        fileEnd_ += qint64(n);
+        writePacked(entry, *entry.held);
         heldBytes_ -= entry.bytes;
         entry.held.reset();
         ++firstHeld_;
@@ -196,6 +184,22 @@ int PageStore::nameId(const QString& name) {
     names_.push_back(name);
     nameIds_.emplace(name, id);
     return id;
+}
+
+void PageStore::writePacked(Entry& entry, const Page& page) {
+    const QByteArray packed = pack(page);
+    Deflate& d = deflater();
+    QByteArray deflated(qsizetype(libdeflate_deflate_compress_bound(d.compressor, size_t(packed.size()))),
+                        Qt::Uninitialized);
+    const size_t n = libdeflate_deflate_compress(d.compressor, packed.constData(), size_t(packed.size()),
+                                                 deflated.data(), size_t(deflated.size()));
+    if (n == 0) throw Error(QStringLiteral("报表页面无法压缩暂存"));
+    deflated.truncate(qsizetype(n));
+    writeFile(deflated, fileEnd_);
+    entry.offset = fileEnd_;
+    entry.size = quint32(packed.size());
+    entry.packedSize = quint32(n);
+    fileEnd_ += qint64(n);
 }
 
 QByteArray PageStore::pack(const Page& page) {
@@ -356,19 +360,7 @@ void PageStore::replaceItems(int index, size_t first, size_t count, std::vector<
     // A packed page is packed again at the file's end; its old bytes stay unused.
     recent_.erase(std::remove_if(recent_.begin(), recent_.end(), [index](const auto& r) { return r.first == index; }),
                   recent_.end());
-    const QByteArray packed = pack(*page);
-    Deflate& d = deflater();
-    QByteArray deflated(qsizetype(libdeflate_deflate_compress_bound(d.compressor, size_t(packed.size()))),
-                        Qt::Uninitialized);
-    const size_t n = libdeflate_deflate_compress(d.compressor, packed.constData(), size_t(packed.size()),
-                                                 deflated.data(), size_t(deflated.size()));
-    if (n == 0) throw Error(QStringLiteral("报表页面无法压缩暂存"));
-    deflated.truncate(qsizetype(n));
-    writeFile(deflated, fileEnd_);
-    entry.offset = fileEnd_;
-    entry.size = quint32(packed.size());
-    entry.packedSize = quint32(n);
-    fileEnd_ += qint64(n);
+    writePacked(entry, *page);
 }
 
 size_t PageStore::memoryBytes() const {

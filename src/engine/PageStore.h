@@ -60,6 +60,8 @@ private:
         size_t bytes = 0;  // estimated memory of the page as it is
     };
     void spill();
+    // The page packed and compressed at the file's end; `entry` says where.
+    void writePacked(Entry& entry, const Page& page);
     QByteArray pack(const Page& page);
     Page unpack(const QByteArray& bytes) const;
     void writeFile(const QByteArray& bytes, qint64 at);
