@@ -330,7 +330,7 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     QTest::keyClicks(sql, QStringLiteral("; DELETE FROM prjconf"));
     auto* problem = panel->findChild<QLabel*>(QStringLiteral("sqlProblem"));
     // Taken a moment after the last key.
-    QTest::qWaitFor([&] { return window.isWindowModified(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isWindowModified(); }, 10000));
     EXPECT_TRUE(problem->text().startsWith(QStringLiteral("$.tables[0].sql"))) << problem->text().toStdString();
     ASSERT_EQ(window.problems()->count(), 1);
     EXPECT_TRUE(window.problems()->item(0)->text().startsWith(QStringLiteral("$.tables[0].sql")));
