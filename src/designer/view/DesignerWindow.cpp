@@ -92,7 +92,10 @@ DesignerWindow::DesignerWindow()
     auto* dataDock = new QDockWidget(QStringLiteral("数据"), this);
     dataDock->setObjectName(QStringLiteral("dataDock"));
     dataDock->setWidget(data_);
-    addDockWidget(Qt::LeftDockWidgetArea, dataDock);
+    // Beside the properties, a tab of its own: the page keeps its room.
+    addDockWidget(Qt::RightDockWidgetArea, dataDock);
+    tabifyDockWidget(propertyDock, dataDock);
+    propertyDock->raise();
     connect(data_, &DataPanel::checkRequested, this, &DesignerWindow::checkWithDatabase);
     new ColumnDrop(*page_, *document_);
 
