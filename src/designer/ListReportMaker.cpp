@@ -28,6 +28,13 @@ QString shownTotal(const DataColumn& column, const QString& total) {
     return QStringLiteral("{=format(#%1, '#,##0.00')}").arg(total);
 }
 
+// A column added up: a number that is not the group's nor an identifier ("id", "maintain_id":
+// a sum of order numbers means nothing).
+bool summed(const DataColumn& column, const QString& groupBy) {
+    const QString name = column.name.toLower();
+    return column.numeric() && column.name != groupBy && name != u"id" && !name.endsWith(u"_id");
+}
+
 }  // namespace
 
 QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
@@ -114,7 +121,8 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
         if (c.kind == data::FieldKind::Decimal || c.kind == data::FieldKind::Floating)
             f["mask"] = ColumnWidths::numberMask();
         if (c.kind == data::FieldKind::DateTime) f["mask"] = ColumnWidths::dateMask();
-        if (narrowed && c.kind == data::FieldKind::Text) f["canGrow"] = true;
+        // A text wider than its box takes more lines.
+        if (c.kind == data::FieldKind::Text && (narrowed || widths.textWidth(c.widest) + 30 > w[i])) f["canGrow"] = true;
         detail.append(f);
     }
     bands.append(QJsonObject{{"name", "Detail"}, {"kind", "detail"}, {"height", line + 10}, {"controls", detail}});
@@ -123,7 +131,7 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
     // (on a line of their own above when it is the first column): over the group, and the report.
     size_t firstNumeric = choice.columns.size();
     for (size_t i = 0; i < choice.columns.size() && firstNumeric == choice.columns.size(); ++i)
-        if (choice.columns[i].numeric() && choice.columns[i].name != choice.groupBy) firstNumeric = i;
+        if (summed(choice.columns[i], choice.groupBy)) firstNumeric = i;
     const int sumsAt = firstNumeric == 0 ? 10 + line : 10;
     const int wordsWidth = firstNumeric == 0 || firstNumeric == choice.columns.size() ? printable : x[firstNumeric] - kGap;
     auto totalsBand = [&](const QString& name, const QString& kind, const QString& over, const QString& stem,
@@ -137,7 +145,7 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
                              wordsWidth, line));
         for (size_t i = firstNumeric; i < choice.columns.size(); ++i) {
             const DataColumn& c = choice.columns[i];
-            if (!c.numeric() || c.name == choice.groupBy) continue;
+            if (!summed(c, choice.groupBy)) continue;
             const QString total = stem + QStringLiteral("_") + c.name;
             QJsonObject sum{{"name", total}, {"function", "sum"}, {"value", c.name}};
             if (!over.isEmpty()) sum["over"] = over;

@@ -25,9 +25,11 @@ struct ListReportChoice {
 // the one table, and a layout on A4 in the report's font (宋体 10 pt) of
 //   page header: the title, the columns' labels and a rule under them;
 //   group header (grouped): the group's column and value; its footer: the numeric columns'
-//   subtotals under their columns (totals over the group) and the rows counted;
+//   subtotals under their columns (totals over the group; not of the group's column nor of an
+//   identifier, "id" or "…_id") and the rows counted;
 //   detail: one field per column, each as wide as its label and widest value measured in the
-//   font (ColumnWidths), a date and time in a mask, numbers on the right;
+//   font (ColumnWidths), a date and time in a mask, numbers on the right, a text wider than its
+//   box growing to more lines;
 //   summary: the numeric columns' totals over the report;
 //   page footer: "第 N 页 共 M 页" ({@PageNumber}, {@PageCount}).
 // Columns wider together than the page are narrowed alike, their texts growing to more lines.
