@@ -30,6 +30,7 @@
 
 #include "designer/TemplateDocument.h"
 #include "designer/view/DesignPageView.h"
+#include "designer/view/PageArea.h"
 #include "designer/view/PreviewValues.h"
 #include "designer/view/PropertyPanel.h"
 
@@ -65,11 +66,9 @@ QString printProgram() {
 DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>()) {
     setObjectName(QStringLiteral("designerWindow"));
     page_ = new DesignPageView(*document_);
-    scroll_ = new QScrollArea;
-    scroll_->setWidget(page_);
-    scroll_->setWidgetResizable(false);
-    scroll_->setBackgroundRole(QPalette::Dark);
-    setCentralWidget(scroll_);
+    auto* area = new PageArea(page_);
+    scroll_ = area->scrollArea();
+    setCentralWidget(area);
 
     properties_ = new PropertyPanel(*document_);
     auto* propertyDock = new QDockWidget(QStringLiteral("属性"), this);
@@ -151,11 +150,29 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
                         {"alignTop", "顶端对齐", TemplateDocument::Arrange::Top},
                         {"alignBottom", "底端对齐", TemplateDocument::Arrange::Bottom},
                         {"sameWidth", "同宽", TemplateDocument::Arrange::SameWidth},
-                        {"sameHeight", "同高", TemplateDocument::Arrange::SameHeight}};
+                        {"sameHeight", "同高", TemplateDocument::Arrange::SameHeight},
+                        {"spaceAcross", "水平等距", TemplateDocument::Arrange::SpaceAcross},
+                        {"spaceDown", "垂直等距", TemplateDocument::Arrange::SpaceDown}};
     for (const auto& a : arrangements) {
         const TemplateDocument::Arrange how = a.how;
         connect(add(arrange, a.name, QString::fromUtf8(a.text)), &QAction::triggered, this,
                 [this, how] { document_->arrangeControls(pickedControls(), how); });
+    }
+    QMenu* order = edit->addMenu(QStringLiteral("次序(&O)"));
+    const struct {
+        const char* name;
+        const char* text;
+        TemplateDocument::Order how;
+    } orders[] = {{"toFront", "移到最前", TemplateDocument::Order::ToFront},
+                  {"toBack", "移到最后", TemplateDocument::Order::ToBack},
+                  {"forward", "上移一层", TemplateDocument::Order::Forward},
+                  {"backward", "下移一层", TemplateDocument::Order::Backward}};
+    for (const auto& o : orders) {
+        const TemplateDocument::Order how = o.how;
+        connect(add(order, o.name, QString::fromUtf8(o.text)), &QAction::triggered, this, [this, how] {
+            const std::vector<DesignItem> picked = pickedControls();
+            if (!picked.empty()) page_->select(document_->orderControls(picked, how));
+        });
     }
 
     QMenu* insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
@@ -227,6 +244,12 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
             settings().setValue(QStringLiteral("grid"), tenths);
         });
     }
+    QAction* showGrid = add(view, "showGrid", QStringLiteral("显示网格"));
+    showGrid->setCheckable(true);
+    connect(showGrid, &QAction::toggled, this, [this](bool on) {
+        page_->setGridShown(on);
+        settings().setValue(QStringLiteral("gridShown"), on);
+    });
     view->addAction(propertyDock->toggleViewAction());
     view->addAction(problemDock->toggleViewAction());
 
@@ -266,6 +289,8 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     restoreState(kept.value(QStringLiteral("state")).toByteArray());
     page_->setZoom(kept.value(QStringLiteral("zoom"), 1.0).toDouble());
     page_->setGrid(kept.value(QStringLiteral("grid"), 10).toInt());
+    showGrid->setChecked(kept.value(QStringLiteral("gridShown"), true).toBool());
+    page_->setGridShown(showGrid->isChecked());
     if (QAction* g = action(QStringLiteral("grid%1").arg(page_->grid()).toLatin1().constData()))
         g->setChecked(true);
     dataLink_ = kept.value(QStringLiteral("dataLink")).toString();
