@@ -12,7 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListWidget>
@@ -38,6 +37,7 @@
 #include "designer/view/DesignPageView.h"
 #include "designer/view/NewReportDialog.h"
 #include "designer/view/PageArea.h"
+#include "designer/view/PreviewValues.h"
 #include "designer/view/PropertyPanel.h"
 
 namespace ostrivan::designer {
@@ -138,6 +138,8 @@ DesignerWindow::DesignerWindow()
     recent_->setObjectName(QStringLiteral("recent"));
     fillRecent();
     file->addSeparator();
+    connect(add(file, "close", QStringLiteral("关闭(&C)"), QKeySequence::Close), &QAction::triggered, this,
+            &QWidget::close);
     connect(add(file, "quit", QStringLiteral("退出(&X)"), QKeySequence::Quit), &QAction::triggered, this,
             &QWidget::close);
 
@@ -583,20 +585,19 @@ void DesignerWindow::preview() {
         return;
     }
     out.close();
-    // Parameter field 1 is the work-order id, as the host gives it.
-    QSettings kept = settings();
-    bool ok = false;
-    const QString id = QInputDialog::getText(
-        this, QStringLiteral("预览"), QStringLiteral("参数字段 1 的值(维修单号):"), QLineEdit::Normal,
-        kept.value(QStringLiteral("previewId"), QStringLiteral("1001")).toString(), &ok);
-    if (!ok) return;
-    kept.setValue(QStringLiteral("previewId"), id);
+    // Parameter field 1 is the work-order id, as the host gives it; a parameter without a default
+    // needs a value too (the month report's month).
+    PreviewValues values(document_->json().value("parameters").toArray(), this);
+    if (values.exec() != QDialog::Accepted) return;
+    values.remember();
     if (preview_ && preview_->state() != QProcess::NotRunning)
         preview_->kill(), preview_->waitForFinished(2000);
     preview_ = std::make_unique<QProcess>();
     preview_->setProgram(program);
-    preview_->setArguments({QStringLiteral("--template"), previewFile_, QStringLiteral("--udl"), dataLink_,
-                            QStringLiteral("--id"), id, QStringLiteral("--mode"), QStringLiteral("1")});
+    QStringList arguments{QStringLiteral("--template"), previewFile_, QStringLiteral("--udl"), dataLink_,
+                          QStringLiteral("--id"),       values.id(),  QStringLiteral("--mode"), QStringLiteral("1")};
+    for (const QString& value : values.values()) arguments << QStringLiteral("--param") << value;
+    preview_->setArguments(arguments);
     connect(preview_.get(), &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         // A run that failed says why in its own lines (a preview closed or ended from here is no failure).
         if (status != QProcess::NormalExit || code == 0) return;
