@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include "app/Error.h"
 #include "designer/ColumnPlacement.h"
@@ -54,6 +55,21 @@ QStringList TemplateColumns::fieldsFor(const TemplateDocument& document, const D
             if (c.unusable.isEmpty()) names << c.name;
     } catch (const Error&) {
         // The data panel says why; a picker offers nothing.
+    }
+    return names;
+}
+
+QStringList TemplateColumns::fieldsAt(const TemplateDocument& document, const QString& keyPath) {
+    static const QRegularExpression table(QStringLiteral("^\\$\\.tables\\[(\\d+)\\]"));
+    const QRegularExpressionMatch m = table.match(keyPath);
+    if (!m.hasMatch()) return fieldsFor(document, TemplateDocument::itemAt(keyPath));
+    QStringList names;
+    if (dataLinkFile_.isEmpty()) return names;
+    try {
+        for (const DataColumn& c : columns(document, m.captured(1).toInt()))
+            if (c.unusable.isEmpty()) names << c.name;
+    } catch (const Error&) {
+        // As fieldsFor: nothing to offer.
     }
     return names;
 }

@@ -37,6 +37,11 @@ public:
     // The column names of the table `item` reads (ColumnPlacement::tableOf), for a field picker;
     // empty when it reads none or the database cannot say (never throws).
     QStringList fieldsFor(const TemplateDocument& document, const DesignItem& item);
+    // The same for the key at a JSON path, as the properties name it: a key of a table
+    // ("$.tables[0].where[1].field", ".orderBy[0]") offers that table's columns, a key of a control
+    // or band ("$.layout.bands[2].controls[0].field", "$.layout.bands[1].groupBy") those of the
+    // table it reads, a key of the report ("$.layout.report.totals[0].value") the master's.
+    QStringList fieldsAt(const TemplateDocument& document, const QString& keyPath);
 
 private:
     QString dataLinkFile_;

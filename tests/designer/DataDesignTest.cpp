@@ -285,8 +285,13 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
         << panel->findChild<QLabel*>(QStringLiteral("columnsMessage"))->text().toStdString();
     EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("manhour"));
     EXPECT_EQ(tree->topLevelItem(1)->text(1), QStringLiteral("小数"));
-    EXPECT_EQ(window.columns().fieldsFor(window.document(), {1, 0}),
-              (QStringList{QStringLiteral("worker_nm"), QStringLiteral("manhour")}));
+    // The field pickers' columns, by the key's path.
+    const QStringList both{QStringLiteral("worker_nm"), QStringLiteral("manhour")};
+    EXPECT_EQ(window.columns().fieldsFor(window.document(), {1, 0}), both);
+    for (const char* key : {"$.layout.bands[1].controls[0].field", "$.layout.bands[0].groupBy",
+                            "$.layout.report.totals[0].value", "$.tables[0].orderBy[0]"})
+        EXPECT_EQ(window.columns().fieldsAt(window.document(), QString::fromUtf8(key)), both) << key;
+    EXPECT_TRUE(window.columns().fieldsAt(window.document(), QStringLiteral("$.tables[3].orderBy[0]")).isEmpty());
 
     // What the tree's drag carries, let go over the detail band 40 mm from its left.
     TemplateDocument& document = window.document();
