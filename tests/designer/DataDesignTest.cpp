@@ -32,6 +32,8 @@
 #include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "designer/ColumnWidths.h"
+#include "designer/DatabaseSchema.h"
+#include "designer/ListReportMaker.h"
 #include "designer/TemplateColumns.h"
 #include "designer/TemplateDocument.h"
 #include "designer/view/ColumnTree.h"
@@ -228,6 +230,13 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
             EXPECT_EQ(columns->topLevelItemCount(), 0) << r.sql;
             EXPECT_FALSE(ok->isEnabled()) << r.sql;
         }
+        // A column without a plain name cannot be a field: greyed, with the reason.
+        query->selectAll();
+        QTest::keyClicks(query, QStringLiteral("SELECT maintain_id, SUM(amount) * 2 FROM prjmaterial GROUP BY maintain_id"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_EQ(columns->topLevelItemCount(), 2) << message->text().toStdString();
+        EXPECT_FALSE(columns->topLevelItem(1)->flags() & Qt::ItemIsEnabled);
+        EXPECT_TRUE(columns->topLevelItem(1)->toolTip(0).contains(QStringLiteral("别名"))) << columns->topLevelItem(1)->toolTip(0).toStdString();
         query->selectAll();
         QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ? ORDER BY worker_nm"));
         QTest::mouseClick(read, Qt::LeftButton);
@@ -373,6 +382,44 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     window.action("checkDatabase")->trigger();
     ASSERT_EQ(problems->count(), 1);
     EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题(已连接数据库检查)"));
+}
+
+// Every column of the widest table: the page on its side, the widest columns narrowed to fit it,
+// a text that no longer fits growing to more lines; the report reads and prints every column.
+TEST_P(DataDesign, EveryColumnOfAWideTableFitsThePage) {
+    DatabaseSchema schema(db_->dataLinkFile());
+    ListReportChoice choice;
+    choice.table = QStringLiteral("prjmaintain");
+    choice.columns = schema.tableColumns(choice.table);
+    ASSERT_EQ(choice.columns.size(), 14u);
+    const QJsonObject made = ListReportMaker::make(choice);
+    const QJsonObject report = made.value("layout").toObject().value("report").toObject();
+    const int printable = report.value("paper").toObject().value("width").toInt() -
+                          report.value("margins").toObject().value("left").toInt() -
+                          report.value("margins").toObject().value("right").toInt();
+    TemplateDocument document;
+    document.change(made, QStringLiteral("新报表"));
+    ASSERT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+    EXPECT_GT(report.value("paper").toObject().value("width").toInt(), report.value("paper").toObject().value("length").toInt());
+    // The narrow columns keep their measured width.
+    ColumnWidths widths(ColumnWidths::reportFont(report));
+    for (int c = 0; c < document.controlCount(2); ++c)
+        if (document.object({2, c}).value("field").toString() == u"id") {
+            EXPECT_EQ(document.object({2, c}).value("w").toInt(), widths.fieldWidth(choice.columns[0]));
+        }
+    for (int b = 0; b < document.bandCount(); ++b)
+        for (int c = 0; c < document.controlCount(b); ++c) {
+            const QJsonObject control = document.object({b, c});
+            EXPECT_LE(control.value("x").toInt() + control.value("w").toInt(), printable)
+                << control.value("name").toString().toStdString();
+        }
+    const QString path = dir_.filePath(QStringLiteral("工单.rpt"));
+    QString error;
+    ASSERT_TRUE(document.save(path, &error)) << error.toStdString();
+    const QString text = printed(path);
+    // The last column's values, and a long site's first characters.
+    EXPECT_TRUE(text.contains(QStringLiteral("王立平"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(db_->text("SELECT site FROM prjmaintain WHERE id = 1001").left(4)));
 }
 
 INSTANTIATE_TEST_SUITE_P(On, DataDesign, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);
