@@ -625,6 +625,54 @@ TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview
     EXPECT_FALSE(QFile::exists(arguments[1])) << "the preview's copy goes with the window";
 }
 
+// A template whose parameters have no default (the month report's month) gets their values from
+// the preview's box, each as the template route takes it (--param NAME=VALUE); a parameter with a
+// default left empty keeps its default, and the values typed are offered again the next time.
+TEST_F(DesignerWindowTest, F5AsksTheValuesOfTheTemplatesParameters) {
+    test::TemplateDatabase db(test::Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    test::ScopedEnv path(
+        "PATH", (QStringLiteral(OSTRIVAN_BINARY_DIR "/tools:") + qEnvironmentVariable("PATH")).toLocal8Bit());
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(test::sourceDir() + "/demo/report/orders-month.rpt"));
+    window.setDataLinkFile(db.dataLinkFile());
+    for (const char* month : {"2024-03-01", ""}) {
+        ASSERT_TRUE(test::showActive(window));
+        QString offered;
+        test::onNextModal(&window, [&](QWidget* dialog) {
+            auto* id = dialog->findChild<QLineEdit*>(QStringLiteral("previewValue_MaintainId"));
+            auto* value = dialog->findChild<QLineEdit*>(QStringLiteral("previewValue_Month"));
+            auto* months = dialog->findChild<QLineEdit*>(QStringLiteral("previewValue_Months"));
+            if (!id || !value || !months) {
+                ADD_FAILURE() << "the preview's box has no box for MaintainId, Month and Months";
+                return static_cast<QDialog*>(dialog)->reject();
+            }
+            offered = value->text();
+            EXPECT_TRUE(months->text().isEmpty());
+            EXPECT_TRUE(months->placeholderText().contains(u'1')) << "its default shows";
+            if (*month) {
+                value->selectAll();
+                test::type(value, QString::fromLatin1(month));
+            }
+            id->selectAll();
+            test::type(id, QStringLiteral("1002"), true);
+        });
+        test::press(window.page(), Qt::Key_F5);
+        QProcess* preview = window.previewProcess();
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(preview->waitForStarted(20000));
+        EXPECT_EQ(preview->arguments().mid(2), (QStringList{"--udl", db.dataLinkFile(), "--id", "1002", "--mode",
+                                                            "1", "--param", "Month=2024-03-01"}));
+        if (!*month) {
+            EXPECT_EQ(offered, QStringLiteral("2024-03-01")) << "the value typed last is offered";
+        }
+        EXPECT_FALSE(preview->waitForFinished(3000)) << preview->readAllStandardError().toStdString();
+        preview->kill();
+        preview->waitForFinished(10000);
+    }
+    window.close();
+}
+
 // Unsaved work is copied a moment after each change; a designer that ended without closing leaves
 // it, and the next one offers it (opened, it is the original with the changes, unsaved). A window
 // still open keeps its copy to itself, and closing drops it.
