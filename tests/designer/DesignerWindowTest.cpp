@@ -426,11 +426,14 @@ TEST_F(DesignerWindowTest, SpacingOutAndPaintOrderAreOneStepEach) {
 
 // The properties' editors fitted to the key table's types write the formats' own notation, each
 // change one undo step, and the page shows it: a font's size typed, italic ticked, its family
-// chosen; a colour from the colour dialog and one typed; a frame's sides pressed; a mask typed
-// with its sample shown before Enter; the report's paper width in a row of its own; a band's table
+// chosen; a colour from the colour dialog and one typed; a frame's sides pressed; a data field's
+// columns offered from the database, a mask typed with its sample shown before Enter; the report's paper width in a row of its own; a band's table
 // chosen from the template's tables.
 TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
+    test::TemplateDatabase db(test::Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
     DesignerWindow window;
+    window.setDataLinkFile(db.dataLinkFile());
     ASSERT_TRUE(window.openFile(path_));
     ASSERT_TRUE(test::showActive(window));
     DesignPageView* page = window.page();
@@ -520,6 +523,12 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     const DesignItem hours{2, 3};  // the detail band's manhour
     ASSERT_EQ(document.object(hours).value("field").toString(), QStringLiteral("manhour"));
     QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect(hours).center());
+    // Its field's editor offers the columns its table gives in the database.
+    auto* field = qobject_cast<NameEditor*>(properties->editor(QStringLiteral("field")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->names()->currentText(), QStringLiteral("manhour"));
+    for (const char* column : {"manhour", "worker_nm", "TeamNm"})
+        EXPECT_GE(field->names()->findText(QLatin1String(column)), 0) << column;
     auto* mask = qobject_cast<MaskEditor*>(properties->editor(QStringLiteral("mask")));
     ASSERT_NE(mask, nullptr);
     EXPECT_GE(mask->masks()->findText(QStringLiteral("#,##0.00")), 0);
