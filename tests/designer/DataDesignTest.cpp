@@ -422,6 +422,35 @@ TEST_P(DataDesign, EveryColumnOfAWideTableFitsThePage) {
     EXPECT_TRUE(text.contains(db_->text("SELECT site FROM prjmaintain WHERE id = 1001").left(4)));
 }
 
+// A table the database does not have: its reason in the data panel, asked again (not at every
+// picker) only when 读出列 is clicked, which then finds it once it is there.
+TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain) {
+    const QString path = dir_.filePath(QStringLiteral("迟到.rpt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::templateJson(QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
+                                  QStringLiteral(R"({"name": "v_late"})"), QStringLiteral("v_late"),
+                                  QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 80, "controls": []})")));
+    file.close();
+    db_->run({QStringLiteral("DROP VIEW IF EXISTS v_late")});
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(path));
+    ASSERT_TRUE(test::showActive(window));
+    window.setDataLinkFile(db_->dataLinkFile());
+    DataPanel* panel = window.dataPanel();
+    auto* message = panel->findChild<QLabel*>(QStringLiteral("columnsMessage"));
+    EXPECT_TRUE(message->text().contains(QStringLiteral("v_late"))) << message->text().toStdString();
+    EXPECT_EQ(panel->columnTree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(window.columns().fieldsFor(window.document(), {0, -1}).isEmpty());
+    ASSERT_EQ(db_->run({QStringLiteral("CREATE VIEW v_late AS SELECT worker_nm FROM prjrepairman")}), QString());
+    EXPECT_TRUE(window.columns().fieldsFor(window.document(), {0, -1}).isEmpty()) << "the refusal is kept";
+    auto* read = panel->findChild<QPushButton*>(QStringLiteral("readColumns"));
+    read->click();
+    ASSERT_EQ(panel->columnTree()->topLevelItemCount(), 1) << message->text().toStdString();
+    EXPECT_EQ(window.columns().fieldsFor(window.document(), {0, -1}), QStringList{QStringLiteral("worker_nm")});
+    db_->run({QStringLiteral("DROP VIEW v_late")});
+}
+
 INSTANTIATE_TEST_SUITE_P(On, DataDesign, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);
 
 }  // namespace
