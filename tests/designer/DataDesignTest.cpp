@@ -241,6 +241,21 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ? ORDER BY worker_nm"));
         QTest::mouseClick(read, Qt::LeftButton);
         ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
+        // Grouped by a column the rows are not sorted by: said, and nothing made.
+        const QString sorted = query->toPlainText();
+        query->selectAll();
+        QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ?"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        auto* groupBy = dialog.findChild<QComboBox*>(QStringLiteral("groupBy"));
+        groupBy->setCurrentIndex(groupBy->findText(QStringLiteral("team")));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(message->text().contains(QStringLiteral("ORDER BY team"))) << message->text().toStdString();
+        groupBy->setCurrentIndex(0);
+        query->selectAll();
+        QTest::keyClicks(query, sorted);
+        QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
         auto* title = dialog.findChild<QLineEdit*>(QStringLiteral("title"));
         title->setFocus();
         test::type(title, QStringLiteral("维修人员工时"));
