@@ -27,6 +27,8 @@ public:
     ~TemplateColumns();
 
     void setDataLinkFile(const QString& path);
+    // Forgets what was read (and what failed), so the next question asks the database again.
+    void forget();
     QString dataLinkFile() const { return dataLinkFile_; }
 
     // The columns of the template's table `index`; throws ostrivan::Error (no data link file, a
@@ -47,6 +49,9 @@ private:
     QString dataLinkFile_;
     std::unique_ptr<DatabaseSchema> schema_;
     std::map<QString, std::vector<DataColumn>> known_;  // by the table's definition as JSON
+    // What the database refused, by the same key: asked again only after forget() or another
+    // data link, so a picker does not wait for a server that is not there each time it opens.
+    std::map<QString, QString> failed_;
 };
 
 }  // namespace ostrivan::designer

@@ -241,6 +241,21 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ? ORDER BY worker_nm"));
         QTest::mouseClick(read, Qt::LeftButton);
         ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
+        // Grouped by a column the rows are not sorted by: said, and nothing made.
+        const QString sorted = query->toPlainText();
+        query->selectAll();
+        QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ?"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        auto* groupBy = dialog.findChild<QComboBox*>(QStringLiteral("groupBy"));
+        groupBy->setCurrentIndex(groupBy->findText(QStringLiteral("team")));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(message->text().contains(QStringLiteral("ORDER BY team"))) << message->text().toStdString();
+        groupBy->setCurrentIndex(0);
+        query->selectAll();
+        QTest::keyClicks(query, sorted);
+        QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
         auto* title = dialog.findChild<QLineEdit*>(QStringLiteral("title"));
         title->setFocus();
         test::type(title, QStringLiteral("维修人员工时"));
@@ -420,6 +435,35 @@ TEST_P(DataDesign, EveryColumnOfAWideTableFitsThePage) {
     // The last column's values, and a long site's first characters.
     EXPECT_TRUE(text.contains(QStringLiteral("王立平"))) << text.toStdString();
     EXPECT_TRUE(text.contains(db_->text("SELECT site FROM prjmaintain WHERE id = 1001").left(4)));
+}
+
+// A table the database does not have: its reason in the data panel, asked again (not at every
+// picker) only when 读出列 is clicked, which then finds it once it is there.
+TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain) {
+    const QString path = dir_.filePath(QStringLiteral("迟到.rpt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::templateJson(QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
+                                  QStringLiteral(R"({"name": "v_late"})"), QStringLiteral("v_late"),
+                                  QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 80, "controls": []})")));
+    file.close();
+    db_->run({QStringLiteral("DROP VIEW IF EXISTS v_late")});
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(path));
+    ASSERT_TRUE(test::showActive(window));
+    window.setDataLinkFile(db_->dataLinkFile());
+    DataPanel* panel = window.dataPanel();
+    auto* message = panel->findChild<QLabel*>(QStringLiteral("columnsMessage"));
+    EXPECT_TRUE(message->text().contains(QStringLiteral("v_late"))) << message->text().toStdString();
+    EXPECT_EQ(panel->columnTree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(window.columns().fieldsFor(window.document(), {0, -1}).isEmpty());
+    ASSERT_EQ(db_->run({QStringLiteral("CREATE VIEW v_late AS SELECT worker_nm FROM prjrepairman")}), QString());
+    EXPECT_TRUE(window.columns().fieldsFor(window.document(), {0, -1}).isEmpty()) << "the refusal is kept";
+    auto* read = panel->findChild<QPushButton*>(QStringLiteral("readColumns"));
+    read->click();
+    ASSERT_EQ(panel->columnTree()->topLevelItemCount(), 1) << message->text().toStdString();
+    EXPECT_EQ(window.columns().fieldsFor(window.document(), {0, -1}), QStringList{QStringLiteral("worker_nm")});
+    db_->run({QStringLiteral("DROP VIEW v_late")});
 }
 
 INSTANTIATE_TEST_SUITE_P(On, DataDesign, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);

@@ -79,6 +79,7 @@ DataPanel::DataPanel(TemplateDocument& document, TemplateColumns& columns, QWidg
     });
     connect(read, &QPushButton::clicked, this, [this] {
         commitSql();
+        columns_.forget();
         readColumns();
     });
     connect(&document_, &TemplateDocument::changed, this, &DataPanel::refresh);
