@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QSettings>
@@ -28,8 +29,13 @@
 #include <QTimer>
 #include <QUuid>
 
+#include "designer/DatabaseCheck.h"
+#include "designer/TemplateColumns.h"
 #include "designer/TemplateDocument.h"
+#include "designer/view/ColumnDrop.h"
+#include "designer/view/DataPanel.h"
 #include "designer/view/DesignPageView.h"
+#include "designer/view/NewReportDialog.h"
 #include "designer/view/PageArea.h"
 #include "designer/view/PreviewValues.h"
 #include "designer/view/PropertyPanel.h"
@@ -63,7 +69,8 @@ QString printProgram() {
 
 }  // namespace
 
-DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>()) {
+DesignerWindow::DesignerWindow()
+    : document_(std::make_unique<TemplateDocument>()), columns_(std::make_unique<TemplateColumns>()) {
     setObjectName(QStringLiteral("designerWindow"));
     page_ = new DesignPageView(*document_);
     auto* area = new PageArea(page_);
@@ -81,6 +88,16 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     problemDock->setObjectName(QStringLiteral("problemDock"));
     problemDock->setWidget(problems_);
     addDockWidget(Qt::BottomDockWidgetArea, problemDock);
+    data_ = new DataPanel(*document_, *columns_);
+    auto* dataDock = new QDockWidget(QStringLiteral("数据"), this);
+    dataDock->setObjectName(QStringLiteral("dataDock"));
+    dataDock->setWidget(data_);
+    // Beside the properties, a tab of its own: the page keeps its room.
+    addDockWidget(Qt::RightDockWidgetArea, dataDock);
+    tabifyDockWidget(propertyDock, dataDock);
+    propertyDock->raise();
+    connect(data_, &DataPanel::checkRequested, this, &DesignerWindow::checkWithDatabase);
+    new ColumnDrop(*page_, *document_);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     connect(add(file, "new", QStringLiteral("新建(&N)"), QKeySequence::New), &QAction::triggered, this,
@@ -89,6 +106,16 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
                 document_->makeNew();
                 page_->select({});
             });
+    connect(add(file, "newFromDatabase", QStringLiteral("从数据库新建(&B)…")), &QAction::triggered, this, [this] {
+        if (!maySave()) return;
+        NewReportDialog dialog(dataLink_, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        setDataLinkFile(dialog.dataLinkFile());
+        document_->makeNew();
+        document_->change(dialog.report(), QStringLiteral("从数据库新建报表"));
+        page_->select({});
+        data_->showTable(0);
+    });
     connect(add(file, "open", QStringLiteral("打开(&O)…"), QKeySequence::Open), &QAction::triggered, this,
             [this] {
                 if (!maySave()) return;
@@ -218,6 +245,8 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     report->addSeparator();
     connect(add(report, "preview", QStringLiteral("预览(&P)"), Qt::Key_F5), &QAction::triggered, this,
             &DesignerWindow::preview);
+    connect(add(report, "checkDatabase", QStringLiteral("检查(连接数据库)(&K)")), &QAction::triggered, this,
+            &DesignerWindow::checkWithDatabase);
     connect(add(report, "dataLink", QStringLiteral("数据链接文件(&L)…")), &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
             this, QStringLiteral("数据链接文件"), QFileInfo(dataLink_).absolutePath(),
@@ -252,6 +281,7 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     });
     view->addAction(propertyDock->toggleViewAction());
     view->addAction(problemDock->toggleViewAction());
+    view->addAction(dataDock->toggleViewAction());
 
     recoveryTimer_ = new QTimer(this);
     recoveryTimer_->setSingleShot(true);
@@ -274,7 +304,11 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
         properties_->showItem(selection.size() == 1 ? selection.front() : DesignItem{});
     });
     connect(problems_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const DesignItem at = TemplateDocument::itemAt(item->data(Qt::UserRole).toString());
+        const QString path = item->data(Qt::UserRole).toString();
+        // A table's problem shows the table in the data panel.
+        static const QRegularExpression table(QStringLiteral("^\\$\\.tables\\[(\\d+)\\]"));
+        if (const QRegularExpressionMatch m = table.match(path); m.hasMatch()) data_->showTable(m.captured(1).toInt());
+        const DesignItem at = TemplateDocument::itemAt(path);
         page_->select(at.isReport() ? std::vector<DesignItem>{} : std::vector<DesignItem>{at});
         if (!at.isReport())
             scroll_->ensureVisible(page_->itemRect(at).center().x(), page_->itemRect(at).center().y());
@@ -294,6 +328,7 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     if (QAction* g = action(QStringLiteral("grid%1").arg(page_->grid()).toLatin1().constData()))
         g->setChecked(true);
     dataLink_ = kept.value(QStringLiteral("dataLink")).toString();
+    columns_->setDataLinkFile(dataLink_);
     updateTitle();
     showProblems();
     page_->setFocus();
@@ -320,6 +355,29 @@ QAction* DesignerWindow::action(const char* name) const {
 void DesignerWindow::setDataLinkFile(const QString& path) {
     dataLink_ = path;
     settings().setValue(QStringLiteral("dataLink"), path);
+    columns_->setDataLinkFile(path);
+    data_->readColumns();
+}
+
+void DesignerWindow::checkWithDatabase() {
+    if (dataLink_.isEmpty()) {
+        action("dataLink")->trigger();
+        if (dataLink_.isEmpty()) return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::vector<DesignProblem> found =
+        DatabaseCheck::run(*document_, dataLink_, settings().value(QStringLiteral("previewId")).toString());
+    QGuiApplication::restoreOverrideCursor();
+    // The check reads the template first: its list holds the reader's problem too.
+    problems_->clear();
+    for (const DesignProblem& p : found) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1 %2").arg(p.path, p.what), problems_);
+        item->setData(Qt::UserRole, p.path);
+    }
+    if (found.empty()) {
+        new QListWidgetItem(QStringLiteral("没有问题(已连接数据库检查)"), problems_);
+    }
+    statusBar()->showMessage(QStringLiteral("连接数据库检查:%1 个问题").arg(found.size()), 5000);
 }
 
 bool DesignerWindow::openFile(const QString& path) {
