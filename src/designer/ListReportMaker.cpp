@@ -42,33 +42,48 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
     const QString tableName = command ? QStringLiteral("命令") : choice.table;
     const QString title = choice.title.isEmpty() ? (command ? QStringLiteral("列表") : choice.table) : choice.title;
     const QJsonObject font{{"family", "宋体"}, {"size", 10}};
+    ColumnWidths widths(ColumnWidths::reportFont(QJsonObject{{"font", font}}));
+    const int line = widths.lineHeight();
+
+    // Where each column stands: as measured; columns together wider than the page turn it on its
+    // side, and wider than that the widest are narrowed to one width, so that the narrow ones
+    // (codes, numbers) keep theirs.
+    std::vector<int> w, measured;
+    int across = 0;
+    for (const DataColumn& c : choice.columns) {
+        measured.push_back(widths.fieldWidth(c));
+        across += measured.back() + kGap;
+    }
+    across -= choice.columns.empty() ? 0 : kGap;
+    const bool landscape = across > kPaperWidth - 2 * kMargin;
+    const int paperWidth = landscape ? kPaperLength : kPaperWidth;
+    const int printable = paperWidth - 2 * kMargin;
+    w = measured;
+    if (across > printable) {
+        const int room = printable - kGap * int(choice.columns.size() - 1);
+        auto capped = [&](int cap) {
+            int sum = 0;
+            for (int width : measured) sum += std::min(width, cap);
+            return sum;
+        };
+        int low = 1, high = *std::max_element(measured.begin(), measured.end());
+        while (low < high) {  // the widest cap that fits
+            const int mid = (low + high + 1) / 2;
+            if (capped(mid) <= room)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        for (int& width : w) width = std::min(width, low);
+    }
     QJsonObject report{{"name", title},
                        {"title", title},
                        {"dataSet", tableName},
                        {"printIfEmpty", true},
-                       {"paper", QJsonObject{{"width", kPaperWidth}, {"length", kPaperLength}}},
+                       {"paper", QJsonObject{{"width", paperWidth}, {"length", landscape ? kPaperWidth : kPaperLength}}},
                        {"margins", QJsonObject{{"top", kMargin}, {"bottom", kMargin}, {"left", kMargin},
                                                {"right", kMargin}}},
                        {"font", font}};
-    ColumnWidths widths(ColumnWidths::reportFont(report));
-    const int line = widths.lineHeight();
-    const int printable = kPaperWidth - 2 * kMargin;
-
-    // Where each column stands: as measured, narrowed alike when together wider than the page.
-    std::vector<int> w;
-    int across = 0;
-    for (const DataColumn& c : choice.columns) {
-        w.push_back(widths.fieldWidth(c));
-        across += w.back() + kGap;
-    }
-    across -= choice.columns.empty() ? 0 : kGap;
-    const bool narrowed = across > printable;
-    if (narrowed) {
-        const int room = printable - kGap * int(choice.columns.size() - 1);
-        int sum = 0;
-        for (int width : w) sum += width;
-        for (int& width : w) width = std::max(60, width * room / std::max(1, sum));
-    }
     std::vector<int> x;
     for (size_t i = 0, at = 0; i < w.size(); ++i) {
         x.push_back(int(at));
@@ -90,6 +105,8 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
         QJsonObject l = label(QStringLiteral("L_%1").arg(c.name), c.name, x[i], labelsAt, w[i], line);
         l["font"] = QJsonObject{{"bold", true}};
         if (c.numeric()) l["alignment"] = QStringLiteral("right");
+        // A label narrowed below its name takes two lines.
+        if (widths.textWidth(c.name) + 30 > w[i]) l["canGrow"] = true;
         head.append(l);
     }
     head.append(QJsonObject{{"name", "HeadRule"}, {"kind", "TQRShape"}, {"shape", "qrsHorLine"}, {"penWidth", 1},
@@ -122,7 +139,7 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
             f["mask"] = ColumnWidths::numberMask();
         if (c.kind == data::FieldKind::DateTime) f["mask"] = ColumnWidths::dateMask();
         // A text wider than its box takes more lines.
-        if (c.kind == data::FieldKind::Text && (narrowed || widths.textWidth(c.widest) + 30 > w[i])) f["canGrow"] = true;
+        if (w[i] < measured[i] || widths.textWidth(c.widest) + 30 > w[i]) f["canGrow"] = true;
         detail.append(f);
     }
     bands.append(QJsonObject{{"name", "Detail"}, {"kind", "detail"}, {"height", line + 10}, {"controls", detail}});

@@ -32,7 +32,8 @@ struct ListReportChoice {
 //   box growing to more lines;
 //   summary: the numeric columns' totals over the report;
 //   page footer: "第 N 页 共 M 页" ({@PageNumber}, {@PageCount}).
-// Columns wider together than the page are narrowed alike, their texts growing to more lines.
+// Columns wider together than the page turn the page on its side (A4 landscape); wider than that,
+// the widest are narrowed to one width, what no longer fits in one line growing to more lines.
 class ListReportMaker {
 public:
     static QJsonObject make(const ListReportChoice& choice);

@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 #include "app/Error.h"
 #include "designer/ColumnPlacement.h"
@@ -17,8 +18,13 @@ TemplateColumns::~TemplateColumns() = default;
 void TemplateColumns::setDataLinkFile(const QString& path) {
     if (path == dataLinkFile_) return;
     dataLinkFile_ = path;
+    forget();
+}
+
+void TemplateColumns::forget() {
     schema_.reset();
     known_.clear();
+    failed_.clear();
 }
 
 const std::vector<DataColumn>& TemplateColumns::columns(const TemplateDocument& document, int index) {
@@ -31,10 +37,18 @@ const std::vector<DataColumn>& TemplateColumns::columns(const TemplateDocument& 
             .toJson(QJsonDocument::Compact));
     const auto found = known_.find(key);
     if (found != known_.end()) return found->second;
+    if (const auto refused = failed_.find(key); refused != failed_.end()) throw Error(refused->second);
     if (!schema_) schema_ = std::make_unique<DatabaseSchema>(dataLinkFile_);
-    std::vector<DataColumn> read =
-        schema_->templateTableColumns(table, document.json().value("parameters").toArray());
-    return known_.emplace(key, std::move(read)).first->second;
+    try {
+        std::vector<DataColumn> read =
+            schema_->templateTableColumns(table, document.json().value("parameters").toArray());
+        return known_.emplace(key, std::move(read)).first->second;
+    } catch (const Error& e) {
+        failed_.emplace(key, e.message());
+        // A connection that failed is made afresh next time.
+        schema_.reset();
+        throw;
+    }
 }
 
 const std::vector<DataColumn>& TemplateColumns::columns(const TemplateDocument& document, const QString& table) {
@@ -54,6 +68,21 @@ QStringList TemplateColumns::fieldsFor(const TemplateDocument& document, const D
             if (c.unusable.isEmpty()) names << c.name;
     } catch (const Error&) {
         // The data panel says why; a picker offers nothing.
+    }
+    return names;
+}
+
+QStringList TemplateColumns::fieldsAt(const TemplateDocument& document, const QString& keyPath) {
+    static const QRegularExpression table(QStringLiteral("^\\$\\.tables\\[(\\d+)\\]"));
+    const QRegularExpressionMatch m = table.match(keyPath);
+    if (!m.hasMatch()) return fieldsFor(document, TemplateDocument::itemAt(keyPath));
+    QStringList names;
+    if (dataLinkFile_.isEmpty()) return names;
+    try {
+        for (const DataColumn& c : columns(document, m.captured(1).toInt()))
+            if (c.unusable.isEmpty()) names << c.name;
+    } catch (const Error&) {
+        // As fieldsFor: nothing to offer.
     }
     return names;
 }

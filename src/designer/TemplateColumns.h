@@ -27,6 +27,8 @@ public:
     ~TemplateColumns();
 
     void setDataLinkFile(const QString& path);
+    // Forgets what was read (and what failed), so the next question asks the database again.
+    void forget();
     QString dataLinkFile() const { return dataLinkFile_; }
 
     // The columns of the template's table `index`; throws ostrivan::Error (no data link file, a
@@ -37,11 +39,19 @@ public:
     // The column names of the table `item` reads (ColumnPlacement::tableOf), for a field picker;
     // empty when it reads none or the database cannot say (never throws).
     QStringList fieldsFor(const TemplateDocument& document, const DesignItem& item);
+    // The same for the key at a JSON path, as the properties name it: a key of a table
+    // ("$.tables[0].where[1].field", ".orderBy[0]") offers that table's columns, a key of a control
+    // or band ("$.layout.bands[2].controls[0].field", "$.layout.bands[1].groupBy") those of the
+    // table it reads, a key of the report ("$.layout.report.totals[0].value") the master's.
+    QStringList fieldsAt(const TemplateDocument& document, const QString& keyPath);
 
 private:
     QString dataLinkFile_;
     std::unique_ptr<DatabaseSchema> schema_;
     std::map<QString, std::vector<DataColumn>> known_;  // by the table's definition as JSON
+    // What the database refused, by the same key: asked again only after forget() or another
+    // data link, so a picker does not wait for a server that is not there each time it opens.
+    std::map<QString, QString> failed_;
 };
 
 }  // namespace ostrivan::designer

@@ -32,6 +32,8 @@
 #include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "designer/ColumnWidths.h"
+#include "designer/DatabaseSchema.h"
+#include "designer/ListReportMaker.h"
 #include "designer/TemplateColumns.h"
 #include "designer/TemplateDocument.h"
 #include "designer/view/ColumnTree.h"
@@ -228,8 +230,30 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
             EXPECT_EQ(columns->topLevelItemCount(), 0) << r.sql;
             EXPECT_FALSE(ok->isEnabled()) << r.sql;
         }
+        // A column without a plain name cannot be a field: greyed, with the reason.
+        query->selectAll();
+        QTest::keyClicks(query, QStringLiteral("SELECT maintain_id, SUM(amount) * 2 FROM prjmaterial GROUP BY maintain_id"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_EQ(columns->topLevelItemCount(), 2) << message->text().toStdString();
+        EXPECT_FALSE(columns->topLevelItem(1)->flags() & Qt::ItemIsEnabled);
+        EXPECT_TRUE(columns->topLevelItem(1)->toolTip(0).contains(QStringLiteral("别名"))) << columns->topLevelItem(1)->toolTip(0).toStdString();
         query->selectAll();
         QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ? ORDER BY worker_nm"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
+        // Grouped by a column the rows are not sorted by: said, and nothing made.
+        const QString sorted = query->toPlainText();
+        query->selectAll();
+        QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ?"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        auto* groupBy = dialog.findChild<QComboBox*>(QStringLiteral("groupBy"));
+        groupBy->setCurrentIndex(groupBy->findText(QStringLiteral("team")));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(message->text().contains(QStringLiteral("ORDER BY team"))) << message->text().toStdString();
+        groupBy->setCurrentIndex(0);
+        query->selectAll();
+        QTest::keyClicks(query, sorted);
         QTest::mouseClick(read, Qt::LeftButton);
         ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
         auto* title = dialog.findChild<QLineEdit*>(QStringLiteral("title"));
@@ -285,8 +309,13 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
         << panel->findChild<QLabel*>(QStringLiteral("columnsMessage"))->text().toStdString();
     EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("manhour"));
     EXPECT_EQ(tree->topLevelItem(1)->text(1), QStringLiteral("小数"));
-    EXPECT_EQ(window.columns().fieldsFor(window.document(), {1, 0}),
-              (QStringList{QStringLiteral("worker_nm"), QStringLiteral("manhour")}));
+    // The field pickers' columns, by the key's path.
+    const QStringList both{QStringLiteral("worker_nm"), QStringLiteral("manhour")};
+    EXPECT_EQ(window.columns().fieldsFor(window.document(), {1, 0}), both);
+    for (const char* key : {"$.layout.bands[1].controls[0].field", "$.layout.bands[0].groupBy",
+                            "$.layout.report.totals[0].value", "$.tables[0].orderBy[0]"})
+        EXPECT_EQ(window.columns().fieldsAt(window.document(), QString::fromUtf8(key)), both) << key;
+    EXPECT_TRUE(window.columns().fieldsAt(window.document(), QStringLiteral("$.tables[3].orderBy[0]")).isEmpty());
 
     // What the tree's drag carries, let go over the detail band 40 mm from its left.
     TemplateDocument& document = window.document();
@@ -368,6 +397,73 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     window.action("checkDatabase")->trigger();
     ASSERT_EQ(problems->count(), 1);
     EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题(已连接数据库检查)"));
+}
+
+// Every column of the widest table: the page on its side, the widest columns narrowed to fit it,
+// a text that no longer fits growing to more lines; the report reads and prints every column.
+TEST_P(DataDesign, EveryColumnOfAWideTableFitsThePage) {
+    DatabaseSchema schema(db_->dataLinkFile());
+    ListReportChoice choice;
+    choice.table = QStringLiteral("prjmaintain");
+    choice.columns = schema.tableColumns(choice.table);
+    ASSERT_EQ(choice.columns.size(), 14u);
+    const QJsonObject made = ListReportMaker::make(choice);
+    const QJsonObject report = made.value("layout").toObject().value("report").toObject();
+    const int printable = report.value("paper").toObject().value("width").toInt() -
+                          report.value("margins").toObject().value("left").toInt() -
+                          report.value("margins").toObject().value("right").toInt();
+    TemplateDocument document;
+    document.change(made, QStringLiteral("新报表"));
+    ASSERT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+    EXPECT_GT(report.value("paper").toObject().value("width").toInt(), report.value("paper").toObject().value("length").toInt());
+    // The narrow columns keep their measured width.
+    ColumnWidths widths(ColumnWidths::reportFont(report));
+    for (int c = 0; c < document.controlCount(2); ++c)
+        if (document.object({2, c}).value("field").toString() == u"id") {
+            EXPECT_EQ(document.object({2, c}).value("w").toInt(), widths.fieldWidth(choice.columns[0]));
+        }
+    for (int b = 0; b < document.bandCount(); ++b)
+        for (int c = 0; c < document.controlCount(b); ++c) {
+            const QJsonObject control = document.object({b, c});
+            EXPECT_LE(control.value("x").toInt() + control.value("w").toInt(), printable)
+                << control.value("name").toString().toStdString();
+        }
+    const QString path = dir_.filePath(QStringLiteral("工单.rpt"));
+    QString error;
+    ASSERT_TRUE(document.save(path, &error)) << error.toStdString();
+    const QString text = printed(path);
+    // The last column's values, and a long site's first characters.
+    EXPECT_TRUE(text.contains(QStringLiteral("王立平"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(db_->text("SELECT site FROM prjmaintain WHERE id = 1001").left(4)));
+}
+
+// A table the database does not have: its reason in the data panel, asked again (not at every
+// picker) only when 读出列 is clicked, which then finds it once it is there.
+TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain) {
+    const QString path = dir_.filePath(QStringLiteral("迟到.rpt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::templateJson(QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
+                                  QStringLiteral(R"({"name": "v_late"})"), QStringLiteral("v_late"),
+                                  QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 80, "controls": []})")));
+    file.close();
+    db_->run({QStringLiteral("DROP VIEW IF EXISTS v_late")});
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(path));
+    ASSERT_TRUE(test::showActive(window));
+    window.setDataLinkFile(db_->dataLinkFile());
+    DataPanel* panel = window.dataPanel();
+    auto* message = panel->findChild<QLabel*>(QStringLiteral("columnsMessage"));
+    EXPECT_TRUE(message->text().contains(QStringLiteral("v_late"))) << message->text().toStdString();
+    EXPECT_EQ(panel->columnTree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(window.columns().fieldsFor(window.document(), {0, -1}).isEmpty());
+    ASSERT_EQ(db_->run({QStringLiteral("CREATE VIEW v_late AS SELECT worker_nm FROM prjrepairman")}), QString());
+    EXPECT_TRUE(window.columns().fieldsFor(window.document(), {0, -1}).isEmpty()) << "the refusal is kept";
+    auto* read = panel->findChild<QPushButton*>(QStringLiteral("readColumns"));
+    read->click();
+    ASSERT_EQ(panel->columnTree()->topLevelItemCount(), 1) << message->text().toStdString();
+    EXPECT_EQ(window.columns().fieldsFor(window.document(), {0, -1}), QStringList{QStringLiteral("worker_nm")});
+    db_->run({QStringLiteral("DROP VIEW v_late")});
 }
 
 INSTANTIATE_TEST_SUITE_P(On, DataDesign, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);

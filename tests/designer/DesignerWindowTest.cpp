@@ -7,8 +7,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -21,15 +26,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "designer/TemplateDocument.h"
+#include "designer/view/ColorEditor.h"
 #include "designer/view/DesignPageView.h"
 #include "designer/view/DesignRuler.h"
 #include "designer/view/DesignerWindow.h"
+#include "designer/view/FontEditor.h"
+#include "designer/view/FrameEditor.h"
+#include "designer/view/MaskEditor.h"
+#include "designer/view/NameEditor.h"
 #include "designer/view/PropertyPanel.h"
 #include "engine/Document.h"
 
@@ -110,15 +121,23 @@ TEST_F(DesignerWindowTest, AControlPickedMovedUndoneRenamedAndSavedPrintsAsSaved
     EXPECT_EQ(document.object(title).value("caption").toString(), QStringLiteral("设备维修派工单"));
     QCoreApplication::processEvents();  // the panel shows the document afresh
 
-    // A font size the reader refuses: listed with its path; a click on it picks the control.
-    auto* font = qobject_cast<QLineEdit*>(window.properties()->editor(QStringLiteral("font")));
-    ASSERT_NE(font, nullptr);
-    font->setFocus();
-    font->selectAll();
-    test::type(font, QStringLiteral("{\"size\": 500}"), true);
+    // A print condition naming a parameter the template lacks: the checker says so as it is
+    // typed, before Enter puts it in; then the reader lists it with its path, and a click on it
+    // picks the control.
+    auto* condition = window.properties()->editor(QStringLiteral("printIf"))->findChild<QLineEdit*>();
+    auto* said = window.properties()->editor(QStringLiteral("printIf"))->findChild<QLabel*>();
+    ASSERT_TRUE(condition && said);
+    condition->setFocus();
+    test::type(condition, QStringLiteral("?Nope = 1"));
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_TRUE(said->text().contains(QStringLiteral("“?Nope”指向模板里没有的参数")))
+        << said->text().toStdString();
+    EXPECT_FALSE(document.object(title).contains("printIf")) << "not in before Enter";
+    QTest::keyClick(condition, Qt::Key_Return);
+    EXPECT_EQ(document.object(title).value("printIf").toString(), QStringLiteral("?Nope = 1"));
     QListWidget* problems = window.problems();
     ASSERT_EQ(problems->count(), 1);
-    EXPECT_TRUE(problems->item(0)->text().startsWith(TemplateDocument::jsonPath(title) + ".font.size"))
+    EXPECT_TRUE(problems->item(0)->text().startsWith(TemplateDocument::jsonPath(title) + ".printIf"))
         << problems->item(0)->text().toStdString();
     page->select({});
     QTest::mouseClick(problems->viewport(), Qt::LeftButton, {},
@@ -403,6 +422,161 @@ TEST_F(DesignerWindowTest, SpacingOutAndPaintOrderAreOneStepEach) {
     QTest::mouseClick(page, Qt::LeftButton, {}, at);
     ASSERT_EQ(page->selection().size(), 1u);
     EXPECT_NE(document.object(page->selection().front()).value("name").toString(), front);
+}
+
+// The properties' editors fitted to the key table's types write the formats' own notation, each
+// change one undo step, and the page shows it: a font's size typed, italic ticked, its family
+// chosen; a colour from the colour dialog and one typed; a frame's sides pressed; a data field's
+// columns offered from the database, a mask typed with its sample shown before Enter; the report's paper width in a row of its own; a band's table
+// chosen from the template's tables.
+TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
+    test::TemplateDatabase db(test::Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    DesignerWindow window;
+    window.setDataLinkFile(db.dataLinkFile());
+    ASSERT_TRUE(window.openFile(path_));
+    ASSERT_TRUE(test::showActive(window));
+    DesignPageView* page = window.page();
+    TemplateDocument& document = window.document();
+    PropertyPanel* properties = window.properties();
+    const DesignItem title{0, 2};  // "维修派工单", font {"size": 14, "bold": true}
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect(title).center());
+    auto steps = [&] { return document.undoStack().index(); };
+    auto titleText = [&]() -> const engine::Item* {
+        for (const engine::Item& item : page->pictures().document(0)->pages[0].items)
+            if (item.source == document.object(title).value("name").toString() && item.text) return &item;
+        return nullptr;
+    };
+    // Each change fills the panel afresh: its editors are found again.
+    auto fresh = [&] { QCoreApplication::processEvents(); };
+
+    auto* font = qobject_cast<FontEditor*>(properties->editor(QStringLiteral("font")));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->size()->value(), 14);
+    EXPECT_EQ(font->bold()->checkState(), Qt::Checked);
+    EXPECT_EQ(font->italic()->checkState(), Qt::PartiallyChecked) << "left out: as the band's font";
+    font->size()->setFocus();
+    font->size()->selectAll();
+    test::type(font->size(), QStringLiteral("16"), true);
+    EXPECT_EQ(document.object(title).value("font").toObject(), (QJsonObject{{"size", 16}, {"bold", true}}));
+    fresh();
+    font = qobject_cast<FontEditor*>(properties->editor(QStringLiteral("font")));
+    QTest::mouseClick(font->italic(), Qt::LeftButton);
+    EXPECT_EQ(document.object(title).value("font").toObject().value("italic"), QJsonValue(true));
+    ASSERT_NE(titleText(), nullptr);
+    EXPECT_TRUE(page->pictures().document(0)->fonts.at(titleText()->text->font).italic())
+        << "the page shows it";
+    fresh();
+    font = qobject_cast<FontEditor*>(properties->editor(QStringLiteral("font")));
+    font->family()->setFocus();
+    font->family()->lineEdit()->selectAll();
+    test::type(font->family()->lineEdit(), QStringLiteral("黑体"), true);
+    EXPECT_EQ(document.object(title).value("font").toObject().value("family").toString(),
+              QStringLiteral("黑体"));
+    fresh();
+
+    // The colour dialog from the swatch, then a colour typed.
+    const int before = steps();
+    auto* color = qobject_cast<ColorEditor*>(properties->editor(QStringLiteral("color")));
+    ASSERT_NE(color, nullptr);
+    test::onNextModal(&window, [](QWidget* dialog) {
+        auto* colors = qobject_cast<QColorDialog*>(dialog);
+        if (!colors) return ADD_FAILURE() << "no colour dialog";
+        colors->setCurrentColor(QColor(0x1e, 0x6f, 0xd9));
+        colors->accept();
+    });
+    QTest::mouseClick(color->swatch(), Qt::LeftButton);
+    EXPECT_EQ(document.object(title).value("color").toString(), QStringLiteral("#1e6fd9"));
+    EXPECT_EQ(titleText()->text->color, qRgb(0x1e, 0x6f, 0xd9));
+    ASSERT_TRUE(test::showActive(window)) << "the window active again once the dialog has gone";
+    fresh();
+    color = qobject_cast<ColorEditor*>(properties->editor(QStringLiteral("color")));
+    color->text()->setFocus();
+    color->text()->selectAll();
+    test::type(color->text(), QStringLiteral("#c00000"), true);
+    EXPECT_EQ(document.object(title).value("color").toString(), QStringLiteral("#c00000"));
+    EXPECT_EQ(steps(), before + 2);
+    fresh();
+
+    // The frame's sides: top and bottom a list, all four "all", one taken away a list again.
+    for (const char* side : {"top", "bottom"}) {
+        auto* frame = qobject_cast<FrameEditor*>(properties->editor(QStringLiteral("frame")));
+        ASSERT_NE(frame, nullptr);
+        QTest::mouseClick(frame->side(QLatin1String(side)), Qt::LeftButton);
+        fresh();
+    }
+    EXPECT_EQ(document.object(title).value("frame"), (QJsonArray{"top", "bottom"}));
+    for (const char* side : {"left", "right"}) {
+        QTest::mouseClick(qobject_cast<FrameEditor*>(properties->editor(QStringLiteral("frame")))
+                              ->side(QLatin1String(side)),
+                          Qt::LeftButton);
+        fresh();
+    }
+    EXPECT_EQ(document.object(title).value("frame"), QJsonValue(QStringLiteral("all")));
+    QTest::mouseClick(qobject_cast<FrameEditor*>(properties->editor(QStringLiteral("frame")))->side("top"),
+                      Qt::LeftButton);
+    EXPECT_EQ(document.object(title).value("frame"), (QJsonArray{"bottom", "left", "right"}));
+    fresh();
+    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+
+    // A data field's mask: its sample shows as it is typed, Enter puts it in.
+    const DesignItem hours{2, 3};  // the detail band's manhour
+    ASSERT_EQ(document.object(hours).value("field").toString(), QStringLiteral("manhour"));
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect(hours).center());
+    // Its field's editor offers the columns its table gives in the database.
+    auto* field = qobject_cast<NameEditor*>(properties->editor(QStringLiteral("field")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->names()->currentText(), QStringLiteral("manhour"));
+    for (const char* column : {"manhour", "worker_nm", "TeamNm"})
+        EXPECT_GE(field->names()->findText(QLatin1String(column)), 0) << column;
+    auto* mask = qobject_cast<MaskEditor*>(properties->editor(QStringLiteral("mask")));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_GE(mask->masks()->findText(QStringLiteral("#,##0.00")), 0);
+    EXPECT_EQ(mask->masks()->currentText(), document.object(hours).value("mask").toString());
+    const QJsonValue was = document.object(hours).value("mask");
+    mask->masks()->setFocus();
+    mask->masks()->lineEdit()->selectAll();
+    test::type(mask->masks()->lineEdit(), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(mask->example()->text(), QStringLiteral("1234.5 → 1,234.50"));
+    EXPECT_EQ(document.object(hours).value("mask"), was) << "not in before Enter";
+    QTest::keyClick(mask->masks()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(document.object(hours).value("mask").toString(), QStringLiteral("#,##0.00"));
+    fresh();
+    mask = qobject_cast<MaskEditor*>(properties->editor(QStringLiteral("mask")));
+    mask->masks()->lineEdit()->selectAll();
+    test::type(mask->masks()->lineEdit(), QStringLiteral("yyyy年mm月dd日"));
+    EXPECT_EQ(mask->example()->text(), QStringLiteral("2024-03-05 14:30 → 2024年03月05日"));
+
+    // The report: its paper's width in a row of its own, the length kept.
+    page->select({});
+    const QJsonObject paper = document.report().value("paper").toObject();
+    auto* width = qobject_cast<QLineEdit*>(properties->editor(QStringLiteral("paper.width")));
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->text(), QString::number(paper.value("width").toInt()));
+    width->setFocus();
+    width->selectAll();
+    test::type(width, QStringLiteral("2000"), true);
+    EXPECT_EQ(document.report().value("paper").toObject(),
+              (QJsonObject{{"width", 2000}, {"length", paper.value("length")}}));
+    fresh();
+
+    // A band's table: the template's tables offered.
+    page->select({{2, -1}});
+    auto* table = qobject_cast<NameEditor*>(properties->editor(QStringLiteral("dataSet")));
+    ASSERT_NE(table, nullptr);
+    QStringList offered;
+    for (int i = 0; i < table->names()->count(); ++i) offered << table->names()->itemText(i);
+    QStringList tables;
+    for (const QJsonValue& t : document.json().value("tables").toArray())
+        tables << t.toObject().value("name").toString();
+    EXPECT_EQ(offered, QStringList{QString()} + tables);
+
+    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+    // Each change one step: back to the file as it was.
+    page->setFocus();
+    for (int i = 0; i < 40 && document.undoStack().canUndo(); ++i) test::press(page, QKeySequence::Undo);
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(document.object(title).value("font").toObject(), (QJsonObject{{"size", 14}, {"bold", true}}));
 }
 
 // F5 runs the template route's preview on the template as it is now: ostrivan-print with the

@@ -79,6 +79,7 @@ DataPanel::DataPanel(TemplateDocument& document, TemplateColumns& columns, QWidg
     });
     connect(read, &QPushButton::clicked, this, [this] {
         commitSql();
+        columns_.forget();
         readColumns();
     });
     connect(&document_, &TemplateDocument::changed, this, &DataPanel::refresh);
@@ -128,7 +129,11 @@ void DataPanel::refresh() {
     sqlProblem_->setStyleSheet(problem.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
     filling_ = false;
     // The columns shown are those of the table shown.
-    if (row < 0 || tables_->item(row)->text() != columnTree_->table()) columnTree_->showColumns(QString(), {});
+    if (row < 0 || tables_->item(row)->text() != columnTree_->table()) {
+        columnTree_->showColumns(QString(), {});
+        columnsMessage_->setStyleSheet(QString());
+        columnsMessage_->setText(row < 0 ? QString() : QStringLiteral("读出列:从数据库读出表的列,拖到带上"));
+    }
 }
 
 void DataPanel::commitSql() {

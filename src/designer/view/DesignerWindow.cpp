@@ -78,6 +78,8 @@ DesignerWindow::DesignerWindow()
     setCentralWidget(area);
 
     properties_ = new PropertyPanel(*document_);
+    // A field's editor offers the columns of the table its key reads.
+    properties_->setFieldNames([this](const QString& keyPath) { return columns_->fieldsAt(*document_, keyPath); });
     auto* propertyDock = new QDockWidget(QStringLiteral("属性"), this);
     propertyDock->setObjectName(QStringLiteral("propertyDock"));
     propertyDock->setWidget(properties_);

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/Error.h"
+#include "data/SqlText.h"
 #include "designer/DatabaseSchema.h"
 #include "designer/ListReportMaker.h"
 #include "templatefile/TemplateFile.h"
@@ -240,6 +241,17 @@ void NewReportDialog::accept() {
     if (choice.columns.empty()) return say(QStringLiteral("请至少勾选一列"), true);
     choice.groupBy = groupBy_->currentData().toString();
     choice.title = title_->text().trimmed();
+    if (!choice.groupBy.isEmpty() && !choice.sql.isEmpty()) {
+        // A group is its rows one after another: a query that sorts nothing would split its
+        // groups and their subtotals.
+        const QStringList words = data::scanSql(choice.sql, data::SqlDialect::SQLite).words;
+        bool sorted = false;
+        for (qsizetype i = 0; i + 1 < words.size() && !sorted; ++i)
+            sorted = words[i] == u"ORDER" && words[i + 1] == u"BY";
+        if (!sorted)
+            return say(QStringLiteral("按“%1”分组时,查询的行要按它排好:请在查询末尾加上 ORDER BY %1").arg(choice.groupBy),
+                       true);
+    }
     const QJsonObject made = ListReportMaker::make(choice);
     try {
         // What the template route would print, or nothing.
