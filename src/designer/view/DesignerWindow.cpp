@@ -108,16 +108,17 @@ DesignerWindow::DesignerWindow()
                 document_->makeNew();
                 page_->select({});
             });
-    connect(add(file, "newFromDatabase", QStringLiteral("从数据库新建(&B)…")), &QAction::triggered, this, [this] {
-        if (!maySave()) return;
-        NewReportDialog dialog(dataLink_, this);
-        if (dialog.exec() != QDialog::Accepted) return;
-        setDataLinkFile(dialog.dataLinkFile());
-        document_->makeNew();
-        document_->change(dialog.report(), QStringLiteral("从数据库新建报表"));
-        page_->select({});
-        data_->showTable(0);
-    });
+    connect(add(file, "newFromDatabase", QStringLiteral("从数据库新建(&B)…")), &QAction::triggered, this,
+            [this] {
+                if (!maySave()) return;
+                NewReportDialog dialog(dataLink_, this);
+                if (dialog.exec() != QDialog::Accepted) return;
+                setDataLinkFile(dialog.dataLinkFile());
+                document_->makeNew();
+                document_->change(dialog.report(), QStringLiteral("从数据库新建报表"));
+                page_->select({});
+                data_->showTable(0);
+            });
     connect(add(file, "open", QStringLiteral("打开(&O)…"), QKeySequence::Open), &QAction::triggered, this,
             [this] {
                 if (!maySave()) return;
@@ -309,7 +310,8 @@ DesignerWindow::DesignerWindow()
         const QString path = item->data(Qt::UserRole).toString();
         // A table's problem shows the table in the data panel.
         static const QRegularExpression table(QStringLiteral("^\\$\\.tables\\[(\\d+)\\]"));
-        if (const QRegularExpressionMatch m = table.match(path); m.hasMatch()) data_->showTable(m.captured(1).toInt());
+        if (const QRegularExpressionMatch m = table.match(path); m.hasMatch())
+            data_->showTable(m.captured(1).toInt());
         const DesignItem at = TemplateDocument::itemAt(path);
         page_->select(at.isReport() ? std::vector<DesignItem>{} : std::vector<DesignItem>{at});
         if (!at.isReport())
