@@ -655,6 +655,11 @@ TEST_F(DesignerWindowTest, ParameterGroupAndTotalPanelsEditTheTemplateEachOneSte
         << problems->item(0)->text().toStdString();
     EXPECT_TRUE(problems->item(0)->text().contains(QStringLiteral("?Months")))
         << problems->item(0)->text().toStdString();
+    // A click on it picks the parameter whose default it is.
+    parameters->list()->setCurrentRow(0);
+    QTest::mouseClick(problems->viewport(), Qt::LeftButton, {},
+                      problems->visualItemRect(problems->item(0)).center());
+    EXPECT_EQ(parameters->list()->currentRow(), 4) << "Until, the fifth now";
     window.page()->setFocus();
     test::press(window.page(), QKeySequence::Undo);
     EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));

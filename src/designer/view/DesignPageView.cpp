@@ -156,10 +156,11 @@ void DesignPageView::paintEvent(QPaintEvent* event) {
             painter.setPen(QPen(QColor(0x9a, 0xa8, 0xbc), 1));
             painter.drawPoints(dots);
         }
-        // The controls' outlines, faint, so an empty label or a field can be found and picked.
+        // The controls' outlines, faint, so an empty label or a field can be found and picked: a
+        // pixel outside the box, so its frame lines (inside the box's edges) show whole.
         painter.setPen(QPen(QColor(0xb0, 0xc4, 0xde), 0, Qt::DotLine));
         for (int c = 0; c < document_.controlCount(b); ++c)
-            painter.drawRect(itemRect({b, c}).adjusted(0, 0, -1, -1));
+            painter.drawRect(itemRect({b, c}).adjusted(-1, -1, 0, 0));
     }
     const QPoint moved = drag_ == Drag::Move ? draggedTo_ - pressedAt_ : QPoint();
     for (const DesignItem& item : selection_) {
