@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/QrCode.h"
+
 namespace ostrivan::engine {
 
 namespace {
@@ -49,7 +51,8 @@ QString refusedCharacters(Symbology s, const QString& text) {
         case Symbology::Ean13: {
             bool digits = text.size() == 12 || text.size() == 13;
             for (const QChar c : text) digits &= c >= u'0' && c <= u'9';
-            if (!digits) return QStringLiteral("EAN-13 只能是 12 位数字(校验位自动加上)或带校验位的 13 位数字");
+            if (!digits)
+                return QStringLiteral("EAN-13 只能是 12 位数字(校验位自动加上)或带校验位的 13 位数字");
             if (text.size() == 13 && text[12].unicode() - u'0' != eanCheckDigit(text))
                 return QStringLiteral("EAN-13 的校验位应为 %1").arg(eanCheckDigit(text));
             return {};
@@ -58,7 +61,8 @@ QString refusedCharacters(Symbology s, const QString& text) {
             static const QString allowed = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%");
             for (const QChar c : text)
                 if (!allowed.contains(c))
-                    return QStringLiteral("Code 39 只能有数字、大写字母、空格和 - . $ / + %(“%1”不行)").arg(c);
+                    return QStringLiteral("Code 39 只能有数字、大写字母、空格和 - . $ / + %(“%1”不行)")
+                        .arg(c);
             return {};
         }
         case Symbology::Code128:
@@ -71,29 +75,96 @@ QString refusedCharacters(Symbology s, const QString& text) {
     }
 }
 
-// A row of zint's modules (module x at bit x % 8 of byte x / 8) as 64-bit words, module x at bit
-// x % 64 of word x / 64, so runs are found a word at a time.
-struct ModuleRow {
-    std::array<std::uint64_t, 18> words{};  // 1152 modules, as many as a zint row holds
-    int width = 0;
+// A row of modules as 64-bit words, module x at bit x + offset, so runs are found a word at a
+// time and a code costs its runs rather than its modules.
+struct BitRow {
+    const std::uint64_t* words;
+    int offset, width;
+    // The first module at or after `from` that is dark (`dark`) or light; `width` if none is.
+    int next(int from, bool dark) const {
+        for (int x = from; x < width;) {
+            const int bit = x + offset;
+            const std::uint64_t word = (dark ? words[bit >> 6] : ~words[bit >> 6]) >> (bit & 63);
+            if (word) return std::min(width, x + std::countr_zero(word));
+            x += 64 - (bit & 63);
+        }
+        return width;
+    }
+};
 
-    ModuleRow(const unsigned char* bits, int modules) : width(modules) {
-        for (int i = 0; i * 64 < width; ++i) {
+// A row of zint's modules (module x at bit x % 8 of byte x / 8) in words.
+struct ZintRow {
+    std::array<std::uint64_t, 18> words{};  // 1152 modules, as many as a zint row holds
+
+    ZintRow(const unsigned char* bits, int modules) {
+        for (int i = 0; i * 64 < modules; ++i) {
             std::uint64_t word;
             std::memcpy(&word, bits + 8 * i, sizeof word);
             if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
             words[size_t(i)] = word;
         }
     }
-    // The first module at or after `from` that is dark (`dark`) or light; `width` if none is.
-    int next(int from, bool dark) const {
-        for (int x = from; x < width; x = (x | 63) + 1) {
-            const std::uint64_t word = (dark ? words[size_t(x >> 6)] : ~words[size_t(x >> 6)]) >> (x & 63);
-            if (word) return std::min(width, x + std::countr_zero(word));
-        }
-        return width;
-    }
 };
+
+// The bars of `rows` rows of modules (`row(i)` the i-th), quiet zone `left` and `top` modules,
+// appended to `out`: each row's runs of dark modules, a run the row above ended with at the same
+// place and width made taller instead.
+template <typename RowOf>
+void appendBars(int rows, int rowHeight, int left, int top, const RowOf& row, std::vector<SymbolBar>& out) {
+    thread_local std::vector<std::uint32_t> above, below;  // the bars reaching the last row, in x order
+    above.clear();
+    for (int r = 0; r < rows; ++r) {
+        const BitRow modules = row(r);
+        below.clear();
+        size_t a = 0;
+        for (int x = modules.next(0, true); x < modules.width;) {
+            const int end = modules.next(x + 1, false);
+            const auto bx = std::uint16_t(left + x), bw = std::uint16_t(end - x);
+            while (a < above.size() && out[above[a]].x < bx) ++a;
+            if (a < above.size() && out[above[a]].x == bx && out[above[a]].w == bw) {
+                out[above[a]].h = std::uint16_t(out[above[a]].h + rowHeight);
+                below.push_back(above[a]);
+            } else {
+                below.push_back(std::uint32_t(out.size()));
+                out.push_back({bx, std::uint16_t(top + r * rowHeight), bw, std::uint16_t(rowHeight)});
+            }
+            x = modules.next(end, true);
+        }
+        std::swap(above, below);
+    }
+}
+
+// A QR code by our own encoder: L raised as far as the version allows unless a level is set, the
+// mask the standard's penalty chooses.
+std::optional<Symbol> encodeQr(const BarcodeSettings& settings, const QString& text,
+                               std::vector<SymbolBar>& out, QString* why) {
+    thread_local QByteArray utf8;
+    utf8 = text.toUtf8();
+    bool ascii = true;
+    for (const char c : utf8) ascii &= static_cast<unsigned char>(c) < 0x80;
+    QrOptions options;
+    options.level = settings.errorCorrection > 0 ? settings.errorCorrection - 1 : -1;
+    thread_local QrCode code;
+    // A text beyond ASCII goes as UTF-8 and says so (ECI 26), so a reader shows the same characters.
+    if (!encodeQrCode(std::string_view(utf8.constData(), size_t(utf8.size())), !ascii, options, code)) {
+        *why = QStringLiteral("内容太长,%1 装不下(%2 个字符)")
+                   .arg(symbologyTitle(Symbology::QrCode))
+                   .arg(text.size());
+        return std::nullopt;
+    }
+    const int quiet = settings.quietZone >= 0 ? settings.quietZone : 4;
+    Symbol symbol;
+    symbol.width = symbol.height = code.size + 2 * quiet;
+    symbol.first = std::uint32_t(out.size());
+    appendBars(
+        code.size, 1, quiet, quiet,
+        [&](int r) {
+            return BitRow{code.row(r), QrCode::kMargin, code.size};
+        },
+        out);
+    symbol.count = std::uint32_t(out.size() - symbol.first);
+    return symbol;
+}
 
 }  // namespace
 
@@ -119,6 +190,7 @@ std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QStri
         *why = refused;
         return std::nullopt;
     }
+    if (settings.symbology == Symbology::QrCode) return encodeQr(settings, text, out, why);
     // One encoder per thread, cleared between codes: a symbol holds 30 kB of module rows.
     thread_local std::unique_ptr<zint_symbol, SymbolDeleter> encoder(ZBarcode_Create());
     zint_symbol* s = encoder.get();
@@ -134,31 +206,33 @@ std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QStri
     for (const QChar c : text) ascii &= c.unicode() < 0x80;
     // A text beyond ASCII goes as UTF-8 and says so (ECI 26), so a reader shows the same characters.
     s->eci = ascii ? 0 : 26;
-    s->option_1 = kind == Symbology::QrCode && settings.errorCorrection > 0 ? settings.errorCorrection : -1;
+    s->option_1 = -1;
     s->option_2 = 0;
-    // QR code: one mask pattern (checkerboard), as the standard allows: weighing all eight costs
-    // ten times what the rest of a code does, and a printed vector code reads with any.
-    s->option_3 = kind == Symbology::QrCode ? (0 + 1) << 8 : 0;
+    s->option_3 = 0;
     const QByteArray utf8 = text.toUtf8();
-    const int rc = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
+    const int rc =
+        ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
     if (rc >= ZINT_ERROR) {
         switch (rc) {
             case ZINT_ERROR_TOO_LONG:
-                *why = QStringLiteral("内容太长,%1 装不下(%2 个字符)").arg(symbologyTitle(kind)).arg(text.size());
+                *why = QStringLiteral("内容太长,%1 装不下(%2 个字符)")
+                           .arg(symbologyTitle(kind))
+                           .arg(text.size());
                 break;
             case ZINT_ERROR_INVALID_DATA:
-                *why = QStringLiteral("%1 不能表示这些字符(%2)").arg(symbologyTitle(kind), QString::fromUtf8(s->errtxt));
+                *why = QStringLiteral("%1 不能表示这些字符(%2)")
+                           .arg(symbologyTitle(kind), QString::fromUtf8(s->errtxt));
                 break;
             default:
-                *why = QStringLiteral("%1 编码失败(%2)").arg(symbologyTitle(kind), QString::fromUtf8(s->errtxt));
+                *why =
+                    QStringLiteral("%1 编码失败(%2)").arg(symbologyTitle(kind), QString::fromUtf8(s->errtxt));
         }
         return std::nullopt;
     }
     // The quiet zone each side, in modules: the symbology's own unless the layout says.
     int left = 0, right = 0, vertical = 0;
     switch (kind) {
-        case Symbology::QrCode:
-            left = right = vertical = 4;
+        case Symbology::QrCode:  // our own encoder's
             break;
         case Symbology::DataMatrix:
             left = right = vertical = 1;
@@ -175,8 +249,9 @@ std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QStri
             right = 7;
             break;
     }
-    const bool oneDimensional = kind == Symbology::Code128 || kind == Symbology::Code39 || kind == Symbology::Ean13;
-    if (settings.quietZone >= 0) left = right = vertical = oneDimensional ? settings.quietZone : settings.quietZone;
+    const bool oneDimensional =
+        kind == Symbology::Code128 || kind == Symbology::Code39 || kind == Symbology::Ean13;
+    if (settings.quietZone >= 0) left = right = vertical = settings.quietZone;
     if (oneDimensional) vertical = 0;
     // The modules zint laid out, a bit each (encoded_data, a row's module x at bit x % 8 of byte
     // x / 8); a 1-D code's bars are one row high and stretch to the box, PDF417's rows are 3 high.
@@ -185,31 +260,15 @@ std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QStri
     Symbol symbol;
     symbol.width = left + s->width + right;
     symbol.height = 2 * vertical + rows * rowHeight;
-    // The bars go straight into `out`: each row's runs of dark modules, a run the row above ended
-    // with at the same place and width made taller instead. Runs are found a 64-module word at a
-    // time, so a code costs its runs rather than its modules.
     const size_t first = out.size();
-    thread_local std::vector<std::uint32_t> above, below;  // the bars reaching the last row, in x order
-    above.clear();
-    for (int row = 0; row < rows; ++row) {
-        const ModuleRow modules(s->encoded_data[row], s->width);
-        below.clear();
-        size_t a = 0;
-        for (int x = modules.next(0, true); x < s->width;) {
-            const int end = modules.next(x + 1, false);
-            const auto bx = std::uint16_t(left + x), bw = std::uint16_t(end - x);
-            while (a < above.size() && out[above[a]].x < bx) ++a;
-            if (a < above.size() && out[above[a]].x == bx && out[above[a]].w == bw) {
-                out[above[a]].h = std::uint16_t(out[above[a]].h + rowHeight);
-                below.push_back(above[a]);
-            } else {
-                below.push_back(std::uint32_t(out.size()));
-                out.push_back({bx, std::uint16_t(vertical + row * rowHeight), bw, std::uint16_t(rowHeight)});
-            }
-            x = modules.next(end, true);
-        }
-        std::swap(above, below);
-    }
+    ZintRow modules(s->encoded_data[0], 0);
+    appendBars(
+        rows, rowHeight, left, vertical,
+        [&](int r) {
+            modules = ZintRow(s->encoded_data[r], s->width);
+            return BitRow{modules.words.data(), 0, s->width};
+        },
+        out);
     symbol.first = std::uint32_t(first);
     symbol.count = std::uint32_t(out.size() - first);
     return symbol;

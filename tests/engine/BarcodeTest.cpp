@@ -17,6 +17,7 @@
 #include "EngineTestSupport.h"
 #include "app/Error.h"
 #include "engine/Barcode.h"
+#include "engine/QrCode.h"
 #include "data/MemoryDataSet.h"
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
@@ -145,7 +146,8 @@ TEST(Barcode, EverySymbologyDecodesFromOurPdfAndFromThePaintedPage) {
     expectDecoded(painted, dir.path(), QStringLiteral("painted"));
 }
 
-// QR codes carry one mask pattern: values of many lengths and characters (versions 1 to 6) all read.
+// QR codes of many lengths and characters (versions 1 to 6, each with the mask its penalty
+// chose) all read.
 TEST(Barcode, QrCodesOfManyValuesAllRead) {
     QTemporaryDir dir;
     Printed p;
@@ -184,8 +186,9 @@ TEST(Barcode, QrCodesOfManyValuesAllRead) {
     EXPECT_EQ(read, values);
 }
 
-// The bars are the modules zint laid out, each dark module covered once and no light one: codes
-// wider than 64 modules, PDF417's three-module rows, the quiet zones, several codes in one array.
+// The bars are the modules the encoder laid out (ours for QR codes, zint's for the others), each
+// dark module covered once and no light one: codes wider than 64 modules, PDF417's three-module
+// rows, the quiet zones, several codes in one array.
 TEST(Barcode, BarsCoverExactlyTheEncodersDarkModules) {
     struct Case {
         engine::Symbology kind;
@@ -219,22 +222,35 @@ TEST(Barcode, BarsCoverExactlyTheEncodersDarkModules) {
         EXPECT_EQ(bars[0].w, 3);
 
         std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> z(ZBarcode_Create(), ZBarcode_Delete);
-        z->symbology = c.zintKind;
-        z->input_mode = UNICODE_MODE;
         bool ascii = true;
         for (const QChar ch : c.text) ascii &= ch.unicode() < 0x80;
-        z->eci = ascii ? 0 : 26;
-        z->option_1 = c.ecc > 0 ? c.ecc : -1;
-        z->option_3 = c.kind == engine::Symbology::QrCode ? 1 << 8 : 0;
         const QByteArray utf8 = c.text.toUtf8();
-        ASSERT_LT(ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size())), ZINT_ERROR);
+        engine::QrCode qr;
+        std::function<bool(int, int)> module;
+        int width = 0, height = 0;
+        if (c.kind == engine::Symbology::QrCode) {
+            engine::QrOptions options;
+            options.level = c.ecc - 1;
+            ASSERT_TRUE(engine::encodeQrCode(std::string_view(utf8.constData(), size_t(utf8.size())), !ascii, options, qr));
+            width = height = qr.size;
+            module = [&](int x, int y) { return qr.dark(x, y); };
+        } else {
+            z->symbology = c.zintKind;
+            z->input_mode = UNICODE_MODE;
+            z->eci = ascii ? 0 : 26;
+            ASSERT_LT(ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size())),
+                      ZINT_ERROR);
+            width = z->width;
+            height = z->rows;
+            module = [&](int x, int y) { return ((z->encoded_data[y][x >> 3] >> (x & 7)) & 1) != 0; };
+        }
         const int rowHeight = c.kind == engine::Symbology::Pdf417 ? 3 : 1;
-        const int rows = c.oneDimensional ? 1 : z->rows;
+        const int rows = c.oneDimensional ? 1 : height;
         const int top = c.oneDimensional ? 0 : c.quiet;
-        ASSERT_GE(symbol->width, c.quiet + z->width);
+        ASSERT_GE(symbol->width, c.quiet + width);
         ASSERT_EQ(symbol->height, 2 * top + rows * rowHeight);
         if (c.kind == engine::Symbology::QrCode && c.text == longText) {
-            EXPECT_GT(z->width, 64);  // a row read in more than one word
+            EXPECT_GT(width, 64);  // a row read in more than one word
         }
 
         std::vector<int> covered(size_t(symbol->width) * size_t(symbol->height), 0);
@@ -251,16 +267,14 @@ TEST(Barcode, BarsCoverExactlyTheEncodersDarkModules) {
         for (int y = 0; y < symbol->height; ++y)
             for (int x = 0; x < symbol->width; ++x) {
                 const int mx = x - c.quiet, my = (y - top) / rowHeight;
-                const bool dark = y >= top && my < rows && mx >= 0 && mx < z->width &&
-                                  ((z->encoded_data[my][mx >> 3] >> (mx & 7)) & 1);
+                const bool dark = y >= top && my < rows && mx >= 0 && mx < width && module(mx, my);
                 wrong += covered[size_t(y) * size_t(symbol->width) + size_t(x)] != (dark ? 1 : 0);
             }
         EXPECT_EQ(wrong, 0);
         // Merged: fewer bars than the rows' runs of dark modules.
         unsigned runs = 0;
         for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < z->width; ++x)
-                runs += ((z->encoded_data[y][x >> 3] >> (x & 7)) & 1) && (x == 0 || !((z->encoded_data[y][(x - 1) >> 3] >> ((x - 1) & 7)) & 1));
+            for (int x = 0; x < width; ++x) runs += module(x, y) && (x == 0 || !module(x - 1, y));
         if (c.oneDimensional) {
             EXPECT_EQ(symbol->count, runs);
         } else {
