@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "engine/QrCode.h"
 
@@ -51,8 +52,7 @@ QString refusedCharacters(Symbology s, const QString& text) {
         case Symbology::Ean13: {
             bool digits = text.size() == 12 || text.size() == 13;
             for (const QChar c : text) digits &= c >= u'0' && c <= u'9';
-            if (!digits)
-                return QStringLiteral("EAN-13 只能是 12 位数字(校验位自动加上)或带校验位的 13 位数字");
+            if (!digits) return QStringLiteral("EAN-13 只能是 12 位数字(校验位自动加上)或带校验位的 13 位数字");
             if (text.size() == 13 && text[12].unicode() - u'0' != eanCheckDigit(text))
                 return QStringLiteral("EAN-13 的校验位应为 %1").arg(eanCheckDigit(text));
             return {};
@@ -61,8 +61,7 @@ QString refusedCharacters(Symbology s, const QString& text) {
             static const QString allowed = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%");
             for (const QChar c : text)
                 if (!allowed.contains(c))
-                    return QStringLiteral("Code 39 只能有数字、大写字母、空格和 - . $ / + %(“%1”不行)")
-                        .arg(c);
+                    return QStringLiteral("Code 39 只能有数字、大写字母、空格和 - . $ / + %(“%1”不行)").arg(c);
             return {};
         }
         case Symbology::Code128:
@@ -111,31 +110,64 @@ struct ZintRow {
 // place and width made taller instead.
 template <typename RowOf>
 void appendBars(int rows, int rowHeight, int left, int top, const RowOf& row, std::vector<SymbolBar>& out) {
-    thread_local std::vector<std::uint32_t> above, below;  // the bars reaching the last row, in x order
-    above.clear();
+    // The bars reaching the last row, in x order: a row of 1152 modules has at most 576 runs.
+    std::array<std::uint32_t, 576> lists[2];
+    size_t counts[2] = {0, 0};
+    int last = 0;
     for (int r = 0; r < rows; ++r) {
         const BitRow modules = row(r);
-        below.clear();
-        size_t a = 0;
+        const std::uint32_t* above = lists[last].data();
+        const size_t aboveCount = counts[last];
+        std::uint32_t* below = lists[1 - last].data();
+        size_t belowCount = 0, a = 0;
         for (int x = modules.next(0, true); x < modules.width;) {
             const int end = modules.next(x + 1, false);
             const auto bx = std::uint16_t(left + x), bw = std::uint16_t(end - x);
-            while (a < above.size() && out[above[a]].x < bx) ++a;
-            if (a < above.size() && out[above[a]].x == bx && out[above[a]].w == bw) {
+            while (a < aboveCount && out[above[a]].x < bx) ++a;
+            if (a < aboveCount && out[above[a]].x == bx && out[above[a]].w == bw) {
                 out[above[a]].h = std::uint16_t(out[above[a]].h + rowHeight);
-                below.push_back(above[a]);
+                below[belowCount++] = above[a];
             } else {
-                below.push_back(std::uint32_t(out.size()));
+                below[belowCount++] = std::uint32_t(out.size());
                 out.push_back({bx, std::uint16_t(top + r * rowHeight), bw, std::uint16_t(rowHeight)});
             }
             x = modules.next(end, true);
         }
-        std::swap(above, below);
+        counts[1 - last] = belowCount;
+        last = 1 - last;
+    }
+}
+
+// The same for rows of one word (a QR code up to version 9), module x at bit x + kMargin: a run
+// goes on from the row above where both rows agree over it and the light module each side of it.
+void appendBarsOfWords(const std::uint64_t* words, int rows, int at, std::vector<SymbolBar>& out) {
+    std::uint32_t barAt[64];  // the bar a run starting at a bit of the row above belongs to
+    std::uint64_t above = 0;
+    for (int r = 0; r < rows; ++r) {
+        const std::uint64_t row = words[r], changed = row ^ above;
+        std::uint64_t starts = row & ~(row << 1), ends = row & ~(row >> 1);
+        while (starts) {
+            const int s = std::countr_zero(starts), e = std::countr_zero(ends);
+            starts &= starts - 1;
+            ends &= ends - 1;
+            // Bits s - 1 to e + 1: the run and a light module each side (s ≥ kMargin).
+            const std::uint64_t span =
+                (e - s + 3 >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << (e - s + 3)) - 1) << (s - 1);
+            if (!(changed & span) && r > 0) {
+                ++out[barAt[s]].h;
+            } else {
+                barAt[s] = std::uint32_t(out.size());
+                out.push_back({std::uint16_t(at + s - QrCode::kMargin), std::uint16_t(at + r),
+                               std::uint16_t(e - s + 1), 1});
+            }
+        }
+        above = row;
     }
 }
 
 // A QR code by our own encoder: L raised as far as the version allows unless a level is set, the
-// mask the standard's penalty chooses.
+// mask the standard's penalty chooses. Its own bars are those of the modules its version does
+// not share with every other code of that version (qrPatternBars).
 std::optional<Symbol> encodeQr(const BarcodeSettings& settings, const QString& text,
                                std::vector<SymbolBar>& out, QString* why) {
     thread_local QByteArray utf8;
@@ -153,15 +185,27 @@ std::optional<Symbol> encodeQr(const BarcodeSettings& settings, const QString& t
         return std::nullopt;
     }
     const int quiet = settings.quietZone >= 0 ? settings.quietZone : 4;
+    const QrSharedModules shared = qrSharedModules(code.version);
+    std::array<std::uint64_t, QrCode::kWords> own;
     Symbol symbol;
     symbol.width = symbol.height = code.size + 2 * quiet;
     symbol.first = std::uint32_t(out.size());
-    appendBars(
-        code.size, 1, quiet, quiet,
-        [&](int r) {
-            return BitRow{code.row(r), QrCode::kMargin, code.size};
-        },
-        out);
+    symbol.pattern = std::uint8_t(code.version);
+    symbol.at = std::uint8_t(quiet);
+    if (code.words == 1) {
+        std::array<std::uint64_t, 64> rows;
+        for (int r = 0; r < code.size; ++r) rows[size_t(r)] = code.rows[size_t(r)] & ~shared.shared[r];
+        appendBarsOfWords(rows.data(), code.size, quiet, out);
+    } else {
+        appendBars(
+            code.size, 1, quiet, quiet,
+            [&](int r) {
+                for (int i = 0; i < code.words; ++i)
+                    own[size_t(i)] = code.row(r)[i] & ~shared.shared[r * code.words + i];
+                return BitRow{own.data(), QrCode::kMargin, code.size};
+            },
+            out);
+    }
     symbol.count = std::uint32_t(out.size() - symbol.first);
     return symbol;
 }
@@ -176,6 +220,22 @@ const QStringList& symbologyNames() {
 QString symbologyTitle(Symbology s) {
     static const QStringList titles{"QR 码", "Data Matrix", "PDF417", "Code 128", "Code 39", "EAN-13"};
     return titles.value(int(s));
+}
+
+std::span<const SymbolBar> qrPatternBars(int version) {
+    if (version < 1 || version > 40) return {};
+    static std::once_flag made[41];
+    static std::vector<SymbolBar> bars[41];
+    std::call_once(made[version], [version] {
+        const QrSharedModules shared = qrSharedModules(version);
+        appendBars(
+            shared.size, 1, 0, 0,
+            [&](int r) {
+                return BitRow{shared.dark + r * shared.words, QrCode::kMargin, shared.size};
+            },
+            bars[version]);
+    });
+    return bars[version];
 }
 
 bool squareModules(Symbology s) {
@@ -210,22 +270,17 @@ std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QStri
     s->option_2 = 0;
     s->option_3 = 0;
     const QByteArray utf8 = text.toUtf8();
-    const int rc =
-        ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
+    const int rc = ZBarcode_Encode(s, reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
     if (rc >= ZINT_ERROR) {
         switch (rc) {
             case ZINT_ERROR_TOO_LONG:
-                *why = QStringLiteral("内容太长,%1 装不下(%2 个字符)")
-                           .arg(symbologyTitle(kind))
-                           .arg(text.size());
+                *why = QStringLiteral("内容太长,%1 装不下(%2 个字符)").arg(symbologyTitle(kind)).arg(text.size());
                 break;
             case ZINT_ERROR_INVALID_DATA:
-                *why = QStringLiteral("%1 不能表示这些字符(%2)")
-                           .arg(symbologyTitle(kind), QString::fromUtf8(s->errtxt));
+                *why = QStringLiteral("%1 不能表示这些字符(%2)").arg(symbologyTitle(kind), QString::fromUtf8(s->errtxt));
                 break;
             default:
-                *why =
-                    QStringLiteral("%1 编码失败(%2)").arg(symbologyTitle(kind), QString::fromUtf8(s->errtxt));
+                *why = QStringLiteral("%1 编码失败(%2)").arg(symbologyTitle(kind), QString::fromUtf8(s->errtxt));
         }
         return std::nullopt;
     }

@@ -209,6 +209,7 @@ struct VersionPattern {
     // Where the format bits go (as order's entries), both copies of bit i at 2i and 2i + 1.
     std::uint32_t format[30]{};
     Rows dark{}, darkColumns{};
+    Rows shared{};  // the function modules but the format information's
     // The data modules in placement order: where each sets its bit in the rows and in the
     // columns (word << 6 | bit, a half each).
     // One word a line: y, x + kM << 8, the left column of the two << 14, y + kM << 16.
@@ -298,12 +299,21 @@ std::unique_ptr<VersionPattern> makePattern(int version) {
             put(b, a, on);
         }
     }
+    // What every symbol of the version shares: the function modules but the format information's.
+    std::vector<char> format(size_t(size * size), 0);
+    for (int i = 0; i <= 8; ++i)
+        if (i != 6) format[size_t(8 * size + i)] = format[size_t(i * size + 8)] = 1;
+    for (int i = 0; i < 8; ++i) format[size_t(8 * size + size - 1 - i)] = 1;
+    for (int i = 0; i < 7; ++i) format[size_t((size - 1 - i) * size + 8)] = 1;
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
+        for (int x = 0; x < size; ++x) {
             if (dark[size_t(y * size + x)]) {
                 setBit(p->dark.data(), words, y, x);
                 setBit(p->darkColumns.data(), words, x, y);
             }
+            if (function[size_t(y * size + x)] && !format[size_t(y * size + x)])
+                setBit(p->shared.data(), words, y, x);
+        }
     // Data in two-module columns from the bottom right, up and down in turn, column 6 skipped.
     p->order.reserve(size_t(dataModules(version)));
     for (int right = size - 1; right >= 1; right -= 2) {
@@ -466,15 +476,14 @@ int smallPenalty(const std::uint64_t* rows, const std::uint64_t* columns, int si
     const std::uint64_t f = limits.five.w[0], t = limits.two.w[0];
     int score = 0, darkModules = 0, blocks = 0;
     for (int y = 0; y < size; y += 4) {
-        Lanes a, b, five, two;
+        Lanes a, b, col, five, two;
         for (int i = 0; i < 4; ++i) {
             a[i] = r[y + i];
             b[i] = r[y + i + 1];
+            col[i] = c[y + i];
             five[i] = y + i < size ? f : 0;
             two[i] = y + i + 1 < size ? t : 0;
         }
-        Lanes col;
-        for (int i = 0; i < 4; ++i) col[i] = c[y + i];
         score += lanesPenalty(a, five) + lanesPenalty(col, five);
         darkModules += bitsIn(a);
         const Lanes a1 = a >> 1, b1 = b >> 1;
@@ -618,6 +627,12 @@ int groupOf(int version) {
 }
 
 }  // namespace
+
+QrSharedModules qrSharedModules(int version) {
+    if (version < 1 || version > 40) return {};
+    const VersionPattern& p = patternOf(version);
+    return {p.size, p.words, p.shared.data(), p.dark.data()};
+}
 
 int qrPenalty(const QrCode& code) {
     Rows columns{};

@@ -43,6 +43,16 @@ struct QrOptions {
 // and version).
 bool encodeQrCode(std::string_view data, bool utf8, const QrOptions& options, QrCode& out);
 
+// The modules every symbol of `version` (1 to 40) has alike, as QrCode's rows: the finder,
+// timing and alignment patterns, the dark module and the version information (not the format
+// information, which follows the level and mask). `shared` marks them, `dark` the dark ones.
+struct QrSharedModules {
+    int size = 0, words = 1;
+    const std::uint64_t* shared = nullptr;
+    const std::uint64_t* dark = nullptr;
+};
+QrSharedModules qrSharedModules(int version);
+
 // The penalty of `code` as it stands by the standard's four rules (runs of five or more,
 // 2 × 2 blocks, finder-like patterns with four light modules to a side, the dark share), the
 // area round the symbol light: what the mask is chosen by.
