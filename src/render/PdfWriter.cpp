@@ -294,47 +294,45 @@ private:
         return true;
     }
 
-    // A printed code's modules in whole-module numbers, scaled into the box: its top-left corner
-    // the origin, y downwards, so a QR code of a few hundred modules is a few hundred short numbers.
-    // What every QR code of its version has alike is a form of the file's, placed at its quiet zone.
+    // A printed code's modules in whole-module numbers, scaled into the box: the corner of the
+    // symbol inside its quiet zone the origin, y downwards, so a QR code of a few hundred modules
+    // is a few hundred short numbers. What every QR code of its version has alike is a form of
+    // the file's, placed there.
     void symbol(QByteArray& c, const Page& page, const Item& item, double x, double top, double w, double h) {
         if (item.picture < 0 || size_t(item.picture) >= page.symbols.size()) return;
         const engine::Symbol& symbol = page.symbols[size_t(item.picture)];
         const std::span<const engine::SymbolBar> bars = page.barsOf(symbol);
         if (symbol.width <= 0 || symbol.height <= 0 || (bars.empty() && !symbol.pattern)) return;
+        const double mx = w / symbol.width, my = h / symbol.height;
         c.append("q ");
-        num(c, w / symbol.width);
+        num(c, mx);
         c.append(" 0 0 ");
-        num(c, -h / symbol.height);
+        num(c, -my);
         c.append(' ');
-        num(c, x);
+        num(c, x + mx * symbol.at);
         c.append(' ');
-        num(c, top);
+        num(c, top - my * symbol.at);
         c.append(" cm\n");
-        appendBars(c, bars);
+        appendBars(c, bars, symbol.at);
         if (symbol.pattern) {
-            c.append("1 0 0 1 ").append(QByteArray::number(symbol.at)).append(' ');
-            c.append(QByteArray::number(symbol.at))
-                .append(" cm /Qr")
-                .append(QByteArray::number(symbol.pattern));
-            c.append(" Do\n");
+            c.append("/Qr").append(QByteArray::number(symbol.pattern)).append(" Do\n");
             if (!patterns_[symbol.pattern]) {
                 const std::span<const engine::SymbolBar> shared = engine::qrPatternBars(symbol.pattern);
                 QByteArray body;
-                appendBars(body, shared);
+                appendBars(body, shared, 0);
                 const int size = 4 * symbol.pattern + 17;
                 patterns_[symbol.pattern] = objects_.add(1);
-                const QByteArray extra = " /Type /XObject /Subtype /Form /BBox [0 0 " +
-                                         QByteArray::number(size) + ' ' + QByteArray::number(size) +
-                                         "] /Resources << >>";
+                const QByteArray extra = " /Type /XObject /Subtype /Form /BBox [0 0 " + QByteArray::number(size) + ' ' +
+                                         QByteArray::number(size) + "] /Resources << >>";
                 objects_.stream(patterns_[symbol.pattern], extra, body);
             }
         }
         c.append("Q\n");
     }
 
-    // Bars as `x y w h re`, filled; written in place, numbers below 1000 from a table.
-    static void appendBars(QByteArray& c, std::span<const engine::SymbolBar> bars) {
+    // Bars as `x y w h re` (moved `origin` modules up and left), filled; written in place,
+    // numbers below 1000 from a table.
+    static void appendBars(QByteArray& c, std::span<const engine::SymbolBar> bars, int origin) {
         if (bars.empty()) return;
         struct Numbers {
             char text[1000][4];
@@ -355,7 +353,8 @@ private:
         char* out = c.data() + at;
         char* const limit = c.data() + c.size();
         for (const engine::SymbolBar& bar : bars) {
-            for (const unsigned v : {unsigned(bar.x), unsigned(bar.y), unsigned(bar.w), unsigned(bar.h)}) {
+            for (const unsigned v : {unsigned(std::max(0, bar.x - origin)), unsigned(std::max(0, bar.y - origin)),
+                                     unsigned(bar.w), unsigned(bar.h)}) {
                 if (v < 1000) {
                     std::memcpy(out, numbers.text[v], 4);
                     out += numbers.length[v];
