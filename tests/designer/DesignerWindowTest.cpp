@@ -7,27 +7,42 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "designer/TemplateDocument.h"
+#include "designer/view/ColorEditor.h"
 #include "designer/view/DesignPageView.h"
+#include "designer/view/DesignRuler.h"
 #include "designer/view/DesignerWindow.h"
+#include "designer/view/FontEditor.h"
+#include "designer/view/FrameEditor.h"
+#include "designer/view/MaskEditor.h"
+#include "designer/view/NameEditor.h"
 #include "designer/view/PropertyPanel.h"
+#include "engine/Document.h"
 
 namespace ostrivan::designer {
 namespace {
@@ -106,15 +121,23 @@ TEST_F(DesignerWindowTest, AControlPickedMovedUndoneRenamedAndSavedPrintsAsSaved
     EXPECT_EQ(document.object(title).value("caption").toString(), QStringLiteral("设备维修派工单"));
     QCoreApplication::processEvents();  // the panel shows the document afresh
 
-    // A font size the reader refuses: listed with its path; a click on it picks the control.
-    auto* font = qobject_cast<QLineEdit*>(window.properties()->editor(QStringLiteral("font")));
-    ASSERT_NE(font, nullptr);
-    font->setFocus();
-    font->selectAll();
-    test::type(font, QStringLiteral("{\"size\": 500}"), true);
+    // A print condition naming a parameter the template lacks: the checker says so as it is
+    // typed, before Enter puts it in; then the reader lists it with its path, and a click on it
+    // picks the control.
+    auto* condition = window.properties()->editor(QStringLiteral("printIf"))->findChild<QLineEdit*>();
+    auto* said = window.properties()->editor(QStringLiteral("printIf"))->findChild<QLabel*>();
+    ASSERT_TRUE(condition && said);
+    condition->setFocus();
+    test::type(condition, QStringLiteral("?Nope = 1"));
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_TRUE(said->text().contains(QStringLiteral("“?Nope”指向模板里没有的参数")))
+        << said->text().toStdString();
+    EXPECT_FALSE(document.object(title).contains("printIf")) << "not in before Enter";
+    QTest::keyClick(condition, Qt::Key_Return);
+    EXPECT_EQ(document.object(title).value("printIf").toString(), QStringLiteral("?Nope = 1"));
     QListWidget* problems = window.problems();
     ASSERT_EQ(problems->count(), 1);
-    EXPECT_TRUE(problems->item(0)->text().startsWith(TemplateDocument::jsonPath(title) + ".font.size"))
+    EXPECT_TRUE(problems->item(0)->text().startsWith(TemplateDocument::jsonPath(title) + ".printIf"))
         << problems->item(0)->text().toStdString();
     page->select({});
     QTest::mouseClick(problems->viewport(), Qt::LeftButton, {},
@@ -222,6 +245,340 @@ TEST_F(DesignerWindowTest, RubberBandCopyPasteDuplicateAndBandsByTheMenusAndKeys
     EXPECT_FALSE(window.isWindowModified());
 }
 
+// The rulers follow the page: their 0 at the bands' left edge and at each band's top, millimetres at
+// the zoom, moved with the page as it scrolls, the picked control's extent marked; the grid's dots
+// drawn on the bands until 视图 › 显示网格 takes them away.
+TEST_F(DesignerWindowTest, RulersFollowZoomScrollAndThePickedControlAndTheGridShows) {
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(path_));
+    window.resize(900, 600);
+    ASSERT_TRUE(test::showActive(window));
+    DesignPageView* page = window.page();
+    auto* top = window.findChild<DesignRuler*>(QStringLiteral("rulerTop"));
+    auto* left = window.findChild<DesignRuler*>(QStringLiteral("rulerLeft"));
+    ASSERT_TRUE(top && left);
+    // Where a pixel of the page is on a ruler.
+    auto onRuler = [&](QWidget* ruler, const QPoint& at) {
+        return ruler->mapFromGlobal(page->mapToGlobal(at));
+    };
+    const DesignItem title{0, 2};
+    const QRect box = page->itemRect(title);
+    QTest::mouseClick(page, Qt::LeftButton, {}, box.center());
+    ASSERT_EQ(top->marks().size(), 1u);
+    EXPECT_EQ(top->marks()[0],
+              std::pair(onRuler(top, box.topLeft()).x(), onRuler(top, box.topRight()).x() + 1));
+    EXPECT_EQ(left->marks()[0],
+              std::pair(onRuler(left, box.topLeft()).y(), onRuler(left, box.bottomLeft()).y() + 1));
+    const QJsonObject c = window.document().object(title);
+    EXPECT_NEAR(top->pixelAt(c.value("x").toInt()), top->marks()[0].first, 1);
+    EXPECT_NEAR(left->pixelAt(c.value("y").toInt(), 0), left->marks()[0].first, 1);
+    EXPECT_EQ(left->pixelAt(0, 1), onRuler(left, page->itemRect({1, -1}).topLeft()).y())
+        << "each band from 0";
+
+    // Painted so: a long tick at each 10 mm, the mark's light blue over the control's extent.
+    QCoreApplication::processEvents();
+    const QImage drawn = top->grab().toImage();
+    const int tenMm = top->pixelAt(100);
+    EXPECT_LT(qGray(drawn.pixel(tenMm, DesignRuler::kThickness - 12)), 128);
+    EXPECT_GT(qGray(drawn.pixel(tenMm - 3, DesignRuler::kThickness - 12)), 128)
+        << "left of the tick: no line";
+    const QColor marked =
+        drawn.pixelColor((top->marks()[0].first + top->marks()[0].second) / 2, DesignRuler::kThickness - 2);
+    EXPECT_GT(marked.blue(), marked.red() + 40) << marked.name().toStdString();
+
+    // Ctrl+Plus: the millimetres 1.25 times as wide.
+    const int mm50 = top->pixelAt(500) - top->pixelAt(0);
+    test::press(page, QKeySequence::ZoomIn);
+    EXPECT_NEAR(top->pixelAt(500) - top->pixelAt(0), mm50 * 1.25, 2);
+    EXPECT_NEAR(top->marks()[0].first, onRuler(top, page->itemRect(title).topLeft()).x(), 0);
+
+    // The wheel scrolls the page down: the bands' tops move up the left ruler by as much.
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    const int bandTop = left->pixelAt(0, 2);
+    test::wheel(scroll->viewport(), -2);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    EXPECT_EQ(left->pixelAt(0, 2), bandTop - scrolled);
+    EXPECT_EQ(left->pixelAt(0, 2), onRuler(left, page->itemRect({2, -1}).topLeft()).y());
+
+    // The grid's dots: at the grid's points of a band, where no control covers them.
+    auto gridDots = [&] {
+        const QImage image = page->grab().toImage();
+        const QRect strip = page->itemRect({0, -1});
+        const int step = page->shownGridStep();
+        int dots = 0;
+        for (int y = step; y * page->scale() < strip.height(); y += step)
+            for (int x = step; x * page->scale() < strip.width(); x += step)
+                dots += image.pixelColor(strip.left() + int(std::lround(x * page->scale())),
+                                         strip.top() + int(std::lround(y * page->scale()))) ==
+                        QColor(0x9a, 0xa8, 0xbc);
+        return dots;
+    };
+    EXPECT_GT(gridDots(), 20);
+    window.action("showGrid")->trigger();
+    EXPECT_EQ(gridDots(), 0);
+    EXPECT_FALSE(QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer"))
+                     .value("gridShown")
+                     .toBool());
+}
+
+// Three column headings spaced out with equal gaps across, three header rows down; the paint order
+// changed (to the front, one back, to the back) as the band's list, the band printing the others as
+// before; each one undo step.
+TEST_F(DesignerWindowTest, SpacingOutAndPaintOrderAreOneStepEach) {
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(path_));
+    ASSERT_TRUE(test::showActive(window));
+    DesignPageView* page = window.page();
+    TemplateDocument& document = window.document();
+    const QByteArray saved = document.bytes();
+
+    // 班组, 人员 and 签字 of the headings band, picked by Ctrl+click.
+    const std::vector<DesignItem> headings{{1, 0}, {1, 2}, {1, 4}};
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect(headings[0]).center());
+    for (size_t i = 1; i < headings.size(); ++i)
+        QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, page->itemRect(headings[i]).center());
+    ASSERT_EQ(page->selection(), headings);
+    std::vector<QJsonObject> was;
+    for (const DesignItem& h : headings) was.push_back(document.object(h));
+    // Shifted apart so the gaps differ, then spaced out.
+    document.moveControls({headings[1]}, 137, 0, 0, 0);
+    window.action("spaceAcross")->trigger();
+    std::vector<QJsonObject> now;
+    for (const DesignItem& h : headings) now.push_back(document.object(h));
+    auto right = [](const QJsonObject& o) { return o.value("x").toInt() + o.value("w").toInt(); };
+    EXPECT_EQ(now[0], was[0]);
+    EXPECT_EQ(now[2], was[2]);
+    EXPECT_NEAR(now[1].value("x").toInt() - right(now[0]), now[2].value("x").toInt() - right(now[1]), 1);
+    test::press(page, QKeySequence::Undo);
+    EXPECT_EQ(document.object(headings[1]).value("x").toInt(), was[1].value("x").toInt() + 137);
+    test::press(page, QKeySequence::Undo);
+
+    // Down: three controls of the page header one above the other (维修类型, 维修地点, 维修项目).
+    std::vector<DesignItem> rows;
+    for (const QString& caption :
+         {QStringLiteral("维修类型"), QStringLiteral("维修地点"), QStringLiteral("维修项目")})
+        for (int i = 0; i < document.controlCount(0); ++i)
+            if (document.object({0, i}).value("caption").toString() == caption) rows.push_back({0, i});
+    ASSERT_EQ(rows.size(), 3u);
+    document.moveControls({rows[1]}, 0, 31, 0, 0);
+    page->select(rows);
+    window.action("spaceDown")->trigger();
+    auto bottom = [&](const DesignItem& i) {
+        return document.object(i).value("y").toInt() + document.object(i).value("h").toInt();
+    };
+    EXPECT_NEAR(document.object(rows[1]).value("y").toInt() - bottom(rows[0]),
+                document.object(rows[2]).value("y").toInt() - bottom(rows[1]), 1);
+    test::press(page, QKeySequence::Undo);
+    test::press(page, QKeySequence::Undo);
+    EXPECT_EQ(document.bytes(), saved);
+
+    // The page header's controls carry `order` numbers: to the front puts the title last in the
+    // list, the numbers gone, and the band paints the others in their order as before.
+    auto painted = [&](int band) {
+        QStringList sources;
+        for (const engine::Item& item : page->pictures().document(band)->pages[0].items)
+            if (sources.isEmpty() || sources.back() != item.source) sources << item.source;
+        QStringList controls;  // not the band's own frame
+        for (const QString& source : sources)
+            for (int c = 0; c < document.controlCount(band); ++c)
+                if (document.object({band, c}).value("name").toString() == source) controls << source;
+        return controls;
+    };
+    const QStringList before = painted(0);
+    const QString name = document.object({0, 2}).value("name").toString();
+    page->select({{0, 2}});
+    window.action("toFront")->trigger();
+    const int last = document.controlCount(0) - 1;
+    EXPECT_EQ(page->selection(), (std::vector<DesignItem>{DesignItem{0, last}}));
+    EXPECT_EQ(document.object({0, last}).value("name").toString(), name);
+    for (int i = 0; i < document.controlCount(0); ++i)
+        EXPECT_FALSE(document.object({0, i}).contains("order"));
+    QStringList expected = before;
+    expected.removeAll(name);
+    expected << name;
+    EXPECT_EQ(painted(0), expected);
+    window.action("backward")->trigger();
+    EXPECT_EQ(document.object({0, last - 1}).value("name").toString(), name);
+    window.action("toBack")->trigger();
+    EXPECT_EQ(document.object({0, 0}).value("name").toString(), name);
+    EXPECT_EQ(painted(0).front(), name);
+    for (int i = 0; i < 3; ++i) test::press(page, QKeySequence::Undo);
+    EXPECT_EQ(document.bytes(), saved);
+
+    // Two labels added where a field is (the band numbers its order): each comes to the front, so a
+    // click picks the last; sent to the back, the one before it.
+    page->select({{4, -1}});
+    window.action("insertLabel")->trigger();
+    window.action("insertLabel")->trigger();
+    const int n = document.controlCount(4);
+    const QPoint at = page->itemRect({4, n - 1}).center();
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    ASSERT_EQ(page->selection(), (std::vector<DesignItem>{DesignItem{4, n - 1}}));
+    const QString front = document.object({4, n - 1}).value("name").toString();
+    window.action("toBack")->trigger();
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    ASSERT_EQ(page->selection().size(), 1u);
+    EXPECT_NE(document.object(page->selection().front()).value("name").toString(), front);
+}
+
+// The properties' editors fitted to the key table's types write the formats' own notation, each
+// change one undo step, and the page shows it: a font's size typed, italic ticked, its family
+// chosen; a colour from the colour dialog and one typed; a frame's sides pressed; a data field's
+// columns offered from the database, a mask typed with its sample shown before Enter; the report's paper width in a row of its own; a band's table
+// chosen from the template's tables.
+TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
+    test::TemplateDatabase db(test::Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    DesignerWindow window;
+    window.setDataLinkFile(db.dataLinkFile());
+    ASSERT_TRUE(window.openFile(path_));
+    ASSERT_TRUE(test::showActive(window));
+    DesignPageView* page = window.page();
+    TemplateDocument& document = window.document();
+    PropertyPanel* properties = window.properties();
+    const DesignItem title{0, 2};  // "维修派工单", font {"size": 14, "bold": true}
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect(title).center());
+    auto steps = [&] { return document.undoStack().index(); };
+    auto titleText = [&]() -> const engine::Item* {
+        for (const engine::Item& item : page->pictures().document(0)->pages[0].items)
+            if (item.source == document.object(title).value("name").toString() && item.text) return &item;
+        return nullptr;
+    };
+    // Each change fills the panel afresh: its editors are found again.
+    auto fresh = [&] { QCoreApplication::processEvents(); };
+
+    auto* font = qobject_cast<FontEditor*>(properties->editor(QStringLiteral("font")));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->size()->value(), 14);
+    EXPECT_EQ(font->bold()->checkState(), Qt::Checked);
+    EXPECT_EQ(font->italic()->checkState(), Qt::PartiallyChecked) << "left out: as the band's font";
+    font->size()->setFocus();
+    font->size()->selectAll();
+    test::type(font->size(), QStringLiteral("16"), true);
+    EXPECT_EQ(document.object(title).value("font").toObject(), (QJsonObject{{"size", 16}, {"bold", true}}));
+    fresh();
+    font = qobject_cast<FontEditor*>(properties->editor(QStringLiteral("font")));
+    QTest::mouseClick(font->italic(), Qt::LeftButton);
+    EXPECT_EQ(document.object(title).value("font").toObject().value("italic"), QJsonValue(true));
+    ASSERT_NE(titleText(), nullptr);
+    EXPECT_TRUE(page->pictures().document(0)->fonts.at(titleText()->text->font).italic())
+        << "the page shows it";
+    fresh();
+    font = qobject_cast<FontEditor*>(properties->editor(QStringLiteral("font")));
+    font->family()->setFocus();
+    font->family()->lineEdit()->selectAll();
+    test::type(font->family()->lineEdit(), QStringLiteral("黑体"), true);
+    EXPECT_EQ(document.object(title).value("font").toObject().value("family").toString(),
+              QStringLiteral("黑体"));
+    fresh();
+
+    // The colour dialog from the swatch, then a colour typed.
+    const int before = steps();
+    auto* color = qobject_cast<ColorEditor*>(properties->editor(QStringLiteral("color")));
+    ASSERT_NE(color, nullptr);
+    test::onNextModal(&window, [](QWidget* dialog) {
+        auto* colors = qobject_cast<QColorDialog*>(dialog);
+        if (!colors) return ADD_FAILURE() << "no colour dialog";
+        colors->setCurrentColor(QColor(0x1e, 0x6f, 0xd9));
+        colors->accept();
+    });
+    QTest::mouseClick(color->swatch(), Qt::LeftButton);
+    EXPECT_EQ(document.object(title).value("color").toString(), QStringLiteral("#1e6fd9"));
+    EXPECT_EQ(titleText()->text->color, qRgb(0x1e, 0x6f, 0xd9));
+    ASSERT_TRUE(test::showActive(window)) << "the window active again once the dialog has gone";
+    fresh();
+    color = qobject_cast<ColorEditor*>(properties->editor(QStringLiteral("color")));
+    color->text()->setFocus();
+    color->text()->selectAll();
+    test::type(color->text(), QStringLiteral("#c00000"), true);
+    EXPECT_EQ(document.object(title).value("color").toString(), QStringLiteral("#c00000"));
+    EXPECT_EQ(steps(), before + 2);
+    fresh();
+
+    // The frame's sides: top and bottom a list, all four "all", one taken away a list again.
+    for (const char* side : {"top", "bottom"}) {
+        auto* frame = qobject_cast<FrameEditor*>(properties->editor(QStringLiteral("frame")));
+        ASSERT_NE(frame, nullptr);
+        QTest::mouseClick(frame->side(QLatin1String(side)), Qt::LeftButton);
+        fresh();
+    }
+    EXPECT_EQ(document.object(title).value("frame"), (QJsonArray{"top", "bottom"}));
+    for (const char* side : {"left", "right"}) {
+        QTest::mouseClick(qobject_cast<FrameEditor*>(properties->editor(QStringLiteral("frame")))
+                              ->side(QLatin1String(side)),
+                          Qt::LeftButton);
+        fresh();
+    }
+    EXPECT_EQ(document.object(title).value("frame"), QJsonValue(QStringLiteral("all")));
+    QTest::mouseClick(qobject_cast<FrameEditor*>(properties->editor(QStringLiteral("frame")))->side("top"),
+                      Qt::LeftButton);
+    EXPECT_EQ(document.object(title).value("frame"), (QJsonArray{"bottom", "left", "right"}));
+    fresh();
+    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+
+    // A data field's mask: its sample shows as it is typed, Enter puts it in.
+    const DesignItem hours{2, 3};  // the detail band's manhour
+    ASSERT_EQ(document.object(hours).value("field").toString(), QStringLiteral("manhour"));
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect(hours).center());
+    // Its field's editor offers the columns its table gives in the database.
+    auto* field = qobject_cast<NameEditor*>(properties->editor(QStringLiteral("field")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->names()->currentText(), QStringLiteral("manhour"));
+    for (const char* column : {"manhour", "worker_nm", "TeamNm"})
+        EXPECT_GE(field->names()->findText(QLatin1String(column)), 0) << column;
+    auto* mask = qobject_cast<MaskEditor*>(properties->editor(QStringLiteral("mask")));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_GE(mask->masks()->findText(QStringLiteral("#,##0.00")), 0);
+    EXPECT_EQ(mask->masks()->currentText(), document.object(hours).value("mask").toString());
+    const QJsonValue was = document.object(hours).value("mask");
+    mask->masks()->setFocus();
+    mask->masks()->lineEdit()->selectAll();
+    test::type(mask->masks()->lineEdit(), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(mask->example()->text(), QStringLiteral("1234.5 → 1,234.50"));
+    EXPECT_EQ(document.object(hours).value("mask"), was) << "not in before Enter";
+    QTest::keyClick(mask->masks()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(document.object(hours).value("mask").toString(), QStringLiteral("#,##0.00"));
+    fresh();
+    mask = qobject_cast<MaskEditor*>(properties->editor(QStringLiteral("mask")));
+    mask->masks()->lineEdit()->selectAll();
+    test::type(mask->masks()->lineEdit(), QStringLiteral("yyyy年mm月dd日"));
+    EXPECT_EQ(mask->example()->text(), QStringLiteral("2024-03-05 14:30 → 2024年03月05日"));
+
+    // The report: its paper's width in a row of its own, the length kept.
+    page->select({});
+    const QJsonObject paper = document.report().value("paper").toObject();
+    auto* width = qobject_cast<QLineEdit*>(properties->editor(QStringLiteral("paper.width")));
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->text(), QString::number(paper.value("width").toInt()));
+    width->setFocus();
+    width->selectAll();
+    test::type(width, QStringLiteral("2000"), true);
+    EXPECT_EQ(document.report().value("paper").toObject(),
+              (QJsonObject{{"width", 2000}, {"length", paper.value("length")}}));
+    fresh();
+
+    // A band's table: the template's tables offered.
+    page->select({{2, -1}});
+    auto* table = qobject_cast<NameEditor*>(properties->editor(QStringLiteral("dataSet")));
+    ASSERT_NE(table, nullptr);
+    QStringList offered;
+    for (int i = 0; i < table->names()->count(); ++i) offered << table->names()->itemText(i);
+    QStringList tables;
+    for (const QJsonValue& t : document.json().value("tables").toArray())
+        tables << t.toObject().value("name").toString();
+    EXPECT_EQ(offered, QStringList{QString()} + tables);
+
+    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+    // Each change one step: back to the file as it was.
+    page->setFocus();
+    for (int i = 0; i < 40 && document.undoStack().canUndo(); ++i) test::press(page, QKeySequence::Undo);
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(document.object(title).value("font").toObject(), (QJsonObject{{"size", 14}, {"bold", true}}));
+}
+
 // F5 runs the template route's preview on the template as it is now: ostrivan-print with the
 // data link file and the id asked for, its window open (the program waits in it) until closed.
 TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview) {
@@ -275,6 +632,54 @@ TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview
     window.document().undoStack().setClean();
     window.close();
     EXPECT_FALSE(QFile::exists(arguments[1])) << "the preview's copy goes with the window";
+}
+
+// A template whose parameters have no default (the month report's month) gets their values from
+// the preview's box, each as the template route takes it (--param NAME=VALUE); a parameter with a
+// default left empty keeps its default, and the values typed are offered again the next time.
+TEST_F(DesignerWindowTest, F5AsksTheValuesOfTheTemplatesParameters) {
+    test::TemplateDatabase db(test::Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    test::ScopedEnv path(
+        "PATH", (QStringLiteral(OSTRIVAN_BINARY_DIR "/tools:") + qEnvironmentVariable("PATH")).toLocal8Bit());
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(test::sourceDir() + "/demo/report/orders-month.rpt"));
+    window.setDataLinkFile(db.dataLinkFile());
+    for (const char* month : {"2024-03-01", ""}) {
+        ASSERT_TRUE(test::showActive(window));
+        QString offered;
+        test::onNextModal(&window, [&](QWidget* dialog) {
+            auto* id = dialog->findChild<QLineEdit*>(QStringLiteral("previewValue_MaintainId"));
+            auto* value = dialog->findChild<QLineEdit*>(QStringLiteral("previewValue_Month"));
+            auto* months = dialog->findChild<QLineEdit*>(QStringLiteral("previewValue_Months"));
+            if (!id || !value || !months) {
+                ADD_FAILURE() << "the preview's box has no box for MaintainId, Month and Months";
+                return static_cast<QDialog*>(dialog)->reject();
+            }
+            offered = value->text();
+            EXPECT_TRUE(months->text().isEmpty());
+            EXPECT_TRUE(months->placeholderText().contains(u'1')) << "its default shows";
+            if (*month) {
+                value->selectAll();
+                test::type(value, QString::fromLatin1(month));
+            }
+            id->selectAll();
+            test::type(id, QStringLiteral("1002"), true);
+        });
+        test::press(window.page(), Qt::Key_F5);
+        QProcess* preview = window.previewProcess();
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(preview->waitForStarted(20000));
+        EXPECT_EQ(preview->arguments().mid(2), (QStringList{"--udl", db.dataLinkFile(), "--id", "1002", "--mode",
+                                                            "1", "--param", "Month=2024-03-01"}));
+        if (!*month) {
+            EXPECT_EQ(offered, QStringLiteral("2024-03-01")) << "the value typed last is offered";
+        }
+        EXPECT_FALSE(preview->waitForFinished(3000)) << preview->readAllStandardError().toStdString();
+        preview->kill();
+        preview->waitForFinished(10000);
+    }
+    window.close();
 }
 
 // Unsaved work is copied a moment after each change; a designer that ended without closing leaves
