@@ -22,19 +22,54 @@ void TemplateColumns::setDataLinkFile(const QString& path) {
 }
 
 void TemplateColumns::forget() {
+    ++generation_;
     schema_.reset();
     known_.clear();
     failed_.clear();
+}
+
+QString TemplateColumns::keyOf(const TemplateDocument& document, int index) {
+    const QJsonArray tables = document.json().value("tables").toArray();
+    if (index < 0 || index >= tables.size()) return {};
+    // A command table's columns depend on its parameters' kinds too.
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"table", tables.at(index).toObject()},
+                                                       {"parameters", document.json().value("parameters")}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+std::vector<DataColumn> TemplateColumns::read(const QString& dataLinkFile, const QJsonObject& table,
+                                              const QJsonArray& parameters) {
+    DatabaseSchema schema(dataLinkFile);
+    return schema.templateTableColumns(table, parameters);
+}
+
+const std::vector<DataColumn>* TemplateColumns::known(const QString& key) const {
+    const auto found = known_.find(key);
+    return found == known_.end() ? nullptr : &found->second;
+}
+
+const QString* TemplateColumns::refused(const QString& key) const {
+    const auto found = failed_.find(key);
+    return found == failed_.end() ? nullptr : &found->second;
+}
+
+void TemplateColumns::keep(quint64 generation, const QString& key, const std::vector<DataColumn>& columns) {
+    if (generation != generation_) return;
+    failed_.erase(key);
+    known_[key] = columns;
+}
+
+void TemplateColumns::keepRefusal(quint64 generation, const QString& key, const QString& why) {
+    if (generation != generation_) return;
+    known_.erase(key);
+    failed_[key] = why;
 }
 
 const std::vector<DataColumn>& TemplateColumns::columns(const TemplateDocument& document, int index) {
     const QJsonArray tables = document.json().value("tables").toArray();
     if (index < 0 || index >= tables.size()) throw Error(QStringLiteral("模板没有第 %1 个表").arg(index + 1));
     const QJsonObject table = tables.at(index).toObject();
-    // A command table's columns depend on its parameters' kinds too.
-    const QString key = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"table", table}, {"parameters", document.json().value("parameters")}})
-            .toJson(QJsonDocument::Compact));
+    const QString key = keyOf(document, index);
     const auto found = known_.find(key);
     if (found != known_.end()) return found->second;
     if (const auto refused = failed_.find(key); refused != failed_.end()) throw Error(refused->second);

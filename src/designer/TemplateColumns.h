@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -31,6 +32,24 @@ public:
     void forget();
     QString dataLinkFile() const { return dataLinkFile_; }
 
+    // What table `index` of the template is, as the columns kept are found by (its definition
+    // and the parameters' kinds, as JSON); empty when it has no such table.
+    static QString keyOf(const TemplateDocument& document, int index);
+    // The columns of a template's table (its object and the template's parameters) read from the
+    // database of `dataLinkFile` on a connection of its own, made and closed on the calling
+    // thread (a worker's); throws ostrivan::Error.
+    static std::vector<DataColumn> read(const QString& dataLinkFile, const QJsonObject& table,
+                                        const QJsonArray& parameters);
+    // What is kept for `key`: its columns, or what the database refused (nulls: nothing yet).
+    const std::vector<DataColumn>* known(const QString& key) const;
+    const QString* refused(const QString& key) const;
+    // Counts forget() and data link changes: what a read started at another count gave is not
+    // kept.
+    quint64 generation() const { return generation_; }
+    // Keeps what a read (read()) started at `generation` gave for `key`.
+    void keep(quint64 generation, const QString& key, const std::vector<DataColumn>& columns);
+    void keepRefusal(quint64 generation, const QString& key, const QString& why);
+
     // The columns of the template's table `index`; throws ostrivan::Error (no data link file, a
     // table the database refuses, …) with the reason.
     const std::vector<DataColumn>& columns(const TemplateDocument& document, int index);
@@ -52,6 +71,7 @@ private:
     // What the database refused, by the same key: asked again only after forget() or another
     // data link, so a picker does not wait for a server that is not there each time it opens.
     std::map<QString, QString> failed_;
+    quint64 generation_ = 0;
 };
 
 }  // namespace ostrivan::designer

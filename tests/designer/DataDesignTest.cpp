@@ -31,6 +31,7 @@
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
+#include "designer/BackgroundRead.h"
 #include "designer/ColumnWidths.h"
 #include "designer/DatabaseSchema.h"
 #include "designer/ListReportMaker.h"
@@ -46,6 +47,11 @@ namespace ostrivan::designer {
 namespace {
 
 using test::Backend;
+
+// The read under way on its thread has ended and what it gave is shown.
+bool settled(const BackgroundRead* read) {
+    return QTest::qWaitFor([read] { return !read->running(); }, 120000);
+}
 
 class DataDesign : public ::testing::TestWithParam<Backend> {
 protected:
@@ -315,6 +321,7 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     ASSERT_TRUE(test::showActive(window));
     window.setDataLinkFile(db_->dataLinkFile());
     DataPanel* panel = window.dataPanel();
+    ASSERT_TRUE(settled(panel->columnReads()));
     ASSERT_EQ(panel->shownTable(), 0);
     ColumnTree* tree = panel->columnTree();
     ASSERT_EQ(tree->topLevelItemCount(), 2)
@@ -394,6 +401,7 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     document.change(root, QStringLiteral("表"));
     ASSERT_TRUE(document.problems().empty()) << "the reader alone finds nothing";
     window.action("checkDatabase")->trigger();
+    ASSERT_TRUE(settled(panel->checks()));
     QListWidget* problems = window.problems();
     QStringList listed;
     for (int i = 0; i < problems->count(); ++i) listed << problems->item(i)->text();
@@ -414,6 +422,7 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     document.undoStack().undo();
     document.undoStack().undo();
     window.action("checkDatabase")->trigger();
+    ASSERT_TRUE(settled(panel->checks()));
     ASSERT_EQ(problems->count(), 1);
     EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题(已连接数据库检查)"));
 }
@@ -474,6 +483,7 @@ TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain
     ASSERT_TRUE(test::showActive(window));
     window.setDataLinkFile(db_->dataLinkFile());
     DataPanel* panel = window.dataPanel();
+    ASSERT_TRUE(settled(panel->columnReads()));
     auto* message = panel->findChild<QLabel*>(QStringLiteral("columnsMessage"));
     EXPECT_TRUE(message->text().contains(QStringLiteral("v_late"))) << message->text().toStdString();
     EXPECT_EQ(panel->columnTree()->topLevelItemCount(), 0);
@@ -483,6 +493,7 @@ TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain
     EXPECT_TRUE(window.columns().fieldsFor(window.document(), {0, -1}).isEmpty()) << "the refusal is kept";
     auto* read = panel->findChild<QPushButton*>(QStringLiteral("readColumns"));
     read->click();
+    ASSERT_TRUE(settled(panel->columnReads()));
     ASSERT_EQ(panel->columnTree()->topLevelItemCount(), 1) << message->text().toStdString();
     EXPECT_EQ(window.columns().fieldsFor(window.document(), {0, -1}),
               QStringList{QStringLiteral("worker_nm")});

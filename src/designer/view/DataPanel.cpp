@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/Error.h"
+#include "designer/BackgroundRead.h"
 #include "designer/TemplateColumns.h"
 #include "designer/TemplateDocument.h"
 #include "designer/view/ColumnTree.h"
+#include "designer/view/ReadStatus.h"
 #include "templatefile/TemplateFile.h"
 
 namespace ostrivan::designer {
@@ -55,6 +57,12 @@ DataPanel::DataPanel(TemplateDocument& document, TemplateColumns& columns, QWidg
     check->setObjectName(QStringLiteral("checkDatabase"));
     buttons->addWidget(check);
     layout->addLayout(buttons);
+    columnReads_ = new BackgroundRead(this);
+    checks_ = new BackgroundRead(this);
+    checkStatus_ = new ReadStatus(*checks_, QStringLiteral("checkStatus"));
+    layout->addWidget(checkStatus_);
+    columnStatus_ = new ReadStatus(*columnReads_, QStringLiteral("columnStatus"));
+    layout->addWidget(columnStatus_);
     columnsMessage_ = new QLabel;
     columnsMessage_->setObjectName(QStringLiteral("columnsMessage"));
     columnsMessage_->setWordWrap(true);
@@ -83,6 +91,9 @@ DataPanel::DataPanel(TemplateDocument& document, TemplateColumns& columns, QWidg
         readColumns();
     });
     connect(&document_, &TemplateDocument::changed, this, &DataPanel::refresh);
+    // What the check would find is of the template as it was: it goes no further.
+    connect(&document_, &TemplateDocument::changed, checks_,
+            [this] { checks_->cancel(QStringLiteral("模板改动了,连接数据库的检查已作废(请再检查一次)")); });
     refresh();
 }
 
@@ -161,14 +172,44 @@ void DataPanel::readColumns() {
         columnsMessage_->setText(QStringLiteral("选了数据链接文件(报表 › 数据链接文件…)后,这里列出表的列"));
         return;
     }
-    try {
-        const std::vector<DataColumn>& columns = columns_.columns(document_, row);
-        columnTree_->showColumns(name, columns);
+    const QString key = TemplateColumns::keyOf(document_, row);
+    if (columns_.known(key) || columns_.refused(key)) return showColumns(row);
+    const QString link = columns_.dataLinkFile();
+    const quint64 generation = columns_.generation();
+    const QJsonObject table = document_.json().value("tables").toArray().at(row).toObject();
+    const QJsonArray parameters = document_.json().value("parameters").toArray();
+    columnTree_->showColumns(QString(), {});
+    columnsMessage_->setText(QString());
+    columnsMessage_->setStyleSheet(QString());
+    // Kept for the table's definition whatever is shown by then; shown if it is still the one.
+    const auto shownIfCurrent = [this, key] {
+        if (TemplateColumns::keyOf(document_, tables_->currentRow()) == key) showColumns(tables_->currentRow());
+    };
+    columnReads_->start(
+        QStringLiteral("正在连接数据库,读出表“%1”的列…").arg(name),
+        [link, table, parameters, generation, key, this, shownIfCurrent]() -> std::function<void()> {
+            std::vector<DataColumn> read = TemplateColumns::read(link, table, parameters);
+            return [this, generation, key, read, shownIfCurrent] {
+                columns_.keep(generation, key, read);
+                shownIfCurrent();
+            };
+        },
+        [this, generation, key, shownIfCurrent](const QString& why) {
+            columns_.keepRefusal(generation, key, why);
+            shownIfCurrent();
+        });
+}
+
+void DataPanel::showColumns(int row) {
+    const QString name = tables_->item(row)->text();
+    const QString key = TemplateColumns::keyOf(document_, row);
+    if (const std::vector<DataColumn>* columns = columns_.known(key)) {
+        columnTree_->showColumns(name, *columns);
         columnsMessage_->setText(QStringLiteral("表“%1”的列(拖到带上):").arg(name));
         columnsMessage_->setStyleSheet(QString());
-    } catch (const Error& e) {
+    } else if (const QString* why = columns_.refused(key)) {
         columnTree_->showColumns(QString(), {});
-        columnsMessage_->setText(e.message());
+        columnsMessage_->setText(*why);
         columnsMessage_->setStyleSheet(QStringLiteral("color: #b00000"));
     }
 }
