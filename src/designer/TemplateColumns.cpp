@@ -37,10 +37,21 @@ QString TemplateColumns::keyOf(const TemplateDocument& document, int index) {
                                  .toJson(QJsonDocument::Compact));
 }
 
-std::vector<DataColumn> TemplateColumns::read(const QString& dataLinkFile, const QJsonObject& table,
-                                              const QJsonArray& parameters) {
-    DatabaseSchema schema(dataLinkFile);
-    return schema.templateTableColumns(table, parameters);
+const std::vector<DataColumn>* TemplateColumns::offered(const TemplateDocument& document, int index) {
+    const QString key = keyOf(document, index);
+    if (key.isEmpty()) return nullptr;
+    if (const std::vector<DataColumn>* kept = known(key)) return kept;
+    if (refused(key)) return nullptr;
+    if (ask_) {
+        ask_();
+        return nullptr;
+    }
+    try {
+        return &columns(document, index);
+    } catch (const Error&) {
+        // The data panel says why; a picker offers nothing.
+        return nullptr;
+    }
 }
 
 const std::vector<DataColumn>* TemplateColumns::known(const QString& key) const {
@@ -99,12 +110,14 @@ QStringList TemplateColumns::fieldsFor(const TemplateDocument& document, const D
     QStringList names;
     const QString table = ColumnPlacement::tableOf(document, item);
     if (table.isEmpty() || dataLinkFile_.isEmpty()) return names;
-    try {
-        for (const DataColumn& c : columns(document, table))
-            if (c.unusable.isEmpty()) names << c.name;
-    } catch (const Error&) {
-        // The data panel says why; a picker offers nothing.
-    }
+    const QJsonArray tables = document.json().value("tables").toArray();
+    for (int i = 0; i < tables.size(); ++i)
+        if (tables.at(i).toObject().value("name").toString() == table) {
+            if (const std::vector<DataColumn>* columns = offered(document, i))
+                for (const DataColumn& c : *columns)
+                    if (c.unusable.isEmpty()) names << c.name;
+            break;
+        }
     return names;
 }
 
@@ -114,12 +127,9 @@ QStringList TemplateColumns::fieldsAt(const TemplateDocument& document, const QS
     if (!m.hasMatch()) return fieldsFor(document, TemplateDocument::itemAt(keyPath));
     QStringList names;
     if (dataLinkFile_.isEmpty()) return names;
-    try {
-        for (const DataColumn& c : columns(document, m.captured(1).toInt()))
+    if (const std::vector<DataColumn>* columns = offered(document, m.captured(1).toInt()))
+        for (const DataColumn& c : *columns)
             if (c.unusable.isEmpty()) names << c.name;
-    } catch (const Error&) {
-        // As fieldsFor: nothing to offer.
-    }
     return names;
 }
 

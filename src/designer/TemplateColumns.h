@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -35,11 +36,10 @@ public:
     // What table `index` of the template is, as the columns kept are found by (its definition
     // and the parameters' kinds, as JSON); empty when it has no such table.
     static QString keyOf(const TemplateDocument& document, int index);
-    // The columns of a template's table (its object and the template's parameters) read from the
-    // database of `dataLinkFile` on a connection of its own, made and closed on the calling
-    // thread (a worker's); throws ostrivan::Error.
-    static std::vector<DataColumn> read(const QString& dataLinkFile, const QJsonObject& table,
-                                        const QJsonArray& parameters);
+    // Where the field pickers' columns come from when they are not kept yet: with `ask` set,
+    // fieldsFor() and fieldsAt() never wait for the database; they call `ask` (which reads them on
+    // a thread of its own, the data panel's) and offer nothing until the columns are kept.
+    void setAsk(std::function<void()> ask) { ask_ = std::move(ask); }
     // What is kept for `key`: its columns, or what the database refused (nulls: nothing yet).
     const std::vector<DataColumn>* known(const QString& key) const;
     const QString* refused(const QString& key) const;
@@ -65,7 +65,12 @@ public:
     QStringList fieldsAt(const TemplateDocument& document, const QString& keyPath);
 
 private:
+    // The kept columns of table `index`, read at once unless `ask_` is set; null when there are
+    // none (yet).
+    const std::vector<DataColumn>* offered(const TemplateDocument& document, int index);
+
     QString dataLinkFile_;
+    std::function<void()> ask_;
     std::unique_ptr<DatabaseSchema> schema_;
     std::map<QString, std::vector<DataColumn>> known_;  // by the table's definition as JSON
     // What the database refused, by the same key: asked again only after forget() or another

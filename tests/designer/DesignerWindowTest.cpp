@@ -32,8 +32,10 @@
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
+#include "designer/BackgroundRead.h"
 #include "designer/TemplateDocument.h"
 #include "designer/view/ColorEditor.h"
+#include "designer/view/DataPanel.h"
 #include "designer/view/DesignPageView.h"
 #include "designer/view/DesignRuler.h"
 #include "designer/view/DesignerWindow.h"
@@ -436,6 +438,8 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     ASSERT_TRUE(db.ready()) << db.failure().toStdString();
     DesignerWindow window;
     window.setDataLinkFile(db.dataLinkFile());
+    // The pickers offer the columns the data panel reads on its thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.dataPanel()->columnReads()->running(); }, 120000));
     ASSERT_TRUE(window.openFile(path_));
     ASSERT_TRUE(test::showActive(window));
     DesignPageView* page = window.page();
@@ -591,6 +595,8 @@ TEST_F(DesignerWindowTest, ParameterGroupAndTotalPanelsEditTheTemplateEachOneSte
     QFile::setPermissions(month, QFile::ReadOwner | QFile::WriteOwner);
     DesignerWindow window;
     window.setDataLinkFile(db.dataLinkFile());
+    // The pickers offer the columns the data panel reads on its thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.dataPanel()->columnReads()->running(); }, 120000));
     ASSERT_TRUE(window.openFile(month));
     ASSERT_TRUE(test::showActive(window));
     TemplateDocument& document = window.document();

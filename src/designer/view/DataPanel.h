@@ -30,6 +30,7 @@ class DataPanel : public QWidget {
 
 public:
     DataPanel(TemplateDocument& document, TemplateColumns& columns, QWidget* parent = nullptr);
+    ~DataPanel() override;
 
     // Shows table `index` of the template (its SQL and columns).
     void showTable(int index);
@@ -53,6 +54,7 @@ private:
     void refresh();
     void commitSql();
     void showColumns(int row);
+    void readUnknown();
 
     TemplateDocument& document_;
     TemplateColumns& columns_;
