@@ -210,6 +210,7 @@ struct VersionPattern {
     std::uint32_t format[30]{};
     Rows dark{}, darkColumns{};
     Rows shared{};  // the function modules but the format information's
+    Rows formatArea{};
     // The data modules in placement order: where each sets its bit in the rows and in the
     // columns (word << 6 | bit, a half each).
     // One word a line: y, x + kM << 8, the left column of the two << 14, y + kM << 16.
@@ -311,6 +312,7 @@ std::unique_ptr<VersionPattern> makePattern(int version) {
                 setBit(p->dark.data(), words, y, x);
                 setBit(p->darkColumns.data(), words, x, y);
             }
+            if (format[size_t(y * size + x)]) setBit(p->formatArea.data(), words, y, x);
             if (function[size_t(y * size + x)] && !format[size_t(y * size + x)])
                 setBit(p->shared.data(), words, y, x);
         }
@@ -631,7 +633,14 @@ int groupOf(int version) {
 QrSharedModules qrSharedModules(int version) {
     if (version < 1 || version > 40) return {};
     const VersionPattern& p = patternOf(version);
-    return {p.size, p.words, p.shared.data(), p.dark.data()};
+    return {p.size, p.words, p.shared.data(), p.dark.data(), p.formatArea.data()};
+}
+
+void qrFormatModules(int version, int level, int mask, std::uint64_t* rows) {
+    if (version < 1 || version > 40 || level < 0 || level > 3 || mask < 0 || mask > 7) return;
+    const VersionPattern& p = patternOf(version);
+    Rows columns{};
+    putFormat(rows, columns.data(), p, level, mask);
 }
 
 int qrPenalty(const QrCode& code) {

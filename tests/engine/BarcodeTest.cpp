@@ -12,6 +12,7 @@
 #include <zint.h>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 #include "EngineTestSupport.h"
@@ -216,7 +217,10 @@ TEST(Barcode, HeaderCodesOnEveryPageReadTheirOwnValue) {
     const engine::Document doc = engine::generate(*p.report, device.device());
     ASSERT_GE(doc.pageCount(), 4);
     const QByteArray pdf = render::pdfOf(doc, QStringLiteral("header"));
-    EXPECT_EQ(pdf.count("/Subtype /Form /BBox [0 0 21 21]"), 1);
+    std::set<int> formats;
+    for (const engine::Page& page : doc.pages)
+        for (const engine::Symbol& symbol : page.symbols) formats.insert(symbol.format);
+    EXPECT_EQ(pdf.count("/Subtype /Form /BBox [0 0 21 21]"), qsizetype(1 + formats.size()));
     EXPECT_TRUE(pdf.contains("/Fm0 "));  // the header's labels, drawn once
     const QString file = dir.filePath(QStringLiteral("header.pdf"));
     {
@@ -305,13 +309,17 @@ TEST(Barcode, BarsCoverExactlyTheEncodersDarkModules) {
             EXPECT_GT(width, 64);  // a row read in more than one word
         }
 
-        // Its own bars and, for a QR code, those its version shares, at its quiet zone.
+        // Its own bars and, for a QR code, those its version and its format share, at its quiet zone.
         std::vector<engine::SymbolBar> all(bars.begin() + std::ptrdiff_t(symbol->first), bars.end());
         EXPECT_EQ(symbol->pattern, c.kind == engine::Symbology::QrCode ? qr.version : 0);
-        for (engine::SymbolBar bar : engine::qrPatternBars(symbol->pattern)) {
-            bar.x = std::uint16_t(bar.x + symbol->at);
-            bar.y = std::uint16_t(bar.y + symbol->at);
-            all.push_back(bar);
+        for (const int format : {0, int(symbol->format)})
+            for (engine::SymbolBar bar : engine::qrPatternBars(symbol->pattern, format)) {
+                bar.x = std::uint16_t(bar.x + symbol->at);
+                bar.y = std::uint16_t(bar.y + symbol->at);
+                all.push_back(bar);
+            }
+        if (c.kind == engine::Symbology::QrCode) {
+            EXPECT_EQ(symbol->format, 1 + qr.level * 8 + qr.mask);
         }
         std::vector<int> covered(size_t(symbol->width) * size_t(symbol->height), 0);
         for (const engine::SymbolBar& bar : all) {
