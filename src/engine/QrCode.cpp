@@ -213,10 +213,12 @@ struct VersionPattern {
     Rows formatArea{};
     // The data modules in placement order: where each sets its bit in the rows and in the
     // columns (word << 6 | bit, a half each).
-    // One word a line: y, x + kM << 8, the left column of the two << 14, y + kM << 16.
     std::vector<std::uint32_t> order;
+    // One word a line: each column pair's rows in placement order, y | 0x100 where the right
+    // module holds data | 0x200 where the left one does.
+    std::vector<std::uint16_t> steps;
     struct Pair {
-        int end, right;  // the end of its modules in `order`, its right column
+        int end, right;  // the end of its rows in `steps`, its right column
     };
     std::vector<Pair> pairs;
     std::array<Rows, 8> masks{}, maskColumns{};
@@ -321,14 +323,18 @@ std::unique_ptr<VersionPattern> makePattern(int version) {
     for (int right = size - 1; right >= 1; right -= 2) {
         if (right == 6) right = 5;
         const bool upward = ((right + 1) & 2) == 0;
-        for (int step = 0; step < size; ++step)
+        for (int step = 0; step < size; ++step) {
+            const int y = upward ? size - 1 - step : step;
+            int flags = 0;
             for (int j = 0; j < 2; ++j) {
-                const int x = right - j, y = upward ? size - 1 - step : step;
+                const int x = right - j;
                 if (function[size_t(y * size + x)]) continue;
-                p->order.push_back(words == 1 ? std::uint32_t(y | (x + kM) << 8 | j << 14 | (y + kM) << 16)
-                                              : placeOf(words, x, y));
+                p->order.push_back(placeOf(words, x, y));
+                flags |= 0x100 << j;
             }
-        p->pairs.push_back({int(p->order.size()), right});
+            if (flags) p->steps.push_back(std::uint16_t(y | flags));
+        }
+        p->pairs.push_back({int(p->steps.size()), right});
     }
     for (int m = 0; m < 8; ++m)
         for (int y = 0; y < size; ++y)
@@ -713,7 +719,7 @@ bool encodeQrCode(std::string_view data, bool utf8, const QrOptions& options, Qr
     const int total = dataModules(version) / 8;
     const int shortBlocks = blocks - total % blocks, shortLength = total / blocks - ecLength;
     std::uint8_t ec[81 * 30];
-    std::uint8_t all[3706];
+    std::uint8_t all[3706 + 8];
     int start[82];
     for (int b = 0, at = 0; b <= blocks; ++b) {
         start[b] = at;
@@ -739,20 +745,45 @@ bool encodeQrCode(std::string_view data, bool utf8, const QrOptions& options, Qr
     const std::uint32_t* order = pattern.order.data();
     const int dataBits = total * 8;
     if (pattern.words == 1) {
-        // A column pair's bits gathered in registers, as they alternate between its columns.
-        int k = 0;
+        // A column pair at a time: each row takes its two modules in one go, each column's bits
+        // are gathered in a register. The bits after the codewords (remainder bits) are light.
+        std::fill(all + total, all + total + 8, std::uint8_t(0));
+        std::uint64_t stream = 0;
+        int left = 0, next = 0;
+        auto take = [&]() -> std::uint64_t {
+            if (left == 0) {
+                stream = 0;
+                for (int i = 0; i < 8; ++i) stream = stream << 8 | all[next + i];
+                next += 8;
+                left = 64;
+            }
+            const std::uint64_t on = stream >> 63;
+            stream <<= 1;
+            --left;
+            return on;
+        };
+        size_t at = 0;
         for (const VersionPattern::Pair& pair : pattern.pairs) {
-            std::uint64_t right = 0, left = 0;
-            for (const int end = std::min(pair.end, dataBits); k < end; ++k) {
-                const std::uint64_t on = (all[k >> 3] >> (7 - (k & 7))) & 1;
-                const std::uint32_t e = order[k];
-                base[e & 0xff] |= on << (e >> 8 & 63);
-                const std::uint64_t bit = on << (e >> 16), isLeft = e >> 14 & 1;
-                left |= bit & (0 - isLeft);
-                right |= bit & (isLeft - 1);
+            const int xRight = pair.right + kM, xLeft = xRight - 1;
+            std::uint64_t right = 0, leftColumn = 0;
+            for (; at < size_t(pair.end); ++at) {
+                const unsigned step = pattern.steps[at];
+                const int y = int(step & 0xff);
+                std::uint64_t row = 0;
+                if (step & 0x100) {
+                    const std::uint64_t on = take();
+                    row |= on << xRight;
+                    right |= on << (y + kM);
+                }
+                if (step & 0x200) {
+                    const std::uint64_t on = take();
+                    row |= on << xLeft;
+                    leftColumn |= on << (y + kM);
+                }
+                base[size_t(y)] |= row;
             }
             baseColumns[size_t(pair.right)] |= right;
-            baseColumns[size_t(pair.right - 1)] |= left;
+            baseColumns[size_t(pair.right - 1)] |= leftColumn;
         }
     } else {
         for (int k = 0; k < dataBits; ++k)
