@@ -222,6 +222,10 @@ struct VersionPattern {
     };
     std::vector<Pair> pairs;
     std::array<Rows, 8> masks{}, maskColumns{};
+    // Each level and mask's dark format modules as the words they set: rows, then columns
+    // (index kColumns + word).
+    static constexpr std::uint16_t kColumns = 1024;
+    std::array<std::vector<std::pair<std::uint16_t, std::uint64_t>>, 32> formatWords;
     Limits limits;
 };
 
@@ -352,10 +356,15 @@ std::unique_ptr<VersionPattern> makePattern(int version) {
     return p;
 }
 
+void makeFormatWords(VersionPattern& pattern);
+
 const VersionPattern& patternOf(int version) {
     static std::once_flag made[41];
     static std::unique_ptr<VersionPattern> patterns[41];
-    std::call_once(made[version], [version] { patterns[version] = makePattern(version); });
+    std::call_once(made[version], [version] {
+        patterns[version] = makePattern(version);
+        makeFormatWords(*patterns[version]);
+    });
     return *patterns[version];
 }
 
@@ -376,13 +385,24 @@ constexpr std::array<std::uint16_t, 32> kFormats = [] {
     return f;
 }();
 
-void putFormat(std::uint64_t* rows, std::uint64_t* columns, const VersionPattern& pattern, int level,
-               int mask) {
-    const unsigned bits = kFormats[size_t(level * 8 + mask)];
-    for (int i = 0; i < 15; ++i) {
-        const std::uint64_t on = (bits >> i) & 1;
-        place(rows, columns, pattern.format[2 * i], on);
-        place(rows, columns, pattern.format[2 * i + 1], on);
+void putFormat(std::uint64_t* rows, std::uint64_t* columns, const VersionPattern& pattern, int level, int mask) {
+    for (const auto& [word, bits] : pattern.formatWords[size_t(level * 8 + mask)])
+        (word >= VersionPattern::kColumns ? columns[word - VersionPattern::kColumns] : rows[word]) |= bits;
+}
+
+void makeFormatWords(VersionPattern& pattern) {
+    const size_t used = size_t(pattern.size * pattern.words);
+    for (size_t f = 0; f < 32; ++f) {
+        Rows rows{}, columns{};
+        for (int i = 0; i < 15; ++i) {
+            const std::uint64_t on = (kFormats[f] >> i) & 1;
+            place(rows.data(), columns.data(), pattern.format[2 * i], on);
+            place(rows.data(), columns.data(), pattern.format[2 * i + 1], on);
+        }
+        for (size_t w = 0; w < used; ++w) {
+            if (rows[w]) pattern.formatWords[f].emplace_back(std::uint16_t(w), rows[w]);
+            if (columns[w]) pattern.formatWords[f].emplace_back(std::uint16_t(VersionPattern::kColumns + w), columns[w]);
+        }
     }
 }
 
@@ -471,7 +491,10 @@ using Lanes = std::uint64_t __attribute__((vector_size(32)));
     const Lanes light5 = light4 & ~s4 & five;
     const Lanes core = l & ~s1 & mid & ~s5 & s6;
     const Lanes starts = (dark5 & ~(dark5 << 1)) | (light5 & ~(light5 << 1));
-    return bitsIn(dark5 | light5) + 2 * bitsIn(starts) + 40 * bitsIn(core & ((light4 >> 7) | (light4 << 4)));
+    // Finder-like patterns are rare away from the finders: most groups count none.
+    const Lanes finders = core & ((light4 >> 7) | (light4 << 4));
+    const int found = (finders[0] | finders[1] | finders[2] | finders[3]) ? 40 * bitsIn(finders) : 0;
+    return bitsIn(dark5 | light5) + 2 * bitsIn(starts) + found;
 }
 
 OSTRIVAN_BIT_COUNTING
