@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The report designer on the month report (demo/report/orders-month.rpt), offscreen: opening it to
-// its first paint, a control moved by a key until the page is painted again, and the reader's
-// check of an edit alone.
+// its first paint, a control moved by a key until the page is painted again (both with the grid and
+// the rulers), and the reader's check of an edit alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -22,9 +22,9 @@ namespace {
 
 const QString kMonth = QStringLiteral(OSTRIVAN_SOURCE_DIR "/demo/report/orders-month.rpt");
 
-// The page widget painted now, as the window system would ask for it.
-void paintNow(QWidget& page) {
-    page.repaint();
+// The page (its grid drawn) and its two rulers painted now, as the window system would ask for them.
+void paintNow(designer::DesignerWindow& window) {
+    window.centralWidget()->repaint();
 }
 
 // Opening the month report in a new window, until its page has been painted once.
@@ -33,7 +33,7 @@ void BM_DesignerOpenToFirstPaint(benchmark::State& state) {
         designer::DesignerWindow window;
         window.show();
         if (!window.openFile(kMonth)) state.SkipWithError("the month report did not open");
-        paintNow(*window.page());
+        paintNow(window);
     }
 }
 BENCHMARK(BM_DesignerOpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -50,7 +50,7 @@ void BM_DesignerMoveRepaint(benchmark::State& state) {
     for (auto _ : state) {
         QKeyEvent key(QEvent::KeyPress, right ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
         QApplication::sendEvent(page, &key);
-        paintNow(*page);
+        paintNow(window);
         right = !right;
     }
 }

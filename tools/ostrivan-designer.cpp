@@ -9,6 +9,7 @@
 
 #include "app/QtTranslations.h"
 #include "designer/view/DesignerWindow.h"
+#include "designer/view/ScreenMap.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     options.addPositionalArgument(QStringLiteral("TEMPLATE"), QStringLiteral("要打开的报表模板"));
     options.process(app);
     ostrivan::designer::DesignerWindow window;
+    // Where its parts are on the screen, for a program driving it from outside (the tests).
+    ostrivan::designer::ScreenMap::fromEnvironment(window);
     if (options.isSet(udl)) window.setDataLinkFile(options.value(udl));
     if (!options.positionalArguments().isEmpty()) window.openFile(options.positionalArguments().constFirst());
     window.show();

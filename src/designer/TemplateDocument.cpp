@@ -8,6 +8,7 @@
 #include <QUndoCommand>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/Error.h"
 #include "app/PlainFile.h"
@@ -224,10 +225,27 @@ void TemplateDocument::setKeys(const DesignItem& item, const QJsonObject& values
     change(parts.done(), what);
 }
 
+namespace {
+
+// A control added to a band comes to its front: last in the list, and above the others' `order`
+// numbers where the band has them (else without one, the list saying it).
+QJsonObject atFront(QJsonObject control, const QJsonArray& band) {
+    int highest = -1;
+    for (const QJsonValue& c : band)
+        if (c.toObject().contains("order")) highest = std::max(highest, c.toObject().value("order").toInt());
+    if (highest >= 0)
+        control["order"] = highest + 1;
+    else
+        control.remove("order");
+    return control;
+}
+
+}  // namespace
+
 DesignItem TemplateDocument::addControl(int band, const QJsonObject& control, const QString& what) {
     Parts parts(root_);
     QJsonArray controls = parts.controls(band);
-    controls.append(control);
+    controls.append(atFront(control, controls));
     parts.setControls(band, controls);
     change(parts.done(), what);
     return {band, int(controls.size() - 1)};
@@ -269,7 +287,70 @@ void TemplateDocument::moveControls(const std::vector<DesignItem>& items, int dx
            merge ? (resize ? 2 : 1) : 0);
 }
 
+namespace {
+
+// The controls spaced out with equal gaps along x (or y): the first and the last by place stay.
+void spaceOut(QJsonArray& list, std::vector<int> at, const char* place, const char* size) {
+    std::stable_sort(at.begin(), at.end(), [&](int a, int b) {
+        return list.at(a).toObject().value(place).toInt() < list.at(b).toObject().value(place).toInt();
+    });
+    const QJsonObject first = list.at(at.front()).toObject(), last = list.at(at.back()).toObject();
+    const int from = first.value(place).toInt();
+    const int span = last.value(place).toInt() + last.value(size).toInt() - from;
+    int sizes = 0;
+    for (int i : at) sizes += list.at(i).toObject().value(size).toInt();
+    const double gap = double(span - sizes) / double(at.size() - 1);
+    int before = 0;
+    for (size_t n = 0; n < at.size(); ++n) {
+        QJsonObject c = list.at(at[n]).toObject();
+        c[place] = std::max(0, from + before + int(std::lround(gap * double(n))));
+        before += c.value(size).toInt();
+        list[at[n]] = c;
+    }
+}
+
+}  // namespace
+
 void TemplateDocument::arrangeControls(const std::vector<DesignItem>& items, Arrange how) {
+    if (how == Arrange::SpaceAcross || how == Arrange::SpaceDown) {
+        if (items.size() < 3) return;
+        // Across: every control by its place in the band (x counts the same in every band); down:
+        // within each band, by its own top.
+        Parts parts(root_);
+        std::vector<std::vector<int>> byBand(static_cast<size_t>(bandCount()));
+        for (const DesignItem& item : items)
+            if (item.isControl() && item.band < bandCount())
+                byBand[size_t(item.band)].push_back(item.control);
+        if (how == Arrange::SpaceAcross) {
+            // One row across bands: lay them out as one list, then put each back.
+            QJsonArray all;
+            std::vector<DesignItem> from;
+            for (const DesignItem& item : items) {
+                all.append(parts.controls(item.band).at(item.control));
+                from.push_back(item);
+            }
+            std::vector<int> at(from.size());
+            for (size_t i = 0; i < at.size(); ++i) at[i] = int(i);
+            spaceOut(all, at, "x", "w");
+            for (size_t i = 0; i < from.size(); ++i) {
+                QJsonArray controls = parts.controls(from[i].band);
+                controls[from[i].control] = all.at(qsizetype(i));
+                parts.setControls(from[i].band, controls);
+            }
+        } else {
+            bool spaced = false;
+            for (size_t b = 0; b < byBand.size(); ++b) {
+                if (byBand[b].size() < 3) continue;
+                QJsonArray controls = parts.controls(int(b));
+                spaceOut(controls, byBand[b], "y", "h");
+                parts.setControls(int(b), controls);
+                spaced = true;
+            }
+            if (!spaced) return;
+        }
+        change(parts.done(), QStringLiteral("等距排列"));
+        return;
+    }
     if (items.size() < 2) return;
     const QJsonObject first = object(items.front());
     const int x = first.value("x").toInt(), y = first.value("y").toInt();
@@ -297,11 +378,70 @@ void TemplateDocument::arrangeControls(const std::vector<DesignItem>& items, Arr
             case Arrange::SameHeight:
                 c["h"] = h;
                 break;
+            case Arrange::SpaceAcross:
+            case Arrange::SpaceDown:
+                break;  // above
         }
         controls[item.control] = c;
         parts.setControls(item.band, controls);
     }
     change(parts.done(), QStringLiteral("排列"));
+}
+
+std::vector<int> TemplateDocument::paintOrder(int band) const {
+    const QJsonArray controls = object({band, -1}).value("controls").toArray();
+    std::vector<int> order(size_t(controls.size()));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return controls.at(a).toObject().value("order").toInt() <
+               controls.at(b).toObject().value("order").toInt();
+    });
+    return order;
+}
+
+std::vector<DesignItem> TemplateDocument::orderControls(const std::vector<DesignItem>& items, Order how) {
+    Parts parts(root_);
+    std::vector<DesignItem> now = items;
+    for (int b = 0; b < bandCount(); ++b) {
+        std::vector<int> sequence = paintOrder(b);
+        auto picked = [&](int control) {
+            return std::find(items.begin(), items.end(), DesignItem{b, control}) != items.end();
+        };
+        if (std::none_of(sequence.begin(), sequence.end(), picked)) continue;
+        switch (how) {
+            case Order::ToFront:
+                std::stable_partition(sequence.begin(), sequence.end(), [&](int c) { return !picked(c); });
+                break;
+            case Order::ToBack:
+                std::stable_partition(sequence.begin(), sequence.end(), picked);
+                break;
+            case Order::Forward:
+                // Each picked one past the next that is not picked, from the front backwards.
+                for (size_t i = sequence.size() - 1; i-- > 0;)
+                    if (picked(sequence[i]) && !picked(sequence[i + 1]))
+                        std::swap(sequence[i], sequence[i + 1]);
+                break;
+            case Order::Backward:
+                for (size_t i = 1; i < sequence.size(); ++i)
+                    if (picked(sequence[i]) && !picked(sequence[i - 1]))
+                        std::swap(sequence[i], sequence[i - 1]);
+                break;
+        }
+        const QJsonArray controls = parts.controls(b);
+        QJsonArray reordered;
+        for (int c : sequence) {
+            QJsonObject control = controls.at(c).toObject();
+            control.remove("order");  // the list's order is the paint order now
+            reordered.append(control);
+        }
+        parts.setControls(b, reordered);
+        for (DesignItem& item : now)
+            if (item.band == b)
+                item.control =
+                    int(std::find(sequence.begin(), sequence.end(), item.control) - sequence.begin());
+    }
+    change(parts.done(), QStringLiteral("改变绘制次序"));
+    return now;
 }
 
 QString TemplateDocument::freeControlName(const QString& kind) const {
@@ -338,7 +478,7 @@ std::vector<DesignItem> TemplateDocument::pasteControls(int band, const QJsonArr
         c["name"] = name;
         c["x"] = std::max(0, c.value("x").toInt() + dx);
         c["y"] = std::max(0, c.value("y").toInt() + dy);
-        list.append(c);
+        list.append(atFront(c, list));
         added.push_back({band, int(list.size() - 1)});
     }
     parts.setControls(band, list);

@@ -68,9 +68,18 @@ public:
     void moveControls(const std::vector<DesignItem>& items, int dx, int dy, int dw, int dh,
                       bool merge = false);
     // Lines the controls up with the first of them, as one change: its left, right, top or bottom
-    // edge, or its width or height.
-    enum class Arrange { Left, Right, Top, Bottom, SameWidth, SameHeight };
+    // edge, or its width or height; or spaces three or more of them out with equal gaps across
+    // (the leftmost and the rightmost staying) or down (the top and the bottom one staying).
+    enum class Arrange { Left, Right, Top, Bottom, SameWidth, SameHeight, SpaceAcross, SpaceDown };
     void arrangeControls(const std::vector<DesignItem>& items, Arrange how);
+    // Changes where the controls are in their band's paint order (its `controls` list, painted
+    // first to last): to the front (painted last), to the back, one place forward or back. A band
+    // whose controls carry `order` numbers is first put in the order they give and the numbers
+    // taken out, so the list alone says it. One change; returns where the controls are now.
+    enum class Order { ToFront, ToBack, Forward, Backward };
+    std::vector<DesignItem> orderControls(const std::vector<DesignItem>& items, Order how);
+    // The band's controls in the order they are painted (by `order`, then by place in the list).
+    std::vector<int> paintOrder(int band) const;
     // A name for a new control of `kind` that no control has yet ("QRLabel3").
     QString freeControlName(const QString& kind) const;
     // Copies of `controls` (objects as the layout holds them) added to `band` as one change, moved

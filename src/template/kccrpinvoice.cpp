@@ -153,9 +153,11 @@ void setDesignerParameter(runtime::Report& report, int position, const QString& 
     }
 }
 
-// The designer's check: nothing printed; every problem found, one line each with its JSON path.
-void checkReportTemplate(const QString& path, const QString& MaintainId, const QString& DataLinkFile,
-                         const DesignerSettings& designer) {
+}  // namespace
+
+std::vector<runtime::TemplateProblem> TemplateProblems(const QString& path, const QString& MaintainId,
+                                                       const QString& DataLinkFile,
+                                                       const QList<QPair<QString, QString>>& parameters) {
     std::vector<runtime::TemplateProblem> problems;
     auto trying = [&](const QString& where, const auto& body) {
         try {
@@ -189,7 +191,7 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
                     check(field->SetCurrentValue(Variant(strToInt(MaintainId)),
                                                  Variant(runtime::Report::NumberValue)));
                 });
-            for (const QPair<QString, QString>& given : designer.parameters) {
+            for (const QPair<QString, QString>& given : parameters) {
                 // Named, not bound: a lambda cannot capture a structured binding in C++17.
                 const QString& name = given.first;
                 const QString& value = given.second;
@@ -203,6 +205,16 @@ void checkReportTemplate(const QString& path, const QString& MaintainId, const Q
                 problems.push_back(std::move(p));
         }
     }
+    return problems;
+}
+
+namespace {
+
+// The designer's check: nothing printed; every problem found, one line each with its JSON path.
+void checkReportTemplate(const QString& path, const QString& MaintainId, const QString& DataLinkFile,
+                         const DesignerSettings& designer) {
+    const std::vector<runtime::TemplateProblem> problems =
+        TemplateProblems(path, MaintainId, DataLinkFile, designer.parameters);
     if (problems.empty()) return;
     QStringList lines;
     for (const runtime::TemplateProblem& p : problems) lines << p.line();

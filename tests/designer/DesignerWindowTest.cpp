@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,8 +28,10 @@
 #include "app/Application.h"
 #include "designer/TemplateDocument.h"
 #include "designer/view/DesignPageView.h"
+#include "designer/view/DesignRuler.h"
 #include "designer/view/DesignerWindow.h"
 #include "designer/view/PropertyPanel.h"
+#include "engine/Document.h"
 
 namespace ostrivan::designer {
 namespace {
@@ -222,6 +226,185 @@ TEST_F(DesignerWindowTest, RubberBandCopyPasteDuplicateAndBandsByTheMenusAndKeys
     EXPECT_FALSE(window.isWindowModified());
 }
 
+// The rulers follow the page: their 0 at the bands' left edge and at each band's top, millimetres at
+// the zoom, moved with the page as it scrolls, the picked control's extent marked; the grid's dots
+// drawn on the bands until 视图 › 显示网格 takes them away.
+TEST_F(DesignerWindowTest, RulersFollowZoomScrollAndThePickedControlAndTheGridShows) {
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(path_));
+    window.resize(900, 600);
+    ASSERT_TRUE(test::showActive(window));
+    DesignPageView* page = window.page();
+    auto* top = window.findChild<DesignRuler*>(QStringLiteral("rulerTop"));
+    auto* left = window.findChild<DesignRuler*>(QStringLiteral("rulerLeft"));
+    ASSERT_TRUE(top && left);
+    // Where a pixel of the page is on a ruler.
+    auto onRuler = [&](QWidget* ruler, const QPoint& at) {
+        return ruler->mapFromGlobal(page->mapToGlobal(at));
+    };
+    const DesignItem title{0, 2};
+    const QRect box = page->itemRect(title);
+    QTest::mouseClick(page, Qt::LeftButton, {}, box.center());
+    ASSERT_EQ(top->marks().size(), 1u);
+    EXPECT_EQ(top->marks()[0],
+              std::pair(onRuler(top, box.topLeft()).x(), onRuler(top, box.topRight()).x() + 1));
+    EXPECT_EQ(left->marks()[0],
+              std::pair(onRuler(left, box.topLeft()).y(), onRuler(left, box.bottomLeft()).y() + 1));
+    const QJsonObject c = window.document().object(title);
+    EXPECT_NEAR(top->pixelAt(c.value("x").toInt()), top->marks()[0].first, 1);
+    EXPECT_NEAR(left->pixelAt(c.value("y").toInt(), 0), left->marks()[0].first, 1);
+    EXPECT_EQ(left->pixelAt(0, 1), onRuler(left, page->itemRect({1, -1}).topLeft()).y())
+        << "each band from 0";
+
+    // Painted so: a long tick at each 10 mm, the mark's light blue over the control's extent.
+    QCoreApplication::processEvents();
+    const QImage drawn = top->grab().toImage();
+    const int tenMm = top->pixelAt(100);
+    EXPECT_LT(qGray(drawn.pixel(tenMm, DesignRuler::kThickness - 12)), 128);
+    EXPECT_GT(qGray(drawn.pixel(tenMm - 3, DesignRuler::kThickness - 12)), 128)
+        << "left of the tick: no line";
+    const QColor marked =
+        drawn.pixelColor((top->marks()[0].first + top->marks()[0].second) / 2, DesignRuler::kThickness - 2);
+    EXPECT_GT(marked.blue(), marked.red() + 40) << marked.name().toStdString();
+
+    // Ctrl+Plus: the millimetres 1.25 times as wide.
+    const int mm50 = top->pixelAt(500) - top->pixelAt(0);
+    test::press(page, QKeySequence::ZoomIn);
+    EXPECT_NEAR(top->pixelAt(500) - top->pixelAt(0), mm50 * 1.25, 2);
+    EXPECT_NEAR(top->marks()[0].first, onRuler(top, page->itemRect(title).topLeft()).x(), 0);
+
+    // The wheel scrolls the page down: the bands' tops move up the left ruler by as much.
+    auto* scroll = window.findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    const int bandTop = left->pixelAt(0, 2);
+    test::wheel(scroll->viewport(), -2);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    EXPECT_EQ(left->pixelAt(0, 2), bandTop - scrolled);
+    EXPECT_EQ(left->pixelAt(0, 2), onRuler(left, page->itemRect({2, -1}).topLeft()).y());
+
+    // The grid's dots: at the grid's points of a band, where no control covers them.
+    auto gridDots = [&] {
+        const QImage image = page->grab().toImage();
+        const QRect strip = page->itemRect({0, -1});
+        const int step = page->shownGridStep();
+        int dots = 0;
+        for (int y = step; y * page->scale() < strip.height(); y += step)
+            for (int x = step; x * page->scale() < strip.width(); x += step)
+                dots += image.pixelColor(strip.left() + int(std::lround(x * page->scale())),
+                                         strip.top() + int(std::lround(y * page->scale()))) ==
+                        QColor(0x9a, 0xa8, 0xbc);
+        return dots;
+    };
+    EXPECT_GT(gridDots(), 20);
+    window.action("showGrid")->trigger();
+    EXPECT_EQ(gridDots(), 0);
+    EXPECT_FALSE(QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer"))
+                     .value("gridShown")
+                     .toBool());
+}
+
+// Three column headings spaced out with equal gaps across, three header rows down; the paint order
+// changed (to the front, one back, to the back) as the band's list, the band printing the others as
+// before; each one undo step.
+TEST_F(DesignerWindowTest, SpacingOutAndPaintOrderAreOneStepEach) {
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(path_));
+    ASSERT_TRUE(test::showActive(window));
+    DesignPageView* page = window.page();
+    TemplateDocument& document = window.document();
+    const QByteArray saved = document.bytes();
+
+    // 班组, 人员 and 签字 of the headings band, picked by Ctrl+click.
+    const std::vector<DesignItem> headings{{1, 0}, {1, 2}, {1, 4}};
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect(headings[0]).center());
+    for (size_t i = 1; i < headings.size(); ++i)
+        QTest::mouseClick(page, Qt::LeftButton, Qt::ControlModifier, page->itemRect(headings[i]).center());
+    ASSERT_EQ(page->selection(), headings);
+    std::vector<QJsonObject> was;
+    for (const DesignItem& h : headings) was.push_back(document.object(h));
+    // Shifted apart so the gaps differ, then spaced out.
+    document.moveControls({headings[1]}, 137, 0, 0, 0);
+    window.action("spaceAcross")->trigger();
+    std::vector<QJsonObject> now;
+    for (const DesignItem& h : headings) now.push_back(document.object(h));
+    auto right = [](const QJsonObject& o) { return o.value("x").toInt() + o.value("w").toInt(); };
+    EXPECT_EQ(now[0], was[0]);
+    EXPECT_EQ(now[2], was[2]);
+    EXPECT_NEAR(now[1].value("x").toInt() - right(now[0]), now[2].value("x").toInt() - right(now[1]), 1);
+    test::press(page, QKeySequence::Undo);
+    EXPECT_EQ(document.object(headings[1]).value("x").toInt(), was[1].value("x").toInt() + 137);
+    test::press(page, QKeySequence::Undo);
+
+    // Down: three controls of the page header one above the other (维修类型, 维修地点, 维修项目).
+    std::vector<DesignItem> rows;
+    for (const QString& caption :
+         {QStringLiteral("维修类型"), QStringLiteral("维修地点"), QStringLiteral("维修项目")})
+        for (int i = 0; i < document.controlCount(0); ++i)
+            if (document.object({0, i}).value("caption").toString() == caption) rows.push_back({0, i});
+    ASSERT_EQ(rows.size(), 3u);
+    document.moveControls({rows[1]}, 0, 31, 0, 0);
+    page->select(rows);
+    window.action("spaceDown")->trigger();
+    auto bottom = [&](const DesignItem& i) {
+        return document.object(i).value("y").toInt() + document.object(i).value("h").toInt();
+    };
+    EXPECT_NEAR(document.object(rows[1]).value("y").toInt() - bottom(rows[0]),
+                document.object(rows[2]).value("y").toInt() - bottom(rows[1]), 1);
+    test::press(page, QKeySequence::Undo);
+    test::press(page, QKeySequence::Undo);
+    EXPECT_EQ(document.bytes(), saved);
+
+    // The page header's controls carry `order` numbers: to the front puts the title last in the
+    // list, the numbers gone, and the band paints the others in their order as before.
+    auto painted = [&](int band) {
+        QStringList sources;
+        for (const engine::Item& item : page->pictures().document(band)->pages[0].items)
+            if (sources.isEmpty() || sources.back() != item.source) sources << item.source;
+        QStringList controls;  // not the band's own frame
+        for (const QString& source : sources)
+            for (int c = 0; c < document.controlCount(band); ++c)
+                if (document.object({band, c}).value("name").toString() == source) controls << source;
+        return controls;
+    };
+    const QStringList before = painted(0);
+    const QString name = document.object({0, 2}).value("name").toString();
+    page->select({{0, 2}});
+    window.action("toFront")->trigger();
+    const int last = document.controlCount(0) - 1;
+    EXPECT_EQ(page->selection(), (std::vector<DesignItem>{DesignItem{0, last}}));
+    EXPECT_EQ(document.object({0, last}).value("name").toString(), name);
+    for (int i = 0; i < document.controlCount(0); ++i)
+        EXPECT_FALSE(document.object({0, i}).contains("order"));
+    QStringList expected = before;
+    expected.removeAll(name);
+    expected << name;
+    EXPECT_EQ(painted(0), expected);
+    window.action("backward")->trigger();
+    EXPECT_EQ(document.object({0, last - 1}).value("name").toString(), name);
+    window.action("toBack")->trigger();
+    EXPECT_EQ(document.object({0, 0}).value("name").toString(), name);
+    EXPECT_EQ(painted(0).front(), name);
+    for (int i = 0; i < 3; ++i) test::press(page, QKeySequence::Undo);
+    EXPECT_EQ(document.bytes(), saved);
+
+    // Two labels added where a field is (the band numbers its order): each comes to the front, so a
+    // click picks the last; sent to the back, the one before it.
+    page->select({{4, -1}});
+    window.action("insertLabel")->trigger();
+    window.action("insertLabel")->trigger();
+    const int n = document.controlCount(4);
+    const QPoint at = page->itemRect({4, n - 1}).center();
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    ASSERT_EQ(page->selection(), (std::vector<DesignItem>{DesignItem{4, n - 1}}));
+    const QString front = document.object({4, n - 1}).value("name").toString();
+    window.action("toBack")->trigger();
+    QTest::mouseClick(page, Qt::LeftButton, {}, at);
+    ASSERT_EQ(page->selection().size(), 1u);
+    EXPECT_NE(document.object(page->selection().front()).value("name").toString(), front);
+}
+
 // F5 runs the template route's preview on the template as it is now: ostrivan-print with the
 // data link file and the id asked for, its window open (the program waits in it) until closed.
 TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview) {
@@ -275,6 +458,54 @@ TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview
     window.document().undoStack().setClean();
     window.close();
     EXPECT_FALSE(QFile::exists(arguments[1])) << "the preview's copy goes with the window";
+}
+
+// A template whose parameters have no default (the month report's month) gets their values from
+// the preview's box, each as the template route takes it (--param NAME=VALUE); a parameter with a
+// default left empty keeps its default, and the values typed are offered again the next time.
+TEST_F(DesignerWindowTest, F5AsksTheValuesOfTheTemplatesParameters) {
+    test::TemplateDatabase db(test::Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    test::ScopedEnv path(
+        "PATH", (QStringLiteral(OSTRIVAN_BINARY_DIR "/tools:") + qEnvironmentVariable("PATH")).toLocal8Bit());
+    DesignerWindow window;
+    ASSERT_TRUE(window.openFile(test::sourceDir() + "/demo/report/orders-month.rpt"));
+    window.setDataLinkFile(db.dataLinkFile());
+    for (const char* month : {"2024-03-01", ""}) {
+        ASSERT_TRUE(test::showActive(window));
+        QString offered;
+        test::onNextModal(&window, [&](QWidget* dialog) {
+            auto* id = dialog->findChild<QLineEdit*>(QStringLiteral("previewValue_MaintainId"));
+            auto* value = dialog->findChild<QLineEdit*>(QStringLiteral("previewValue_Month"));
+            auto* months = dialog->findChild<QLineEdit*>(QStringLiteral("previewValue_Months"));
+            if (!id || !value || !months) {
+                ADD_FAILURE() << "the preview's box has no box for MaintainId, Month and Months";
+                return static_cast<QDialog*>(dialog)->reject();
+            }
+            offered = value->text();
+            EXPECT_TRUE(months->text().isEmpty());
+            EXPECT_TRUE(months->placeholderText().contains(u'1')) << "its default shows";
+            if (*month) {
+                value->selectAll();
+                test::type(value, QString::fromLatin1(month));
+            }
+            id->selectAll();
+            test::type(id, QStringLiteral("1002"), true);
+        });
+        test::press(window.page(), Qt::Key_F5);
+        QProcess* preview = window.previewProcess();
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(preview->waitForStarted(20000));
+        EXPECT_EQ(preview->arguments().mid(2), (QStringList{"--udl", db.dataLinkFile(), "--id", "1002", "--mode",
+                                                            "1", "--param", "Month=2024-03-01"}));
+        if (!*month) {
+            EXPECT_EQ(offered, QStringLiteral("2024-03-01")) << "the value typed last is offered";
+        }
+        EXPECT_FALSE(preview->waitForFinished(3000)) << preview->readAllStandardError().toStdString();
+        preview->kill();
+        preview->waitForFinished(10000);
+    }
+    window.close();
 }
 
 // Unsaved work is copied a moment after each change; a designer that ended without closing leaves

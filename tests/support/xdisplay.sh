@@ -12,7 +12,7 @@ wait_for_wm() {
   done
   return 1
 }
-# A display of our own (Xvfb picks a free number; no reset when its last client goes, which would
+# A display of our own (Xvfb picks a free number, its screen XDISPLAY_SCREEN or 1280x800x24; no reset when its last client goes, which would
 # leave a client connecting then without a display) and openbox managing it. Tried up to three times:
 # a server that lost its display number to another one starting at the same moment, or a window
 # manager that found no display, is started again; what went wrong is shown.
@@ -20,7 +20,7 @@ start_display() {
   local attempt xvfb openbox
   for attempt in 1 2 3; do
     : >"$WORK/display"
-    Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 "${XDISPLAY_SCREEN:-1280x800x24}" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
     xvfb=$!
     for _ in $(seq 100); do
       [ -s "$WORK/display" ] && break

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -32,6 +33,25 @@ void DesignPageView::setZoom(double zoom) {
     updateGeometry();
     resize(sizeHint());
     update();
+    emit viewChanged();
+}
+
+void DesignPageView::setGrid(int tenths) {
+    grid_ = std::max(0, tenths);
+    update();
+}
+
+void DesignPageView::setGridShown(bool shown) {
+    gridShown_ = shown;
+    update();
+}
+
+int DesignPageView::shownGridStep() const {
+    int step = grid_ > 0 ? grid_ : 10;
+    // Dots closer than 6 pixels would grey the band over: every fifth (then tenth) alone.
+    for (int times : {5, 2, 5, 2})
+        if (step * scale() < 6) step *= times;
+    return step;
 }
 
 void DesignPageView::rebuild() {
@@ -55,6 +75,7 @@ void DesignPageView::rebuild() {
     updateGeometry();
     resize(sizeHint());
     update();
+    emit viewChanged();
     if (lost) emit selectionChanged();
 }
 
@@ -63,6 +84,10 @@ QSize DesignPageView::sizeHint() const {
                            ? 0
                            : bandTop(int(heights_.size()) - 1) + int(std::lround(heights_.back() * scale()));
     return {kGutter + int(std::lround(pageWidth_ * scale())) + 2 * kBandGap, height + 2 * kBandGap};
+}
+
+int DesignPageView::bandHeight(int band) const {
+    return band >= 0 && band < int(heights_.size()) ? heights_[size_t(band)] : 0;
 }
 
 int DesignPageView::bandTop(int band) const {
@@ -88,11 +113,12 @@ void DesignPageView::select(const std::vector<DesignItem>& items) {
     selection_ = items;
     update();
     emit selectionChanged();
+    emit viewChanged();
 }
 
-void DesignPageView::paintEvent(QPaintEvent*) {
+void DesignPageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x80, 0x80, 0x80));
+    painter.fillRect(event->rect(), QColor(0x80, 0x80, 0x80));
     const QJsonArray bands = document_.layout().value("bands").toArray();
     for (int b = 0; b < int(heights_.size()); ++b) {
         const QRect strip = itemRect({b, -1});
@@ -114,6 +140,21 @@ void DesignPageView::paintEvent(QPaintEvent*) {
             painter.setPen(Qt::red);
             painter.drawText(strip.adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                              pictures_.failure(b));
+        }
+        if (gridShown_ && strip.intersects(event->rect())) {
+            // Only the dots in the part repainted: a key's move repaints little.
+            const QRect area = strip.intersected(event->rect());
+            const int step = shownGridStep();
+            const double s = scale();
+            QPolygon dots;
+            const int firstX = int(std::ceil((area.left() - strip.left()) / s / step)) * step;
+            const int firstY = int(std::ceil((area.top() - strip.top()) / s / step)) * step;
+            for (int y = firstY; strip.top() + y * s <= area.bottom(); y += step)
+                for (int x = firstX; strip.left() + x * s <= area.right(); x += step)
+                    dots << QPoint(strip.left() + int(std::lround(x * s)),
+                                   strip.top() + int(std::lround(y * s)));
+            painter.setPen(QPen(QColor(0x9a, 0xa8, 0xbc), 1));
+            painter.drawPoints(dots);
         }
         // The controls' outlines, faint, so an empty label or a field can be found and picked.
         painter.setPen(QPen(QColor(0xb0, 0xc4, 0xde), 0, Qt::DotLine));
@@ -147,10 +188,12 @@ void DesignPageView::paintEvent(QPaintEvent*) {
 }
 
 DesignItem DesignPageView::controlAt(const QPoint& pos) const {
-    // The last in the list is drawn over the others, so it is the one picked.
-    for (int b = int(heights_.size()) - 1; b >= 0; --b)
-        for (int c = document_.controlCount(b) - 1; c >= 0; --c)
-            if (itemRect({b, c}).contains(pos)) return {b, c};
+    // The one painted last is over the others, so it is the one picked.
+    for (int b = int(heights_.size()) - 1; b >= 0; --b) {
+        const std::vector<int> order = document_.paintOrder(b);
+        for (auto c = order.rbegin(); c != order.rend(); ++c)
+            if (itemRect({b, *c}).contains(pos)) return {b, *c};
+    }
     return {};
 }
 

@@ -36,8 +36,14 @@ public:
     void setZoom(double zoom);
     double zoom() const { return zoom_; }
     // Where moves and sizes snap to, in tenths of a millimetre (0: no snapping).
-    void setGrid(int tenths) { grid_ = tenths; }
+    void setGrid(int tenths);
     int grid() const { return grid_; }
+    // The grid drawn as dots on the bands: at the snapping step (1 mm without snapping), every
+    // fifth or tenth point alone when they would crowd closer than a few pixels.
+    void setGridShown(bool shown);
+    bool gridShown() const { return gridShown_; }
+    // The grid's step as drawn at the zoom, in tenths of a millimetre.
+    int shownGridStep() const;
 
     const std::vector<DesignItem>& selection() const { return selection_; }
     void select(const std::vector<DesignItem>& items);
@@ -45,10 +51,19 @@ public:
     QRect itemRect(const DesignItem& item) const;
     const BandPictures& pictures() const { return pictures_; }
 
+    // Where the band's strip starts on the view, in pixels; its height in tenths of a millimetre.
+    int bandTop(int band) const;
+    int bandHeight(int band) const;
+    int bandCount() const { return int(heights_.size()); }
+    // The bands' width (the report's printable width), tenths of a millimetre.
+    int pageWidth() const { return pageWidth_; }
+
     QSize sizeHint() const override;
 
 signals:
     void selectionChanged();
+    // What the rulers show changed: the zoom, the bands, the selection or a control's place.
+    void viewChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,7 +75,6 @@ protected:
 private:
     enum class Drag { None, Move, Resize, BandHeight, Rubber };
     void rebuild();
-    int bandTop(int band) const;
     DesignItem controlAt(const QPoint& pos) const;
     int bandAt(const QPoint& pos) const;
     int snapped(int tenths) const;
@@ -72,6 +86,7 @@ private:
     int pageWidth_ = 1900;      // the printable width, tenths of a millimetre
     double zoom_ = 1.0;
     int grid_ = 10;
+    bool gridShown_ = true;
     std::vector<DesignItem> selection_;
     Drag drag_ = Drag::None;
     QPoint pressedAt_, draggedTo_;

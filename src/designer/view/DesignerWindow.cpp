@@ -12,7 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QListWidget>
@@ -21,6 +20,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QSettings>
@@ -29,8 +29,15 @@
 #include <QTimer>
 #include <QUuid>
 
+#include "designer/DatabaseCheck.h"
+#include "designer/TemplateColumns.h"
 #include "designer/TemplateDocument.h"
+#include "designer/view/ColumnDrop.h"
+#include "designer/view/DataPanel.h"
 #include "designer/view/DesignPageView.h"
+#include "designer/view/NewReportDialog.h"
+#include "designer/view/PageArea.h"
+#include "designer/view/PreviewValues.h"
 #include "designer/view/PropertyPanel.h"
 
 namespace ostrivan::designer {
@@ -62,14 +69,13 @@ QString printProgram() {
 
 }  // namespace
 
-DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>()) {
+DesignerWindow::DesignerWindow()
+    : document_(std::make_unique<TemplateDocument>()), columns_(std::make_unique<TemplateColumns>()) {
     setObjectName(QStringLiteral("designerWindow"));
     page_ = new DesignPageView(*document_);
-    scroll_ = new QScrollArea;
-    scroll_->setWidget(page_);
-    scroll_->setWidgetResizable(false);
-    scroll_->setBackgroundRole(QPalette::Dark);
-    setCentralWidget(scroll_);
+    auto* area = new PageArea(page_);
+    scroll_ = area->scrollArea();
+    setCentralWidget(area);
 
     properties_ = new PropertyPanel(*document_);
     auto* propertyDock = new QDockWidget(QStringLiteral("属性"), this);
@@ -82,6 +88,16 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     problemDock->setObjectName(QStringLiteral("problemDock"));
     problemDock->setWidget(problems_);
     addDockWidget(Qt::BottomDockWidgetArea, problemDock);
+    data_ = new DataPanel(*document_, *columns_);
+    auto* dataDock = new QDockWidget(QStringLiteral("数据"), this);
+    dataDock->setObjectName(QStringLiteral("dataDock"));
+    dataDock->setWidget(data_);
+    // Beside the properties, a tab of its own: the page keeps its room.
+    addDockWidget(Qt::RightDockWidgetArea, dataDock);
+    tabifyDockWidget(propertyDock, dataDock);
+    propertyDock->raise();
+    connect(data_, &DataPanel::checkRequested, this, &DesignerWindow::checkWithDatabase);
+    new ColumnDrop(*page_, *document_);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     connect(add(file, "new", QStringLiteral("新建(&N)"), QKeySequence::New), &QAction::triggered, this,
@@ -90,6 +106,16 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
                 document_->makeNew();
                 page_->select({});
             });
+    connect(add(file, "newFromDatabase", QStringLiteral("从数据库新建(&B)…")), &QAction::triggered, this, [this] {
+        if (!maySave()) return;
+        NewReportDialog dialog(dataLink_, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        setDataLinkFile(dialog.dataLinkFile());
+        document_->makeNew();
+        document_->change(dialog.report(), QStringLiteral("从数据库新建报表"));
+        page_->select({});
+        data_->showTable(0);
+    });
     connect(add(file, "open", QStringLiteral("打开(&O)…"), QKeySequence::Open), &QAction::triggered, this,
             [this] {
                 if (!maySave()) return;
@@ -112,6 +138,8 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     recent_->setObjectName(QStringLiteral("recent"));
     fillRecent();
     file->addSeparator();
+    connect(add(file, "close", QStringLiteral("关闭(&C)"), QKeySequence::Close), &QAction::triggered, this,
+            &QWidget::close);
     connect(add(file, "quit", QStringLiteral("退出(&X)"), QKeySequence::Quit), &QAction::triggered, this,
             &QWidget::close);
 
@@ -149,11 +177,29 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
                         {"alignTop", "顶端对齐", TemplateDocument::Arrange::Top},
                         {"alignBottom", "底端对齐", TemplateDocument::Arrange::Bottom},
                         {"sameWidth", "同宽", TemplateDocument::Arrange::SameWidth},
-                        {"sameHeight", "同高", TemplateDocument::Arrange::SameHeight}};
+                        {"sameHeight", "同高", TemplateDocument::Arrange::SameHeight},
+                        {"spaceAcross", "水平等距", TemplateDocument::Arrange::SpaceAcross},
+                        {"spaceDown", "垂直等距", TemplateDocument::Arrange::SpaceDown}};
     for (const auto& a : arrangements) {
         const TemplateDocument::Arrange how = a.how;
         connect(add(arrange, a.name, QString::fromUtf8(a.text)), &QAction::triggered, this,
                 [this, how] { document_->arrangeControls(pickedControls(), how); });
+    }
+    QMenu* order = edit->addMenu(QStringLiteral("次序(&O)"));
+    const struct {
+        const char* name;
+        const char* text;
+        TemplateDocument::Order how;
+    } orders[] = {{"toFront", "移到最前", TemplateDocument::Order::ToFront},
+                  {"toBack", "移到最后", TemplateDocument::Order::ToBack},
+                  {"forward", "上移一层", TemplateDocument::Order::Forward},
+                  {"backward", "下移一层", TemplateDocument::Order::Backward}};
+    for (const auto& o : orders) {
+        const TemplateDocument::Order how = o.how;
+        connect(add(order, o.name, QString::fromUtf8(o.text)), &QAction::triggered, this, [this, how] {
+            const std::vector<DesignItem> picked = pickedControls();
+            if (!picked.empty()) page_->select(document_->orderControls(picked, how));
+        });
     }
 
     QMenu* insert = menuBar()->addMenu(QStringLiteral("插入(&I)"));
@@ -199,6 +245,8 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     report->addSeparator();
     connect(add(report, "preview", QStringLiteral("预览(&P)"), Qt::Key_F5), &QAction::triggered, this,
             &DesignerWindow::preview);
+    connect(add(report, "checkDatabase", QStringLiteral("检查(连接数据库)(&K)")), &QAction::triggered, this,
+            &DesignerWindow::checkWithDatabase);
     connect(add(report, "dataLink", QStringLiteral("数据链接文件(&L)…")), &QAction::triggered, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
             this, QStringLiteral("数据链接文件"), QFileInfo(dataLink_).absolutePath(),
@@ -225,8 +273,15 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
             settings().setValue(QStringLiteral("grid"), tenths);
         });
     }
+    QAction* showGrid = add(view, "showGrid", QStringLiteral("显示网格"));
+    showGrid->setCheckable(true);
+    connect(showGrid, &QAction::toggled, this, [this](bool on) {
+        page_->setGridShown(on);
+        settings().setValue(QStringLiteral("gridShown"), on);
+    });
     view->addAction(propertyDock->toggleViewAction());
     view->addAction(problemDock->toggleViewAction());
+    view->addAction(dataDock->toggleViewAction());
 
     recoveryTimer_ = new QTimer(this);
     recoveryTimer_->setSingleShot(true);
@@ -249,7 +304,11 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
         properties_->showItem(selection.size() == 1 ? selection.front() : DesignItem{});
     });
     connect(problems_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        const DesignItem at = TemplateDocument::itemAt(item->data(Qt::UserRole).toString());
+        const QString path = item->data(Qt::UserRole).toString();
+        // A table's problem shows the table in the data panel.
+        static const QRegularExpression table(QStringLiteral("^\\$\\.tables\\[(\\d+)\\]"));
+        if (const QRegularExpressionMatch m = table.match(path); m.hasMatch()) data_->showTable(m.captured(1).toInt());
+        const DesignItem at = TemplateDocument::itemAt(path);
         page_->select(at.isReport() ? std::vector<DesignItem>{} : std::vector<DesignItem>{at});
         if (!at.isReport())
             scroll_->ensureVisible(page_->itemRect(at).center().x(), page_->itemRect(at).center().y());
@@ -264,9 +323,12 @@ DesignerWindow::DesignerWindow() : document_(std::make_unique<TemplateDocument>(
     restoreState(kept.value(QStringLiteral("state")).toByteArray());
     page_->setZoom(kept.value(QStringLiteral("zoom"), 1.0).toDouble());
     page_->setGrid(kept.value(QStringLiteral("grid"), 10).toInt());
+    showGrid->setChecked(kept.value(QStringLiteral("gridShown"), true).toBool());
+    page_->setGridShown(showGrid->isChecked());
     if (QAction* g = action(QStringLiteral("grid%1").arg(page_->grid()).toLatin1().constData()))
         g->setChecked(true);
     dataLink_ = kept.value(QStringLiteral("dataLink")).toString();
+    columns_->setDataLinkFile(dataLink_);
     updateTitle();
     showProblems();
     page_->setFocus();
@@ -293,6 +355,29 @@ QAction* DesignerWindow::action(const char* name) const {
 void DesignerWindow::setDataLinkFile(const QString& path) {
     dataLink_ = path;
     settings().setValue(QStringLiteral("dataLink"), path);
+    columns_->setDataLinkFile(path);
+    data_->readColumns();
+}
+
+void DesignerWindow::checkWithDatabase() {
+    if (dataLink_.isEmpty()) {
+        action("dataLink")->trigger();
+        if (dataLink_.isEmpty()) return;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::vector<DesignProblem> found =
+        DatabaseCheck::run(*document_, dataLink_, settings().value(QStringLiteral("previewId")).toString());
+    QGuiApplication::restoreOverrideCursor();
+    // The check reads the template first: its list holds the reader's problem too.
+    problems_->clear();
+    for (const DesignProblem& p : found) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1 %2").arg(p.path, p.what), problems_);
+        item->setData(Qt::UserRole, p.path);
+    }
+    if (found.empty()) {
+        new QListWidgetItem(QStringLiteral("没有问题(已连接数据库检查)"), problems_);
+    }
+    statusBar()->showMessage(QStringLiteral("连接数据库检查:%1 个问题").arg(found.size()), 5000);
 }
 
 bool DesignerWindow::openFile(const QString& path) {
@@ -500,20 +585,19 @@ void DesignerWindow::preview() {
         return;
     }
     out.close();
-    // Parameter field 1 is the work-order id, as the host gives it.
-    QSettings kept = settings();
-    bool ok = false;
-    const QString id = QInputDialog::getText(
-        this, QStringLiteral("预览"), QStringLiteral("参数字段 1 的值(维修单号):"), QLineEdit::Normal,
-        kept.value(QStringLiteral("previewId"), QStringLiteral("1001")).toString(), &ok);
-    if (!ok) return;
-    kept.setValue(QStringLiteral("previewId"), id);
+    // Parameter field 1 is the work-order id, as the host gives it; a parameter without a default
+    // needs a value too (the month report's month).
+    PreviewValues values(document_->json().value("parameters").toArray(), this);
+    if (values.exec() != QDialog::Accepted) return;
+    values.remember();
     if (preview_ && preview_->state() != QProcess::NotRunning)
         preview_->kill(), preview_->waitForFinished(2000);
     preview_ = std::make_unique<QProcess>();
     preview_->setProgram(program);
-    preview_->setArguments({QStringLiteral("--template"), previewFile_, QStringLiteral("--udl"), dataLink_,
-                            QStringLiteral("--id"), id, QStringLiteral("--mode"), QStringLiteral("1")});
+    QStringList arguments{QStringLiteral("--template"), previewFile_, QStringLiteral("--udl"), dataLink_,
+                          QStringLiteral("--id"),       values.id(),  QStringLiteral("--mode"), QStringLiteral("1")};
+    for (const QString& value : values.values()) arguments << QStringLiteral("--param") << value;
+    preview_->setArguments(arguments);
     connect(preview_.get(), &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         // A run that failed says why in its own lines (a preview closed or ended from here is no failure).
         if (status != QProcess::NormalExit || code == 0) return;

@@ -16,8 +16,10 @@ class QScrollArea;
 
 namespace ostrivan::designer {
 
+class DataPanel;
 class DesignPageView;
 class PropertyPanel;
+class TemplateColumns;
 class TemplateDocument;
 
 // The report designer's window: the page in the middle, the properties of what is selected and
@@ -43,6 +45,12 @@ public:
     TemplateDocument& document() { return *document_; }
     DesignPageView* page() const { return page_; }
     PropertyPanel* properties() const { return properties_; }
+    DataPanel* dataPanel() const { return data_; }
+    // The columns of the template's tables from the database (the data panel's, the field pickers').
+    TemplateColumns& columns() { return *columns_; }
+    // 报表 › 检查: the template checked against the database of the data link file, every problem
+    // in the problems list (the reader's first, then the database's) until the next change.
+    void checkWithDatabase();
     QListWidget* problems() const { return problems_; }
     QAction* action(const char* name) const;
     void setDataLinkFile(const QString& path);
@@ -74,6 +82,8 @@ private:
     void fillRecent();
 
     std::unique_ptr<TemplateDocument> document_;
+    std::unique_ptr<TemplateColumns> columns_;
+    DataPanel* data_ = nullptr;
     DesignPageView* page_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     PropertyPanel* properties_ = nullptr;

@@ -1,0 +1,74 @@
+# SPDX-License-Identifier: Apache-2.0
+# Driving a program's windows from outside by the X server's own input (XTEST: the pointer and the
+# keyboard a user has), for the scripts under the fixture "xdisplay". Sourced; the caller has
+# exported DISPLAY and, for the designer, MAP (the file its OSTRIVAN_DESIGNER_SCREEN_MAP names).
+# Every wait polls what can be seen (a window's title, the screen map, a file) and gives up after
+# $PATIENCE seconds (60 unless set): a loaded machine only takes longer, no step waits a fixed time.
+PATIENCE=${PATIENCE:-60}
+
+# until_true COMMAND...: true once COMMAND is (polled every 0.05 s), false after $PATIENCE s.
+until_true() {
+  local end=$((SECONDS + PATIENCE))
+  while ! "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.05
+  done
+}
+
+# The windows of the display whose title is TITLE exactly (none: empty).
+titled() { xdotool search --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$" 2>/dev/null; }
+has_title() { [ -n "$(titled "$1")" ]; }
+# wait_window TITLE: WID set to the window shown with that title, activated (the keyboard's focus).
+wait_window() {
+  until_true has_title "$1" || { echo "FAIL: no window titled '$1'; shown: $(shown_titles)"; return 1; }
+  WID=$(titled "$1" | head -n1)
+  xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID" 2>/dev/null || true
+  until_true focused_is "$WID" || echo "note: window $WID has no focus"
+}
+focused_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] || [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+shown_titles() {
+  local w
+  for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do printf "'%s' " "$(xdotool getwindowname "$w")"; done
+}
+
+# The screen map's box of a line: map_box KIND NAME -> "x y w h" (KIND control: NAME its name).
+map_box() {
+  [ -f "$MAP" ] || return 1
+  if [ "$1" = control ] || [ "$1" = band ]; then
+    awk -F'\t' -v k="$1" -v n="$2" '$1 == k && $3 == n { print $4, $5, $6, $7; f = 1; exit } END { exit !f }' "$MAP"
+  elif [ "$1" = row ]; then  # row VIEW TEXT
+    awk -F'\t' -v v="$2" -v t="$3" '$1 == "row" && $2 == v && $3 == t { print $4, $5, $6, $7; f = 1; exit } END { exit !f }' "$MAP"
+  else
+    awk -F'\t' -v k="$1" -v n="$2" '$1 == k && $2 == n { print $3, $4, $5, $6; f = 1; exit } END { exit !f }' "$MAP"
+  fi
+}
+# The map's picked line: "0.2" (band.control of each picked, blank-separated).
+map_picked() { awk -F'\t' '$1 == "picked" { $1 = ""; sub(/^ /, ""); print; exit }' "$MAP" 2>/dev/null; }
+picked_is() { [ "$(map_picked)" = "$1" ]; }
+map_has() { map_box "$@" >/dev/null 2>&1; }
+# box_is KIND NAME "x y w h": the map shows that box now.
+box_is() { [ "$(map_box "$1" "$2" 2>/dev/null)" = "$3" ]; }
+
+# click_in KIND NAME [BUTTON]: the pointer moved to the middle of the box and clicked.
+click_in() {
+  local b
+  until_true map_has "$1" "$2" || { echo "FAIL: '$1 $2' is not on the screen map"; return 1; }
+  read -r -a b <<<"$(map_box "$1" "$2")"
+  xdotool mousemove --sync $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) click "${3:-1}"
+}
+# drag X1 Y1 X2 Y2: the left button pressed at one point, moved there in steps, released.
+drag() {
+  local i steps=8
+  xdotool mousemove --sync "$1" "$2" mousedown 1
+  for i in $(seq $steps); do
+    xdotool mousemove --sync $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps))
+  done
+  xdotool mouseup 1
+}
+# keys KEY...: pressed on the window with the focus, as the keyboard would.
+keys() { xdotool key --delay 30 "$@"; }
+# typed TEXT: ASCII typed on the window with the focus.
+typed() { xdotool type --delay 20 "$1"; }
+
+# A file's inode and change time to the nanosecond (a file replaced by renaming changes both; none: empty).
+changed_at() { stat -c "%i %y" "$1" 2>/dev/null; }
