@@ -156,7 +156,8 @@ void MemoryDataSet::setKind(int column, FieldKind kind) {
     if (column >= 0 && column < columns_.size()) columns_[column].kind = kind;
 }
 
-void MemoryDataSet::convertValues(int column, const std::function<QVariant(const QVariant&)>& convert) {
+void MemoryDataSet::convertValues(int column, const std::function<QVariant(const QVariant&)>& convert,
+                                  bool keepsTexts) {
     if (column < 0 || column >= columns_.size()) return;
     Values& values = columnValues_[size_t(column)];
     for (qsizetype k = 0; k < values.values.size(); ++k)
@@ -165,7 +166,7 @@ void MemoryDataSet::convertValues(int column, const std::function<QVariant(const
     // a value.
     const auto own = quint32(values.ownNumber);
     bool kept = true;
-    for (size_t row = 0; values.owning && kept && row < values.cells.size(); ++row) {
+    for (size_t row = 0; values.owning && !keepsTexts && kept && row < values.cells.size(); ++row) {
         if (values.cells.at(row) != own) continue;
         const QString text = values.own.at(row);
         const QVariant converted = convert(QVariant(text));

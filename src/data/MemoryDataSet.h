@@ -41,8 +41,10 @@ public:
     // Calls `visit` with each distinct value the column holds, once (a NULL among them when a row
     // has none; a text that does not repeat once for each row), until it returns false.
     void forEachValue(int column, const std::function<bool(const QVariant&)>& visit) const;
-    // Replaces each value of the column by what `convert` makes of it.
-    void convertValues(int column, const std::function<QVariant(const QVariant&)>& convert);
+    // Replaces each value of the column by what `convert` makes of it. `keepsTexts`: `convert`
+    // gives every text back as it is, so the texts rows keep of their own need not be read.
+    void convertValues(int column, const std::function<QVariant(const QVariant&)>& convert,
+                       bool keepsTexts = false);
     // Drops what finding repeated values takes once no more rows come (values added later are
     // kept each on its own).
     void finishRows();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "data/TextBlocks.h"
 
+#include <QStringEncoder>
+
 #include <libdeflate.h>
 
 #include <cstring>
@@ -32,15 +34,23 @@ Deflater& deflater() {
 // lowest first, then the bytes.
 void putEntry(QByteArray& to, const QString& text) {
     const bool wide = !text.isValidUtf16();
-    const QByteArray bytes =
-        wide ? QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2) : text.toUtf8();
-    quint64 header = (quint64(bytes.size()) << 1) | (wide ? 1 : 0);
+    // The UTF-8 goes through one buffer a thread, so a text takes no list of its own on the way.
+    thread_local QByteArray utf8;
+    const char* bytes = reinterpret_cast<const char*>(text.utf16());
+    qsizetype size = text.size() * 2;
+    if (!wide) {
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        utf8.resize(encoder.requiredSpace(text.size()));
+        size = encoder.appendToBuffer(utf8.data(), text) - utf8.data();
+        bytes = utf8.constData();
+    }
+    quint64 header = (quint64(size) << 1) | (wide ? 1 : 0);
     do {
         const auto low = quint8(header & 0x7f);
         header >>= 7;
         to.append(char(header ? low | 0x80 : low));
     } while (header);
-    to.append(bytes);
+    to.append(bytes, size);
 }
 
 // The start of each entry of `texts`.
