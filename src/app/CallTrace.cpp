@@ -73,6 +73,24 @@ void CallTrace::switchTo(const char* phase) {
     phase_ = phase;
 }
 
+QString CallTrace::times() const {
+    QString times = QStringLiteral("total:%1").arg(double(total_.nsecsElapsed()) / 1e6, 0, 'f', 1);
+    bool runningSeen = false;
+    for (const auto& [name, ns] : phases_) {
+        // The phase under way counts up to now.
+        const bool running = phase_ && name == phase_;
+        runningSeen = runningSeen || running;
+        times += QStringLiteral(",%1:%2")
+                     .arg(QLatin1String(name))
+                     .arg(double(ns + (running ? sinceSwitch_.nsecsElapsed() : 0)) / 1e6, 0, 'f', 1);
+    }
+    if (phase_ && !runningSeen)
+        times += QStringLiteral(",%1:%2")
+                     .arg(QLatin1String(phase_))
+                     .arg(double(sinceSwitch_.nsecsElapsed()) / 1e6, 0, 'f', 1);
+    return times;
+}
+
 QString CallTrace::line(bool ok, const QString& error) const {
     QStringList fields;
     const QDateTime now = QDateTime::currentDateTime();
@@ -83,10 +101,7 @@ QString CallTrace::line(bool ok, const QString& error) const {
     if (!dataSource_.isEmpty()) fields << QStringLiteral("data=") + quoted(dataSource_);
     if (!destination_.isEmpty()) fields << QStringLiteral("to=") + quoted(destination_);
     if (pages_ >= 0) fields << QStringLiteral("pages=%1").arg(pages_);
-    QString times = QStringLiteral("ms=total:%1").arg(double(total_.nsecsElapsed()) / 1e6, 0, 'f', 1);
-    for (const auto& [name, ns] : phases_)
-        times += QStringLiteral(",%1:%2").arg(QLatin1String(name)).arg(double(ns) / 1e6, 0, 'f', 1);
-    fields << times << (ok ? QStringLiteral("result=OK") : QStringLiteral("result=failed"));
+    fields << QStringLiteral("ms=") + times() << (ok ? QStringLiteral("result=OK") : QStringLiteral("result=failed"));
     if (!ok) fields << QStringLiteral("error=") + quoted(error);
     return fields.join(u' ');
 }

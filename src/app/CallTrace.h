@@ -28,6 +28,10 @@ public:
     void setDestination(const QString& destination) { destination_ = destination; }
     void setPages(int pages) { pages_ = pages; }
 
+    // The times so far, in milliseconds: "total:12.5,connect:1.4,query:0.5,layout:3.3,preview:2.0"
+    // (each phase in first-use order, the one under way up to now).
+    QString times() const;
+
     static constexpr qint64 MaxFileBytes = 1024 * 1024;
 
 private:

@@ -20,8 +20,8 @@ class TemplateDocument;
 class ColumnPlacement {
 public:
     // Returns the field, then the label when one was placed; nothing when `band` is no band.
-    static std::vector<DesignItem> place(TemplateDocument& document, int band, int x, int y, const QString& table,
-                                         const DataColumn& column);
+    static std::vector<DesignItem> place(TemplateDocument& document, int band, int x, int y,
+                                         const QString& table, const DataColumn& column);
     // The table `item` reads its fields from: a control's own data set, else its band's (a sub-detail
     // band's or a crosstab's own, else the report's master); empty when it reads none.
     static QString tableOf(const TemplateDocument& document, const DesignItem& item);

@@ -18,7 +18,8 @@ std::vector<DesignProblem> DatabaseCheck::run(const TemplateDocument& document, 
         QDir(folder).filePath(QStringLiteral(".检查-%1.rpt").arg(QCoreApplication::applicationPid()));
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(document.bytes()) < 0 || !out.flush()) {
-        return {{QStringLiteral("$"), QStringLiteral("无法写出检查用的文件“%1”:%2").arg(path, out.errorString())}};
+        return {{QStringLiteral("$"),
+                 QStringLiteral("无法写出检查用的文件“%1”:%2").arg(path, out.errorString())}};
     }
     out.close();
     std::vector<DesignProblem> problems;

@@ -49,7 +49,8 @@ QStringList DatabaseSchema::tables() {
 std::vector<DataColumn> DatabaseSchema::tableColumns(const QString& table) {
     data::ADOConnection& connection = connected();
     if (!templatefile::isPlainIdentifier(table))
-        throw Error(QStringLiteral("“%1”不是合法的表名或视图名(只能用字母、数字、下划线和“.”)").arg(bounded(table)));
+        throw Error(
+            QStringLiteral("“%1”不是合法的表名或视图名(只能用字母、数字、下划线和“.”)").arg(bounded(table)));
     if (!data::databaseHas(connection.database(), table))
         throw Error(
             QStringLiteral("表或视图“%1”在数据库里不存在(%2)").arg(bounded(table), connection.target()));
@@ -58,8 +59,9 @@ std::vector<DataColumn> DatabaseSchema::tableColumns(const QString& table) {
 
 int DatabaseSchema::marks(const QString& sql) {
     data::ADOConnection& connection = connected();
-    return int(data::scanSql(sql, data::dialectOf(connection.database().driverName(), connection.serverName()))
-                   .marks.size());
+    return int(
+        data::scanSql(sql, data::dialectOf(connection.database().driverName(), connection.serverName()))
+            .marks.size());
 }
 
 std::vector<DataColumn> DatabaseSchema::queryColumns(const QString& sql, const QVariantList& values) {
@@ -87,7 +89,8 @@ std::vector<DataColumn> DatabaseSchema::templateTableColumns(const QJsonObject& 
     for (const QJsonValue& used : table.value("parameters").toArray()) {
         QString kind;
         for (const QJsonValue& p : parameters)
-            if (p.toObject().value("name").toString() == used.toString()) kind = p.toObject().value("kind").toString();
+            if (p.toObject().value("name").toString() == used.toString())
+                kind = p.toObject().value("kind").toString();
         if (kind == u"number")
             values << QVariant(qlonglong(0));
         else if (kind == u"date")
@@ -111,8 +114,9 @@ std::vector<DataColumn> DatabaseSchema::read(const QString& statement, const QVa
         c.name = query.fieldName(i);
         c.kind = query.fieldKind(i);
         if (!templatefile::isPlainIdentifier(c.name) || c.name.contains(u'.'))
-            c.unusable = QStringLiteral("列名“%1”不能作字段名(只能用字母、数字和下划线):请在查询里给它一个别名(AS …)")
-                             .arg(bounded(c.name));
+            c.unusable =
+                QStringLiteral("列名“%1”不能作字段名(只能用字母、数字和下划线):请在查询里给它一个别名(AS …)")
+                    .arg(bounded(c.name));
     }
     int n = 0;
     for (query.first(); !query.eof() && n < kRowsMeasured; query.next(), ++n)

@@ -15,7 +15,8 @@ constexpr int kPaperWidth = 2100, kPaperLength = 2970, kMargin = 100;
 constexpr int kGap = 20;  // between two columns
 
 QJsonObject label(const QString& name, const QString& caption, int x, int y, int w, int h) {
-    return {{"name", name}, {"kind", "TQRLabel"}, {"caption", caption}, {"x", x}, {"y", y}, {"w", w}, {"h", h}};
+    return {{"name", name}, {"kind", "TQRLabel"}, {"caption", caption}, {"x", x}, {"y", y}, {"w", w},
+            {"h", h}};
 }
 
 QJsonObject text(const QString& name, const QString& content, int x, int y, int w, int h) {
@@ -40,7 +41,8 @@ bool summed(const DataColumn& column, const QString& groupBy) {
 QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
     const bool command = choice.table.isEmpty();
     const QString tableName = command ? QStringLiteral("命令") : choice.table;
-    const QString title = choice.title.isEmpty() ? (command ? QStringLiteral("列表") : choice.table) : choice.title;
+    const QString title =
+        choice.title.isEmpty() ? (command ? QStringLiteral("列表") : choice.table) : choice.title;
     const QJsonObject font{{"family", "宋体"}, {"size", 10}};
     ColumnWidths widths(ColumnWidths::reportFont(QJsonObject{{"font", font}}));
     const int line = widths.lineHeight();
@@ -76,14 +78,15 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
         }
         for (int& width : w) width = std::min(width, low);
     }
-    QJsonObject report{{"name", title},
-                       {"title", title},
-                       {"dataSet", tableName},
-                       {"printIfEmpty", true},
-                       {"paper", QJsonObject{{"width", paperWidth}, {"length", landscape ? kPaperWidth : kPaperLength}}},
-                       {"margins", QJsonObject{{"top", kMargin}, {"bottom", kMargin}, {"left", kMargin},
-                                               {"right", kMargin}}},
-                       {"font", font}};
+    QJsonObject report{
+        {"name", title},
+        {"title", title},
+        {"dataSet", tableName},
+        {"printIfEmpty", true},
+        {"paper", QJsonObject{{"width", paperWidth}, {"length", landscape ? kPaperWidth : kPaperLength}}},
+        {"margins",
+         QJsonObject{{"top", kMargin}, {"bottom", kMargin}, {"left", kMargin}, {"right", kMargin}}},
+        {"font", font}};
     std::vector<int> x;
     for (size_t i = 0, at = 0; i < w.size(); ++i) {
         x.push_back(int(at));
@@ -109,19 +112,29 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
         if (widths.textWidth(c.name) + 30 > w[i]) l["canGrow"] = true;
         head.append(l);
     }
-    head.append(QJsonObject{{"name", "HeadRule"}, {"kind", "TQRShape"}, {"shape", "qrsHorLine"}, {"penWidth", 1},
-                            {"x", 0}, {"y", labelsAt + line + 10}, {"w", printable}, {"h", 10}});
-    bands.append(QJsonObject{{"name", "PageHead"}, {"kind", "pageHeader"}, {"height", labelsAt + line + 30},
-                             {"controls", head}});
+    head.append(QJsonObject{{"name", "HeadRule"},
+                            {"kind", "TQRShape"},
+                            {"shape", "qrsHorLine"},
+                            {"penWidth", 1},
+                            {"x", 0},
+                            {"y", labelsAt + line + 10},
+                            {"w", printable},
+                            {"h", 10}});
+    bands.append(QJsonObject{
+        {"name", "PageHead"}, {"kind", "pageHeader"}, {"height", labelsAt + line + 30}, {"controls", head}});
 
     const bool grouped = !choice.groupBy.isEmpty();
     if (grouped) {
-        QJsonObject name = text(QStringLiteral("GroupName"), QStringLiteral("%1:{%1}").arg(choice.groupBy), 0, 15,
-                                printable, line);
+        QJsonObject name = text(QStringLiteral("GroupName"), QStringLiteral("%1:{%1}").arg(choice.groupBy), 0,
+                                15, printable, line);
         name["font"] = QJsonObject{{"bold", true}};
         const QJsonArray groupControls{name};
-        bands.append(QJsonObject{{"name", "GroupHead"}, {"kind", "groupHeader"}, {"groupBy", choice.groupBy},
-                                 {"height", line + 30}, {"repeatOnNewPage", true}, {"controls", groupControls}});
+        bands.append(QJsonObject{{"name", "GroupHead"},
+                                 {"kind", "groupHeader"},
+                                 {"groupBy", choice.groupBy},
+                                 {"height", line + 30},
+                                 {"repeatOnNewPage", true},
+                                 {"controls", groupControls}});
     }
 
     QJsonArray detail;
@@ -142,7 +155,8 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
         if (w[i] < measured[i] || widths.textWidth(c.widest) + 30 > w[i]) f["canGrow"] = true;
         detail.append(f);
     }
-    bands.append(QJsonObject{{"name", "Detail"}, {"kind", "detail"}, {"height", line + 10}, {"controls", detail}});
+    bands.append(
+        QJsonObject{{"name", "Detail"}, {"kind", "detail"}, {"height", line + 10}, {"controls", detail}});
 
     // The numeric columns' totals under their columns, the rows counted left of the first of them
     // (on a line of their own above when it is the first column): over the group, and the report.
@@ -150,7 +164,8 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
     for (size_t i = 0; i < choice.columns.size() && firstNumeric == choice.columns.size(); ++i)
         if (summed(choice.columns[i], choice.groupBy)) firstNumeric = i;
     const int sumsAt = firstNumeric == 0 ? 10 + line : 10;
-    const int wordsWidth = firstNumeric == 0 || firstNumeric == choice.columns.size() ? printable : x[firstNumeric] - kGap;
+    const int wordsWidth =
+        firstNumeric == 0 || firstNumeric == choice.columns.size() ? printable : x[firstNumeric] - kGap;
     auto totalsBand = [&](const QString& name, const QString& kind, const QString& over, const QString& stem,
                           const QString& words) {
         QJsonArray controls;
@@ -158,8 +173,8 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
         QJsonObject counted{{"name", count}, {"function", "count"}};
         if (!over.isEmpty()) counted["over"] = over;
         totals.append(counted);
-        controls.append(text(stem + QStringLiteral("Words"), QStringLiteral("%1 {=#%2} 行").arg(words, count), 0, 10,
-                             wordsWidth, line));
+        controls.append(text(stem + QStringLiteral("Words"), QStringLiteral("%1 {=#%2} 行").arg(words, count),
+                             0, 10, wordsWidth, line));
         for (size_t i = firstNumeric; i < choice.columns.size(); ++i) {
             const DataColumn& c = choice.columns[i];
             if (!summed(c, choice.groupBy)) continue;
@@ -167,25 +182,33 @@ QJsonObject ListReportMaker::make(const ListReportChoice& choice) {
             QJsonObject sum{{"name", total}, {"function", "sum"}, {"value", c.name}};
             if (!over.isEmpty()) sum["over"] = over;
             totals.append(sum);
-            QJsonObject shown = text(QStringLiteral("T_") + total, shownTotal(c, total), x[i], sumsAt, w[i], line);
+            QJsonObject shown =
+                text(QStringLiteral("T_") + total, shownTotal(c, total), x[i], sumsAt, w[i], line);
             shown["alignment"] = QStringLiteral("right");
             controls.append(shown);
         }
-        QJsonObject band{{"name", name}, {"kind", kind}, {"height", sumsAt + line + 20}, {"frame", QJsonArray{"top"}},
+        QJsonObject band{{"name", name},
+                         {"kind", kind},
+                         {"height", sumsAt + line + 20},
+                         {"frame", QJsonArray{"top"}},
                          {"controls", controls}};
         if (kind == u"groupFooter") band["group"] = QStringLiteral("GroupHead");
         return band;
     };
     if (grouped)
-        bands.append(totalsBand(QStringLiteral("GroupFoot"), QStringLiteral("groupFooter"), QStringLiteral("GroupHead"),
-                                QStringLiteral("Group"), QStringLiteral("小计")));
-    bands.append(totalsBand(QStringLiteral("Summary"), QStringLiteral("summary"), QString(), QStringLiteral("All"),
-                            QStringLiteral("合计")));
+        bands.append(totalsBand(QStringLiteral("GroupFoot"), QStringLiteral("groupFooter"),
+                                QStringLiteral("GroupHead"), QStringLiteral("Group"),
+                                QStringLiteral("小计")));
+    bands.append(totalsBand(QStringLiteral("Summary"), QStringLiteral("summary"), QString(),
+                            QStringLiteral("All"), QStringLiteral("合计")));
 
     QJsonObject pageNumber =
-        text(QStringLiteral("PageNo"), QStringLiteral("第 {@PageNumber} 页 共 {@PageCount} 页"), 0, 10, printable, line);
+        text(QStringLiteral("PageNo"), QStringLiteral("第 {@PageNumber} 页 共 {@PageCount} 页"), 0, 10,
+             printable, line);
     pageNumber["alignment"] = QStringLiteral("center");
-    bands.append(QJsonObject{{"name", "PageFoot"}, {"kind", "pageFooter"}, {"height", line + 20},
+    bands.append(QJsonObject{{"name", "PageFoot"},
+                             {"kind", "pageFooter"},
+                             {"height", line + 20},
                              {"controls", QJsonArray{pageNumber}}});
     report["totals"] = totals;
 

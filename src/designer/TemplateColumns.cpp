@@ -51,7 +51,8 @@ const std::vector<DataColumn>& TemplateColumns::columns(const TemplateDocument& 
     }
 }
 
-const std::vector<DataColumn>& TemplateColumns::columns(const TemplateDocument& document, const QString& table) {
+const std::vector<DataColumn>& TemplateColumns::columns(const TemplateDocument& document,
+                                                        const QString& table) {
     static const std::vector<DataColumn> none;
     const QJsonArray tables = document.json().value("tables").toArray();
     for (int i = 0; i < tables.size(); ++i)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/Error.h"
 #include "app/PlainFile.h"
@@ -203,6 +204,91 @@ void TemplateDocument::replace(const QJsonObject& document) {
     root_ = document;
     check();
     emit changed();
+}
+
+namespace {
+
+// A JSON path's steps: a key of an object or a place in a list.
+struct Step {
+    QString key;
+    int index = -1;
+};
+
+std::optional<std::vector<Step>> steps(const QString& path) {
+    static const QRegularExpression step(QStringLiteral("\\.([A-Za-z_][A-Za-z0-9_]*)|\\[(\\d+)\\]"));
+    if (!path.startsWith(u'$')) return std::nullopt;
+    std::vector<Step> out;
+    qsizetype at = 1;
+    while (at < path.size()) {
+        const QRegularExpressionMatch m = step.match(path, at, QRegularExpression::NormalMatch,
+                                                     QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch()) return std::nullopt;
+        out.push_back(m.captured(1).isEmpty() ? Step{QString(), m.captured(2).toInt()}
+                                              : Step{m.captured(1), -1});
+        at = m.capturedEnd();
+    }
+    return out;
+}
+
+// `whole` with `value` put at the steps from `i` on; nullopt where they do not lead.
+std::optional<QJsonValue> putAt(const QJsonValue& whole, const std::vector<Step>& path, size_t i,
+                                const QJsonValue& value) {
+    if (i == path.size()) return value;
+    const Step& s = path[i];
+    if (s.index < 0) {
+        if (!whole.isObject() && !whole.isUndefined()) return std::nullopt;
+        QJsonObject o = whole.toObject();
+        const std::optional<QJsonValue> inner = putAt(o.value(s.key), path, i + 1, value);
+        if (!inner) return std::nullopt;
+        if (inner->isNull() || inner->isUndefined())
+            o.remove(s.key);
+        else
+            o[s.key] = *inner;
+        return o;
+    }
+    if (!whole.isArray()) return std::nullopt;
+    QJsonArray a = whole.toArray();
+    if (s.index >= a.size()) return std::nullopt;
+    const std::optional<QJsonValue> inner = putAt(a.at(s.index), path, i + 1, value);
+    if (!inner) return std::nullopt;
+    if (inner->isNull() || inner->isUndefined())
+        a.removeAt(s.index);
+    else
+        a[s.index] = *inner;
+    return a;
+}
+
+}  // namespace
+
+QJsonValue TemplateDocument::valueAt(const QString& path) const {
+    const std::optional<std::vector<Step>> at = steps(path);
+    if (!at) return QJsonValue(QJsonValue::Undefined);
+    QJsonValue v = root_;
+    for (const Step& s : *at) {
+        if (s.index < 0)
+            v = v.isObject() ? v.toObject().value(s.key) : QJsonValue(QJsonValue::Undefined);
+        else
+            v = v.isArray() && s.index < v.toArray().size() ? v.toArray().at(s.index)
+                                                            : QJsonValue(QJsonValue::Undefined);
+    }
+    return v;
+}
+
+bool TemplateDocument::setAt(const QString& path, const QJsonValue& value, const QString& what) {
+    const std::optional<std::vector<Step>> at = steps(path);
+    if (!at || at->empty()) return false;
+    const std::optional<QJsonValue> after = putAt(root_, *at, 0, value);
+    if (!after) return false;
+    change(after->toObject(), what);
+    return true;
+}
+
+bool TemplateDocument::setKeysAt(const QString& path, const QJsonObject& values, const QString& what) {
+    const QJsonValue now = valueAt(path);
+    if (!now.isObject()) return false;
+    QJsonObject o = now.toObject();
+    apply(o, values);
+    return setAt(path, o, what);
 }
 
 void TemplateDocument::setKeys(const DesignItem& item, const QJsonObject& values, const QString& what) {

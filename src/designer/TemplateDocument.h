@@ -59,6 +59,15 @@ public:
 
     // Sets (a null value: removes) keys of `item` as one undoable change named `what`.
     void setKeys(const DesignItem& item, const QJsonObject& values, const QString& what);
+    // The value at a JSON path of the document ("$.parameters[1]", "$.layout.report.totals[0]");
+    // undefined where there is none.
+    QJsonValue valueAt(const QString& path) const;
+    // Puts `value` at `path` as one undoable change (a null value takes the key or the list's
+    // element out); false when the path does not lead there (a list's element past its end, a
+    // place that is no object).
+    bool setAt(const QString& path, const QJsonValue& value, const QString& what);
+    // Sets (a null value: removes) keys of the object at `path` as one change.
+    bool setKeysAt(const QString& path, const QJsonObject& values, const QString& what);
     // Adds a control to `band`; returns it.
     DesignItem addControl(int band, const QJsonObject& control, const QString& what);
     // Removes the controls `items` (of any bands) as one change.

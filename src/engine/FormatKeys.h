@@ -14,23 +14,23 @@ namespace ostrivan::engine {
 
 // The object of the report formats (docs/template-format.md, docs/layout-format.md) a key stands in.
 enum class KeyPlace : quint8 {
-    Template,   // a template's top level ($)
-    Parameter,  // $.parameters[i]
-    Table,      // $.tables[i]
-    Where,      // $.tables[i].where[j]
-    Layout,     // a layout's top level ($, or $.layout in a template)
-    Report,     // layout.report
-    Paper,      // report.paper
-    Margins,    // report.margins
-    Printer,    // report.printer
-    Preview,    // report.preview
-    Font,       // report.font, a band's or a control's font
-    Total,      // report.totals[i]
-    Band,       // layout.bands[i]
-    Condition,  // a band's suppressIf (or one of its list)
-    Control,    // a band's controls[i]
-    Style,      // a control's styles[i]
-    BandStyle,  // a band's styles[i]
+    Template,      // a template's top level ($)
+    Parameter,     // $.parameters[i]
+    Table,         // $.tables[i]
+    Where,         // $.tables[i].where[j]
+    Layout,        // a layout's top level ($, or $.layout in a template)
+    Report,        // layout.report
+    Paper,         // report.paper
+    Margins,       // report.margins
+    Printer,       // report.printer
+    Preview,       // report.preview
+    Font,          // report.font, a band's or a control's font
+    Total,         // report.totals[i]
+    Band,          // layout.bands[i]
+    Condition,     // a band's suppressIf (or one of its list)
+    Control,       // a band's controls[i]
+    Style,         // a control's styles[i]
+    BandStyle,     // a band's styles[i]
     CrosstabAxis,  // a crosstab band's rows and columns
     CrosstabCell,  // a crosstab band's cells[i]
     LinkField,     // a subreport band's linkFields[i]
@@ -39,7 +39,8 @@ enum class KeyPlace : quint8 {
 // What a key's value is, as the reader takes it and a property editor offers it.
 enum class KeyType : quint8 {
     Text,
-    Name,     // a name of something else of the document (a band, a table, a field, a parameter)
+    Name,  // a name of something else of the document: of the place `of` names (a band, a table, a parameter)
+    Field,    // a field of a table: "field" (of the band's or the control's table) or "Table.field"
     Integer,  // tenths of a millimetre for places and sizes
     Number,
     Boolean,
@@ -49,15 +50,16 @@ enum class KeyType : quint8 {
     Expression,    // the report's expression language (docs/engine.md)
     TextTemplate,  // a text with {Field}, {?Parameter}, {@PageNumber} and {=expression} in it
     Texts,         // a list of texts
-    Object,        // an object of the place named in `description`
-    List,          // a list of objects
+    Mask,          // a number's or a date's display format ("#,##0.00", "yyyy-mm-dd")
+    Object,        // an object of the place `of`
+    List,          // a list of objects of the place `of`
     Any,           // a text, a number or true/false
 };
 
 // One key of the formats. The readers admit a key only in its place, from its version on, and for
-// the kinds of control, band or table it names; the designer's property editor and the docs'
-// key table are made from the same entries. A key the formats gain is one more entry of kFormatKeys
-// (FormatKeys.cpp) and the reading of its value.
+// the kinds of control, band or table it names; the designer's property editors (chosen by the
+// type and `of`) and the docs' key table are made from the same entries. A key the formats gain is one more
+// entry of kFormatKeys (FormatKeys.cpp) and the reading of its value.
 struct FormatKey {
     KeyPlace place;
     const char* name;
@@ -68,6 +70,9 @@ struct FormatKey {
     const char* fallback;  // its value when left out, as written in JSON ("" when none)
     const char* choices;   // a Choice's values, "|" between them
     const char* description;
+    // What the value stands for, so an editor can fit it: an Object's (a List's objects') place, a
+    // Name's place of what it names; Template where none (no key holds a whole template).
+    KeyPlace of = KeyPlace::Template;
 };
 
 // Tables by the way their rows are read (docs/template-format.md, Table).

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "app/Error.h"
+#include "windows/FirstPageNotice.h"
 
 namespace ostrivan::windows {
 
@@ -389,6 +390,7 @@ void PreviewPageView::paintEvent(QPaintEvent*) {
         } else {
             const Rendered& r = rendered(index, visible);
             painter.drawImage(QRect(target.topLeft() + r.area.topLeft(), r.area.size()), r.image);
+            if (!thumbnails_) FirstPageNotice::pagePainted();
         }
         if (deskMargin_ == 0 && index > first) painter.fillRect(target.left(), target.top() - 5, target.width(), 1, Qt::gray);
         if (thumbnails_) {

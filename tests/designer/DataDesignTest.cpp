@@ -191,10 +191,12 @@ TEST_P(DataDesign, AListReportFromATableGroupedWithSubtotalsPrintsAtOnce) {
         const QString shown = QLocale::c().toString(sum.toDouble(), 'f', 2);
         QString grouped = shown;
         if (sum.toDouble() >= 1000) grouped.insert(grouped.indexOf(u'.') - 3, u',');
-        EXPECT_TRUE(text.contains(QStringLiteral("小计 %1 行").arg(rows))) << id.toStdString() << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("小计 %1 行").arg(rows)))
+            << id.toStdString() << text.toStdString();
         EXPECT_TRUE(text.contains(grouped)) << grouped.toStdString() << "\n" << text.toStdString();
     }
-    EXPECT_TRUE(text.contains(QStringLiteral("合计 %1 行").arg(db_->number("SELECT COUNT(*) FROM prjmaterial"))));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("合计 %1 行").arg(db_->number("SELECT COUNT(*) FROM prjmaterial"))));
 
     // One step back: the empty new template.
     EXPECT_EQ(document.undoStack().count(), 1);
@@ -214,7 +216,8 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         auto* read = dialog.findChild<QPushButton*>(QStringLiteral("readQuery"));
         auto* message = dialog.findChild<QLabel*>(QStringLiteral("message"));
         auto* columns = dialog.findChild<QTreeWidget*>(QStringLiteral("columns"));
-        auto* ok = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttons"))->button(QDialogButtonBox::Ok);
+        auto* ok =
+            dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttons"))->button(QDialogButtonBox::Ok);
         const struct {
             const char* sql;
             const char* said;
@@ -226,31 +229,38 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
             query->selectAll();
             QTest::keyClicks(query, QString::fromUtf8(r.sql));
             QTest::mouseClick(read, Qt::LeftButton);
-            EXPECT_TRUE(message->text().contains(QString::fromUtf8(r.said))) << r.sql << ": " << message->text().toStdString();
+            EXPECT_TRUE(message->text().contains(QString::fromUtf8(r.said)))
+                << r.sql << ": " << message->text().toStdString();
             EXPECT_EQ(columns->topLevelItemCount(), 0) << r.sql;
             EXPECT_FALSE(ok->isEnabled()) << r.sql;
         }
         // A column without a plain name cannot be a field: greyed, with the reason.
         query->selectAll();
-        QTest::keyClicks(query, QStringLiteral("SELECT maintain_id, SUM(amount) * 2 FROM prjmaterial GROUP BY maintain_id"));
+        QTest::keyClicks(
+            query,
+            QStringLiteral("SELECT maintain_id, SUM(amount) * 2 FROM prjmaterial GROUP BY maintain_id"));
         QTest::mouseClick(read, Qt::LeftButton);
         ASSERT_EQ(columns->topLevelItemCount(), 2) << message->text().toStdString();
         EXPECT_FALSE(columns->topLevelItem(1)->flags() & Qt::ItemIsEnabled);
-        EXPECT_TRUE(columns->topLevelItem(1)->toolTip(0).contains(QStringLiteral("别名"))) << columns->topLevelItem(1)->toolTip(0).toStdString();
+        EXPECT_TRUE(columns->topLevelItem(1)->toolTip(0).contains(QStringLiteral("别名")))
+            << columns->topLevelItem(1)->toolTip(0).toStdString();
         query->selectAll();
-        QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ? ORDER BY worker_nm"));
+        QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE "
+                                               "maintain_id = ? ORDER BY worker_nm"));
         QTest::mouseClick(read, Qt::LeftButton);
         ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
         // Grouped by a column the rows are not sorted by: said, and nothing made.
         const QString sorted = query->toPlainText();
         query->selectAll();
-        QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ?"));
+        QTest::keyClicks(
+            query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ?"));
         QTest::mouseClick(read, Qt::LeftButton);
         auto* groupBy = dialog.findChild<QComboBox*>(QStringLiteral("groupBy"));
         groupBy->setCurrentIndex(groupBy->findText(QStringLiteral("team")));
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_TRUE(message->text().contains(QStringLiteral("ORDER BY team"))) << message->text().toStdString();
+        EXPECT_TRUE(message->text().contains(QStringLiteral("ORDER BY team")))
+            << message->text().toStdString();
         groupBy->setCurrentIndex(0);
         query->selectAll();
         QTest::keyClicks(query, sorted);
@@ -273,8 +283,9 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
          db_->rows("SELECT worker_nm, team FROM prjrepairman WHERE maintain_id = 1002 ORDER BY worker_nm")) {
         EXPECT_TRUE(text.contains(row[0])) << row[0].toStdString();
     }
-    const QString other = db_->text("SELECT worker_nm FROM prjrepairman WHERE maintain_id = 1001 AND worker_nm NOT IN "
-                                    "(SELECT worker_nm FROM prjrepairman WHERE maintain_id = 1002) LIMIT 1");
+    const QString other = db_->text(
+        "SELECT worker_nm FROM prjrepairman WHERE maintain_id = 1001 AND worker_nm NOT IN "
+        "(SELECT worker_nm FROM prjrepairman WHERE maintain_id = 1002) LIMIT 1");
     if (!other.isEmpty()) {
         EXPECT_FALSE(text.contains(other)) << "another order's worker";
     }
@@ -291,7 +302,8 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(test::templateJson(
         QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
-        QStringLiteral(R"({"name": "命令", "sql": "SELECT worker_nm, manhour FROM prjrepairman WHERE maintain_id = ?", "parameters": ["MaintainId"]})"),
+        QStringLiteral(
+            R"({"name": "命令", "sql": "SELECT worker_nm, manhour FROM prjrepairman WHERE maintain_id = ?", "parameters": ["MaintainId"]})"),
         QStringLiteral("命令"),
         QStringLiteral(R"({"name": "Head", "kind": "pageHeader", "height": 150, "controls": [
               {"name": "HName", "kind": "TQRLabel", "caption": "姓名", "x": 0, "y": 90, "w": 300, "h": 45}]},
@@ -315,7 +327,8 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     for (const char* key : {"$.layout.bands[1].controls[0].field", "$.layout.bands[0].groupBy",
                             "$.layout.report.totals[0].value", "$.tables[0].orderBy[0]"})
         EXPECT_EQ(window.columns().fieldsAt(window.document(), QString::fromUtf8(key)), both) << key;
-    EXPECT_TRUE(window.columns().fieldsAt(window.document(), QStringLiteral("$.tables[3].orderBy[0]")).isEmpty());
+    EXPECT_TRUE(
+        window.columns().fieldsAt(window.document(), QStringLiteral("$.tables[3].orderBy[0]")).isEmpty());
 
     // What the tree's drag carries, let go over the detail band 40 mm from its left.
     TemplateDocument& document = window.document();
@@ -323,7 +336,8 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     std::unique_ptr<QMimeData> carried(tree->columnData(QStringLiteral("manhour")));
     ASSERT_NE(carried, nullptr);
     const QRect detail = page->itemRect({1, -1});
-    const QPoint at = detail.topLeft() + QPoint(int(std::lround(400 * page->scale())), int(std::lround(10 * page->scale())));
+    const QPoint at = detail.topLeft() +
+                      QPoint(int(std::lround(400 * page->scale())), int(std::lround(10 * page->scale())));
     QDragEnterEvent enter(at, Qt::CopyAction, carried.get(), Qt::LeftButton, {});
     QCoreApplication::sendEvent(page, &enter);
     EXPECT_TRUE(enter.isAccepted());
@@ -360,7 +374,8 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     auto* problem = panel->findChild<QLabel*>(QStringLiteral("sqlProblem"));
     // Taken a moment after the last key.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isWindowModified(); }, 10000));
-    EXPECT_TRUE(problem->text().startsWith(QStringLiteral("$.tables[0].sql"))) << problem->text().toStdString();
+    EXPECT_TRUE(problem->text().startsWith(QStringLiteral("$.tables[0].sql")))
+        << problem->text().toStdString();
     ASSERT_EQ(window.problems()->count(), 1);
     EXPECT_TRUE(window.problems()->item(0)->text().startsWith(QStringLiteral("$.tables[0].sql")));
     window.action("undo")->trigger();
@@ -372,7 +387,8 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     document.setKeys({1, 0}, QJsonObject{{"field", "worker_name"}}, QStringLiteral("字段"));
     QJsonObject root = document.json();
     QJsonArray tables = root.value("tables").toArray();
-    QJsonObject second{{"name", "命令2"}, {"sql", "SELECT no_such FROM prjrepairman"}, {"parameters", QJsonArray{}}};
+    QJsonObject second{
+        {"name", "命令2"}, {"sql", "SELECT no_such FROM prjrepairman"}, {"parameters", QJsonArray{}}};
     tables.append(second);
     root["tables"] = tables;
     document.change(root, QStringLiteral("表"));
@@ -382,14 +398,17 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     QStringList listed;
     for (int i = 0; i < problems->count(); ++i) listed << problems->item(i)->text();
     ASSERT_EQ(listed.size(), 2) << listed.join(u'\n').toStdString();
-    EXPECT_TRUE(listed[0].startsWith(QStringLiteral("$.tables[1].sql")) && listed[0].contains(QStringLiteral("no_such")))
+    EXPECT_TRUE(listed[0].startsWith(QStringLiteral("$.tables[1].sql")) &&
+                listed[0].contains(QStringLiteral("no_such")))
         << listed[0].toStdString();
     EXPECT_TRUE(listed[1].startsWith(QStringLiteral("$.layout.bands[1].controls[0].field")) &&
                 listed[1].contains(QStringLiteral("worker_name")))
         << listed[1].toStdString();
-    QTest::mouseClick(problems->viewport(), Qt::LeftButton, {}, problems->visualItemRect(problems->item(1)).center());
+    QTest::mouseClick(problems->viewport(), Qt::LeftButton, {},
+                      problems->visualItemRect(problems->item(1)).center());
     EXPECT_EQ(page->selection(), std::vector<DesignItem>{DesignItem({1, 0})});
-    QTest::mouseClick(problems->viewport(), Qt::LeftButton, {}, problems->visualItemRect(problems->item(0)).center());
+    QTest::mouseClick(problems->viewport(), Qt::LeftButton, {},
+                      problems->visualItemRect(problems->item(0)).center());
     EXPECT_EQ(panel->shownTable(), 1) << "a table's problem shows the table";
     // Mended, the check finds nothing.
     document.undoStack().undo();
@@ -415,7 +434,8 @@ TEST_P(DataDesign, EveryColumnOfAWideTableFitsThePage) {
     TemplateDocument document;
     document.change(made, QStringLiteral("新报表"));
     ASSERT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
-    EXPECT_GT(report.value("paper").toObject().value("width").toInt(), report.value("paper").toObject().value("length").toInt());
+    EXPECT_GT(report.value("paper").toObject().value("width").toInt(),
+              report.value("paper").toObject().value("length").toInt());
     // The narrow columns keep their measured width.
     ColumnWidths widths(ColumnWidths::reportFont(report));
     for (int c = 0; c < document.controlCount(2); ++c)
@@ -443,9 +463,10 @@ TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain
     const QString path = dir_.filePath(QStringLiteral("迟到.rpt"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(test::templateJson(QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
-                                  QStringLiteral(R"({"name": "v_late"})"), QStringLiteral("v_late"),
-                                  QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 80, "controls": []})")));
+    file.write(test::templateJson(
+        QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
+        QStringLiteral(R"({"name": "v_late"})"), QStringLiteral("v_late"),
+        QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 80, "controls": []})")));
     file.close();
     db_->run({QStringLiteral("DROP VIEW IF EXISTS v_late")});
     DesignerWindow window;
@@ -457,16 +478,20 @@ TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain
     EXPECT_TRUE(message->text().contains(QStringLiteral("v_late"))) << message->text().toStdString();
     EXPECT_EQ(panel->columnTree()->topLevelItemCount(), 0);
     EXPECT_TRUE(window.columns().fieldsFor(window.document(), {0, -1}).isEmpty());
-    ASSERT_EQ(db_->run({QStringLiteral("CREATE VIEW v_late AS SELECT worker_nm FROM prjrepairman")}), QString());
+    ASSERT_EQ(db_->run({QStringLiteral("CREATE VIEW v_late AS SELECT worker_nm FROM prjrepairman")}),
+              QString());
     EXPECT_TRUE(window.columns().fieldsFor(window.document(), {0, -1}).isEmpty()) << "the refusal is kept";
     auto* read = panel->findChild<QPushButton*>(QStringLiteral("readColumns"));
     read->click();
     ASSERT_EQ(panel->columnTree()->topLevelItemCount(), 1) << message->text().toStdString();
-    EXPECT_EQ(window.columns().fieldsFor(window.document(), {0, -1}), QStringList{QStringLiteral("worker_nm")});
+    EXPECT_EQ(window.columns().fieldsFor(window.document(), {0, -1}),
+              QStringList{QStringLiteral("worker_nm")});
     db_->run({QStringLiteral("DROP VIEW v_late")});
 }
 
-INSTANTIATE_TEST_SUITE_P(On, DataDesign, ::testing::Values(Backend::Sqlite, Backend::Postgres), test::backendName);
+INSTANTIATE_TEST_SUITE_P(On, DataDesign,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
+                         test::backendName);
 
 }  // namespace
 }  // namespace ostrivan::designer

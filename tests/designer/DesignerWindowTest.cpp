@@ -7,8 +7,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -21,15 +26,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
 #include "designer/TemplateDocument.h"
+#include "designer/view/ColorEditor.h"
 #include "designer/view/DesignPageView.h"
 #include "designer/view/DesignRuler.h"
 #include "designer/view/DesignerWindow.h"
+#include "designer/view/FontEditor.h"
+#include "designer/view/FrameEditor.h"
+#include "designer/view/GroupPanel.h"
+#include "designer/view/MaskEditor.h"
+#include "designer/view/NameEditor.h"
+#include "designer/view/ObjectListPanel.h"
 #include "designer/view/PropertyPanel.h"
 #include "engine/Document.h"
 
@@ -110,15 +123,23 @@ TEST_F(DesignerWindowTest, AControlPickedMovedUndoneRenamedAndSavedPrintsAsSaved
     EXPECT_EQ(document.object(title).value("caption").toString(), QStringLiteral("设备维修派工单"));
     QCoreApplication::processEvents();  // the panel shows the document afresh
 
-    // A font size the reader refuses: listed with its path; a click on it picks the control.
-    auto* font = qobject_cast<QLineEdit*>(window.properties()->editor(QStringLiteral("font")));
-    ASSERT_NE(font, nullptr);
-    font->setFocus();
-    font->selectAll();
-    test::type(font, QStringLiteral("{\"size\": 500}"), true);
+    // A print condition naming a parameter the template lacks: the checker says so as it is
+    // typed, before Enter puts it in; then the reader lists it with its path, and a click on it
+    // picks the control.
+    auto* condition = window.properties()->editor(QStringLiteral("printIf"))->findChild<QLineEdit*>();
+    auto* said = window.properties()->editor(QStringLiteral("printIf"))->findChild<QLabel*>();
+    ASSERT_TRUE(condition && said);
+    condition->setFocus();
+    test::type(condition, QStringLiteral("?Nope = 1"));
+    EXPECT_TRUE(said->isVisible());
+    EXPECT_TRUE(said->text().contains(QStringLiteral("“?Nope”指向模板里没有的参数")))
+        << said->text().toStdString();
+    EXPECT_FALSE(document.object(title).contains("printIf")) << "not in before Enter";
+    QTest::keyClick(condition, Qt::Key_Return);
+    EXPECT_EQ(document.object(title).value("printIf").toString(), QStringLiteral("?Nope = 1"));
     QListWidget* problems = window.problems();
     ASSERT_EQ(problems->count(), 1);
-    EXPECT_TRUE(problems->item(0)->text().startsWith(TemplateDocument::jsonPath(title) + ".font.size"))
+    EXPECT_TRUE(problems->item(0)->text().startsWith(TemplateDocument::jsonPath(title) + ".printIf"))
         << problems->item(0)->text().toStdString();
     page->select({});
     QTest::mouseClick(problems->viewport(), Qt::LeftButton, {},
@@ -255,6 +276,16 @@ TEST_F(DesignerWindowTest, RulersFollowZoomScrollAndThePickedControlAndTheGridSh
     EXPECT_NEAR(left->pixelAt(c.value("y").toInt(), 0), left->marks()[0].first, 1);
     EXPECT_EQ(left->pixelAt(0, 1), onRuler(left, page->itemRect({1, -1}).topLeft()).y())
         << "each band from 0";
+
+    // While the title is dragged the marks follow it; let go, they stay where it is.
+    const QPoint grabbed = box.center(), by(int(std::lround(100 * page->scale())), 0);
+    QTest::mousePress(page, Qt::LeftButton, {}, grabbed);
+    QTest::mouseMove(page, grabbed + by / 2);
+    QTest::mouseMove(page, grabbed + by);
+    EXPECT_EQ(top->marks()[0].first, onRuler(top, box.topLeft() + by).x());
+    QTest::mouseRelease(page, Qt::LeftButton, {}, grabbed + by);
+    EXPECT_NEAR(top->marks()[0].first, top->pixelAt(window.document().object(title).value("x").toInt()), 1);
+    test::press(page, QKeySequence::Undo);
 
     // Painted so: a long tick at each 10 mm, the mark's light blue over the control's extent.
     QCoreApplication::processEvents();
@@ -405,6 +436,353 @@ TEST_F(DesignerWindowTest, SpacingOutAndPaintOrderAreOneStepEach) {
     EXPECT_NE(document.object(page->selection().front()).value("name").toString(), front);
 }
 
+// The properties' editors fitted to the key table's types write the formats' own notation, each
+// change one undo step, and the page shows it: a font's size typed, italic ticked, its family
+// chosen; a colour from the colour dialog and one typed; a frame's sides pressed; a data field's
+// columns offered from the database, a mask typed with its sample shown before Enter; the report's paper
+// width in a row of its own; a band's table chosen from the template's tables.
+TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
+    test::TemplateDatabase db(test::Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    DesignerWindow window;
+    window.setDataLinkFile(db.dataLinkFile());
+    ASSERT_TRUE(window.openFile(path_));
+    ASSERT_TRUE(test::showActive(window));
+    DesignPageView* page = window.page();
+    TemplateDocument& document = window.document();
+    PropertyPanel* properties = window.properties();
+    const DesignItem title{0, 2};  // "维修派工单", font {"size": 14, "bold": true}
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect(title).center());
+    auto steps = [&] { return document.undoStack().index(); };
+    auto titleText = [&]() -> const engine::Item* {
+        for (const engine::Item& item : page->pictures().document(0)->pages[0].items)
+            if (item.source == document.object(title).value("name").toString() && item.text) return &item;
+        return nullptr;
+    };
+    // Each change fills the panel afresh: its editors are found again.
+    auto fresh = [&] { QCoreApplication::processEvents(); };
+
+    auto* font = qobject_cast<FontEditor*>(properties->editor(QStringLiteral("font")));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->size()->value(), 14);
+    EXPECT_EQ(font->bold()->checkState(), Qt::Checked);
+    EXPECT_EQ(font->italic()->checkState(), Qt::PartiallyChecked) << "left out: as the band's font";
+    font->size()->setFocus();
+    font->size()->selectAll();
+    test::type(font->size(), QStringLiteral("16"), true);
+    EXPECT_EQ(document.object(title).value("font").toObject(), (QJsonObject{{"size", 16}, {"bold", true}}));
+    fresh();
+    font = qobject_cast<FontEditor*>(properties->editor(QStringLiteral("font")));
+    QTest::mouseClick(font->italic(), Qt::LeftButton);
+    EXPECT_EQ(document.object(title).value("font").toObject().value("italic"), QJsonValue(true));
+    ASSERT_NE(titleText(), nullptr);
+    EXPECT_TRUE(page->pictures().document(0)->fonts.at(titleText()->text->font).italic())
+        << "the page shows it";
+    fresh();
+    font = qobject_cast<FontEditor*>(properties->editor(QStringLiteral("font")));
+    font->family()->setFocus();
+    font->family()->lineEdit()->selectAll();
+    test::type(font->family()->lineEdit(), QStringLiteral("黑体"), true);
+    EXPECT_EQ(document.object(title).value("font").toObject().value("family").toString(),
+              QStringLiteral("黑体"));
+    fresh();
+
+    // The colour dialog from the swatch, then a colour typed.
+    const int before = steps();
+    auto* color = qobject_cast<ColorEditor*>(properties->editor(QStringLiteral("color")));
+    ASSERT_NE(color, nullptr);
+    test::onNextModal(&window, [](QWidget* dialog) {
+        auto* colors = qobject_cast<QColorDialog*>(dialog);
+        if (!colors) return ADD_FAILURE() << "no colour dialog";
+        colors->setCurrentColor(QColor(0x1e, 0x6f, 0xd9));
+        colors->accept();
+    });
+    QTest::mouseClick(color->swatch(), Qt::LeftButton);
+    EXPECT_EQ(document.object(title).value("color").toString(), QStringLiteral("#1e6fd9"));
+    EXPECT_EQ(titleText()->text->color, qRgb(0x1e, 0x6f, 0xd9));
+    ASSERT_TRUE(test::showActive(window)) << "the window active again once the dialog has gone";
+    fresh();
+    color = qobject_cast<ColorEditor*>(properties->editor(QStringLiteral("color")));
+    color->text()->setFocus();
+    color->text()->selectAll();
+    test::type(color->text(), QStringLiteral("#c00000"), true);
+    EXPECT_EQ(document.object(title).value("color").toString(), QStringLiteral("#c00000"));
+    EXPECT_EQ(steps(), before + 2);
+    fresh();
+
+    // The frame's sides: top and bottom a list, all four "all", one taken away a list again.
+    for (const char* side : {"top", "bottom"}) {
+        auto* frame = qobject_cast<FrameEditor*>(properties->editor(QStringLiteral("frame")));
+        ASSERT_NE(frame, nullptr);
+        QTest::mouseClick(frame->side(QLatin1String(side)), Qt::LeftButton);
+        fresh();
+    }
+    EXPECT_EQ(document.object(title).value("frame"), (QJsonArray{"top", "bottom"}));
+    for (const char* side : {"left", "right"}) {
+        QTest::mouseClick(qobject_cast<FrameEditor*>(properties->editor(QStringLiteral("frame")))
+                              ->side(QLatin1String(side)),
+                          Qt::LeftButton);
+        fresh();
+    }
+    EXPECT_EQ(document.object(title).value("frame"), QJsonValue(QStringLiteral("all")));
+    QTest::mouseClick(qobject_cast<FrameEditor*>(properties->editor(QStringLiteral("frame")))->side("top"),
+                      Qt::LeftButton);
+    EXPECT_EQ(document.object(title).value("frame"), (QJsonArray{"bottom", "left", "right"}));
+    fresh();
+    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+
+    // A data field's mask: its sample shows as it is typed, Enter puts it in.
+    const DesignItem hours{2, 3};  // the detail band's manhour
+    ASSERT_EQ(document.object(hours).value("field").toString(), QStringLiteral("manhour"));
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect(hours).center());
+    // Its field's editor offers the columns its table gives in the database.
+    auto* field = qobject_cast<NameEditor*>(properties->editor(QStringLiteral("field")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->names()->currentText(), QStringLiteral("manhour"));
+    for (const char* column : {"manhour", "worker_nm", "TeamNm"})
+        EXPECT_GE(field->names()->findText(QLatin1String(column)), 0) << column;
+    auto* mask = qobject_cast<MaskEditor*>(properties->editor(QStringLiteral("mask")));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_GE(mask->masks()->findText(QStringLiteral("#,##0.00")), 0);
+    EXPECT_EQ(mask->masks()->currentText(), document.object(hours).value("mask").toString());
+    const QJsonValue was = document.object(hours).value("mask");
+    mask->masks()->setFocus();
+    mask->masks()->lineEdit()->selectAll();
+    test::type(mask->masks()->lineEdit(), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(mask->example()->text(), QStringLiteral("1234.5 → 1,234.50"));
+    EXPECT_EQ(document.object(hours).value("mask"), was) << "not in before Enter";
+    QTest::keyClick(mask->masks()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(document.object(hours).value("mask").toString(), QStringLiteral("#,##0.00"));
+    fresh();
+    mask = qobject_cast<MaskEditor*>(properties->editor(QStringLiteral("mask")));
+    mask->masks()->lineEdit()->selectAll();
+    test::type(mask->masks()->lineEdit(), QStringLiteral("yyyy年mm月dd日"));
+    EXPECT_EQ(mask->example()->text(), QStringLiteral("2024-03-05 14:30 → 2024年03月05日"));
+
+    // The report: its paper's width in a row of its own, the length kept.
+    page->select({});
+    const QJsonObject paper = document.report().value("paper").toObject();
+    auto* width = qobject_cast<QLineEdit*>(properties->editor(QStringLiteral("paper.width")));
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->text(), QString::number(paper.value("width").toInt()));
+    width->setFocus();
+    width->selectAll();
+    test::type(width, QStringLiteral("2000"), true);
+    EXPECT_EQ(document.report().value("paper").toObject(),
+              (QJsonObject{{"width", 2000}, {"length", paper.value("length")}}));
+    fresh();
+
+    // A band's table: the template's tables offered.
+    page->select({{2, -1}});
+    auto* table = qobject_cast<NameEditor*>(properties->editor(QStringLiteral("dataSet")));
+    ASSERT_NE(table, nullptr);
+    QStringList offered;
+    for (int i = 0; i < table->names()->count(); ++i) offered << table->names()->itemText(i);
+    QStringList tables;
+    for (const QJsonValue& t : document.json().value("tables").toArray())
+        tables << t.toObject().value("name").toString();
+    EXPECT_EQ(offered, QStringList{QString()} + tables);
+
+    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+    // Each change one step: back to the file as it was.
+    page->setFocus();
+    for (int i = 0; i < 40 && document.undoStack().canUndo(); ++i) test::press(page, QKeySequence::Undo);
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(document.object(title).value("font").toObject(), (QJsonObject{{"size", 14}, {"bold", true}}));
+}
+
+// The panels of parameters, groups and totals by real events on the month report: each added,
+// edited, moved and removed as one undo step, the reader's verdict in the problems list at once.
+TEST_F(DesignerWindowTest, ParameterGroupAndTotalPanelsEditTheTemplateEachOneStep) {
+    test::TemplateDatabase db(test::Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const QString month = dir_.filePath(QStringLiteral("月报.rpt"));
+    QFile::copy(test::sourceDir() + "/demo/report/orders-month.rpt", month);
+    QFile::setPermissions(month, QFile::ReadOwner | QFile::WriteOwner);
+    DesignerWindow window;
+    window.setDataLinkFile(db.dataLinkFile());
+    ASSERT_TRUE(window.openFile(month));
+    ASSERT_TRUE(test::showActive(window));
+    TemplateDocument& document = window.document();
+    QListWidget* problems = window.problems();
+    auto fresh = [&] { QCoreApplication::processEvents(); };
+    auto steps = [&] { return document.undoStack().index(); };
+    auto line = [](PropertyPanel* p, const char* key) {
+        QWidget* e = p->editor(QLatin1String(key));
+        auto* l = qobject_cast<QLineEdit*>(e);
+        return l ? l : (e ? e->findChild<QLineEdit*>() : nullptr);
+    };
+    auto typeInto = [&](PropertyPanel* p, const char* key, const QString& text, bool enter = true) {
+        QLineEdit* l = line(p, key);
+        if (!l) return ADD_FAILURE() << "no editor of " << key;
+        l->setFocus();
+        l->selectAll();
+        test::type(l, text, enter);
+        if (enter) fresh();
+    };
+    // A choice made by the keys, as on a closed list: Down once goes to the next.
+    auto chooseNext = [&](PropertyPanel* p, const char* key) {
+        auto* box = qobject_cast<QComboBox*>(p->editor(QLatin1String(key)));
+        if (!box) return ADD_FAILURE() << "no choices of " << key;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        fresh();
+    };
+
+    // 参数: one added (a text, a name of its own), named, made a date with a default the
+    // checker refuses as it is typed and one it takes, moved up, then removed.
+    auto* parameters = window.findChild<ObjectListPanel*>(QStringLiteral("parameterPanel"));
+    ASSERT_NE(parameters, nullptr);
+    const int start = steps();
+    QTest::mouseClick(parameters->button("add"), Qt::LeftButton);
+    fresh();
+    QJsonArray list = document.json().value("parameters").toArray();
+    ASSERT_EQ(list.size(), 5);
+    EXPECT_EQ(list.at(4).toObject(), (QJsonObject{{"name", "参数1"}, {"kind", "text"}}));
+    EXPECT_EQ(parameters->list()->currentRow(), 4);
+    EXPECT_EQ(parameters->properties()->shownPath(), QStringLiteral("$.parameters[4]"));
+    typeInto(parameters->properties(), "name", QStringLiteral("Since"));
+    chooseNext(parameters->properties(), "kind");  // number, text, date: after text comes date
+    EXPECT_EQ(document.valueAt("$.parameters[4]").toObject(),
+              (QJsonObject{{"name", "Since"}, {"kind", "date"}}));
+    typeInto(parameters->properties(), "default", QStringLiteral("?Month + 1"), false);
+    auto* said = parameters->properties()->editor(QStringLiteral("default"))->findChild<QLabel*>();
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->text().contains(QStringLiteral("第"))) << said->text().toStdString();
+    typeInto(parameters->properties(), "default", QStringLiteral("addMonths(?Month, -1)"));
+    EXPECT_EQ(document.valueAt("$.parameters[4].default").toString(),
+              QStringLiteral("addMonths(?Month, -1)"));
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    EXPECT_EQ(steps(), start + 4) << "added, named, a date, a default: four steps";
+    QTest::mouseClick(parameters->button("up"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.valueAt("$.parameters[3].name").toString(), QStringLiteral("Since"));
+    EXPECT_EQ(parameters->list()->currentRow(), 3);
+    // A parameter another's default reads, renamed: the reader says so at once.
+    parameters->list()->setCurrentRow(2);
+    typeInto(parameters->properties(), "name", QStringLiteral("Count"));
+    EXPECT_TRUE(problems->item(0)->text().startsWith(QStringLiteral("$.parameters[")))
+        << problems->item(0)->text().toStdString();
+    EXPECT_TRUE(problems->item(0)->text().contains(QStringLiteral("?Months")))
+        << problems->item(0)->text().toStdString();
+    // A click on it picks the parameter whose default it is.
+    parameters->list()->setCurrentRow(0);
+    QTest::mouseClick(problems->viewport(), Qt::LeftButton, {},
+                      problems->visualItemRect(problems->item(0)).center());
+    EXPECT_EQ(parameters->list()->currentRow(), 4) << "Until, the fifth now";
+    window.page()->setFocus();
+    test::press(window.page(), QKeySequence::Undo);
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    fresh();
+    parameters->list()->setCurrentRow(3);
+    QTest::mouseClick(parameters->button("remove"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.json().value("parameters").toArray().size(), 4);
+
+    // 分组: a group added inside the department's (its header after DeptHead, its footer right
+    // after the detail band), its field chosen from the table's columns, kept together, its footer
+    // taken away and given back, moved out, and removed.
+    auto* groups = window.findChild<GroupPanel*>(QStringLiteral("groupPanel"));
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(groups->headers(), std::vector<int>{1});
+    const int bands = document.bandCount();
+    QTest::mouseClick(groups->button("add"), Qt::LeftButton);
+    fresh();
+    ASSERT_EQ(document.bandCount(), bands + 2);
+    EXPECT_EQ(groups->headers(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(document.object({2, -1}).value("kind").toString(), QStringLiteral("groupHeader"));
+    EXPECT_EQ(document.object({3, -1}).value("kind").toString(), QStringLiteral("detail"));
+    EXPECT_EQ(document.object({4, -1}).value("kind").toString(), QStringLiteral("groupFooter"));
+    EXPECT_EQ(document.object({4, -1}).value("group"), document.object({2, -1}).value("name"));
+    EXPECT_EQ(groups->list()->currentRow(), 1);
+    EXPECT_FALSE(document.problems().empty()) << "a group without a field";
+    auto* field = qobject_cast<NameEditor*>(groups->properties()->editor(QStringLiteral("groupBy")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_GE(field->names()->findText(QStringLiteral("maintain_typNm")), 0) << "the table's columns offered";
+    typeInto(groups->properties(), "groupBy", QStringLiteral("maintain_typNm"));
+    EXPECT_EQ(document.object({2, -1}).value("groupBy").toString(), QStringLiteral("maintain_typNm"));
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    auto* together = qobject_cast<QCheckBox*>(groups->properties()->editor(QStringLiteral("keepTogether")));
+    ASSERT_NE(together, nullptr);
+    together->setFocus();
+    QTest::keyClick(together, Qt::Key_Space);
+    fresh();
+    EXPECT_EQ(document.object({2, -1}).value("keepTogether"), QJsonValue(true));
+    ASSERT_TRUE(groups->footer()->isChecked());
+    QTest::mouseClick(groups->footer(), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.bandCount(), bands + 1);
+    QTest::mouseClick(groups->footer(), Qt::LeftButton);
+    fresh();
+    ASSERT_EQ(document.bandCount(), bands + 2);
+    EXPECT_EQ(document.object({4, -1}).value("group"), document.object({2, -1}).value("name"))
+        << "after the detail band, before the department's footer";
+    const QString inner = document.object({2, -1}).value("name").toString();
+    QTest::mouseClick(groups->button("up"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.object({1, -1}).value("name").toString(), inner);
+    EXPECT_EQ(document.object({5, -1}).value("group").toString(), inner) << "its footer closes last";
+    EXPECT_EQ(groups->list()->currentRow(), 0);
+    QTest::mouseClick(groups->button("remove"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.bandCount(), bands);
+    // The department's group renamed: its footer and the totals over it named anew, one step.
+    groups->list()->setCurrentRow(0);
+    const int renamed = steps();
+    typeInto(groups->properties(), "name", QStringLiteral("Dept"));
+    EXPECT_EQ(steps(), renamed + 1);
+    EXPECT_EQ(document.object({1, -1}).value("name").toString(), QStringLiteral("Dept"));
+    EXPECT_EQ(document.object({3, -1}).value("group").toString(), QStringLiteral("Dept"));
+    int over = 0;
+    for (const QJsonValue& t : document.report().value("totals").toArray())
+        over += t.toObject().value("over").toString() == u"Dept";
+    EXPECT_EQ(over, 3);
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    window.page()->setFocus();
+    test::press(window.page(), QKeySequence::Undo);
+    EXPECT_EQ(document.object({3, -1}).value("group").toString(), QStringLiteral("DeptHead"));
+    fresh();
+    EXPECT_EQ(document.bandCount(), bands);
+    EXPECT_EQ(groups->headers(), std::vector<int>{1});
+
+    // 合计: one added (a count), made a sum, which wants a value (the reader says so), given
+    // one, a condition and its reset, then removed.
+    auto* totals = window.findChild<ObjectListPanel*>(QStringLiteral("totalPanel"));
+    ASSERT_NE(totals, nullptr);
+    const int had = int(document.report().value("totals").toArray().size());
+    QTest::mouseClick(totals->button("add"), Qt::LeftButton);
+    fresh();
+    const QString at = QStringLiteral("$.layout.report.totals[%1]").arg(had);
+    EXPECT_EQ(document.valueAt(at).toObject(), (QJsonObject{{"name", "合计1"}, {"function", "count"}}));
+    EXPECT_EQ(totals->list()->item(had)->text(), QStringLiteral("%1. 合计1(count)").arg(had + 1));
+    auto* function = qobject_cast<QComboBox*>(totals->properties()->editor(QStringLiteral("function")));
+    ASSERT_NE(function, nullptr);
+    function->setFocus();
+    QTest::keyClick(function, Qt::Key_Up);  // sum is before count
+    fresh();
+    EXPECT_EQ(document.valueAt(at + ".function").toString(), QStringLiteral("sum"));
+    EXPECT_TRUE(problems->item(0)->text().startsWith(at)) << problems->item(0)->text().toStdString();
+    typeInto(totals->properties(), "value", QStringLiteral("manhours"));
+    typeInto(totals->properties(), "when", QStringLiteral("workers = 0"));
+    typeInto(totals->properties(), "over", QStringLiteral("page"));
+    EXPECT_EQ(document.valueAt(at).toObject(), (QJsonObject{{"name", "合计1"},
+                                                            {"function", "sum"},
+                                                            {"value", "manhours"},
+                                                            {"when", "workers = 0"},
+                                                            {"over", "page"}}));
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    QTest::mouseClick(totals->button("remove"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.report().value("totals").toArray().size(), had);
+
+    // Every change one step: all undone, the file as it was.
+    window.page()->setFocus();
+    for (int i = 0; i < 60 && document.undoStack().canUndo(); ++i)
+        test::press(window.page(), QKeySequence::Undo);
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(steps(), 0);
+}
+
 // F5 runs the template route's preview on the template as it is now: ostrivan-print with the
 // data link file and the id asked for, its window open (the program waits in it) until closed.
 TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview) {
@@ -496,8 +874,8 @@ TEST_F(DesignerWindowTest, F5AsksTheValuesOfTheTemplatesParameters) {
         QProcess* preview = window.previewProcess();
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(preview->waitForStarted(20000));
-        EXPECT_EQ(preview->arguments().mid(2), (QStringList{"--udl", db.dataLinkFile(), "--id", "1002", "--mode",
-                                                            "1", "--param", "Month=2024-03-01"}));
+        EXPECT_EQ(preview->arguments().mid(2), (QStringList{"--udl", db.dataLinkFile(), "--id", "1002",
+                                                            "--mode", "1", "--param", "Month=2024-03-01"}));
         if (!*month) {
             EXPECT_EQ(offered, QStringLiteral("2024-03-01")) << "the value typed last is offered";
         }

@@ -145,6 +145,12 @@ TEST(FormatKeys, EachPlaceNamesEveryKeyOnceAndTheDocsShowTheTable) {
         EXPECT_TRUE(key.version == 1 || key.version == 2) << key.name;
         EXPECT_EQ(key.type == KeyType::Choice, *key.choices != 0) << key.name;
         EXPECT_NE(*key.description, 0) << key.name;
+        // An object's keys (a list's objects') are those of a place the table has, for the
+        // designer's editors to be made from.
+        if (key.type == KeyType::Object || key.type == KeyType::List) {
+            EXPECT_NE(key.of, KeyPlace::Template) << key.name << " says not what it holds";
+            EXPECT_FALSE(formatKeyNames(key.of, 2).isEmpty()) << key.name;
+        }
     }
     QFile docs(QStringLiteral(OSTRIVAN_SOURCE_DIR "/docs/template-format.md"));
     ASSERT_TRUE(docs.open(QIODevice::ReadOnly));

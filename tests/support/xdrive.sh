@@ -49,20 +49,38 @@ map_has() { map_box "$@" >/dev/null 2>&1; }
 # box_is KIND NAME "x y w h": the map shows that box now.
 box_is() { [ "$(map_box "$1" "$2" 2>/dev/null)" = "$3" ]; }
 
-# click_in KIND NAME [BUTTON]: the pointer moved to the middle of the box and clicked.
+# click_in KIND NAME (row: row VIEW TEXT): the pointer moved to the middle of the box, a click.
 click_in() {
   local b
-  until_true map_has "$1" "$2" || { echo "FAIL: '$1 $2' is not on the screen map"; return 1; }
-  read -r -a b <<<"$(map_box "$1" "$2")"
-  xdotool mousemove --sync $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) click "${3:-1}"
+  until_true map_has "$@" || { echo "FAIL: '$*' is not on the screen map"; return 1; }
+  read -r -a b <<<"$(map_box "$@")"
+  xdotool mousemove --sync $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) click 1
 }
-# drag X1 Y1 X2 Y2: the left button pressed at one point, moved there in steps, released.
+# drag PID X1 Y1 X2 Y2: the left button pressed at one point, moved a little and held until the
+# program PID shows its drag's picture (a window of its own that follows the pointer: the drag has
+# begun), then moved to the other point and held until the picture is there, released.
 drag() {
-  local i steps=8
-  xdotool mousemove --sync "$1" "$2" mousedown 1
+  local pid=$1 x1=$2 y1=$3 x2=$4 y2=$5 i steps=10 shown
+  shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort)
+  xdotool mousemove --sync "$x1" "$y1" mousedown 1
+  for i in 1 2 3 4 5 6; do xdotool mousemove --sync $((x1 + 4 * i)) "$y1"; done
+  DRAGGED=""
+  picture() {
+    DRAGGED=$(comm -13 <(printf '%s\n' "$shown") <(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort) | head -n1)
+    [ -n "$DRAGGED" ]
+  }
+  until_true picture || echo "note: no drag picture came up"
   for i in $(seq $steps); do
-    xdotool mousemove --sync $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps))
+    xdotool mousemove --sync $((x1 + 24 + (x2 - x1 - 24) * i / steps)) $((y1 + (y2 - y1) * i / steps))
   done
+  # The picture follows the pointer from a little offset: near the end point, the program has
+  # taken the last motion.
+  near() {
+    local X Y WINDOW SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$DRAGGED" 2>/dev/null)" || return 1
+    [ $((X - x2)) -lt 80 ] && [ $((x2 - X)) -lt 80 ] && [ $((Y - y2)) -lt 80 ] && [ $((y2 - Y)) -lt 80 ]
+  }
+  [ -z "$DRAGGED" ] || until_true near || echo "note: the drag picture did not follow to $x2,$y2"
   xdotool mouseup 1
 }
 # keys KEY...: pressed on the window with the focus, as the keyboard would.
@@ -72,3 +90,10 @@ typed() { xdotool type --delay 20 "$1"; }
 
 # A file's inode and change time to the nanosecond (a file replaced by renaming changes both; none: empty).
 changed_at() { stat -c "%i %y" "$1" 2>/dev/null; }
+# The check box of a row: row_tick VIEW TEXT -> checked, unchecked (or nothing).
+row_tick() { awk -F'\t' -v v="$1" -v t="$2" '$1 == "row" && $2 == v && $3 == t { print $8; exit }' "$MAP" 2>/dev/null; }
+row_ticked_is() { [ "$(row_tick "$1" "$2")" = "$3" ]; }
+# The name of the control at BAND.INDEX on the map.
+control_name() { awk -F'\t' -v i="$1" '$1 == "control" && $2 == i { print $3; exit }' "$MAP" 2>/dev/null; }
+# The controls on the map, one count.
+control_count() { awk -F'\t' '$1 == "control"' "$MAP" 2>/dev/null | wc -l; }

@@ -59,8 +59,8 @@ bool ColumnDrop::eventFilter(QObject* watched, QEvent* event) {
                 drop->ignore();
                 return true;
             }
-            const std::vector<DesignItem> placed =
-                ColumnPlacement::place(document_, place.band, place.x, place.y, column->first, column->second);
+            const std::vector<DesignItem> placed = ColumnPlacement::place(
+                document_, place.band, place.x, place.y, column->first, column->second);
             drop->acceptProposedAction();
             if (!placed.empty()) page_.select({placed.front()});
             page_.setFocus();

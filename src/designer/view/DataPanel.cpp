@@ -113,8 +113,9 @@ void DataPanel::refresh() {
     if (row < 0)
         about_->setText(QStringLiteral("模板还没有表(文件 › 从数据库新建…)"));
     else if (command)
-        about_->setText(QStringLiteral("命令表:运行下面的查询,每个 ? 依次取参数 %1")
-                            .arg(table.value("parameters").toVariant().toStringList().join(QStringLiteral("、"))));
+        about_->setText(
+            QStringLiteral("命令表:运行下面的查询,每个 ? 依次取参数 %1")
+                .arg(table.value("parameters").toVariant().toStringList().join(QStringLiteral("、"))));
     else
         about_->setText(QStringLiteral("普通表:读数据库的表或视图“%1”").arg(table.value("name").toString()));
     sql_->setEnabled(command);

@@ -111,7 +111,8 @@ NewReportDialog::NewReportDialog(const QString& dataLinkFile, QWidget* parent) :
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
             this, QStringLiteral("数据链接文件"), QFileInfo(dataLink_->text()).absolutePath(),
-            QStringLiteral("数据链接文件 (*.udl *.UDL);;所有文件 (*)"), nullptr, QFileDialog::DontUseNativeDialog);
+            QStringLiteral("数据链接文件 (*.udl *.UDL);;所有文件 (*)"), nullptr,
+            QFileDialog::DontUseNativeDialog);
         if (!path.isEmpty()) {
             dataLink_->setText(path);
             connectDatabase();
@@ -185,8 +186,8 @@ bool NewReportDialog::readColumns() {
             ListReportChoice bare;
             bare.sql = readSql_;
             bare.marks = marks_;
-            templatefile::readTemplate(QJsonDocument(ListReportMaker::make(bare)).toJson(), QStringLiteral("新报表"),
-                                       QString());
+            templatefile::readTemplate(QJsonDocument(ListReportMaker::make(bare)).toJson(),
+                                       QStringLiteral("新报表"), QString());
             QVariantList values;
             for (int i = 0; i < marks_; ++i) values << QVariant(qlonglong(0));
             read_ = schema_->queryColumns(readSql_, values);
@@ -210,7 +211,9 @@ bool NewReportDialog::readColumns() {
         }
     }
     fillGroups();
-    say(QStringLiteral("%1 有 %2 列").arg(readFrom_.isEmpty() ? QStringLiteral("查询") : readFrom_).arg(read_.size()),
+    say(QStringLiteral("%1 有 %2 列")
+            .arg(readFrom_.isEmpty() ? QStringLiteral("查询") : readFrom_)
+            .arg(read_.size()),
         false);
     return true;
 }
@@ -237,7 +240,8 @@ void NewReportDialog::accept() {
     choice.sql = readSql_;
     choice.marks = marks_;
     for (int i = 0; i < columns_->topLevelItemCount() && size_t(i) < read_.size(); ++i)
-        if (columns_->topLevelItem(i)->checkState(0) == Qt::Checked) choice.columns.push_back(read_[size_t(i)]);
+        if (columns_->topLevelItem(i)->checkState(0) == Qt::Checked)
+            choice.columns.push_back(read_[size_t(i)]);
     if (choice.columns.empty()) return say(QStringLiteral("请至少勾选一列"), true);
     choice.groupBy = groupBy_->currentData().toString();
     choice.title = title_->text().trimmed();
@@ -249,7 +253,8 @@ void NewReportDialog::accept() {
         for (qsizetype i = 0; i + 1 < words.size() && !sorted; ++i)
             sorted = words[i] == u"ORDER" && words[i + 1] == u"BY";
         if (!sorted)
-            return say(QStringLiteral("按“%1”分组时,查询的行要按它排好:请在查询末尾加上 ORDER BY %1").arg(choice.groupBy),
+            return say(QStringLiteral("按“%1”分组时,查询的行要按它排好:请在查询末尾加上 ORDER BY %1")
+                           .arg(choice.groupBy),
                        true);
     }
     const QJsonObject made = ListReportMaker::make(choice);

@@ -11,21 +11,37 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "designer/ExpressionCheck.h"
 #include "designer/TemplateDocument.h"
+#include "designer/view/ColorEditor.h"
+#include "designer/view/ExpressionEditor.h"
+#include "designer/view/FontEditor.h"
+#include "designer/view/FrameEditor.h"
+#include "designer/view/MaskEditor.h"
+#include "designer/view/NameEditor.h"
 #include "engine/Band.h"
 #include "engine/Control.h"
-#include "engine/FormatKeys.h"
 
 namespace ostrivan::designer {
 
 namespace {
 
-// The kind index the key table's bits count, from the kind's name; -1 when unknown.
-int kindIndex(engine::KeyPlace place, const QString& name) {
+using engine::KeyPlace;
+using engine::KeyType;
+
+// The kind index the key table's bits count, from the object's keys; -1 for a place without kinds.
+int kindIndex(KeyPlace place, const QJsonObject& object) {
+    if (place == KeyPlace::Table) {
+        // A command table by its name alone (docs/template-format.md, Table).
+        const QString name = object.value("name").toString();
+        const bool command = name.startsWith(QStringLiteral("命令")) || name == u"Command";
+        return int(command ? engine::TableKind::Command : engine::TableKind::Ordinary);
+    }
+    if (place != KeyPlace::Band && place != KeyPlace::Control) return -1;
     const engine::FormatKey* kind = engine::formatKey(place, QStringLiteral("kind"));
     if (!kind) return -1;
-    if (place == engine::KeyPlace::Band)
-        return int(QString::fromUtf8(kind->choices).split(u'|').indexOf(name));
+    const QString name = object.value("kind").toString();
+    if (place == KeyPlace::Band) return int(QString::fromUtf8(kind->choices).split(u'|').indexOf(name));
     static const QStringList controls{"TQRLabel", "TQRDBText", "TQRRichText", "TQRShape",
                                       "TQRText",  "TQRImage",  "TQRBarcode"};
     return int(controls.indexOf(name));
@@ -37,6 +53,23 @@ QString shown(const QJsonValue& v) {
     if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
     if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return QString::fromUtf8(QJsonDocument::fromVariant(v.toVariant()).toJson(QJsonDocument::Compact));
+}
+
+// An object whose keys are all plain values (paper, margins) shows a row for each of them.
+bool flat(KeyPlace place) {
+    bool any = false;
+    for (const engine::FormatKey& k : engine::formatKeys()) {
+        if (k.place != place) continue;
+        any = true;
+        if (k.type == KeyType::Object || k.type == KeyType::List) return false;
+    }
+    return any && place != KeyPlace::Font;  // a font has its own editor
+}
+
+QStringList namesIn(const QJsonArray& list) {
+    QStringList names;
+    for (const QJsonValue& v : list) names << v.toObject().value("name").toString();
+    return names;
 }
 
 }  // namespace
@@ -53,12 +86,30 @@ PropertyPanel::PropertyPanel(TemplateDocument& document, QWidget* parent)
         // Not from inside an editor's own signal: the editor would be deleted under it.
         QTimer::singleShot(0, this, &PropertyPanel::fill);
     });
-    fill();
+    showItem({});
 }
 
 void PropertyPanel::showItem(const DesignItem& item) {
     item_ = item;
+    showObject(TemplateDocument::jsonPath(item), item.isControl() ? KeyPlace::Control
+                                                 : item.isBand()  ? KeyPlace::Band
+                                                                  : KeyPlace::Report);
+}
+
+void PropertyPanel::showObject(const QString& path, engine::KeyPlace place, const QStringList& only) {
+    path_ = path;
+    place_ = place;
+    only_ = only;
     fill();
+}
+
+void PropertyPanel::setFieldNames(std::function<QStringList(const QString&)> names) {
+    fieldNames_ = std::move(names);
+    fill();
+}
+
+void PropertyPanel::setOwnChange(std::function<bool(const QString&, const QJsonValue&)> change) {
+    ownChange_ = std::move(change);
 }
 
 QWidget* PropertyPanel::editor(const QString& key) const {
@@ -69,38 +120,58 @@ QWidget* PropertyPanel::editor(const QString& key) const {
 
 void PropertyPanel::commit(const QString& key, const QJsonValue& value) {
     if (filling_) return;
-    const QJsonObject now = document_.object(item_);
+    const QJsonObject now = document_.valueAt(path_).toObject();
+    const qsizetype dot = key.indexOf(u'.');
+    if (dot > 0) {
+        // A key of an object shown row by row: the object with it changed.
+        const QString outer = key.left(dot), inner = key.mid(dot + 1);
+        QJsonObject o = now.value(outer).toObject();
+        if (value.isNull())
+            o.remove(inner);
+        else
+            o[inner] = value;
+        return commit(outer, o.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(o));
+    }
     if (now.value(key) == value || (value.isNull() && !now.contains(key))) return;
-    document_.setKeys(item_, {{key, value}}, QStringLiteral("设置 %1").arg(key));
+    if (ownChange_ && ownChange_(key, value)) return;
+    document_.setKeysAt(path_, {{key, value}}, QStringLiteral("设置 %1").arg(key));
 }
 
-void PropertyPanel::fill() {
-    filling_ = true;
-    clearContents();
-    setRowCount(0);
-    const QJsonObject object = document_.object(item_);
-    const engine::KeyPlace place = item_.isControl() ? engine::KeyPlace::Control
-                                   : item_.isBand()  ? engine::KeyPlace::Band
-                                                     : engine::KeyPlace::Report;
-    const int kind = item_.isReport() ? -1 : kindIndex(place, object.value("kind").toString());
-    for (const engine::FormatKey& key : engine::formatKeys()) {
-        if (key.place != place || (kind >= 0 && !engine::keyIsFor(key, unsigned(kind)))) continue;
-        const QString name = QLatin1String(key.name);
-        const QJsonValue value = object.value(name);
-        const int row = rowCount();
-        insertRow(row);
-        auto* label = new QTableWidgetItem(name);
-        label->setFlags(Qt::ItemIsEnabled);
-        label->setToolTip(QString::fromUtf8(key.description));
-        setItem(row, 0, label);
-        QWidget* editor = nullptr;
-        if (key.type == engine::KeyType::Boolean) {
+QStringList PropertyPanel::names(const engine::FormatKey& key, const QString& name) const {
+    if (key.type == KeyType::Field) return fieldNames_ ? fieldNames_(path_ + u'.' + name) : QStringList();
+    const QJsonObject& root = document_.json();
+    switch (key.of) {
+        case KeyPlace::Band:
+            return namesIn(document_.layout().value("bands").toArray());
+        case KeyPlace::Table:
+            return namesIn(root.value("tables").toArray());
+        case KeyPlace::Parameter:
+            return namesIn(root.value("parameters").toArray());
+        case KeyPlace::Total:
+            return namesIn(document_.report().value("totals").toArray());
+        case KeyPlace::Report:
+            return {document_.report().value("name").toString()};
+        default:
+            return {};
+    }
+}
+
+QWidget* PropertyPanel::makeEditor(const QString& name, const engine::FormatKey& key,
+                                   const QJsonValue& value) {
+    const QString fallback = QString::fromUtf8(key.fallback);
+    auto fitted = [&](KeyEditor* editor) {
+        editor->setValue(value);
+        connect(editor, &KeyEditor::committed, this, [this, name](const QJsonValue& v) { commit(name, v); });
+        return editor;
+    };
+    switch (key.type) {
+        case KeyType::Boolean: {
             auto* box = new QCheckBox;
-            const QString fallback = QString::fromUtf8(key.fallback);
             box->setChecked(value.isBool() ? value.toBool() : fallback == u"true");
             connect(box, &QCheckBox::toggled, this, [this, name](bool on) { commit(name, on); });
-            editor = box;
-        } else if (key.type == engine::KeyType::Choice) {
+            return box;
+        }
+        case KeyType::Choice: {
             auto* box = new QComboBox;
             box->addItem(QString());
             box->addItems(QString::fromUtf8(key.choices).split(u'|'));
@@ -109,44 +180,96 @@ void PropertyPanel::fill() {
                 commit(name, box->currentText().isEmpty() ? QJsonValue(QJsonValue::Null)
                                                           : QJsonValue(box->currentText()));
             });
-            editor = box;
-        } else {
-            auto* line = new QLineEdit(shown(value));
-            line->setPlaceholderText(QString::fromUtf8(key.fallback));
-            const engine::KeyType type = key.type;
-            if (type == engine::KeyType::Integer) line->setValidator(new QIntValidator(0, 100000, line));
-            connect(line, &QLineEdit::editingFinished, this, [this, name, line, type] {
-                const QString text = line->text().trimmed();
-                if (text.isEmpty()) return commit(name, QJsonValue(QJsonValue::Null));
-                switch (type) {
-                    case engine::KeyType::Integer:
-                        return commit(name, text.toInt());
-                    case engine::KeyType::Number:
-                        return commit(name, text.toDouble());
-                    case engine::KeyType::Object:
-                    case engine::KeyType::List:
-                    case engine::KeyType::Texts:
-                    case engine::KeyType::Any:
-                    case engine::KeyType::Frame: {
-                        // JSON as written; a plain word (a frame's "all", a text) as the text it is.
-                        const QJsonDocument parsed = QJsonDocument::fromJson(text.toUtf8());
-                        if (parsed.isObject()) return commit(name, parsed.object());
-                        if (parsed.isArray()) return commit(name, parsed.array());
-                        bool number = false;
-                        const double n = text.toDouble(&number);
-                        if (type == engine::KeyType::Any && number) return commit(name, n);
-                        return commit(name, text);
-                    }
-                    default:
-                        return commit(name, text);
-                }
-            });
-            editor = line;
+            return box;
         }
-        editor->setObjectName(name);
-        setCellWidget(row, 1, editor);
+        case KeyType::Color:
+            return fitted(new ColorEditor(fallback));
+        case KeyType::Frame:
+            if (!value.isUndefined() && !value.isString() && !value.isArray()) break;
+            return fitted(new FrameEditor);
+        case KeyType::Mask:
+            return fitted(new MaskEditor);
+        case KeyType::Expression:
+            return fitted(new ExpressionEditor(ExpressionCheck(document_.json()), fallback));
+        case KeyType::Name:
+        case KeyType::Field:
+            return fitted(new NameEditor(names(key, name), fallback));
+        case KeyType::Object:
+            if (key.of == KeyPlace::Font && (value.isObject() || value.isUndefined()))
+                return fitted(new FontEditor);
+            break;
+        default:
+            break;
+    }
+    auto* line = new QLineEdit(shown(value));
+    line->setPlaceholderText(fallback);
+    const KeyType type = key.type;
+    if (type == KeyType::Integer) line->setValidator(new QIntValidator(0, 100000, line));
+    connect(line, &QLineEdit::editingFinished, this, [this, name, line, type] {
+        const QString text = line->text().trimmed();
+        if (text.isEmpty()) return commit(name, QJsonValue(QJsonValue::Null));
+        switch (type) {
+            case KeyType::Integer:
+                return commit(name, text.toInt());
+            case KeyType::Number:
+                return commit(name, text.toDouble());
+            case KeyType::Object:
+            case KeyType::List:
+            case KeyType::Texts:
+            case KeyType::Any:
+            case KeyType::Frame: {
+                // JSON as written; a plain word (a text) as the text it is.
+                const QJsonDocument parsed = QJsonDocument::fromJson(text.toUtf8());
+                if (parsed.isObject()) return commit(name, parsed.object());
+                if (parsed.isArray()) return commit(name, parsed.array());
+                bool number = false;
+                const double n = text.toDouble(&number);
+                if (type == KeyType::Any && number) return commit(name, n);
+                return commit(name, text);
+            }
+            default:
+                return commit(name, text);
+        }
+    });
+    return line;
+}
+
+void PropertyPanel::addRow(const QString& name, const engine::FormatKey& key, const QJsonValue& value) {
+    const int row = rowCount();
+    insertRow(row);
+    auto* label = new QTableWidgetItem(name);
+    label->setFlags(Qt::ItemIsEnabled);
+    label->setToolTip(QString::fromUtf8(key.description));
+    setItem(row, 0, label);
+    QWidget* editor = makeEditor(name, key, value);
+    editor->setObjectName(name);
+    editor->setToolTip(QString::fromUtf8(key.description));
+    setCellWidget(row, 1, editor);
+}
+
+void PropertyPanel::fill() {
+    filling_ = true;
+    clearContents();
+    setRowCount(0);
+    const QJsonObject object = document_.valueAt(path_).toObject();
+    const int kind = kindIndex(place_, object);
+    const bool exists = document_.valueAt(path_).isObject();
+    for (const engine::FormatKey& key : engine::formatKeys()) {
+        if (!exists || key.place != place_ || (kind >= 0 && !engine::keyIsFor(key, unsigned(kind)))) continue;
+        const QString name = QLatin1String(key.name);
+        if (!only_.isEmpty() && !only_.contains(name)) continue;
+        const QJsonValue value = object.value(name);
+        if (key.type == KeyType::Object && flat(key.of) && (value.isObject() || value.isUndefined())) {
+            for (const engine::FormatKey& inner : engine::formatKeys())
+                if (inner.place == key.of)
+                    addRow(name + u'.' + QLatin1String(inner.name), inner,
+                           value.toObject().value(QLatin1String(inner.name)));
+            continue;
+        }
+        addRow(name, key, value);
     }
     resizeColumnToContents(0);
+    resizeRowsToContents();
     filling_ = false;
 }
 

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QSaveFile>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
@@ -40,10 +41,14 @@ void rows(const QAbstractItemView* view, const QModelIndex& parent, QStringList&
     for (int row = 0; row < model->rowCount(parent) && lines.size() < 5000; ++row) {
         const QModelIndex index = model->index(row, 0, parent);
         const QRect at = view->visualRect(index) & room;
+        const QVariant check = index.data(Qt::CheckStateRole);
+        const QString ticked = !check.isValid()                 ? QString()
+                               : check.toInt() == Qt::Unchecked ? QStringLiteral("\tunchecked")
+                                                                : QStringLiteral("\tchecked");
         if (!at.isEmpty())
-            lines << QStringLiteral("row\t%1\t%2\t%3")
+            lines << QStringLiteral("row\t%1\t%2\t%3%4")
                          .arg(field(view->objectName()), field(index.data().toString()),
-                              box(onScreen(view->viewport(), at)));
+                              box(onScreen(view->viewport(), at)), ticked);
         if (model->hasChildren(index)) rows(view, index, lines);
     }
 }
@@ -97,9 +102,14 @@ void ScreenMap::write() {
     }
     for (QWidget* widget : QApplication::allWidgets()) {
         if (!widget->isVisible()) continue;
-        if (!widget->objectName().isEmpty())
-            lines << QStringLiteral("widget\t%1\t%2")
-                         .arg(field(widget->objectName()), box(onScreen(widget, widget->rect())));
+        if (!widget->objectName().isEmpty()) {
+            // Named within its window: the properties' "title" is not the new report's.
+            const QWidget* top = widget->window();
+            const QString name = top == widget || top->objectName().isEmpty()
+                                     ? widget->objectName()
+                                     : top->objectName() + u'/' + widget->objectName();
+            lines << QStringLiteral("widget\t%1\t%2").arg(field(name), box(onScreen(widget, widget->rect())));
+        }
         if (auto* menu = qobject_cast<QMenu*>(widget)) {
             for (QAction* a : menu->actions())
                 if (!a->objectName().isEmpty() && a->isVisible())
@@ -115,6 +125,11 @@ void ScreenMap::write() {
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget);
                    view && !view->objectName().isEmpty()) {
             rows(view, view->rootIndex(), lines);
+        } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
+            // The panels' tabs (属性, 数据) among them.
+            for (int i = 0; i < tabs->count(); ++i)
+                lines << QStringLiteral("tab\t%1\t%2")
+                             .arg(field(tabs->tabText(i)), box(onScreen(tabs, tabs->tabRect(i))));
         }
     }
     const DesignPageView* page = window_.page();

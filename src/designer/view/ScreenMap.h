@@ -16,9 +16,12 @@ class DesignerWindow;
 // renaming) a moment after anything is shown, moved, resized or painted. One line each, tab
 // separated, in screen pixels (x, y, width, height):
 //   window  TITLE  ACTIVE  x y w h         every top-level window shown (ACTIVE: * for the active one)
-//   widget  OBJECT_NAME  x y w h           every named widget shown, dialogs' included
+//   widget  WINDOW/OBJECT_NAME  x y w h    every named widget shown, dialogs' included, by the object
+//                                          names of its window and its own (a window: its name alone)
 //   action  OBJECT_NAME  x y w h           the items of a menu shown, and of toolbars
-//   row     VIEW_NAME  TEXT  x y w h       the rows in view of a named list, tree or table
+//   row     VIEW_NAME  TEXT  x y w h [TICK]  the rows in view of a named list, tree or table (TICK:
+//                                          checked or unchecked, for a row with a check box)
+//   tab     TEXT  x y w h                  the tabs of every tab bar shown (the panels' among them)
 //   band    INDEX  NAME  x y w h           the page's bands as drawn (their strip right of the margin)
 //   control BAND.INDEX  NAME  x y w h      the page's controls
 //   picked  BAND.INDEX …                   what is picked on the page
