@@ -135,6 +135,10 @@ TEST_F(DesignerWindowTest, AControlPickedMovedUndoneRenamedAndSavedPrintsAsSaved
     EXPECT_TRUE(said->text().contains(QStringLiteral("“?Nope”指向模板里没有的参数")))
         << said->text().toStdString();
     EXPECT_FALSE(document.object(title).contains("printIf")) << "not in before Enter";
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.properties()->editor(QStringLiteral("printIf"))->height(),
+              condition->sizeHint().height() + said->sizeHint().height() - 2)
+        << "its row grown to show the message below the text";
     QTest::keyClick(condition, Qt::Key_Return);
     EXPECT_EQ(document.object(title).value("printIf").toString(), QStringLiteral("?Nope = 1"));
     QListWidget* problems = window.problems();

@@ -242,6 +242,8 @@ void PropertyPanel::addRow(const QString& name, const engine::FormatKey& key, co
     label->setToolTip(QString::fromUtf8(key.description));
     setItem(row, 0, label);
     QWidget* editor = makeEditor(name, key, value);
+    if (auto* fitted = qobject_cast<KeyEditor*>(editor))
+        connect(fitted, &KeyEditor::heightChanged, this, [this, row] { resizeRowToContents(row); });
     editor->setObjectName(name);
     editor->setToolTip(QString::fromUtf8(key.description));
     setCellWidget(row, 1, editor);
