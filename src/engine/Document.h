@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -126,7 +127,8 @@ struct Document {
     PageSetup page;
     QString title;
     QList<QFont> fonts;
-    std::vector<Page> pages;
+    // A deque: a long print adds its pages without copying the earlier ones to a larger list.
+    std::deque<Page> pages;
     std::vector<GroupEntry> groups;  // in the order the headers printed
     std::vector<QImage> pictures;    // each picture once, however many items show it
     std::vector<QRgb> colors;        // the background colours fills name

@@ -418,7 +418,7 @@ void keepPagesIn(PageStore& store, GenerateOptions& options) {
 }
 
 void StoredDocument::take(Document&& generated) {
-    std::vector<Page>& pages = generated.pages;
+    std::deque<Page>& pages = generated.pages;
     while (int(pages.size()) > store.pageCount() && pages.back().items.empty() && pages.back().bands.empty())
         pages.pop_back();
     for (size_t p = size_t(store.pageCount()); p < pages.size(); ++p) store.add(std::move(pages[p]));

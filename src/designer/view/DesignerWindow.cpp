@@ -307,10 +307,10 @@ DesignerWindow::DesignerWindow()
     }
     QAction* showGrid = add(view, "showGrid", QStringLiteral("显示网格"));
     showGrid->setCheckable(true);
-    connect(showGrid, &QAction::toggled, this, [this](bool on) {
-        page_->setGridShown(on);
-        settings().setValue(QStringLiteral("gridShown"), on);
-    });
+    connect(showGrid, &QAction::toggled, page_, &DesignPageView::setGridShown);
+    // Kept when the user changes it (not when a window starts with what was kept).
+    connect(showGrid, &QAction::triggered, this,
+            [](bool on) { settings().setValue(QStringLiteral("gridShown"), on); });
     view->addAction(propertyDock->toggleViewAction());
     view->addAction(problemDock->toggleViewAction());
     view->addAction(dataDock->toggleViewAction());
@@ -346,6 +346,9 @@ DesignerWindow::DesignerWindow()
         page_->select(at.isReport() ? std::vector<DesignItem>{} : std::vector<DesignItem>{at});
         if (!at.isReport())
             scroll_->ensureVisible(page_->itemRect(at).center().x(), page_->itemRect(at).center().y());
+        // A parameter's or a total's problem shows it in its panel.
+        for (ObjectListPanel* list : findChildren<ObjectListPanel*>())
+            if (list->pick(path)) list->parentWidget()->raise();
     });
 
     resize(1200, 800);

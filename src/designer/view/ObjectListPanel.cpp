@@ -93,6 +93,15 @@ QToolButton* ObjectListPanel::button(const QString& name) const {
     return findChild<QToolButton*>(name);
 }
 
+bool ObjectListPanel::pick(const QString& jsonPath) {
+    if (!jsonPath.startsWith(path_ + u'[')) return false;
+    bool number = false;
+    const int at = jsonPath.mid(path_.size() + 1).section(u']', 0, 0).toInt(&number);
+    if (!number || at < 0 || at >= objects().size()) return false;
+    list_->setCurrentRow(at);
+    return true;
+}
+
 QJsonArray ObjectListPanel::objects() const {
     return document_.valueAt(path_).toArray();
 }

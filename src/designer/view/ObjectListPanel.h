@@ -32,6 +32,9 @@ public:
     PropertyPanel* properties() const { return properties_; }
     // The buttons: "add", "remove", "up", "down".
     QToolButton* button(const QString& name) const;
+    // Picks the object a JSON path lies in ("$.parameters[2].default": the third); false when
+    // the path is not in the list.
+    bool pick(const QString& jsonPath);
 
 private:
     void fill();

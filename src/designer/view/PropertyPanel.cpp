@@ -108,6 +108,10 @@ void PropertyPanel::setFieldNames(std::function<QStringList(const QString&)> nam
     fill();
 }
 
+void PropertyPanel::setOwnChange(std::function<bool(const QString&, const QJsonValue&)> change) {
+    ownChange_ = std::move(change);
+}
+
 QWidget* PropertyPanel::editor(const QString& key) const {
     for (int row = 0; row < rowCount(); ++row)
         if (item(row, 0) && item(row, 0)->text() == key) return cellWidget(row, 1);
@@ -129,6 +133,7 @@ void PropertyPanel::commit(const QString& key, const QJsonValue& value) {
         return commit(outer, o.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(o));
     }
     if (now.value(key) == value || (value.isNull() && !now.contains(key))) return;
+    if (ownChange_ && ownChange_(key, value)) return;
     document_.setKeysAt(path_, {{key, value}}, QStringLiteral("设置 %1").arg(key));
 }
 
@@ -237,6 +242,8 @@ void PropertyPanel::addRow(const QString& name, const engine::FormatKey& key, co
     label->setToolTip(QString::fromUtf8(key.description));
     setItem(row, 0, label);
     QWidget* editor = makeEditor(name, key, value);
+    if (auto* fitted = qobject_cast<KeyEditor*>(editor))
+        connect(fitted, &KeyEditor::heightChanged, this, [this, row] { resizeRowToContents(row); });
     editor->setObjectName(name);
     editor->setToolTip(QString::fromUtf8(key.description));
     setCellWidget(row, 1, editor);

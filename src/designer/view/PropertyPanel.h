@@ -42,6 +42,9 @@ public:
     // Where a field's editor gets the fields it offers: the names for the key at a JSON path
     // ("$.layout.bands[2].controls[0].field").
     void setFieldNames(std::function<QStringList(const QString& keyPath)> names);
+    // A change of a key the panel's owner makes itself, as one change with what goes with it (a
+    // group renamed with the footers that name it): true when it did.
+    void setOwnChange(std::function<bool(const QString& key, const QJsonValue& value)> change);
 
 private:
     void fill();
@@ -56,6 +59,7 @@ private:
     engine::KeyPlace place_ = engine::KeyPlace::Report;
     QStringList only_;
     std::function<QStringList(const QString&)> fieldNames_;
+    std::function<bool(const QString&, const QJsonValue&)> ownChange_;
     bool filling_ = false;
 };
 
