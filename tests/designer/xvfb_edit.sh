@@ -119,7 +119,7 @@ typed 1002
 keys Return
 viewer_window() {
   local child w
-  for child in $(pgrep -P "$DPID" 2>/dev/null); do
+  for child in $(cat /proc/"$DPID"/task/*/children 2>/dev/null); do
     for w in $(xdotool search --onlyvisible --pid "$child" 2>/dev/null); do
       eval "$(xdotool getwindowgeometry --shell "$w")"
       [ "${WIDTH:-0}" -gt 600 ] && { VIEWER=$child; VWID=$w; return 0; }

@@ -5,6 +5,9 @@
 # Every wait polls what can be seen (a window's title, the screen map, a file) and gives up after
 # $PATIENCE seconds (60 unless set): a loaded machine only takes longer, no step waits a fixed time.
 PATIENCE=${PATIENCE:-60}
+# xdotool reads and matches titles in the locale's encoding: Chinese ones need UTF-8 (C.UTF-8 is
+# always there on Debian).
+export LC_ALL=C.UTF-8
 
 # until_true COMMAND...: true once COMMAND is (polled every 0.05 s), false after $PATIENCE s.
 until_true() {
