@@ -8,6 +8,8 @@ PATIENCE=${PATIENCE:-60}
 # xdotool reads and matches titles in the locale's encoding: Chinese ones need UTF-8 (C.UTF-8 is
 # always there on Debian).
 export LC_ALL=C.UTF-8
+# The programs go to this display alone: not to a Wayland desktop the caller runs in, not offscreen.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 # until_true COMMAND...: true once COMMAND is (polled every 0.05 s), false after $PATIENCE s.
 until_true() {
