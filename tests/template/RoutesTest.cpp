@@ -145,13 +145,15 @@ TEST_P(Routes, ARefusalAfterThousandsOfWorkersPrintsNothingAndTheNextOrderPrints
     const QString refused = postgres->run(
         {QStringLiteral("ALTER TABLE prjconf DROP CONSTRAINT prjconf_key"),
          QStringLiteral("INSERT INTO prjconf VALUES ('02', 'W09', '甲'), ('02', 'W09', '乙')"),
-         QStringLiteral("INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
-                        " assign_dt, site, apply_item, notice1, apply_oper) SELECT 3001, apply_dept, maintain_typ,"
-                        " maintain_level, begin_dt, plan_dt, assign_dt, site, apply_item, notice1, apply_oper"
-                        " FROM prjmaintain WHERE id = 1001"),
-         QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)"
-                        " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour) SELECT 3001,"
-                        " 'T01', CASE WHEN i = 4999 THEN 'W09' ELSE 'W01' END, '工人' || i, 1 FROM n")});
+         QStringLiteral(
+             "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
+             " assign_dt, site, apply_item, notice1, apply_oper) SELECT 3001, apply_dept, maintain_typ,"
+             " maintain_level, begin_dt, plan_dt, assign_dt, site, apply_item, notice1, apply_oper"
+             " FROM prjmaintain WHERE id = 1001"),
+         QStringLiteral(
+             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)"
+             " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour) SELECT 3001,"
+             " 'T01', CASE WHEN i = 4999 THEN 'W09' ELSE 'W01' END, '工人' || i, 1 FROM n")});
     ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
     for (const bool templateRoute : {false, true}) {
         SCOPED_TRACE(templateRoute ? "template" : "built-in");
