@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/Document.h"
@@ -29,8 +30,14 @@ bool squareModules(Symbology symbology);
 // Encodes `text` (UTF-8 into the codes that carry any text, a Chinese text with its character set
 // marked) into the code's modules. What the code cannot carry (a letter in an EAN-13, a text too
 // long) returns nothing with `why` saying what is wrong. An empty text is nothing to print.
-// The code's bars are appended to `bars` (a Document's symbolBars), the Symbol naming them there.
+// The code's own bars are appended to `bars` (a Page's symbolBars), the Symbol naming them there.
+// QR codes are ours (QrCode.h), the others zint's.
 std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QString& text,
                                     std::vector<SymbolBar>& bars, QString* why);
+
+// The bars of what every QR code of `version` has alike (Symbol::pattern), from the symbol's
+// corner without its quiet zone; made once per version. With `format` (Symbol::format), the bars
+// of that format information instead.
+std::span<const SymbolBar> qrPatternBars(int version, int format = 0);
 
 }  // namespace ostrivan::engine

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -63,8 +64,14 @@ struct SymbolBar {
 };
 struct Symbol {
     int width = 0, height = 0;  // the whole symbol in modules, quiet zone included
-    // Its bars: Document::symbolBars[first, first + count) (one array for all of a print's codes).
+    // Its own bars: its Page's symbolBars[first, first + count).
     std::uint32_t first = 0, count = 0;
+    // A QR code's finder, timing and alignment patterns and version information, alike in every
+    // code of its version, and its format information, alike in every code of its version, level
+    // and mask, are not among its own bars: they are qrPatternBars(pattern, format) (Barcode.h),
+    // moved by `at` modules right and down (its quiet zone). 0: none.
+    std::uint8_t pattern = 0, at = 0;
+    std::uint8_t format = 0;  // 1 + level × 8 + mask
 };
 
 enum class ItemKind : unsigned char { Fill, Text, Rule, Picture, Symbol };
@@ -75,7 +82,7 @@ struct Item {
     ItemKind kind = ItemKind::Fill;
     bool black = false;                // fills: black (frame lines), else white or a colour (boxes)
     float x = 0, y = 0, w = 0, h = 0;  // box; a Rule runs through its vertical middle
-    // Picture: index into Document::pictures; Symbol: into Document::symbols; a fill that is not
+    // Picture: index into Document::pictures; Symbol: into its Page's symbols; a fill that is not
     // black: -1 white, else an index into Document::colors (an int, so an Item keeps to 64 bytes).
     int picture = -1;
     std::shared_ptr<const TextRun> text;
@@ -94,6 +101,14 @@ struct PlacedBand {
 struct Page {
     std::vector<Item> items;  // in paint order
     std::vector<PlacedBand> bands;
+    // The codes its Symbol items show (Item::picture), and their bars, each code's in a row: they
+    // go with their page (a long print keeps only the pages it holds).
+    std::vector<Symbol> symbols;
+    std::vector<SymbolBar> symbolBars;
+    std::span<const SymbolBar> barsOf(const Symbol& symbol) const {
+        if (size_t(symbol.first) + symbol.count > symbolBars.size()) return {};
+        return {symbolBars.data() + symbol.first, symbol.count};
+    }
 };
 
 // One group of master rows as its group-header band printed it (level 0 outermost): the group
@@ -112,11 +127,10 @@ struct Document {
     PageSetup page;
     QString title;
     QList<QFont> fonts;
-    std::vector<Page> pages;
+    // A deque: a long print adds its pages without copying the earlier ones to a larger list.
+    std::deque<Page> pages;
     std::vector<GroupEntry> groups;  // in the order the headers printed
     std::vector<QImage> pictures;    // each picture once, however many items show it
-    std::vector<Symbol> symbols;     // each printed code
-    std::vector<SymbolBar> symbolBars;  // the codes' bars, each code's in a row
     std::vector<QRgb> colors;        // the background colours fills name
     int pageCount() const { return static_cast<int>(pages.size()); }
     // The index of `color` in `colors`, added on first use (a report has a handful).
@@ -125,10 +139,6 @@ struct Document {
             if (colors[i] == color) return static_cast<int>(i);
         colors.push_back(color);
         return static_cast<int>(colors.size() - 1);
-    }
-    std::span<const SymbolBar> barsOf(const Symbol& symbol) const {
-        if (size_t(symbol.first) + symbol.count > symbolBars.size()) return {};
-        return {symbolBars.data() + symbol.first, symbol.count};
     }
     // A fill's colour: black, white or its background colour.
     QRgb fillColor(const Item& item) const {

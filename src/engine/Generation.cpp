@@ -112,7 +112,9 @@ private:
     struct FlexBand {
         int height = 0;
         std::vector<FlexControl> controls;
-        std::vector<Item> items;  // laid out already (a subreport's), in band coordinates
+        std::vector<Item> items;      // laid out already (a subreport's), in band coordinates
+        std::vector<Symbol> symbols;  // the codes its items show, with their bars
+        std::vector<SymbolBar> symbolBars;
     };
     // The part of a band placed on this page: items laid out at band coordinates [top, bottom)
     // are moved by dy onto the page and cut to the part.
@@ -1008,20 +1010,15 @@ void Generation::printSubreport(Band& band, int keepWith) {
 void Generation::takeItems(const Generation& inner, const Document& from, FlexBand& laid) {
     std::vector<int> fonts;
     for (int i = 0; i < from.fonts.size(); ++i) fonts.push_back(measurer_.fontId(inner.measurer_.fontSpec(i)));
-    const int pictures = int(doc_.pictures.size()), symbols = int(doc_.symbols.size());
+    const int pictures = int(doc_.pictures.size());
     doc_.pictures.insert(doc_.pictures.end(), from.pictures.begin(), from.pictures.end());
-    // The codes with their bars, which follow this Document's own.
-    const auto bars = std::uint32_t(doc_.symbolBars.size());
-    doc_.symbolBars.insert(doc_.symbolBars.end(), from.symbolBars.begin(), from.symbolBars.end());
-    for (Symbol symbol : from.symbols) {
-        symbol.first += bars;
-        doc_.symbols.push_back(symbol);
-    }
+    // The codes with their bars go with the band, onto the page each lands on.
+    laid.symbols = from.pages.front().symbols;
+    laid.symbolBars = from.pages.front().symbolBars;
     std::unordered_map<const TextRun*, std::shared_ptr<const TextRun>> runs;
     for (Item item : from.pages.front().items) {
         item.x += float(report_.page.leftMargin);
         if (item.kind == ItemKind::Picture) item.picture += pictures;
-        if (item.kind == ItemKind::Symbol) item.picture += symbols;
         if (item.kind == ItemKind::Fill && !item.black && item.picture >= 0)
             item.picture = doc_.colorIndex(from.colors[size_t(item.picture)]);
         if (item.kind == ItemKind::Text && item.text && fonts[size_t(item.text->font)] != item.text->font) {
@@ -1208,7 +1205,20 @@ void Generation::emitSlice(Band& band, const FlexBand& laid, int from, int to) {
     else if (coversPainted(QRectF(left, top, width, height)))
         add({ItemKind::Fill, false, left, 0, width, float(laid.height), -1, {}, band.name()});
     for (const FlexControl& fc : laid.controls) emitFlexControl(fc);
-    for (const Item& item : laid.items) add(item);
+    for (Item item : laid.items) {
+        if (item.kind == ItemKind::Symbol) {
+            // The code onto this page, with its bars.
+            const Symbol& symbol = laid.symbols[size_t(item.picture)];
+            Page& onto = doc_.pages.back();
+            Symbol copy = symbol;
+            copy.first = std::uint32_t(onto.symbolBars.size());
+            const auto bars = laid.symbolBars.begin() + std::ptrdiff_t(symbol.first);
+            onto.symbolBars.insert(onto.symbolBars.end(), bars, bars + std::ptrdiff_t(symbol.count));
+            item.picture = int(onto.symbols.size());
+            onto.symbols.push_back(copy);
+        }
+        add(std::move(item));
+    }
     const float h = float(laid.height);
     if (band.frame & FrameTop) add({ItemKind::Fill, true, left, 0, width, kFrameWidth, -1, {}, band.name()});
     if (band.frame & FrameBottom)
@@ -1645,30 +1655,38 @@ void Generation::placePicture(PreparedControl& prepared, float x, float y, float
 void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float w, float h) {
     const Control& control = *prepared.control;
     const QString text = measurer_.controlText(prepared, doc_.pageCount());
-    if (prepared.symbol < 0 || text != prepared.symbolText) {
-        if (const auto seen = prepared.symbols.constFind(text); seen != prepared.symbols.cend()) {
-            prepared.symbolText = text;
-            prepared.symbol = *seen;
-        } else {
-            QString why;
-            const std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, doc_.symbolBars, &why);
-            if (!symbol)
-                throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
-                                .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
-            prepared.symbolText = text;
-            prepared.symbol = symbol->count == 0 ? -1 : int(doc_.symbols.size());
-            if (symbol->count > 0) {
-                doc_.symbols.push_back(*symbol);
-                // Values that never recur (an order's own number) would fill it: it starts again.
-                if (prepared.symbols.size() >= kRecentSymbols) prepared.symbols.clear();
-                prepared.symbols.insert(text, prepared.symbol);
-            }
-            if (prepared.symbol < 0) prepared.symbolText.clear();
+    Page& page = doc_.pages.back();
+    if (prepared.codesPage != doc_.pages.size()) {
+        prepared.codes.clear();
+        prepared.codesPage = doc_.pages.size();
+        prepared.codesAdded = 0;
+    }
+    const size_t hash = qHash(text);
+    int shown = -2;  // none yet; -1: nothing to print
+    for (const PreparedControl::Code& code : prepared.codes)
+        if (code.hash == hash && code.text == text) {
+            shown = code.symbol;
+            break;
         }
+    if (shown == -2) {
+        QString why;
+        const std::optional<Symbol> symbol = encodeBarcode(control.barcode, text, page.symbolBars, &why);
+        if (!symbol)
+            throw Error(QStringLiteral("报表 %1 的条码控件 %2 不能打印“%3”:%4")
+                            .arg(bounded(report_.name()), bounded(control.name()), bounded(text), why));
+        shown = symbol->count == 0 && symbol->pattern == 0 ? -1 : int(page.symbols.size());
+        if (shown >= 0) page.symbols.push_back(*symbol);
+        // Values that never recur (an order's own number) take the oldest place.
+        PreparedControl::Code code{hash, text, shown};
+        if (prepared.codes.size() < kRecentSymbols)
+            prepared.codes.push_back(std::move(code));
+        else
+            prepared.codes[prepared.codesAdded % kRecentSymbols] = std::move(code);
+        ++prepared.codesAdded;
     }
     const QString& name = control.name();
-    if (prepared.symbol >= 0) {
-        const Symbol& symbol = doc_.symbols[size_t(prepared.symbol)];
+    if (shown >= 0) {
+        const Symbol& symbol = page.symbols[size_t(shown)];
         float dx = x, dy = y, dw = w, dh = h;
         if (squareModules(control.barcode.symbology)) {
             const float module = std::min(w / float(symbol.width), h / float(symbol.height));
@@ -1678,7 +1696,7 @@ void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float
             dy = y + (h - dh) / 2;
         }
         if (coversPainted(QRectF(dx, dy, dw, dh))) add({ItemKind::Fill, false, dx, dy, dw, dh, -1, {}, name});
-        add({ItemKind::Symbol, false, dx, dy, dw, dh, prepared.symbol, {}, name});
+        add({ItemKind::Symbol, false, dx, dy, dw, dh, shown, {}, name});
     }
     if (control.frame & FrameTop) add({ItemKind::Fill, true, x, y, w, kFrameWidth, -1, {}, name});
     if (control.frame & FrameBottom) add({ItemKind::Fill, true, x, y + h - kFrameWidth, w, kFrameWidth, -1, {}, name});

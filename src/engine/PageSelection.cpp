@@ -24,8 +24,6 @@ Document selectPages(const Document& all, int first, int last, int copies, bool 
     selected.title = all.title;
     selected.fonts = all.fonts;
     selected.pictures = all.pictures;
-    selected.symbols = all.symbols;
-    selected.symbolBars = all.symbolBars;
     selected.colors = all.colors;
     const int n = std::max(1, copies);
     auto page = [&](int p) -> const Page& { return all.pages[static_cast<size_t>(p - 1)]; };

@@ -127,7 +127,9 @@ PageStore::PageStore(size_t memoryBudget) : budget_(memoryBudget) {}
 PageStore::~PageStore() = default;
 
 size_t PageStore::estimate(const Page& page) {
-    size_t bytes = sizeof(Page) + page.items.capacity() * sizeof(Item) + page.bands.capacity() * sizeof(PlacedBand);
+    size_t bytes = sizeof(Page) + page.items.capacity() * sizeof(Item) +
+                   page.bands.capacity() * sizeof(PlacedBand) + page.symbols.capacity() * sizeof(Symbol) +
+                   page.symbolBars.capacity() * sizeof(SymbolBar);
     std::unordered_set<const TextRun*> runs;
     for (const Item& item : page.items)
         if (item.text && runs.insert(item.text.get()).second) bytes += runBytes(*item.text);
@@ -257,6 +259,19 @@ QByteArray PageStore::pack(const Page& page) {
         putVarint(out, refs[i]);
         putVarint(out, quint64(nameId(item.source)));
     }
+    putVarint(out, page.symbols.size());
+    for (const Symbol& symbol : page.symbols) {
+        putVarint(out, quint64(symbol.width));
+        putVarint(out, quint64(symbol.height));
+        putVarint(out, symbol.first);
+        putVarint(out, symbol.count);
+        out.append(char(symbol.pattern));
+        out.append(char(symbol.at));
+        out.append(char(symbol.format));
+    }
+    putVarint(out, page.symbolBars.size());
+    for (const SymbolBar& bar : page.symbolBars)
+        for (const std::uint16_t v : {bar.x, bar.y, bar.w, bar.h}) putVarint(out, v);
     return out;
 }
 
@@ -310,6 +325,27 @@ Page PageStore::unpack(const QByteArray& bytes) const {
         }
         item.source = name(in.varint());
     }
+    const quint64 symbols = in.varint();
+    if (symbols > quint64(bytes.size())) Reader::broken();
+    page.symbols.resize(size_t(symbols));
+    for (Symbol& symbol : page.symbols) {
+        symbol.width = int(in.varint());
+        symbol.height = int(in.varint());
+        symbol.first = quint32(in.varint());
+        symbol.count = quint32(in.varint());
+        symbol.pattern = in.byte();
+        symbol.at = in.byte();
+        symbol.format = in.byte();
+    }
+    const quint64 bars = in.varint();
+    if (bars > quint64(bytes.size())) Reader::broken();
+    page.symbolBars.resize(size_t(bars));
+    for (SymbolBar& bar : page.symbolBars)
+        for (std::uint16_t* v : {&bar.x, &bar.y, &bar.w, &bar.h}) *v = std::uint16_t(in.varint());
+    for (const Item& item : page.items)
+        if (item.kind == ItemKind::Symbol &&
+            (item.picture < 0 || size_t(item.picture) >= page.symbols.size()))
+            Reader::broken();
     if (!in.atEnd()) Reader::broken();
     return page;
 }
@@ -382,7 +418,7 @@ void keepPagesIn(PageStore& store, GenerateOptions& options) {
 }
 
 void StoredDocument::take(Document&& generated) {
-    std::vector<Page>& pages = generated.pages;
+    std::deque<Page>& pages = generated.pages;
     while (int(pages.size()) > store.pageCount() && pages.back().items.empty() && pages.back().bands.empty())
         pages.pop_back();
     for (size_t p = size_t(store.pageCount()); p < pages.size(); ++p) store.add(std::move(pages[p]));

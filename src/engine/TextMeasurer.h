@@ -48,8 +48,8 @@ struct FieldRef {
     mutable bool known = false;
 };
 
-// How many values' codes a TQRBarcode keeps to show again (PreparedControl::symbols).
-inline constexpr qsizetype kRecentSymbols = 256;
+// How many values' codes a TQRBarcode keeps to show again on a page (PreparedControl::codes).
+inline constexpr size_t kRecentSymbols = 64;
 
 // A control of a band as one generation shows it: its font and the fields it reads, resolved
 // once at the start.
@@ -61,11 +61,16 @@ struct PreparedControl {
     std::vector<FieldRef> parts;  // TQRText: one per text part
     bool pageCount = false;       // TQRText showing {@PageCount}: finished at the end
     int picture = -1;             // TQRImage: index into the Document's pictures
-    int symbol = -1;              // TQRBarcode: its last code, index into the Document's symbols
-    QString symbolText;           // ... and the value it carries (a header shows one on every page)
-    // The codes of the values it printed before in this generation (a worker's or a site's code
-    // recurs on many rows), up to kRecentSymbols of them, each kept once in the Document.
-    QHash<QString, int> symbols;
+    // TQRBarcode: the codes of the values it printed on page `codesPage` (a worker's or a site's
+    // code recurs on many rows), up to kRecentSymbols of them, each kept once on the page (an
+    // index into its symbols).
+    struct Code {
+        size_t hash = 0;
+        QString text;
+        int symbol = -1;
+    };
+    std::vector<Code> codes;
+    size_t codesPage = size_t(-1), codesAdded = 0;
     // The control's last few measured texts: rows cycle through a handful of teams, trades
     // and hours, found here without hashing the text.
     struct Measured {

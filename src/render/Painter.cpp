@@ -12,6 +12,7 @@
 #include <QRawFont>
 
 #include "app/Error.h"
+#include "engine/Barcode.h"
 
 namespace ostrivan::render {
 
@@ -56,13 +57,13 @@ void paintPage(const Document& document, int page, QPainter& painter) {
 void PagePainter::paint(int page, QPainter& painter) {
     if (page < 1 || page > document_.pageCount())
         throw Error(QStringLiteral("报表没有第 %1 页(共 %2 页)").arg(page).arg(document_.pageCount()));
-    paintItems(document_.pages[size_t(page - 1)].items, painter);
+    paintItems(document_.pages[size_t(page - 1)], painter);
 }
 
 void PagePainter::paint(const engine::Page& page, QPainter& painter) {
     for (const Item& item : page.items)
         if (item.text) held_.emplace(item.text.get(), item.text);
-    paintItems(page.items, painter);
+    paintItems(page, painter);
     if (held_.size() < 2 * keptAfterRelease_ + 1024) return;
     for (auto it = held_.begin(); it != held_.end();) {
         if (it->second.use_count() != 1) {
@@ -75,8 +76,9 @@ void PagePainter::paint(const engine::Page& page, QPainter& painter) {
     keptAfterRelease_ = held_.size();
 }
 
-void PagePainter::paintItems(const std::vector<Item>& items, QPainter& painter) {
+void PagePainter::paintItems(const engine::Page& page, QPainter& painter) {
     const Document& document = document_;
+    const std::vector<Item>& items = page.items;
     const QPaintDevice* device = painter.device();
     const double sx = device->logicalDpiX() / 254.0, sy = device->logicalDpiY() / 254.0;
     const QPen rulePen(Qt::black, 0);  // cosmetic: one device pixel wide
@@ -91,11 +93,17 @@ void PagePainter::paintItems(const std::vector<Item>& items, QPainter& painter) 
                 break;
             case ItemKind::Symbol: {
                 // The modules scaled into the box; unsmoothed edges, so the bars stay as printed.
-                const engine::Symbol& symbol = document.symbols[size_t(item.picture)];
+                if (item.picture < 0 || size_t(item.picture) >= page.symbols.size()) break;
+                const engine::Symbol& symbol = page.symbols[size_t(item.picture)];
+                if (symbol.width <= 0 || symbol.height <= 0) break;
                 const double mx = box.width() / symbol.width, my = box.height() / symbol.height;
                 QPainterPath bars;
-                for (const engine::SymbolBar& bar : document.barsOf(symbol))
+                for (const engine::SymbolBar& bar : page.barsOf(symbol))
                     bars.addRect(box.left() + bar.x * mx, box.top() + bar.y * my, bar.w * mx, bar.h * my);
+                for (const int format : {0, int(symbol.format)})
+                    for (const engine::SymbolBar& bar : engine::qrPatternBars(symbol.pattern, format))
+                        bars.addRect(box.left() + (bar.x + symbol.at) * mx, box.top() + (bar.y + symbol.at) * my,
+                                     bar.w * mx, bar.h * my);
                 const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
                 painter.setRenderHint(QPainter::Antialiasing, false);
                 painter.fillPath(bars, Qt::black);

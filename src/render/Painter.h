@@ -28,7 +28,7 @@ public:
     void paint(const engine::Page& page, QPainter& painter);
 
 private:
-    void paintItems(const std::vector<engine::Item>& items, QPainter& painter);
+    void paintItems(const engine::Page& page, QPainter& painter);
 
     const engine::Document& document_;
     ShapedLines shaped_;

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -21,6 +23,7 @@
 
 #include "app/CallTrace.h"
 #include "app/Error.h"
+#include "engine/Barcode.h"
 #include "engine/Fonts.h"
 #include "engine/TextMeasurer.h"
 #include "render/FontSubset.h"
@@ -57,14 +60,13 @@ public:
     bool addPage(const Document& document, const Page& shown) {
         document_ = &document;
         pageHeight_ = document.page.paperLength * PointsPerTenthMm;
-        const std::vector<Item>& items = shown.items;
         QByteArray content;
         content.reserve(8 * 1024);
         num(content, pointsPerPixel_);  // rules one pixel of the measuring device wide
         content.append(" w\n");
         size_t from = 0;
         if (!placeForm(shown, content, from)) return false;
-        if (!pageContent(items, from, content)) return false;
+        if (!pageContent(shown, from, content)) return false;
         const int page = objects_.add(2);
         pageObjects_.push_back(page);
         QByteArray& file = objects_.bytes();
@@ -113,6 +115,8 @@ public:
         QByteArray pictureNames = writePictures();
         if (form_.object)
             pictureNames.append("/Fm0 ").append(QByteArray::number(form_.object)).append(" 0 R ");
+        for (const auto& [key, form] : patterns_)
+            pictureNames.append("/Qr").append(QByteArray::number(key)).append(' ').append(QByteArray::number(form)).append(" 0 R ");
         objects_.begin(4);
         file.append("<< /Font << ").append(fontNames).append(">>");
         if (!pictureNames.isEmpty()) file.append(" /XObject << ").append(pictureNames).append(">>");
@@ -153,20 +157,53 @@ private:
     static constexpr size_t kFormLimit = 4096;  // items of a page start looked at
     struct Form {
         int object = 0;
-        std::vector<Item> items;
+        Page start;  // its items, with the codes they show
     };
 
-    static bool sameItem(const Item& a, const Item& b) {
-        return a.kind == b.kind && a.black == b.black && a.picture == b.picture && a.text == b.text &&
+    // Codes are alike when their modules are: each page has its own.
+    static bool sameSymbol(const Page& pa, const Item& a, const Page& pb, const Item& b) {
+        if (a.picture < 0 || b.picture < 0 || size_t(a.picture) >= pa.symbols.size() ||
+            size_t(b.picture) >= pb.symbols.size())
+            return a.picture == b.picture;
+        const engine::Symbol &sa = pa.symbols[size_t(a.picture)], &sb = pb.symbols[size_t(b.picture)];
+        const std::span<const engine::SymbolBar> ba = pa.barsOf(sa), bb = pb.barsOf(sb);
+        return sa.width == sb.width && sa.height == sb.height && sa.pattern == sb.pattern && sa.at == sb.at &&
+               sa.format == sb.format &&
+               std::equal(ba.begin(), ba.end(), bb.begin(), bb.end(), [](const auto& u, const auto& v) {
+                   return u.x == v.x && u.y == v.y && u.w == v.w && u.h == v.h;
+               });
+    }
+
+    static bool sameItem(const Page& pa, const Item& a, const Page& pb, const Item& b) {
+        return a.kind == b.kind && a.black == b.black && a.text == b.text &&
+               (a.kind == ItemKind::Symbol ? sameSymbol(pa, a, pb, b) : a.picture == b.picture) &&
                std::equal_to<float>()(a.x, b.x) && std::equal_to<float>()(a.y, b.y) &&
                std::equal_to<float>()(a.w, b.w) && std::equal_to<float>()(a.h, b.h);
     }
 
-    static size_t alikeStart(const std::vector<Item>& a, const std::vector<Item>& b) {
-        const size_t most = std::min(a.size(), b.size());
+    static size_t alikeStart(const Page& a, const Page& b) {
+        const size_t most = std::min(a.items.size(), b.items.size());
         size_t n = 0;
-        while (n < most && sameItem(a[n], b[n])) ++n;
+        while (n < most && sameItem(a, a.items[n], b, b.items[n])) ++n;
         return n;
+    }
+
+    // The first `n` items of `page`, with the codes they show (renumbered).
+    static Page startOf(const Page& page, size_t n) {
+        Page start;
+        start.items.assign(page.items.begin(), page.items.begin() + qsizetype(n));
+        for (Item& item : start.items) {
+            if (item.kind != ItemKind::Symbol || item.picture < 0 ||
+                size_t(item.picture) >= page.symbols.size())
+                continue;
+            engine::Symbol symbol = page.symbols[size_t(item.picture)];
+            const std::span<const engine::SymbolBar> bars = page.barsOf(symbol);
+            symbol.first = std::uint32_t(start.symbolBars.size());
+            start.symbolBars.insert(start.symbolBars.end(), bars.begin(), bars.end());
+            item.picture = int(start.symbols.size());
+            start.symbols.push_back(symbol);
+        }
+        return start;
     }
 
     // How many of the page's first items lie in the first band it placed (its page header): a
@@ -182,18 +219,17 @@ private:
     // Puts the form on the page when the page begins with its items (making it from this page
     // and the one before when there is none yet); `from` is then the first item after them.
     bool placeForm(const Page& page, QByteArray& content, size_t& from) {
-        const std::vector<Item>& items = page.items;
         if (!form_.object) {
             const size_t start = std::min(firstBandItems(page), kFormLimit);
-            const size_t alike = std::min(alikeStart(previousStart_, items), start);
+            const size_t alike = std::min(alikeStart(previousStart_, page), start);
             if (alike < kFormItems) {
-                previousStart_.assign(items.begin(), items.begin() + qsizetype(start));
+                previousStart_ = startOf(page, start);
                 return true;
             }
-            previousStart_.clear();
-            form_.items.assign(items.begin(), items.begin() + qsizetype(alike));
+            previousStart_ = Page{};
+            form_.start = startOf(page, alike);
             QByteArray body;
-            if (!pageContent(form_.items, 0, body)) return false;
+            if (!pageContent(form_.start, 0, body)) return false;
             form_.object = objects_.add(1);
             QByteArray extra(" /Type /XObject /Subtype /Form /BBox [0 0 ");
             num(extra, document_->page.paperWidth * PointsPerTenthMm);
@@ -202,13 +238,14 @@ private:
             extra.append("] /Resources 4 0 R");
             objects_.stream(form_.object, extra, body);
         }
-        if (alikeStart(form_.items, items) != form_.items.size()) return true;
+        if (alikeStart(form_.start, page) != form_.start.items.size()) return true;
         content.append("/Fm0 Do\n");
-        from = form_.items.size();
+        from = form_.start.items.size();
         return true;
     }
 
-    bool pageContent(const std::vector<Item>& items, size_t from, QByteArray& c) {
+    bool pageContent(const Page& page, size_t from, QByteArray& c) {
+        const std::vector<Item>& items = page.items;
         for (size_t i = from; i < items.size(); ++i) {
             const Item& item = items[i];
             const double x = item.x * PointsPerTenthMm, w = item.w * PointsPerTenthMm;
@@ -231,7 +268,7 @@ private:
                     }
                     break;
                 case ItemKind::Symbol:
-                    symbol(c, item, x, top, w, h);
+                    symbol(c, page, item, x, top, w, h);
                     break;
                 case ItemKind::Rule:
                     num(c, x);
@@ -254,37 +291,86 @@ private:
         return true;
     }
 
-    // A printed code's modules in whole-module numbers, scaled into the box: its top-left corner
-    // the origin, y downwards, so a QR code of a few hundred modules is a few hundred short numbers.
-    void symbol(QByteArray& c, const Item& item, double x, double top, double w, double h) {
-        if (item.picture < 0 || size_t(item.picture) >= document_->symbols.size()) return;
-        const engine::Symbol& symbol = document_->symbols[size_t(item.picture)];
-        const std::span<const engine::SymbolBar> bars = document_->barsOf(symbol);
-        if (symbol.width <= 0 || symbol.height <= 0 || bars.empty()) return;
+    // A printed code's modules in whole-module numbers, scaled into the box: the corner of the
+    // symbol inside its quiet zone the origin, y downwards, so a QR code of a few hundred modules
+    // is a few hundred short numbers. What every QR code of its version has alike is a form of
+    // the file's, placed there.
+    void symbol(QByteArray& c, const Page& page, const Item& item, double x, double top, double w, double h) {
+        if (item.picture < 0 || size_t(item.picture) >= page.symbols.size()) return;
+        const engine::Symbol& symbol = page.symbols[size_t(item.picture)];
+        const std::span<const engine::SymbolBar> bars = page.barsOf(symbol);
+        if (symbol.width <= 0 || symbol.height <= 0 || (bars.empty() && !symbol.pattern)) return;
+        const double mx = w / symbol.width, my = h / symbol.height;
         c.append("q ");
-        num(c, w / symbol.width);
+        num(c, mx);
         c.append(" 0 0 ");
-        num(c, -h / symbol.height);
+        num(c, -my);
         c.append(' ');
-        num(c, x);
+        num(c, x + mx * symbol.at);
         c.append(' ');
-        num(c, top);
+        num(c, top - my * symbol.at);
         c.append(" cm\n");
-        // Written in place: four numbers below 65536 and "re" take at most 27 bytes a bar.
+        appendBars(c, bars, symbol.at);
+        if (symbol.pattern) {
+            // The version's form, and that of its format information (level and mask).
+            for (const int format : {0, int(symbol.format)}) {
+                const int key = symbol.pattern * 33 + format;
+                if (format > 32 || (format > 0 && engine::qrPatternBars(symbol.pattern, format).empty())) continue;
+                auto [form, added] = patterns_.try_emplace(key, 0);
+                if (added) {
+                    QByteArray body;
+                    appendBars(body, engine::qrPatternBars(symbol.pattern, format), 0);
+                    const int size = 4 * symbol.pattern + 17;
+                    form->second = objects_.add(1);
+                    const QByteArray extra = " /Type /XObject /Subtype /Form /BBox [0 0 " + QByteArray::number(size) +
+                                             ' ' + QByteArray::number(size) + "] /Resources << >>";
+                    objects_.stream(form->second, extra, body);
+                }
+                c.append("/Qr").append(QByteArray::number(key)).append(" Do\n");
+            }
+        }
+        c.append("Q\n");
+    }
+
+    // Bars as `x y w h re` (moved `origin` modules up and left), filled; written in place,
+    // numbers below 1000 from a table.
+    static void appendBars(QByteArray& c, std::span<const engine::SymbolBar> bars, int origin) {
+        if (bars.empty()) return;
+        struct Numbers {
+            char text[1000][4];
+            std::uint8_t length[1000];
+        };
+        static const Numbers numbers = [] {
+            Numbers n{};
+            for (int v = 0; v < 1000; ++v) {
+                char* end = std::to_chars(n.text[v], n.text[v] + 3, v).ptr;
+                *end = ' ';
+                n.length[v] = std::uint8_t(end - n.text[v] + 1);
+            }
+            return n;
+        }();
+        // Four numbers below 65536 and "re" take at most 27 bytes a bar.
         const qsizetype at = c.size();
         c.resize(at + qsizetype(bars.size()) * 27 + 8);
         char* out = c.data() + at;
         char* const limit = c.data() + c.size();
         for (const engine::SymbolBar& bar : bars) {
-            for (const unsigned v : {unsigned(bar.x), unsigned(bar.y), unsigned(bar.w), unsigned(bar.h)}) {
-                out = std::to_chars(out, limit, v).ptr;
-                *out++ = ' ';
+            for (const unsigned v : {unsigned(std::max(0, bar.x - origin)), unsigned(std::max(0, bar.y - origin)),
+                                     unsigned(bar.w), unsigned(bar.h)}) {
+                if (v < 1000) {
+                    std::memcpy(out, numbers.text[v], 4);
+                    out += numbers.length[v];
+                } else {
+                    out = std::to_chars(out, limit, v).ptr;
+                    *out++ = ' ';
+                }
             }
             *out++ = 'r';
             *out++ = 'e';
             *out++ = '\n';
         }
-        for (const char ch : {'f', ' ', 'Q', '\n'}) *out++ = ch;
+        *out++ = 'f';
+        *out++ = '\n';
         c.resize(out - c.data());
     }
 
@@ -479,8 +565,11 @@ private:
     PdfFonts fonts_;
     std::vector<int> pageObjects_;  // each page's object, in page order
     Form form_;
-    std::vector<Item> previousStart_;  // the last page's first items, until the form is made
-    std::set<int> usedPictures_;       // pictures the pages draw, written once each
+    Page previousStart_;          // the last page's first items, until the form is made
+    // The forms of QR codes' shared modules, by version × 33 + format (0: the version's
+    // patterns), each once drawn.
+    std::map<int, int> patterns_;
+    std::set<int> usedPictures_;  // pictures the pages draw, written once each
     std::unordered_map<const TextRun*, Encoded> encoded_;
     size_t keptAfterRelease_ = 0;
 };

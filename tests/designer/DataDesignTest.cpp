@@ -489,7 +489,8 @@ TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain
     db_->run({QStringLiteral("DROP VIEW v_late")});
 }
 
-INSTANTIATE_TEST_SUITE_P(On, DataDesign, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+INSTANTIATE_TEST_SUITE_P(On, DataDesign,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres, Backend::PostgresOdbc),
                          test::backendName);
 
 }  // namespace

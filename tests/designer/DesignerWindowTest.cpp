@@ -39,8 +39,10 @@
 #include "designer/view/DesignerWindow.h"
 #include "designer/view/FontEditor.h"
 #include "designer/view/FrameEditor.h"
+#include "designer/view/GroupPanel.h"
 #include "designer/view/MaskEditor.h"
 #include "designer/view/NameEditor.h"
+#include "designer/view/ObjectListPanel.h"
 #include "designer/view/PropertyPanel.h"
 #include "engine/Document.h"
 
@@ -133,6 +135,10 @@ TEST_F(DesignerWindowTest, AControlPickedMovedUndoneRenamedAndSavedPrintsAsSaved
     EXPECT_TRUE(said->text().contains(QStringLiteral("“?Nope”指向模板里没有的参数")))
         << said->text().toStdString();
     EXPECT_FALSE(document.object(title).contains("printIf")) << "not in before Enter";
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.properties()->editor(QStringLiteral("printIf"))->height(),
+              condition->sizeHint().height() + said->sizeHint().height() - 2)
+        << "its row grown to show the message below the text";
     QTest::keyClick(condition, Qt::Key_Return);
     EXPECT_EQ(document.object(title).value("printIf").toString(), QStringLiteral("?Nope = 1"));
     QListWidget* problems = window.problems();
@@ -274,6 +280,16 @@ TEST_F(DesignerWindowTest, RulersFollowZoomScrollAndThePickedControlAndTheGridSh
     EXPECT_NEAR(left->pixelAt(c.value("y").toInt(), 0), left->marks()[0].first, 1);
     EXPECT_EQ(left->pixelAt(0, 1), onRuler(left, page->itemRect({1, -1}).topLeft()).y())
         << "each band from 0";
+
+    // While the title is dragged the marks follow it; let go, they stay where it is.
+    const QPoint grabbed = box.center(), by(int(std::lround(100 * page->scale())), 0);
+    QTest::mousePress(page, Qt::LeftButton, {}, grabbed);
+    QTest::mouseMove(page, grabbed + by / 2);
+    QTest::mouseMove(page, grabbed + by);
+    EXPECT_EQ(top->marks()[0].first, onRuler(top, box.topLeft() + by).x());
+    QTest::mouseRelease(page, Qt::LeftButton, {}, grabbed + by);
+    EXPECT_NEAR(top->marks()[0].first, top->pixelAt(window.document().object(title).value("x").toInt()), 1);
+    test::press(page, QKeySequence::Undo);
 
     // Painted so: a long tick at each 10 mm, the mark's light blue over the control's extent.
     QCoreApplication::processEvents();
@@ -427,8 +443,8 @@ TEST_F(DesignerWindowTest, SpacingOutAndPaintOrderAreOneStepEach) {
 // The properties' editors fitted to the key table's types write the formats' own notation, each
 // change one undo step, and the page shows it: a font's size typed, italic ticked, its family
 // chosen; a colour from the colour dialog and one typed; a frame's sides pressed; a data field's
-// columns offered from the database, a mask typed with its sample shown before Enter; the report's paper width in a row of its own; a band's table
-// chosen from the template's tables.
+// columns offered from the database, a mask typed with its sample shown before Enter; the report's paper
+// width in a row of its own; a band's table chosen from the template's tables.
 TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     test::TemplateDatabase db(test::Backend::Sqlite, {});
     ASSERT_TRUE(db.ready()) << db.failure().toStdString();
@@ -547,7 +563,8 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     test::type(mask->masks()->lineEdit(), QStringLiteral("yyyy年mm月dd日"));
     EXPECT_EQ(mask->example()->text(), QStringLiteral("2024-03-05 14:30 → 2024年03月05日"));
 
-    // The report: its paper's width in a row of its own, the length kept.
+    // The report: its paper's width in a row of its own, the length kept. The mask typed and not
+    // put in goes with its control's editors: it is no key of the report's when the focus leaves it.
     page->select({});
     const QJsonObject paper = document.report().value("paper").toObject();
     auto* width = qobject_cast<QLineEdit*>(properties->editor(QStringLiteral("paper.width")));
@@ -556,6 +573,7 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     width->setFocus();
     width->selectAll();
     test::type(width, QStringLiteral("2000"), true);
+    EXPECT_FALSE(document.report().contains("mask"));
     EXPECT_EQ(document.report().value("paper").toObject(),
               (QJsonObject{{"width", 2000}, {"length", paper.value("length")}}));
     fresh();
@@ -571,12 +589,205 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
         tables << t.toObject().value("name").toString();
     EXPECT_EQ(offered, QStringList{QString()} + tables);
 
-    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+    EXPECT_TRUE(document.problems().empty())
+        << document.problems().front().path.toStdString() << " " << document.problems().front().what.toStdString();
     // Each change one step: back to the file as it was.
     page->setFocus();
     for (int i = 0; i < 40 && document.undoStack().canUndo(); ++i) test::press(page, QKeySequence::Undo);
     EXPECT_FALSE(window.isWindowModified());
     EXPECT_EQ(document.object(title).value("font").toObject(), (QJsonObject{{"size", 14}, {"bold", true}}));
+}
+
+// The panels of parameters, groups and totals by real events on the month report: each added,
+// edited, moved and removed as one undo step, the reader's verdict in the problems list at once.
+TEST_F(DesignerWindowTest, ParameterGroupAndTotalPanelsEditTheTemplateEachOneStep) {
+    test::TemplateDatabase db(test::Backend::Sqlite, {});
+    ASSERT_TRUE(db.ready()) << db.failure().toStdString();
+    const QString month = dir_.filePath(QStringLiteral("月报.rpt"));
+    QFile::copy(test::sourceDir() + "/demo/report/orders-month.rpt", month);
+    QFile::setPermissions(month, QFile::ReadOwner | QFile::WriteOwner);
+    DesignerWindow window;
+    window.setDataLinkFile(db.dataLinkFile());
+    ASSERT_TRUE(window.openFile(month));
+    ASSERT_TRUE(test::showActive(window));
+    TemplateDocument& document = window.document();
+    QListWidget* problems = window.problems();
+    auto fresh = [&] { QCoreApplication::processEvents(); };
+    auto steps = [&] { return document.undoStack().index(); };
+    auto line = [](PropertyPanel* p, const char* key) {
+        QWidget* e = p->editor(QLatin1String(key));
+        auto* l = qobject_cast<QLineEdit*>(e);
+        return l ? l : (e ? e->findChild<QLineEdit*>() : nullptr);
+    };
+    auto typeInto = [&](PropertyPanel* p, const char* key, const QString& text, bool enter = true) {
+        QLineEdit* l = line(p, key);
+        if (!l) return ADD_FAILURE() << "no editor of " << key;
+        l->setFocus();
+        l->selectAll();
+        test::type(l, text, enter);
+        if (enter) fresh();
+    };
+    // A choice made by the keys, as on a closed list: Down once goes to the next.
+    auto chooseNext = [&](PropertyPanel* p, const char* key) {
+        auto* box = qobject_cast<QComboBox*>(p->editor(QLatin1String(key)));
+        if (!box) return ADD_FAILURE() << "no choices of " << key;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        fresh();
+    };
+
+    // 参数: one added (a text, a name of its own), named, made a date with a default the
+    // checker refuses as it is typed and one it takes, moved up, then removed.
+    auto* parameters = window.findChild<ObjectListPanel*>(QStringLiteral("parameterPanel"));
+    ASSERT_NE(parameters, nullptr);
+    const int start = steps();
+    QTest::mouseClick(parameters->button("add"), Qt::LeftButton);
+    fresh();
+    QJsonArray list = document.json().value("parameters").toArray();
+    ASSERT_EQ(list.size(), 5);
+    EXPECT_EQ(list.at(4).toObject(), (QJsonObject{{"name", "参数1"}, {"kind", "text"}}));
+    EXPECT_EQ(parameters->list()->currentRow(), 4);
+    EXPECT_EQ(parameters->properties()->shownPath(), QStringLiteral("$.parameters[4]"));
+    typeInto(parameters->properties(), "name", QStringLiteral("Since"));
+    chooseNext(parameters->properties(), "kind");  // number, text, date: after text comes date
+    EXPECT_EQ(document.valueAt("$.parameters[4]").toObject(),
+              (QJsonObject{{"name", "Since"}, {"kind", "date"}}));
+    typeInto(parameters->properties(), "default", QStringLiteral("?Month + 1"), false);
+    auto* said = parameters->properties()->editor(QStringLiteral("default"))->findChild<QLabel*>();
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->text().contains(QStringLiteral("第"))) << said->text().toStdString();
+    typeInto(parameters->properties(), "default", QStringLiteral("addMonths(?Month, -1)"));
+    EXPECT_EQ(document.valueAt("$.parameters[4].default").toString(),
+              QStringLiteral("addMonths(?Month, -1)"));
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    EXPECT_EQ(steps(), start + 4) << "added, named, a date, a default: four steps";
+    QTest::mouseClick(parameters->button("up"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.valueAt("$.parameters[3].name").toString(), QStringLiteral("Since"));
+    EXPECT_EQ(parameters->list()->currentRow(), 3);
+    // A parameter another's default reads, renamed: the reader says so at once.
+    parameters->list()->setCurrentRow(2);
+    typeInto(parameters->properties(), "name", QStringLiteral("Count"));
+    EXPECT_TRUE(problems->item(0)->text().startsWith(QStringLiteral("$.parameters[")))
+        << problems->item(0)->text().toStdString();
+    EXPECT_TRUE(problems->item(0)->text().contains(QStringLiteral("?Months")))
+        << problems->item(0)->text().toStdString();
+    // A click on it picks the parameter whose default it is.
+    parameters->list()->setCurrentRow(0);
+    QTest::mouseClick(problems->viewport(), Qt::LeftButton, {},
+                      problems->visualItemRect(problems->item(0)).center());
+    EXPECT_EQ(parameters->list()->currentRow(), 4) << "Until, the fifth now";
+    window.page()->setFocus();
+    test::press(window.page(), QKeySequence::Undo);
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    fresh();
+    parameters->list()->setCurrentRow(3);
+    QTest::mouseClick(parameters->button("remove"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.json().value("parameters").toArray().size(), 4);
+
+    // 分组: a group added inside the department's (its header after DeptHead, its footer right
+    // after the detail band), its field chosen from the table's columns, kept together, its footer
+    // taken away and given back, moved out, and removed.
+    auto* groups = window.findChild<GroupPanel*>(QStringLiteral("groupPanel"));
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(groups->headers(), std::vector<int>{1});
+    const int bands = document.bandCount();
+    QTest::mouseClick(groups->button("add"), Qt::LeftButton);
+    fresh();
+    ASSERT_EQ(document.bandCount(), bands + 2);
+    EXPECT_EQ(groups->headers(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(document.object({2, -1}).value("kind").toString(), QStringLiteral("groupHeader"));
+    EXPECT_EQ(document.object({3, -1}).value("kind").toString(), QStringLiteral("detail"));
+    EXPECT_EQ(document.object({4, -1}).value("kind").toString(), QStringLiteral("groupFooter"));
+    EXPECT_EQ(document.object({4, -1}).value("group"), document.object({2, -1}).value("name"));
+    EXPECT_EQ(groups->list()->currentRow(), 1);
+    EXPECT_FALSE(document.problems().empty()) << "a group without a field";
+    auto* field = qobject_cast<NameEditor*>(groups->properties()->editor(QStringLiteral("groupBy")));
+    ASSERT_NE(field, nullptr);
+    EXPECT_GE(field->names()->findText(QStringLiteral("maintain_typNm")), 0) << "the table's columns offered";
+    typeInto(groups->properties(), "groupBy", QStringLiteral("maintain_typNm"));
+    EXPECT_EQ(document.object({2, -1}).value("groupBy").toString(), QStringLiteral("maintain_typNm"));
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    auto* together = qobject_cast<QCheckBox*>(groups->properties()->editor(QStringLiteral("keepTogether")));
+    ASSERT_NE(together, nullptr);
+    together->setFocus();
+    QTest::keyClick(together, Qt::Key_Space);
+    fresh();
+    EXPECT_EQ(document.object({2, -1}).value("keepTogether"), QJsonValue(true));
+    ASSERT_TRUE(groups->footer()->isChecked());
+    QTest::mouseClick(groups->footer(), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.bandCount(), bands + 1);
+    QTest::mouseClick(groups->footer(), Qt::LeftButton);
+    fresh();
+    ASSERT_EQ(document.bandCount(), bands + 2);
+    EXPECT_EQ(document.object({4, -1}).value("group"), document.object({2, -1}).value("name"))
+        << "after the detail band, before the department's footer";
+    const QString inner = document.object({2, -1}).value("name").toString();
+    QTest::mouseClick(groups->button("up"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.object({1, -1}).value("name").toString(), inner);
+    EXPECT_EQ(document.object({5, -1}).value("group").toString(), inner) << "its footer closes last";
+    EXPECT_EQ(groups->list()->currentRow(), 0);
+    QTest::mouseClick(groups->button("remove"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.bandCount(), bands);
+    // The department's group renamed: its footer and the totals over it named anew, one step.
+    groups->list()->setCurrentRow(0);
+    const int renamed = steps();
+    typeInto(groups->properties(), "name", QStringLiteral("Dept"));
+    EXPECT_EQ(steps(), renamed + 1);
+    EXPECT_EQ(document.object({1, -1}).value("name").toString(), QStringLiteral("Dept"));
+    EXPECT_EQ(document.object({3, -1}).value("group").toString(), QStringLiteral("Dept"));
+    int over = 0;
+    for (const QJsonValue& t : document.report().value("totals").toArray())
+        over += t.toObject().value("over").toString() == u"Dept";
+    EXPECT_EQ(over, 3);
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    window.page()->setFocus();
+    test::press(window.page(), QKeySequence::Undo);
+    EXPECT_EQ(document.object({3, -1}).value("group").toString(), QStringLiteral("DeptHead"));
+    fresh();
+    EXPECT_EQ(document.bandCount(), bands);
+    EXPECT_EQ(groups->headers(), std::vector<int>{1});
+
+    // 合计: one added (a count), made a sum, which wants a value (the reader says so), given
+    // one, a condition and its reset, then removed.
+    auto* totals = window.findChild<ObjectListPanel*>(QStringLiteral("totalPanel"));
+    ASSERT_NE(totals, nullptr);
+    const int had = int(document.report().value("totals").toArray().size());
+    QTest::mouseClick(totals->button("add"), Qt::LeftButton);
+    fresh();
+    const QString at = QStringLiteral("$.layout.report.totals[%1]").arg(had);
+    EXPECT_EQ(document.valueAt(at).toObject(), (QJsonObject{{"name", "合计1"}, {"function", "count"}}));
+    EXPECT_EQ(totals->list()->item(had)->text(), QStringLiteral("%1. 合计1(count)").arg(had + 1));
+    auto* function = qobject_cast<QComboBox*>(totals->properties()->editor(QStringLiteral("function")));
+    ASSERT_NE(function, nullptr);
+    function->setFocus();
+    QTest::keyClick(function, Qt::Key_Up);  // sum is before count
+    fresh();
+    EXPECT_EQ(document.valueAt(at + ".function").toString(), QStringLiteral("sum"));
+    EXPECT_TRUE(problems->item(0)->text().startsWith(at)) << problems->item(0)->text().toStdString();
+    typeInto(totals->properties(), "value", QStringLiteral("manhours"));
+    typeInto(totals->properties(), "when", QStringLiteral("workers = 0"));
+    typeInto(totals->properties(), "over", QStringLiteral("page"));
+    EXPECT_EQ(document.valueAt(at).toObject(), (QJsonObject{{"name", "合计1"},
+                                                            {"function", "sum"},
+                                                            {"value", "manhours"},
+                                                            {"when", "workers = 0"},
+                                                            {"over", "page"}}));
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    QTest::mouseClick(totals->button("remove"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.report().value("totals").toArray().size(), had);
+
+    // Every change one step: all undone, the file as it was.
+    window.page()->setFocus();
+    for (int i = 0; i < 60 && document.undoStack().canUndo(); ++i)
+        test::press(window.page(), QKeySequence::Undo);
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(steps(), 0);
 }
 
 // F5 runs the template route's preview on the template as it is now: ostrivan-print with the
@@ -670,8 +881,8 @@ TEST_F(DesignerWindowTest, F5AsksTheValuesOfTheTemplatesParameters) {
         QProcess* preview = window.previewProcess();
         ASSERT_NE(preview, nullptr);
         ASSERT_TRUE(preview->waitForStarted(20000));
-        EXPECT_EQ(preview->arguments().mid(2), (QStringList{"--udl", db.dataLinkFile(), "--id", "1002", "--mode",
-                                                            "1", "--param", "Month=2024-03-01"}));
+        EXPECT_EQ(preview->arguments().mid(2), (QStringList{"--udl", db.dataLinkFile(), "--id", "1002",
+                                                            "--mode", "1", "--param", "Month=2024-03-01"}));
         if (!*month) {
             EXPECT_EQ(offered, QStringLiteral("2024-03-01")) << "the value typed last is offered";
         }

@@ -15,6 +15,8 @@
 #include "ReportTables.h"
 #include "TestSupport.h"
 #include "app/Application.h"
+#include "designer/ExpressionCheck.h"
+#include "designer/MaskSample.h"
 #include "designer/TemplateDocument.h"
 #include "engine/Document.h"
 #include "engine/TextMeasurer.h"
@@ -155,6 +157,90 @@ TEST(TemplateDocument, EditsAreUndoableChangesTheReaderChecks) {
     EXPECT_EQ(document.controlCount(1), count - 1);
     document.undoStack().undo();
     EXPECT_EQ(document.controlCount(1), count + 1);
+}
+
+// A JSON path names a place of the document to read or put a value at; one that does not lead
+// there changes nothing.
+TEST(TemplateDocument, AValuePutAtAJsonPathIsOneChangeAndABadPathNone) {
+    TemplateDocument document;
+    QString error;
+    ASSERT_TRUE(document.open(test::sourceDir() + "/demo/report/orders-month.rpt", &error))
+        << error.toStdString();
+    EXPECT_EQ(document.valueAt("$.parameters[1].name").toString(), QStringLiteral("Month"));
+    EXPECT_EQ(document.valueAt("$.layout.bands[1].groupBy").toString(), QStringLiteral("apply_dept"));
+    EXPECT_TRUE(document.valueAt("$.parameters[9]").isUndefined());
+    EXPECT_TRUE(document.valueAt("parameters").isUndefined());
+    const struct {
+        const char* path;
+        QJsonValue value;
+        bool put;
+    } cases[] = {
+        {"$.parameters[2].default", QJsonValue("2"), true},
+        {"$.layout.report.printer.copies", QJsonValue(2), true},  // an object made on the way
+        {"$.layout.bands[0].controls[1].font.size", QJsonValue(12), true},
+        {"$.parameters[4].name", QJsonValue("X"), false},  // past the list's end
+        {"$.parameters.name", QJsonValue("X"), false},     // a list is no object
+        {"$.tables[0][1]", QJsonValue("X"), false},        // an object is no list
+        {"$..x", QJsonValue("X"), false},
+        {"$", QJsonValue("X"), false},
+    };
+    for (const auto& c : cases) {
+        const int steps = document.undoStack().count();
+        const QByteArray before = document.bytes();
+        EXPECT_EQ(document.setAt(QLatin1String(c.path), c.value, QStringLiteral("设置")), c.put) << c.path;
+        if (c.put) {
+            EXPECT_EQ(document.valueAt(QLatin1String(c.path)), c.value) << c.path;
+            EXPECT_EQ(document.undoStack().count(), steps + 1) << c.path;
+            EXPECT_TRUE(document.problems().empty())
+                << c.path << ": " << document.problems()[0].what.toStdString();
+        } else {
+            EXPECT_EQ(document.bytes(), before) << c.path;
+        }
+    }
+    // A null value takes the key (the list's element) out.
+    ASSERT_TRUE(document.setAt("$.parameters[3]", QJsonValue::Null, QStringLiteral("删除")));
+    EXPECT_EQ(document.json().value("parameters").toArray().size(), 3);
+    EXPECT_EQ(document.problems().size(), 1u) << "a total or a text still reads ?Until";
+    while (document.undoStack().canUndo()) document.undoStack().undo();
+    EXPECT_FALSE(document.isModified());
+}
+
+// The expression checker's verdict on a text typed for a key, with the template's own names.
+TEST(TemplateDocument, AnExpressionTypedIsCheckedAgainstTheTemplatesNames) {
+    TemplateDocument document;
+    QString error;
+    ASSERT_TRUE(document.open(test::sourceDir() + "/demo/report/orders-month.rpt", &error))
+        << error.toStdString();
+    const ExpressionCheck check(document.json());
+    const struct {
+        const char* text;
+        const char* says;  // "" when it fits
+    } cases[] = {
+        {"", ""},
+        {"addMonths(?Month, ?Months)", ""},
+        {"workers = 0 and 命令.amount > 1000", ""},
+        {"#AllHours / #AllOrders", ""},
+        {"?Nope + 1", "“?Nope”指向模板里没有的参数"},
+        {"other.amount > 1", "指向模板里没有的表“other”"},
+        {"#Missing > 0", "没有合计“Missing”"},
+        {"?Month + 1", "第"},  // a date and a number
+        {"workers = ", "第"},  // unfinished
+        {"nosuch(1)", "nosuch"},
+    };
+    for (const auto& c : cases) {
+        const QString said = check.problem(QString::fromUtf8(c.text));
+        if (*c.says == 0)
+            EXPECT_TRUE(said.isEmpty()) << c.text << ": " << said.toStdString();
+        else
+            EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << c.text << ": " << said.toStdString();
+    }
+    // What a mask makes of a sample, as the engine formats a field.
+    EXPECT_EQ(MaskSample::example("#,##0.00"), QStringLiteral("1234.5 → 1,234.50"));
+    EXPECT_EQ(MaskSample::example("0"), QStringLiteral("1234.5 → 1235"));
+    EXPECT_EQ(MaskSample::example("yyyy-mm-dd hh:nn"), QStringLiteral("2024-03-05 14:30 → 2024-03-05 14:30"));
+    EXPECT_EQ(MaskSample::example(""), QString());
+    for (const QString& mask : MaskSample::common())
+        EXPECT_FALSE(MaskSample::example(mask).isEmpty()) << mask.toStdString();
 }
 
 }  // namespace

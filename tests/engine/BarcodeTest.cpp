@@ -12,6 +12,7 @@
 #include <zint.h>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 #include "EngineTestSupport.h"
@@ -21,6 +22,7 @@
 #include "engine/Generation.h"
 #include "engine/GenerationError.h"
 #include "engine/LayoutFile.h"
+#include "engine/QrCode.h"
 #include "engine/Report.h"
 #include "render/Painter.h"
 #include "render/PdfWriter.h"
@@ -119,7 +121,7 @@ TEST(Barcode, EverySymbologyDecodesFromOurPdfAndFromThePaintedPage) {
     p.master.appendRow({1001, QStringLiteral("ABC-42"), QStringLiteral("派工单 1001 二号厂房")});
     const engine::Document doc = p.generate(controlsOf(kCodes, std::size(kCodes)));
     ASSERT_EQ(doc.pageCount(), 1);
-    EXPECT_EQ(doc.symbols.size(), std::size(kCodes));
+    EXPECT_EQ(doc.pages[0].symbols.size(), std::size(kCodes));
 
     // The PDF, as printed to a file or handed to CUPS: rendered by poppler at 300 dpi.
     const QString pdf = dir.filePath(QStringLiteral("codes.pdf"));
@@ -145,7 +147,8 @@ TEST(Barcode, EverySymbologyDecodesFromOurPdfAndFromThePaintedPage) {
     expectDecoded(painted, dir.path(), QStringLiteral("painted"));
 }
 
-// QR codes carry one mask pattern: values of many lengths and characters (versions 1 to 6) all read.
+// QR codes of many lengths and characters (versions 1 to 6, each with the mask its penalty
+// chose) all read.
 TEST(Barcode, QrCodesOfManyValuesAllRead) {
     QTemporaryDir dir;
     Printed p;
@@ -184,8 +187,62 @@ TEST(Barcode, QrCodesOfManyValuesAllRead) {
     EXPECT_EQ(read, values);
 }
 
-// The bars are the modules zint laid out, each dark module covered once and no light one: codes
-// wider than 64 modules, PDF417's three-module rows, the quiet zones, several codes in one array.
+// A page header's codes on every page: the labels before them drawn once in the form pages share,
+// the page number's code each page's own, after it the order's; every page reads its own. The file holds one form of version 1's
+// shared patterns, however many codes place it.
+TEST(Barcode, HeaderCodesOnEveryPageReadTheirOwnValue) {
+    QTemporaryDir dir;
+    Printed p;
+    for (int i = 0; i < 60; ++i) p.master.appendRow({i, QString(), QString()});
+    p.report = engine::readLayout(QStringLiteral(R"({"format": "ostrivan-report-layout", "version": 2,
+        "report": {"name": "R", "dataSet": "M", "paper": {"width": 1000, "length": 1000},
+                   "margins": {"top": 0, "bottom": 0, "left": 0, "right": 0}},
+        "bands": [{"name": "H", "kind": "pageHeader", "height": 330, "controls": [
+                    {"name": "T", "kind": "TQRLabel", "caption": "维修派工单", "x": 0, "y": 0, "w": 150, "h": 50},
+                    {"name": "A", "kind": "TQRLabel", "caption": "二号厂房", "x": 0, "y": 60, "w": 150, "h": 50},
+                    {"name": "B", "kind": "TQRLabel", "caption": "张建国", "x": 0, "y": 120, "w": 150, "h": 50},
+                    {"name": "C", "kind": "TQRLabel", "caption": "CK6140", "x": 0, "y": 180, "w": 150, "h": 50},
+                    {"name": "E", "kind": "TQRLabel", "caption": "数控车床", "x": 160, "y": 0, "w": 150, "h": 50},
+                    {"name": "F", "kind": "TQRLabel", "caption": "动力站", "x": 160, "y": 60, "w": 150, "h": 50},
+                    {"name": "G", "kind": "TQRLabel", "caption": "李卫东", "x": 160, "y": 120, "w": 150, "h": 50},
+                    {"name": "K", "kind": "TQRLabel", "caption": "锅炉房", "x": 160, "y": 180, "w": 150, "h": 50},
+                    {"name": "Page", "kind": "TQRBarcode", "symbology": "qrcode", "text": "P{@PageNumber}", "x": 660, "y": 10, "w": 300, "h": 300},
+                    {"name": "Order", "kind": "TQRBarcode", "symbology": "qrcode", "text": "WO-1001", "x": 320, "y": 10, "w": 300, "h": 300}]},
+                  {"name": "D", "kind": "detail", "height": 50, "controls": [
+                    {"name": "Id", "kind": "TQRDBText", "field": "id", "x": 0, "y": 0, "w": 300, "h": 40}]}]})")
+                                      .toUtf8(),
+                                  QStringLiteral("header.layout"));
+    p.report->setDataSet(QStringLiteral("M"), &p.master);
+    test::MetricsDevice device;
+    const engine::Document doc = engine::generate(*p.report, device.device());
+    ASSERT_GE(doc.pageCount(), 4);
+    const QByteArray pdf = render::pdfOf(doc, QStringLiteral("header"));
+    std::set<int> formats;
+    for (const engine::Page& page : doc.pages)
+        for (const engine::Symbol& symbol : page.symbols) formats.insert(symbol.format);
+    EXPECT_EQ(pdf.count("/Subtype /Form /BBox [0 0 21 21]"), qsizetype(1 + formats.size()));
+    EXPECT_TRUE(pdf.contains("/Fm0 "));  // the header's labels, drawn once
+    const QString file = dir.filePath(QStringLiteral("header.pdf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+    }
+    test::toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), file,
+                                                  dir.filePath(QStringLiteral("page"))});
+    for (int i = 1; i <= doc.pageCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QString png = dir.filePath(QStringLiteral("page-%1.png").arg(i));
+        QStringList read = test::toolOutput(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png})
+                               .split(u'\n', Qt::SkipEmptyParts);
+        read.sort();
+        EXPECT_EQ(read, (QStringList{QStringLiteral("P%1").arg(i), QStringLiteral("WO-1001")}));
+    }
+}
+
+// The bars are the modules the encoder laid out (ours for QR codes, zint's for the others), each
+// dark module covered once and no light one: codes wider than 64 modules, PDF417's three-module
+// rows, the quiet zones, several codes in one array.
 TEST(Barcode, BarsCoverExactlyTheEncodersDarkModules) {
     struct Case {
         engine::Symbology kind;
@@ -219,27 +276,53 @@ TEST(Barcode, BarsCoverExactlyTheEncodersDarkModules) {
         EXPECT_EQ(bars[0].w, 3);
 
         std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> z(ZBarcode_Create(), ZBarcode_Delete);
-        z->symbology = c.zintKind;
-        z->input_mode = UNICODE_MODE;
         bool ascii = true;
         for (const QChar ch : c.text) ascii &= ch.unicode() < 0x80;
-        z->eci = ascii ? 0 : 26;
-        z->option_1 = c.ecc > 0 ? c.ecc : -1;
-        z->option_3 = c.kind == engine::Symbology::QrCode ? 1 << 8 : 0;
         const QByteArray utf8 = c.text.toUtf8();
-        ASSERT_LT(ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size())), ZINT_ERROR);
+        engine::QrCode qr;
+        std::function<bool(int, int)> module;
+        int width = 0, height = 0;
+        if (c.kind == engine::Symbology::QrCode) {
+            engine::QrOptions options;
+            options.level = c.ecc - 1;
+            ASSERT_TRUE(engine::encodeQrCode(std::string_view(utf8.constData(), size_t(utf8.size())), !ascii,
+                                             options, qr));
+            width = height = qr.size;
+            module = [&](int x, int y) { return qr.dark(x, y); };
+        } else {
+            z->symbology = c.zintKind;
+            z->input_mode = UNICODE_MODE;
+            z->eci = ascii ? 0 : 26;
+            ASSERT_LT(ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(utf8.constData()),
+                                      int(utf8.size())),
+                      ZINT_ERROR);
+            width = z->width;
+            height = z->rows;
+            module = [&](int x, int y) { return ((z->encoded_data[y][x >> 3] >> (x & 7)) & 1) != 0; };
+        }
         const int rowHeight = c.kind == engine::Symbology::Pdf417 ? 3 : 1;
-        const int rows = c.oneDimensional ? 1 : z->rows;
+        const int rows = c.oneDimensional ? 1 : height;
         const int top = c.oneDimensional ? 0 : c.quiet;
-        ASSERT_GE(symbol->width, c.quiet + z->width);
+        ASSERT_GE(symbol->width, c.quiet + width);
         ASSERT_EQ(symbol->height, 2 * top + rows * rowHeight);
         if (c.kind == engine::Symbology::QrCode && c.text == longText) {
-            EXPECT_GT(z->width, 64);  // a row read in more than one word
+            EXPECT_GT(width, 64);  // a row read in more than one word
         }
 
+        // Its own bars and, for a QR code, those its version and its format share, at its quiet zone.
+        std::vector<engine::SymbolBar> all(bars.begin() + std::ptrdiff_t(symbol->first), bars.end());
+        EXPECT_EQ(symbol->pattern, c.kind == engine::Symbology::QrCode ? qr.version : 0);
+        for (const int format : {0, int(symbol->format)})
+            for (engine::SymbolBar bar : engine::qrPatternBars(symbol->pattern, format)) {
+                bar.x = std::uint16_t(bar.x + symbol->at);
+                bar.y = std::uint16_t(bar.y + symbol->at);
+                all.push_back(bar);
+            }
+        if (c.kind == engine::Symbology::QrCode) {
+            EXPECT_EQ(symbol->format, 1 + qr.level * 8 + qr.mask);
+        }
         std::vector<int> covered(size_t(symbol->width) * size_t(symbol->height), 0);
-        for (size_t i = symbol->first; i < bars.size(); ++i) {
-            const engine::SymbolBar& bar = bars[i];
+        for (const engine::SymbolBar& bar : all) {
             ASSERT_GT(bar.w, 0);
             ASSERT_GT(bar.h, 0);
             ASSERT_LE(bar.x + bar.w, symbol->width);
@@ -251,20 +334,18 @@ TEST(Barcode, BarsCoverExactlyTheEncodersDarkModules) {
         for (int y = 0; y < symbol->height; ++y)
             for (int x = 0; x < symbol->width; ++x) {
                 const int mx = x - c.quiet, my = (y - top) / rowHeight;
-                const bool dark = y >= top && my < rows && mx >= 0 && mx < z->width &&
-                                  ((z->encoded_data[my][mx >> 3] >> (mx & 7)) & 1);
+                const bool dark = y >= top && my < rows && mx >= 0 && mx < width && module(mx, my);
                 wrong += covered[size_t(y) * size_t(symbol->width) + size_t(x)] != (dark ? 1 : 0);
             }
         EXPECT_EQ(wrong, 0);
         // Merged: fewer bars than the rows' runs of dark modules.
         unsigned runs = 0;
         for (int y = 0; y < rows; ++y)
-            for (int x = 0; x < z->width; ++x)
-                runs += ((z->encoded_data[y][x >> 3] >> (x & 7)) & 1) && (x == 0 || !((z->encoded_data[y][(x - 1) >> 3] >> ((x - 1) & 7)) & 1));
+            for (int x = 0; x < width; ++x) runs += module(x, y) && (x == 0 || !module(x - 1, y));
         if (c.oneDimensional) {
             EXPECT_EQ(symbol->count, runs);
         } else {
-            EXPECT_LT(symbol->count, runs);
+            EXPECT_LT(all.size(), runs);
         }
     }
 }
@@ -285,15 +366,15 @@ TEST(Barcode, MatrixCodesKeepSquareModulesAndQuietZone) {
     ASSERT_EQ(q.size(), 1u);
     ASSERT_EQ(z.size(), 1u);
     ASSERT_EQ(b.size(), 1u);
-    const engine::Symbol& qs = doc.symbols[size_t(q[0]->picture)];
-    const engine::Symbol& zs = doc.symbols[size_t(z[0]->picture)];
+    const engine::Symbol& qs = doc.pages[0].symbols[size_t(q[0]->picture)];
+    const engine::Symbol& zs = doc.pages[0].symbols[size_t(z[0]->picture)];
     EXPECT_EQ(qs.width, 21 + 8);  // version 1 and 4 modules of quiet zone each side
     EXPECT_EQ(zs.width, 21);
     EXPECT_EQ(qs.width, qs.height);
     EXPECT_NEAR(q[0]->w, 290, 0.01);
     EXPECT_NEAR(q[0]->x, 20 + (800 - 290) / 2.0, 0.01);
     EXPECT_NEAR(z[0]->h, 210, 0.01);
-    for (const engine::SymbolBar& bar : doc.barsOf(zs)) {
+    for (const engine::SymbolBar& bar : doc.pages[0].barsOf(zs)) {
         EXPECT_LE(bar.x + bar.w, zs.width);
         EXPECT_LE(bar.y + bar.h, zs.height);
     }
@@ -350,7 +431,7 @@ TEST(Barcode, AValueSeenBeforeShowsItsCodeAgain) {
     const engine::Document doc = engine::generate(*p.report, device.device());
     const auto items = test::itemsOf(doc.pages[0], QStringLiteral("C"), engine::ItemKind::Symbol);
     ASSERT_EQ(items.size(), 5u);
-    EXPECT_EQ(doc.symbols.size(), 3u);
+    EXPECT_EQ(doc.pages[0].symbols.size(), 3u);
     EXPECT_EQ(items[2]->picture, items[0]->picture);
     EXPECT_EQ(items[4]->picture, items[1]->picture);
     EXPECT_NE(items[0]->picture, items[1]->picture);
@@ -362,7 +443,7 @@ TEST(Barcode, AValueSeenBeforeShowsItsCodeAgain) {
         std::vector<engine::SymbolBar> own;
         QString why;
         ASSERT_TRUE(engine::encodeBarcode({}, codes[i], own, &why));
-        const auto bars = doc.barsOf(doc.symbols[size_t(items[size_t(i)]->picture)]);
+        const auto bars = doc.pages[0].barsOf(doc.pages[0].symbols[size_t(items[size_t(i)]->picture)]);
         ASSERT_EQ(bars.size(), own.size());
         for (size_t b = 0; b < own.size(); ++b)
             EXPECT_TRUE(bars[b].x == own[b].x && bars[b].y == own[b].y && bars[b].w == own[b].w && bars[b].h == own[b].h);

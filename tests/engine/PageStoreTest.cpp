@@ -44,6 +44,16 @@ QString describe(const Page& page) {
         }
         out += u'\n';
     }
+    for (const Symbol& symbol : page.symbols) {
+        out += QStringLiteral("code %1x%2 pattern %3 at %4:")
+                   .arg(symbol.width)
+                   .arg(symbol.height)
+                   .arg(symbol.pattern)
+                   .arg(symbol.at);
+        for (const SymbolBar& bar : page.barsOf(symbol))
+            out += QStringLiteral(" %1,%2 %3x%4").arg(bar.x).arg(bar.y).arg(bar.w).arg(bar.h);
+        out += u'\n';
+    }
     return out;
 }
 
@@ -62,7 +72,11 @@ Page samplePage(int n, const std::shared_ptr<const TextRun>& header) {
     page.items.push_back({ItemKind::Text, false, 10, 220, 800, 60, -1, own, QStringLiteral("F")});
     page.items.push_back({ItemKind::Rule, true, 0, 300, 2000, 3.53f, -1, {}, QStringLiteral("Line")});
     page.items.push_back({ItemKind::Picture, false, 5, 5, 50, 50, n % 3, {}, QStringLiteral("Logo")});
-    page.items.push_back({ItemKind::Symbol, false, 700, 5, 80, 80, n, {}, QStringLiteral("Code")});
+    // Two codes, the page's own: a QR code (with its version's shared modules) and a 1-D code.
+    page.symbolBars = {{1, 2, 3, 4}, {uint16_t(n), 9, 1, 1}, {0, 0, 1, 60}, {300, 0, 2, 60}};
+    page.symbols = {{29, 29, 0, 2, 1, 4}, {302 + n, 60, 2, 2, 0, 0}};
+    page.items.push_back({ItemKind::Symbol, false, 700, 5, 80, 80, 1, {}, QStringLiteral("Code")});
+    page.items.push_back({ItemKind::Symbol, false, 800, 5, 80, 80, 0, {}, QStringLiteral("Code")});
     page.items.push_back({ItemKind::Fill, false, 0, 400, 2000, 50, n % 2, {}, QStringLiteral("Shaded")});
     return page;
 }
@@ -106,14 +120,14 @@ TEST(PageStore, ItemsOfPackedAndHeldPagesAreReplaced) {
         store.replaceItems(n, 1, 1, {{ItemKind::Text, false, 7, 8, 90, 60, -1, count, QStringLiteral("N")},
                                      {ItemKind::Fill, true, 7, 8, 90, 1, -1, {}, QStringLiteral("N")}});
         const Page& after = *store.page(n);
-        ASSERT_EQ(after.items.size(), 9u);
+        ASSERT_EQ(after.items.size(), 10u);
         EXPECT_EQ(after.items[1].text->lines[0].text, QStringLiteral("共 5 页"));
         EXPECT_EQ(after.items[2].source, QStringLiteral("N"));
         EXPECT_EQ(after.items[3].text->lines[0].text, QStringLiteral("王%1 第一行").arg(n));
         EXPECT_NE(describe(after), before);
     }
     EXPECT_EQ(store.page(1)->items[1].text.get(), header.get());
-    EXPECT_THROW(store.replaceItems(2, 7, 3, {}), Error);
+    EXPECT_THROW(store.replaceItems(2, 8, 3, {}), Error);
 }
 
 // A worker list with the page number and count in its page header, the count right-aligned so

@@ -171,10 +171,10 @@ TEST(Subreports, CodesInsideShowTheirOwnValues) {
         const std::optional<engine::Symbol> own = engine::encodeBarcode({}, values[qsizetype(i)], expected, &why);
         ASSERT_TRUE(own);
         ASSERT_GE(codes[i]->picture, 0);
-        ASSERT_LT(size_t(codes[i]->picture), doc.symbols.size());
-        const engine::Symbol& symbol = doc.symbols[size_t(codes[i]->picture)];
+        ASSERT_LT(size_t(codes[i]->picture), doc.pages[0].symbols.size());
+        const engine::Symbol& symbol = doc.pages[0].symbols[size_t(codes[i]->picture)];
         EXPECT_EQ(symbol.width, own->width);
-        const std::span<const engine::SymbolBar> bars = doc.barsOf(symbol);
+        const std::span<const engine::SymbolBar> bars = doc.pages[0].barsOf(symbol);
         ASSERT_EQ(bars.size(), expected.size());
         for (size_t b = 0; b < bars.size(); ++b) {
             EXPECT_EQ(bars[b].x, expected[b].x);

@@ -30,13 +30,17 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <tuple>
+
 #include "designer/DatabaseCheck.h"
 #include "designer/TemplateColumns.h"
 #include "designer/TemplateDocument.h"
 #include "designer/view/ColumnDrop.h"
 #include "designer/view/DataPanel.h"
 #include "designer/view/DesignPageView.h"
+#include "designer/view/GroupPanel.h"
 #include "designer/view/NewReportDialog.h"
+#include "designer/view/ObjectListPanel.h"
 #include "designer/view/PageArea.h"
 #include "designer/view/PreviewValues.h"
 #include "designer/view/PropertyPanel.h"
@@ -80,7 +84,8 @@ DesignerWindow::DesignerWindow()
 
     properties_ = new PropertyPanel(*document_);
     // A field's editor offers the columns of the table its key reads.
-    properties_->setFieldNames([this](const QString& keyPath) { return columns_->fieldsAt(*document_, keyPath); });
+    properties_->setFieldNames(
+        [this](const QString& keyPath) { return columns_->fieldsAt(*document_, keyPath); });
     auto* propertyDock = new QDockWidget(QStringLiteral("属性"), this);
     propertyDock->setObjectName(QStringLiteral("propertyDock"));
     propertyDock->setWidget(properties_);
@@ -98,6 +103,30 @@ DesignerWindow::DesignerWindow()
     // Beside the properties, a tab of its own: the page keeps its room.
     addDockWidget(Qt::RightDockWidgetArea, dataDock);
     tabifyDockWidget(propertyDock, dataDock);
+    // The template's parameters, the report's groups and totals, each in a panel of its own.
+    auto* parameters =
+        new ObjectListPanel(*document_, QStringLiteral("$.parameters"), engine::KeyPlace::Parameter,
+                            QJsonObject{{"kind", "text"}}, QStringLiteral("参数"));
+    parameters->setObjectName(QStringLiteral("parameterPanel"));
+    auto* groups = new GroupPanel(*document_);
+    groups->setObjectName(QStringLiteral("groupPanel"));
+    groups->setFieldNames([this](const QString& keyPath) { return columns_->fieldsAt(*document_, keyPath); });
+    auto* totals =
+        new ObjectListPanel(*document_, QStringLiteral("$.layout.report.totals"), engine::KeyPlace::Total,
+                            QJsonObject{{"function", "count"}}, QStringLiteral("合计"));
+    totals->setObjectName(QStringLiteral("totalPanel"));
+    QList<QDockWidget*> listDocks;
+    for (const auto& [panel, title, name] :
+         {std::tuple<QWidget*, const char*, const char*>{parameters, "参数", "parameterDock"},
+          {groups, "分组", "groupDock"},
+          {totals, "合计", "totalDock"}}) {
+        auto* dock = new QDockWidget(QString::fromUtf8(title), this);
+        dock->setObjectName(QLatin1String(name));
+        dock->setWidget(panel);
+        addDockWidget(Qt::RightDockWidgetArea, dock);
+        tabifyDockWidget(dataDock, dock);
+        listDocks << dock;
+    }
     propertyDock->raise();
     connect(data_, &DataPanel::checkRequested, this, &DesignerWindow::checkWithDatabase);
     new ColumnDrop(*page_, *document_);
@@ -279,13 +308,14 @@ DesignerWindow::DesignerWindow()
     }
     QAction* showGrid = add(view, "showGrid", QStringLiteral("显示网格"));
     showGrid->setCheckable(true);
-    connect(showGrid, &QAction::toggled, this, [this](bool on) {
-        page_->setGridShown(on);
-        settings().setValue(QStringLiteral("gridShown"), on);
-    });
+    connect(showGrid, &QAction::toggled, page_, &DesignPageView::setGridShown);
+    // Kept when the user changes it (not when a window starts with what was kept).
+    connect(showGrid, &QAction::triggered, this,
+            [](bool on) { settings().setValue(QStringLiteral("gridShown"), on); });
     view->addAction(propertyDock->toggleViewAction());
     view->addAction(problemDock->toggleViewAction());
     view->addAction(dataDock->toggleViewAction());
+    for (QDockWidget* dock : listDocks) view->addAction(dock->toggleViewAction());
 
     recoveryTimer_ = new QTimer(this);
     recoveryTimer_->setSingleShot(true);
@@ -317,6 +347,9 @@ DesignerWindow::DesignerWindow()
         page_->select(at.isReport() ? std::vector<DesignItem>{} : std::vector<DesignItem>{at});
         if (!at.isReport())
             scroll_->ensureVisible(page_->itemRect(at).center().x(), page_->itemRect(at).center().y());
+        // A parameter's or a total's problem shows it in its panel.
+        for (ObjectListPanel* list : findChildren<ObjectListPanel*>())
+            if (list->pick(path)) list->parentWidget()->raise();
     });
 
     // Within the screen's room with its title bar (a 1280 x 800 screen has less than 800 below it).
@@ -601,8 +634,9 @@ void DesignerWindow::preview() {
         preview_->kill(), preview_->waitForFinished(2000);
     preview_ = std::make_unique<QProcess>();
     preview_->setProgram(program);
-    QStringList arguments{QStringLiteral("--template"), previewFile_, QStringLiteral("--udl"), dataLink_,
-                          QStringLiteral("--id"),       values.id(),  QStringLiteral("--mode"), QStringLiteral("1")};
+    QStringList arguments{
+        QStringLiteral("--template"), previewFile_, QStringLiteral("--udl"),  dataLink_,
+        QStringLiteral("--id"),       values.id(),  QStringLiteral("--mode"), QStringLiteral("1")};
     for (const QString& value : values.values()) arguments << QStringLiteral("--param") << value;
     preview_->setArguments(arguments);
     connect(preview_.get(), &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {

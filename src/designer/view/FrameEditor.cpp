@@ -25,6 +25,7 @@ FrameEditor::FrameEditor(QWidget* parent) : KeyEditor(parent) {
         b->setText(QString::fromUtf8(kSideNames[i]));
         b->setToolTip(QStringLiteral("%1边框").arg(QString::fromUtf8(kSideNames[i])));
         b->setCheckable(true);
+        b->setAutoRaise(true);  // flat until pressed: the sides the frame has stand out
         row->addWidget(b);
         sides_ << b;
         connect(b, &QToolButton::clicked, this, [this] { emit committed(value()); });
