@@ -563,7 +563,8 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     test::type(mask->masks()->lineEdit(), QStringLiteral("yyyy年mm月dd日"));
     EXPECT_EQ(mask->example()->text(), QStringLiteral("2024-03-05 14:30 → 2024年03月05日"));
 
-    // The report: its paper's width in a row of its own, the length kept.
+    // The report: its paper's width in a row of its own, the length kept. The mask typed and not
+    // put in goes with its control's editors: it is no key of the report's when the focus leaves it.
     page->select({});
     const QJsonObject paper = document.report().value("paper").toObject();
     auto* width = qobject_cast<QLineEdit*>(properties->editor(QStringLiteral("paper.width")));
@@ -572,6 +573,7 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     width->setFocus();
     width->selectAll();
     test::type(width, QStringLiteral("2000"), true);
+    EXPECT_FALSE(document.report().contains("mask"));
     EXPECT_EQ(document.report().value("paper").toObject(),
               (QJsonObject{{"width", 2000}, {"length", paper.value("length")}}));
     fresh();
@@ -587,7 +589,8 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
         tables << t.toObject().value("name").toString();
     EXPECT_EQ(offered, QStringList{QString()} + tables);
 
-    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+    EXPECT_TRUE(document.problems().empty())
+        << document.problems().front().path.toStdString() << " " << document.problems().front().what.toStdString();
     // Each change one step: back to the file as it was.
     page->setFocus();
     for (int i = 0; i < 40 && document.undoStack().canUndo(); ++i) test::press(page, QKeySequence::Undo);
