@@ -402,7 +402,10 @@ void ADOQuery::open() {
 
     for (int i = 0; i < rows.fieldCount(); ++i) {
         const FieldKind kind = rows.fieldKind(i);
-        rows.convertValues(i, [kind](const QVariant& v) { return keptAsIs(v, kind) ? v : valueOf(v, kind); });
+        // A text column keeps its texts as they are (keptAsIs).
+        rows.convertValues(
+            i, [kind](const QVariant& v) { return keptAsIs(v, kind) ? v : valueOf(v, kind); },
+            kind == FieldKind::Text);
     }
     rows.finishRows();
     rows_ = std::move(rows);

@@ -7,7 +7,6 @@ namespace ostrivan::data {
 
 MemoryDataSet::MemoryDataSet(QList<Column> columns, const QList<QVariantList>& rows) {
     setColumns(std::move(columns));
-    for (Values& values : columnValues_) values.cells.bytes.reserve(size_t(rows.size()));
     for (const QVariantList& row : rows) appendRow(row);
 }
 
@@ -18,50 +17,7 @@ void MemoryDataSet::setColumns(QList<Column> columns) {
     current_ = 0;
 }
 
-namespace {
-
-size_t widthOf(quint32 number) {
-    return number <= 0xffu ? 1 : number <= 0xffffu ? 2 : 4;
-}
-
-// A number's low `width` bytes, the lowest first, whatever the machine's byte order.
-void put(quint8* to, quint32 number, size_t width) {
-    for (size_t k = 0; k < width; ++k) to[k] = quint8(number >> (8 * k));
-}
-
-quint32 get(const quint8* from, size_t width) {
-    quint32 number = 0;
-    for (size_t k = 0; k < width; ++k) number |= quint32(from[k]) << (8 * k);
-    return number;
-}
-
-}  // namespace
-
-void MemoryDataSet::Cells::widen(quint32 number) {
-    const size_t wider = widthOf(number);
-    std::vector<quint8> widened(size() * wider);
-    for (size_t row = 0, rows = size(); row < rows; ++row) put(widened.data() + row * wider, at(row), wider);
-    bytes = std::move(widened);
-    width = wider;
-}
-
-void MemoryDataSet::Cells::append(quint32 number) {
-    if (widthOf(number) > width) widen(number);
-    const size_t at = bytes.size();
-    bytes.resize(at + width);
-    put(bytes.data() + at, number, width);
-}
-
-quint32 MemoryDataSet::Cells::at(size_t row) const {
-    return get(bytes.data() + row * width, width);
-}
-
-void MemoryDataSet::Cells::set(size_t row, quint32 number) {
-    if (widthOf(number) > width) widen(number);
-    put(bytes.data() + row * width, number, width);
-}
-
-quint32 MemoryDataSet::Values::add(const QVariant& value) {
+quint32 MemoryDataSet::Values::numberOf(const QVariant& value) {
     const auto next = quint32(values.size());
     ++seen;
     if (value.isNull()) {
@@ -74,21 +30,18 @@ quint32 MemoryDataSet::Values::add(const QVariant& value) {
     // The same value of the same type only: 1 and "1" stay apart, as the driver gave them.
     switch (value.metaType().id()) {
         case QMetaType::QString: {
-            // A column of texts nearly all different (a name on each row) keeps them as they
-            // come: finding the few repeats would cost more than they take.
-            const QString text = value.toString();
-            if (!textsRepeat || (texts.size() > 4096 && texts.size() * 2 > size_t(seen))) {
-                if (textsRepeat) texts = decltype(texts)();
-                textsRepeat = false;
-                const auto k = quint32(starts.size() - 1);
-                if (!text.isEmpty() && k < kPooled) {
-                    pool.append(text);
-                    starts.append(quint64(pool.size()));
-                    return kPooled | k;
-                }
-                values.append(value);
-                return next;
+            if (owning) {
+                own.append(value.toString());
+                return quint32(ownNumber);
             }
+            // A column of texts nearly all different (a name on each row) keeps each row's text
+            // from here on: finding the few repeats would cost more than they take.
+            if (texts.size() > 4096 && texts.size() * 2 > size_t(seen) && ownNumber < 0) {
+                keepOwnTexts();
+                own.append(value.toString());
+                return quint32(ownNumber);
+            }
+            const QString text = value.toString();
             if (const auto [at, added] = texts.try_emplace(text, next); !added) return at->second;
             values.append(value);
             return next;
@@ -120,27 +73,75 @@ quint32 MemoryDataSet::Values::add(const QVariant& value) {
     }
 }
 
-QString MemoryDataSet::Values::pooled(quint32 k) const {
-    const quint64 start = starts[qsizetype(k)];
-    return QString(pool.constData() + start, qsizetype(starts[qsizetype(k) + 1] - start));
+void MemoryDataSet::Values::keepOwnTexts() {
+    // The texts so far move into `own` too, and the other values are numbered again after the
+    // one that says "the row's own text": a row of such a column then takes no bits of numbers.
+    QList<QVariant> kept{QVariant()};
+    std::vector<quint32> renumbered(size_t(values.size()));
+    for (qsizetype k = 0; k < values.size(); ++k) {
+        const bool text = !values[k].isNull() && values[k].metaType().id() == QMetaType::QString;
+        renumbered[size_t(k)] = text ? 0 : quint32(kept.size());
+        if (!text) kept.append(values[k]);
+    }
+    PackedNumbers cellsThen;
+    for (size_t row = 0; row < cells.size(); ++row) {
+        const quint32 number = cells.at(row);
+        own.append(renumbered[number] == 0 ? values[number].toString() : QString());
+        cellsThen.append(renumbered[number]);
+    }
+    cells = std::move(cellsThen);
+    values = std::move(kept);
+    texts = decltype(texts)();
+    integers.clear();
+    ints.clear();
+    floats.clear();
+    null = -1;
+    for (qsizetype k = 1; k < values.size(); ++k) {
+        const QVariant& v = values[k];
+        const auto number = quint32(k);
+        if (v.isNull()) {
+            null = k;
+        } else if (v.metaType().id() == QMetaType::LongLong) {
+            integers.emplace(v.toLongLong(), number);
+        } else if (v.metaType().id() == QMetaType::Int) {
+            ints.emplace(v.toInt(), number);
+        } else if (v.metaType().id() == QMetaType::Double) {
+            const double d = v.toDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &d, sizeof bits);
+            floats.emplace(bits, number);
+        }
+    }
+    ownNumber = 0;
+    owning = true;
 }
 
-QVariant MemoryDataSet::Values::at(quint32 number) const {
-    return (number & kPooled) ? QVariant(pooled(number & ~kPooled)) : values[number];
+void MemoryDataSet::Values::add(const QVariant& value) {
+    const bool before = owning;
+    const quint32 number = numberOf(value);
+    // Every row has its place in `own` once the column keeps texts there.
+    if (before && number != quint32(ownNumber)) own.append(QString());
+    cells.append(number);
+}
+
+QVariant MemoryDataSet::Values::at(size_t row) const {
+    const quint32 number = cells.at(row);
+    return owning && number == quint32(ownNumber) ? QVariant(own.at(row)) : values[number];
 }
 
 void MemoryDataSet::forEachValue(int column, const std::function<bool(const QVariant&)>& visit) const {
     if (column < 0 || column >= columns_.size()) return;
     const Values& values = columnValues_[size_t(column)];
-    for (const QVariant& value : values.values)
-        if (!visit(value)) return;
-    for (quint32 k = 0; k + 1 < quint32(values.starts.size()); ++k)
-        if (!visit(QVariant(values.pooled(k)))) return;
+    for (qsizetype k = 0; k < values.values.size(); ++k)
+        if (k != values.ownNumber && !visit(values.values[k])) return;
+    if (!values.owning) return;
+    for (size_t row = 0; row < values.cells.size(); ++row)
+        if (values.cells.at(row) == quint32(values.ownNumber) && !visit(QVariant(values.own.at(row)))) return;
 }
 
 void MemoryDataSet::appendRow(const QVariantList& row) {
     for (qsizetype i = 0; i < columns_.size(); ++i)
-        columnValues_[size_t(i)].cells.append(columnValues_[size_t(i)].add(i < row.size() ? row[i] : QVariant()));
+        columnValues_[size_t(i)].add(i < row.size() ? row[i] : QVariant());
     ++rows_;
 }
 
@@ -155,27 +156,31 @@ void MemoryDataSet::setKind(int column, FieldKind kind) {
     if (column >= 0 && column < columns_.size()) columns_[column].kind = kind;
 }
 
-void MemoryDataSet::convertValues(int column, const std::function<QVariant(const QVariant&)>& convert) {
+void MemoryDataSet::convertValues(int column, const std::function<QVariant(const QVariant&)>& convert,
+                                  bool keepsTexts) {
     if (column < 0 || column >= columns_.size()) return;
     Values& values = columnValues_[size_t(column)];
-    for (QVariant& value : values.values) value = convert(value);
-    // Pooled texts stay pooled while the conversion keeps them; else each becomes a value.
+    for (qsizetype k = 0; k < values.values.size(); ++k)
+        if (k != values.ownNumber) values.values[k] = convert(values.values[k]);
+    // The rows' own texts stay where they are while the conversion keeps them; else each becomes
+    // a value.
+    const auto own = quint32(values.ownNumber);
     bool kept = true;
-    for (quint32 k = 0; kept && k + 1 < quint32(values.starts.size()); ++k) {
-        const QString text = values.pooled(k);
+    for (size_t row = 0; values.owning && !keepsTexts && kept && row < values.cells.size(); ++row) {
+        if (values.cells.at(row) != own) continue;
+        const QString text = values.own.at(row);
         const QVariant converted = convert(QVariant(text));
         kept = converted.metaType().id() == QMetaType::QString && converted.toString() == text;
     }
     if (!kept) {
         for (size_t row = 0; row < values.cells.size(); ++row) {
-            const quint32 number = values.cells.at(row);
-            if (!(number & kPooled)) continue;
-            const QVariant converted = convert(QVariant(values.pooled(number & ~kPooled)));
+            if (values.cells.at(row) != own) continue;
+            const QVariant converted = convert(QVariant(values.own.at(row)));
             values.cells.set(row, quint32(values.values.size()));
             values.values.append(converted);
         }
-        values.pool = {};
-        values.starts = {0};
+        values.own.clear();
+        values.owning = false;
     }
     // The values no longer are what the indexes found.
     values.texts.clear();
@@ -213,8 +218,7 @@ FieldKind MemoryDataSet::fieldKind(int index) const {
 
 QVariant MemoryDataSet::fieldValue(int index) const {
     if (current_ >= rows_ || index < 0 || index >= columns_.size()) return {};
-    const Values& values = columnValues_[size_t(index)];
-    return values.at(values.cells.at(size_t(current_)));
+    return columnValues_[size_t(index)].at(size_t(current_));
 }
 
 }  // namespace ostrivan::data

@@ -11,13 +11,17 @@
 #include <vector>
 
 #include "data/DataSet.h"
+#include "data/PackedNumbers.h"
+#include "data/TextBlocks.h"
 
 namespace ostrivan::data {
 
 // Rows given in code: the store behind queries once fetched, and a fixture for engine tests.
 // Each column keeps each of its values once (texts and numbers that repeat, as teams, trades,
-// codes and hours do, are one value), and a row is one number per column into those: a query of
-// hundreds of thousands of rows takes a few bytes a field beside its distinct values.
+// codes and hours do, are one value), and a row is one number per column into those, in as few
+// bits as the column's distinct values need; the texts of a column whose texts do not repeat (a
+// name on each row) are kept deflated, 256 rows together (TextBlocks): a query of a million rows
+// takes a few bytes a row beside its distinct values.
 class MemoryDataSet : public DataSet {
 public:
     struct Column {
@@ -37,8 +41,10 @@ public:
     // Calls `visit` with each distinct value the column holds, once (a NULL among them when a row
     // has none; a text that does not repeat once for each row), until it returns false.
     void forEachValue(int column, const std::function<bool(const QVariant&)>& visit) const;
-    // Replaces each value of the column by what `convert` makes of it.
-    void convertValues(int column, const std::function<QVariant(const QVariant&)>& convert);
+    // Replaces each value of the column by what `convert` makes of it. `keepsTexts`: `convert`
+    // gives every text back as it is, so the texts rows keep of their own need not be read.
+    void convertValues(int column, const std::function<QVariant(const QVariant&)>& convert,
+                       bool keepsTexts = false);
     // Drops what finding repeated values takes once no more rows come (values added later are
     // kept each on its own).
     void finishRows();
@@ -57,39 +63,25 @@ public:
 
 private:
     // One column's distinct values, with the indexes that find a repeated text or integer, and
-    // its texts that do not repeat one after another in UTF-16 (a value's number with kPooled set
-    // is such a text's).
-    static constexpr quint32 kPooled = 0x80000000u;
-    // One column's value numbers, row after row, each in as few bytes as the column's numbers
-    // need so far: 1 for a column of at most 255 distinct values (teams, trades, hours), 2, or 4
-    // (a column of pooled texts); widened, once, when a larger number comes.
-    struct Cells {
-        std::vector<quint8> bytes;
-        size_t width = 1;
-        void append(quint32 number);
-        quint32 at(size_t row) const;
-        void set(size_t row, quint32 number);
-        size_t size() const { return bytes.size() / width; }
-
-    private:
-        void widen(quint32 number);
-    };
+    // each row's value number. A column of texts nearly all different (a name on each row) keeps,
+    // from the row where that shows, every row's text in `own` instead (value number `ownNumber`).
     struct Values {
         QList<QVariant> values;
-        QString pool;
-        QList<quint64> starts{0};  // where each pooled text starts in `pool`, and where the last ends
+        TextBlocks own;
+        qint64 ownNumber = -1;  // its place in `values` holds no value
+        bool owning = false;    // rows with `ownNumber` read their text from `own`
         // Standard maps, as every map a print fills (app/QtKeyHash.h says why).
         std::unordered_map<QString, quint32> texts;
         std::unordered_map<qint64, quint32> integers;
         std::unordered_map<qint64, quint32> ints;     // values the driver gave as int
         std::unordered_map<quint64, quint32> floats;  // doubles by their bits (hours, amounts repeat)
         qint64 null = -1;
-        quint64 seen = 0;         // values added
-        bool textsRepeat = true;  // texts are looked up in `texts`
-        Cells cells;
-        quint32 add(const QVariant& value);
-        QVariant at(quint32 number) const;
-        QString pooled(quint32 k) const;
+        quint64 seen = 0;  // values added
+        PackedNumbers cells;
+        void add(const QVariant& value);
+        quint32 numberOf(const QVariant& value);
+        void keepOwnTexts();
+        QVariant at(size_t row) const;
     };
     QList<Column> columns_;
     std::vector<Values> columnValues_;  // one per column

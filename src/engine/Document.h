@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -66,9 +67,11 @@ struct Symbol {
     // Its own bars: its Page's symbolBars[first, first + count).
     std::uint32_t first = 0, count = 0;
     // A QR code's finder, timing and alignment patterns and version information, alike in every
-    // code of its version, are not among its own bars: they are qrPatternBars(pattern) (Barcode.h),
+    // code of its version, and its format information, alike in every code of its version, level
+    // and mask, are not among its own bars: they are qrPatternBars(pattern, format) (Barcode.h),
     // moved by `at` modules right and down (its quiet zone). 0: none.
     std::uint8_t pattern = 0, at = 0;
+    std::uint8_t format = 0;  // 1 + level × 8 + mask
 };
 
 enum class ItemKind : unsigned char { Fill, Text, Rule, Picture, Symbol };
@@ -124,7 +127,8 @@ struct Document {
     PageSetup page;
     QString title;
     QList<QFont> fonts;
-    std::vector<Page> pages;
+    // A deque: a long print adds its pages without copying the earlier ones to a larger list.
+    std::deque<Page> pages;
     std::vector<GroupEntry> groups;  // in the order the headers printed
     std::vector<QImage> pictures;    // each picture once, however many items show it
     std::vector<QRgb> colors;        // the background colours fills name

@@ -103,6 +103,30 @@ TEST_P(Query, ManyRowsReadBackEachAsItWas) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A statement the server fails after thousands of rows (an integer overflow on the row it
+// reaches then) leaves no rows behind, half-kept or otherwise: the server's message, the query
+// closed and empty, and the next statement on the same connection reads its rows.
+TEST_P(Query, AFailureAfterThousandsOfRowsKeepsNoneAndTheNextStatementRuns) {
+    try {
+        run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 9999)"
+                           " SELECT '工人' || i AS name, CASE WHEN i < CAST(? AS INTEGER) THEN i"
+                           " ELSE abs(-9223372036854775807 - 1 + i - i) END AS n FROM n"),
+            QStringLiteral("7000"));
+        FAIL() << "the overflow went through";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("数据库拒绝了查询"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("overflow"), Qt::CaseInsensitive) ||
+                    e.message().contains(QStringLiteral("out of range")))
+            << e.what();
+    }
+    EXPECT_FALSE(query.active());
+    EXPECT_EQ(query.rowCount(), 0);
+    EXPECT_TRUE(query.eof());
+    run(QStringLiteral("SELECT worker_nm FROM prjrepairman WHERE maintain_id = ? ORDER BY worker_nm"),
+        QStringLiteral("1002"));
+    EXPECT_EQ(query.rowCount(), 25);
+}
+
 // Decimals in their normal form whatever the server hands over: SQLite gives doubles, PostgreSQL
 // exact text with its scale ("6.50", "0.0").
 TEST_P(Query, DecimalsComeOutInTheirNormalForm) {
@@ -518,12 +542,13 @@ TEST(PostgresQuery, SessionsOnlyRead) {
                 EXPECT_TRUE(e.message().contains(QStringLiteral("read-only"))) << e.what();
             }
         }
-        for (const char* sql :
-             {"SELECT 1 AS n WHERE 1 = ?; DELETE FROM prjmaterial WHERE maintain_id = 1001",
-              "SELECT (ARRAY[1])[length(']')] AS a WHERE 1 = ?; COMMIT; BEGIN READ WRITE; "
-              "DELETE FROM prjconf; COMMIT; SELECT 'x' AS \"TeamNm\"",
-              "SELECT 'x' AS \"TeamNm\" WHERE 1 = ? --\r; COMMIT; BEGIN READ WRITE; DELETE FROM prjconf; COMMIT",
-              "SELECT 1 AS n WHERE 1 = ? /* /* */ */ ; COMMIT; BEGIN READ WRITE; DELETE FROM prjmaterial; COMMIT"}) {
+        for (const char* sql : {"SELECT 1 AS n WHERE 1 = ?; DELETE FROM prjmaterial WHERE maintain_id = 1001",
+                                "SELECT (ARRAY[1])[length(']')] AS a WHERE 1 = ?; COMMIT; BEGIN READ WRITE; "
+                                "DELETE FROM prjconf; COMMIT; SELECT 'x' AS \"TeamNm\"",
+                                "SELECT 'x' AS \"TeamNm\" WHERE 1 = ? --\r; COMMIT; BEGIN READ WRITE; DELETE "
+                                "FROM prjconf; COMMIT",
+                                "SELECT 1 AS n WHERE 1 = ? /* /* */ */ ; COMMIT; BEGIN READ WRITE; DELETE "
+                                "FROM prjmaterial; COMMIT"}) {
             SCOPED_TRACE(sql);
             q.setSQL(QString::fromUtf8(sql));
             q.setParameters({1001});

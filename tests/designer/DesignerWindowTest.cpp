@@ -140,6 +140,10 @@ TEST_F(DesignerWindowTest, AControlPickedMovedUndoneRenamedAndSavedPrintsAsSaved
     EXPECT_TRUE(said->text().contains(QStringLiteral("“?Nope”指向模板里没有的参数")))
         << said->text().toStdString();
     EXPECT_FALSE(document.object(title).contains("printIf")) << "not in before Enter";
+    QCoreApplication::processEvents();
+    EXPECT_GE(window.properties()->editor(QStringLiteral("printIf"))->height(),
+              condition->sizeHint().height() + said->sizeHint().height() - 2)
+        << "its row grown to show the message below the text";
     QTest::keyClick(condition, Qt::Key_Return);
     EXPECT_EQ(document.object(title).value("printIf").toString(), QStringLiteral("?Nope = 1"));
     QListWidget* problems = window.problems();
@@ -281,6 +285,16 @@ TEST_F(DesignerWindowTest, RulersFollowZoomScrollAndThePickedControlAndTheGridSh
     EXPECT_NEAR(left->pixelAt(c.value("y").toInt(), 0), left->marks()[0].first, 1);
     EXPECT_EQ(left->pixelAt(0, 1), onRuler(left, page->itemRect({1, -1}).topLeft()).y())
         << "each band from 0";
+
+    // While the title is dragged the marks follow it; let go, they stay where it is.
+    const QPoint grabbed = box.center(), by(int(std::lround(100 * page->scale())), 0);
+    QTest::mousePress(page, Qt::LeftButton, {}, grabbed);
+    QTest::mouseMove(page, grabbed + by / 2);
+    QTest::mouseMove(page, grabbed + by);
+    EXPECT_EQ(top->marks()[0].first, onRuler(top, box.topLeft() + by).x());
+    QTest::mouseRelease(page, Qt::LeftButton, {}, grabbed + by);
+    EXPECT_NEAR(top->marks()[0].first, top->pixelAt(window.document().object(title).value("x").toInt()), 1);
+    test::press(page, QKeySequence::Undo);
 
     // Painted so: a long tick at each 10 mm, the mark's light blue over the control's extent.
     QCoreApplication::processEvents();
@@ -556,7 +570,8 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     test::type(mask->masks()->lineEdit(), QStringLiteral("yyyy年mm月dd日"));
     EXPECT_EQ(mask->example()->text(), QStringLiteral("2024-03-05 14:30 → 2024年03月05日"));
 
-    // The report: its paper's width in a row of its own, the length kept.
+    // The report: its paper's width in a row of its own, the length kept. The mask typed and not
+    // put in goes with its control's editors: it is no key of the report's when the focus leaves it.
     page->select({});
     const QJsonObject paper = document.report().value("paper").toObject();
     auto* width = qobject_cast<QLineEdit*>(properties->editor(QStringLiteral("paper.width")));
@@ -565,6 +580,7 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     width->setFocus();
     width->selectAll();
     test::type(width, QStringLiteral("2000"), true);
+    EXPECT_FALSE(document.report().contains("mask"));
     EXPECT_EQ(document.report().value("paper").toObject(),
               (QJsonObject{{"width", 2000}, {"length", paper.value("length")}}));
     fresh();
@@ -580,7 +596,8 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
         tables << t.toObject().value("name").toString();
     EXPECT_EQ(offered, QStringList{QString()} + tables);
 
-    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+    EXPECT_TRUE(document.problems().empty())
+        << document.problems().front().path.toStdString() << " " << document.problems().front().what.toStdString();
     // Each change one step: back to the file as it was.
     page->setFocus();
     for (int i = 0; i < 40 && document.undoStack().canUndo(); ++i) test::press(page, QKeySequence::Undo);
@@ -723,6 +740,23 @@ TEST_F(DesignerWindowTest, ParameterGroupAndTotalPanelsEditTheTemplateEachOneSte
     EXPECT_EQ(document.object({5, -1}).value("group").toString(), inner) << "its footer closes last";
     EXPECT_EQ(groups->list()->currentRow(), 0);
     QTest::mouseClick(groups->button("remove"), Qt::LeftButton);
+    fresh();
+    EXPECT_EQ(document.bandCount(), bands);
+    // The department's group renamed: its footer and the totals over it named anew, one step.
+    groups->list()->setCurrentRow(0);
+    const int renamed = steps();
+    typeInto(groups->properties(), "name", QStringLiteral("Dept"));
+    EXPECT_EQ(steps(), renamed + 1);
+    EXPECT_EQ(document.object({1, -1}).value("name").toString(), QStringLiteral("Dept"));
+    EXPECT_EQ(document.object({3, -1}).value("group").toString(), QStringLiteral("Dept"));
+    int over = 0;
+    for (const QJsonValue& t : document.report().value("totals").toArray())
+        over += t.toObject().value("over").toString() == u"Dept";
+    EXPECT_EQ(over, 3);
+    EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题"));
+    window.page()->setFocus();
+    test::press(window.page(), QKeySequence::Undo);
+    EXPECT_EQ(document.object({3, -1}).value("group").toString(), QStringLiteral("DeptHead"));
     fresh();
     EXPECT_EQ(document.bandCount(), bands);
     EXPECT_EQ(groups->headers(), std::vector<int>{1});

@@ -16,6 +16,7 @@
 #include "app/Application.h"
 #include "app/Error.h"
 #include "app/ErrorDisplay.h"
+#include "data/DecimalText.h"
 #include "dispatchlist/TFormFixAssignList.h"
 #include "engine/Generation.h"
 #include "engine/TextMeasurer.h"
@@ -348,6 +349,121 @@ TEST_P(FormOn, ADuplicatedCodeFailsOnlyWhereARowCarriesIt) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("more than one row"))) << e.what();
     }
     EXPECT_EQ(active(form), (std::vector<bool>{true, true, false}));
+}
+
+// Rows held as they are given, one QVariant a field: what the layout reads when nothing is kept
+// compactly.
+class RowsAsGiven : public ostrivan::data::DataSet {
+public:
+    RowsAsGiven(const ostrivan::data::DataSet& like, std::vector<QVariantList> rows)
+        : rows_(std::move(rows)) {
+        for (int i = 0; i < like.fieldCount(); ++i)
+            columns_.push_back({like.fieldName(i), like.fieldKind(i)});
+    }
+    int rowCount() const override { return int(rows_.size()); }
+    void first() override { at_ = 0; }
+    void next() override { at_ = std::min(at_ + 1, rows_.size()); }
+    bool eof() const override { return at_ >= rows_.size(); }
+    int fieldIndex(const QString& name) const override {
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (columns_[i].first.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+        return -1;
+    }
+    int fieldCount() const override { return int(columns_.size()); }
+    QString fieldName(int index) const override { return columns_[size_t(index)].first; }
+    FieldKind fieldKind(int index) const override { return columns_[size_t(index)].second; }
+    QVariant fieldValue(int index) const override {
+        return eof() || index < 0 ? QVariant() : rows_[at_][index];
+    }
+
+private:
+    std::vector<std::pair<QString, FieldKind>> columns_;
+    std::vector<QVariantList> rows_;
+    size_t at_ = 0;
+};
+
+// An order of thousands of workers, each name its own (NULL, empty and beyond the first plane
+// among them), read from each database as the print reads it, lays out into the same words at
+// the same places as the same rows held one value a field: every page, every item.
+TEST_P(FormOn, ThousandsOfWorkersLayOutAsTheirRowsHeldAsTheyAre) {
+    constexpr int kWorkers = 6000;
+    useChangedCopy(
+        {QStringLiteral(
+             "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
+             " assign_dt, site, apply_item, notice1, apply_oper) SELECT 3001, apply_dept, maintain_typ,"
+             " maintain_level, begin_dt, plan_dt, assign_dt, site, apply_item, notice1, apply_oper"
+             " FROM prjmaintain WHERE id = 1001"),
+         QStringLiteral(
+             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+             " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour) SELECT 3001,"
+             " CASE i % 4 WHEN 0 THEN 'T01' WHEN 1 THEN 'T03' WHEN 2 THEN 'T04' ELSE NULL END,"
+             " CASE i % 3 WHEN 0 THEN 'W01' WHEN 1 THEN 'W02' ELSE 'W05' END,"
+             " CASE WHEN i % 101 = 0 THEN NULL WHEN i % 103 = 0 THEN '' WHEN i % 107 = 0"
+             " THEN '𠀀' || i ELSE '工人' || i END, (i % 9) * 0.25 FROM n")
+             .arg(kWorkers - 1)});
+    auto given = [](int i) {
+        const QVariant teams[] = {QStringLiteral("T01"), QStringLiteral("T03"), QStringLiteral("T04"),
+                                  QVariant()};
+        const QVariant teamNames[] = {QStringLiteral("机修一班"), QStringLiteral("电气班"),
+                                      QStringLiteral("管道班"), QVariant()};
+        const QString types[] = {QStringLiteral("W01"), QStringLiteral("W02"), QStringLiteral("W05")};
+        const QString typeNames[] = {QStringLiteral("钳工"), QStringLiteral("电工"),
+                                     QStringLiteral("仪表工")};
+        const QVariant name = i % 101 == 0   ? QVariant()
+                              : i % 103 == 0 ? QVariant(QStringLiteral(""))
+                              : i % 107 == 0 ? QVariant(QString::fromUcs4(U"\U00020000") + QString::number(i))
+                                             : QVariant(QStringLiteral("工人%1").arg(i));
+        const QString hours = ostrivan::data::normalDecimal(QString::number((i % 9) * 0.25, 'f', 2));
+        return QVariantMap{{QStringLiteral("TeamNm"), teamNames[i % 4]},
+                           {QStringLiteral("WorktypeNm"), typeNames[i % 3]},
+                           {QStringLiteral("maintain_id"), qlonglong(3001)},
+                           {QStringLiteral("team"), teams[i % 4]},
+                           {QStringLiteral("worktype"), types[i % 3]},
+                           {QStringLiteral("worker_nm"), name},
+                           {QStringLiteral("manhour"), hours}};
+    };
+    TFormFixAssignList form;
+    form.Clock = [] { return QDateTime(QDate(2024, 9, 2), QTime(8, 30)); };
+    form.OpenWorkOrderQueries(QStringLiteral("3001"));
+    ADOQuery& workers = form.ADOQuery3;
+    ASSERT_EQ(workers.rowCount(), kWorkers);
+    std::vector<QVariantList> rows;
+    for (int i = 0; i < kWorkers; ++i) {
+        const QVariantMap fields = given(i);
+        QVariantList row;
+        for (int c = 0; c < workers.fieldCount(); ++c) row.append(fields.value(workers.fieldName(c)));
+        rows.push_back(row);
+    }
+    RowsAsGiven heldAsGiven(workers, rows);
+    form.QRSubDetail1->setLinkBand(form.ChildBand2);
+    form.QRSubDetail1->setHeaderBand(form.ChildBand2);
+    ostrivan::ensureApplication();
+    using ostrivan::engine::Document;
+    const Document read = ostrivan::engine::generate(*form.QuickRep1, ostrivan::engine::measuringDevice());
+    form.QuickRep1->setDataSet(QStringLiteral("ADOQuery3"), &heldAsGiven);
+    const Document held = ostrivan::engine::generate(*form.QuickRep1, ostrivan::engine::measuringDevice());
+    ASSERT_GT(held.pageCount(), 400);
+    ASSERT_EQ(read.pageCount(), held.pageCount());
+    auto words = [](const ostrivan::engine::Item& item) {
+        QStringList out{item.source,
+                        QStringLiteral("%1 %2 %3 %4").arg(item.x).arg(item.y).arg(item.w).arg(item.h)};
+        if (item.text)
+            for (const ostrivan::engine::TextLine& line : item.text->lines)
+                out << QStringLiteral("%1@%2,%3").arg(line.text).arg(line.x).arg(line.baseline);
+        return out.join(u'|');
+    };
+    int different = 0;
+    for (int p = 0; p < held.pageCount(); ++p) {
+        const auto &a = read.pages[size_t(p)].items, &b = held.pages[size_t(p)].items;
+        bool same = a.size() == b.size();
+        for (size_t k = 0; same && k < a.size(); ++k) same = words(a[k]) == words(b[k]);
+        if (!same && ++different <= 3) ADD_FAILURE() << "page " << p + 1 << " differs";
+    }
+    EXPECT_EQ(different, 0);
+    // The rows held as given are the order's: its last worker on the last page of workers.
+    const QStringList last = ostrivan::test::textInBands(held.pages.back(), QStringLiteral("QRDBText2"),
+                                                         {"QRBandRecordAll", "QRSubDetail1"});
+    EXPECT_TRUE(last.contains(QStringLiteral("工人%1").arg(kWorkers - 1))) << last.join(u' ').toStdString();
 }
 
 TEST_P(FormOn, DestroyClosesTheConnection) {

@@ -16,6 +16,7 @@
 #include "../dispatchlist/PrintRunSupport.h"
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
+#include "app/Error.h"
 #include "dispatchlist/FixSend2.h"
 #include "template/kccrpinvoice.h"
 
@@ -133,6 +134,39 @@ TEST_P(Routes, TheDatabaseHoldsTheFourTablesOnly) {
     }
     EXPECT_EQ(names,
               QStringList({"table prjconf", "table prjmaintain", "table prjmaterial", "table prjrepairman"}));
+}
+
+// A server that refuses the worker list after thousands of its rows (a work type whose code
+// occurs twice, on the order's last worker) ends either route's print with the server's message
+// and no file, and the next order prints. (SQLite takes the first of two codes: there the
+// refusal after thousands of rows is the query's own test.)
+TEST_P(Routes, ARefusalAfterThousandsOfWorkersPrintsNothingAndTheNextOrderPrints) {
+    if (GetParam() == Backend::Sqlite) GTEST_SKIP() << "SQLite answers a doubled code with its first row";
+    const QString refused = postgres->run(
+        {QStringLiteral("ALTER TABLE prjconf DROP CONSTRAINT prjconf_key"),
+         QStringLiteral("INSERT INTO prjconf VALUES ('02', 'W09', '甲'), ('02', 'W09', '乙')"),
+         QStringLiteral(
+             "INSERT INTO prjmaintain (id, apply_dept, maintain_typ, maintain_level, begin_dt, plan_dt,"
+             " assign_dt, site, apply_item, notice1, apply_oper) SELECT 3001, apply_dept, maintain_typ,"
+             " maintain_level, begin_dt, plan_dt, assign_dt, site, apply_item, notice1, apply_oper"
+             " FROM prjmaintain WHERE id = 1001"),
+         QStringLiteral(
+             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 4999)"
+             " INSERT INTO prjrepairman (maintain_id, team, worktype, worker_nm, manhour) SELECT 3001,"
+             " 'T01', CASE WHEN i = 4999 THEN 'W09' ELSE 'W01' END, '工人' || i, 1 FROM n")});
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
+    for (const bool templateRoute : {false, true}) {
+        SCOPED_TRACE(templateRoute ? "template" : "built-in");
+        const QString pdf = dir.filePath(templateRoute ? "template.pdf" : "builtin.pdf");
+        try {
+            print(QStringLiteral("3001"), templateRoute);
+            ADD_FAILURE() << "printed with a doubled code";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("more than one row"))) << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(print(QStringLiteral("1001"), templateRoute).size(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Routes,

@@ -112,6 +112,14 @@ QRect DesignPageView::itemRect(const DesignItem& item) const {
                  std::max(2, int(std::lround(c.value("h").toInt() * scale()))));
 }
 
+QRect DesignPageView::shownRect(const DesignItem& item) const {
+    QRect r = itemRect(item);
+    if (drag_ == Drag::Move && item.isControl()) r.translate(draggedTo_ - pressedAt_);
+    if (drag_ == Drag::Resize && item.isControl())
+        r.setBottomRight(r.bottomRight() + draggedTo_ - pressedAt_);
+    return r;
+}
+
 void DesignPageView::select(const std::vector<DesignItem>& items) {
     selection_ = items;
     update();
@@ -211,12 +219,8 @@ void DesignPageView::paintEvent(QPaintEvent* event) {
         for (int c = 0; c < document_.controlCount(b); ++c)
             painter.drawRect(itemRect({b, c}).adjusted(-1, -1, 0, 0));
     }
-    const QPoint moved = drag_ == Drag::Move ? draggedTo_ - pressedAt_ : QPoint();
     for (const DesignItem& item : selection_) {
-        QRect r = itemRect(item);
-        if (drag_ == Drag::Move && item.isControl()) r.translate(moved);
-        if (drag_ == Drag::Resize && item.isControl())
-            r.setBottomRight(r.bottomRight() + draggedTo_ - pressedAt_);
+        const QRect r = shownRect(item);
         painter.setPen(QPen(QColor(0x1e, 0x6f, 0xd9), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(r.adjusted(0, 0, -1, -1));
@@ -330,6 +334,7 @@ void DesignPageView::mouseMoveEvent(QMouseEvent* event) {
     }
     draggedTo_ = event->position().toPoint();
     update();
+    if (drag_ == Drag::Move || drag_ == Drag::Resize) emit viewChanged();  // the rulers' marks follow
 }
 
 void DesignPageView::mouseReleaseEvent(QMouseEvent* event) {

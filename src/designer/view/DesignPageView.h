@@ -48,6 +48,9 @@ public:
     int shownGridStep() const;
 
     const std::vector<DesignItem>& selection() const { return selection_; }
+    // Where a picked control is shown while it is dragged (moved or resized), in pixels; its place
+    // otherwise.
+    QRect shownRect(const DesignItem& item) const;
     void select(const std::vector<DesignItem>& items);
     // Where an item is on the view, in pixels (a band: its strip right of the margin).
     QRect itemRect(const DesignItem& item) const;

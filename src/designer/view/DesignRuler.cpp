@@ -41,7 +41,7 @@ std::vector<std::pair<int, int>> DesignRuler::marks() const {
     std::vector<std::pair<int, int>> marked;
     for (const DesignItem& item : page_.selection()) {
         if (!item.isControl()) continue;
-        const QRect r = page_.itemRect(item);
+        const QRect r = page_.shownRect(item);
         marked.push_back(orientation_ == Qt::Horizontal
                              ? std::pair{fromPage(r.left()), fromPage(r.right() + 1)}
                              : std::pair{fromPage(r.top()), fromPage(r.bottom() + 1)});

@@ -12,7 +12,8 @@ class DesignPageView;
 
 // A ruler beside the designer's page, in millimetres: the top one from the bands' left edge, the
 // left one from each band's top (a band's controls are placed from there). It follows the page's
-// zoom and scrolling, and marks the extent of the controls picked in a light blue.
+// zoom and scrolling, and marks the extent of the controls picked in a light blue (following them
+// while they are dragged).
 class DesignRuler : public QWidget {
     Q_OBJECT
 

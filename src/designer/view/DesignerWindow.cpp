@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
@@ -352,7 +353,9 @@ DesignerWindow::DesignerWindow()
             if (list->pick(path)) list->parentWidget()->raise();
     });
 
-    resize(1200, 800);
+    // Within the screen's room with its title bar (a 1280 x 800 screen has less than 800 below it).
+    const QSize room = screen()->availableGeometry().size() - QSize(20, 60);
+    resize(QSize(1200, 800).boundedTo(room));
     // The problems are a few lines; the page gets the room.
     resizeDocks({problemDock}, {110}, Qt::Vertical);
     resizeDocks({propertyDock}, {330}, Qt::Horizontal);

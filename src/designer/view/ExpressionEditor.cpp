@@ -39,7 +39,11 @@ void ExpressionEditor::showCheck() {
                           : problem);
     message_->setStyleSheet(problem.isEmpty() ? QStringLiteral("color: #2e7d32")
                                               : QStringLiteral("color: #c62828"));
-    message_->setVisible(!message_->text().isEmpty());
+    const bool shown = !message_->text().isEmpty();
+    if (shown == message_->isVisibleTo(this) && message_->sizeHint().height() == shownHeight_) return;
+    message_->setVisible(shown);
+    shownHeight_ = message_->sizeHint().height();
+    emit heightChanged();
 }
 
 }  // namespace ostrivan::designer

@@ -27,6 +27,7 @@ private:
     ExpressionCheck check_;
     QLineEdit* text_ = nullptr;
     QLabel* message_ = nullptr;
+    int shownHeight_ = -1;
 };
 
 }  // namespace ostrivan::designer

@@ -72,7 +72,41 @@ GroupPanel::GroupPanel(TemplateDocument& document, QWidget* parent) : QWidget(pa
     });
     connect(&document_, &TemplateDocument::changed, this,
             [this] { QTimer::singleShot(0, this, &GroupPanel::fill); });
+    properties_->setOwnChange(
+        [this](const QString& key, const QJsonValue& value) { return rename(key, value); });
     fill();
+}
+
+bool GroupPanel::rename(const QString& key, const QJsonValue& value) {
+    const std::vector<int> groups = headers();
+    if (key != u"name" || !value.isString() || picked_ < 0 || picked_ >= int(groups.size())) return false;
+    const QString to = value.toString();
+    QJsonObject root = document_.json();
+    QJsonObject layout = root.value("layout").toObject();
+    QJsonArray bands = layout.value("bands").toArray();
+    const QString from = bandAt(bands, groups[size_t(picked_)]).value("name").toString();
+    for (int i = 0; i < bands.size(); ++i) {
+        QJsonObject b = bandAt(bands, i);
+        if (i == groups[size_t(picked_)]) b["name"] = to;
+        if (b.value("kind").toString() == u"groupFooter" && b.value("group").toString() == from)
+            b["group"] = to;
+        bands[i] = b;
+    }
+    layout["bands"] = bands;
+    QJsonObject report = layout.value("report").toObject();
+    if (report.contains("totals")) {
+        QJsonArray totals = report.value("totals").toArray();
+        for (int i = 0; i < totals.size(); ++i) {
+            QJsonObject t = totals.at(i).toObject();
+            if (t.value("over").toString() == from) t["over"] = to;
+            totals[i] = t;
+        }
+        report["totals"] = totals;
+        layout["report"] = report;
+    }
+    root["layout"] = layout;
+    document_.change(root, QStringLiteral("分组改名"));
+    return true;
 }
 
 QToolButton* GroupPanel::button(const QString& name) const {

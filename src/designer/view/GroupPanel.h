@@ -22,7 +22,8 @@ class TemplateDocument;
 // after the detail band), remove the one picked (header and footers with their controls), and move
 // it out or in (up, down: its header and footer change places with the neighbour's). Below: its
 // header's name, field, keepTogether and repeatOnNewPage, and 组尾 whether it has a footer band.
-// Each change is one undoable change that the reader checks at once.
+// A group renamed takes its footers' `group` and the totals' `over` that name it along. Each
+// change is one undoable change that the reader checks at once.
 class GroupPanel : public QWidget {
     Q_OBJECT
 
@@ -47,6 +48,7 @@ private:
     void removeGroup();
     void moveGroup(int by);
     void setFooter(bool on);
+    bool rename(const QString& key, const QJsonValue& value);
 
     TemplateDocument& document_;
     QListWidget* list_ = nullptr;

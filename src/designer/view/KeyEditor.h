@@ -20,6 +20,8 @@ public:
 
 signals:
     void committed(const QJsonValue& value);
+    // It needs another height (a message shown or gone below it).
+    void heightChanged();
 };
 
 }  // namespace ostrivan::designer

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include <functional>
+#include <vector>
 
 #include "designer/DesignItem.h"
 #include "engine/FormatKeys.h"
@@ -42,13 +43,18 @@ public:
     // Where a field's editor gets the fields it offers: the names for the key at a JSON path
     // ("$.layout.bands[2].controls[0].field").
     void setFieldNames(std::function<QStringList(const QString& keyPath)> names);
+    // A change of a key the panel's owner makes itself, as one change with what goes with it (a
+    // group renamed with the footers that name it): true when it did.
+    void setOwnChange(std::function<bool(const QString& key, const QJsonValue& value)> change);
 
 private:
     void fill();
     void addRow(const QString& name, const engine::FormatKey& key, const QJsonValue& value);
     QWidget* makeEditor(const QString& name, const engine::FormatKey& key, const QJsonValue& value);
     QStringList names(const engine::FormatKey& key, const QString& name) const;
+    void take(QWidget* from, const QString& key, const QJsonValue& value);
     void commit(const QString& key, const QJsonValue& value);
+    void putValue(QWidget* editor, const engine::FormatKey& key, const QJsonValue& value);
 
     TemplateDocument& document_;
     DesignItem item_;
@@ -56,7 +62,10 @@ private:
     engine::KeyPlace place_ = engine::KeyPlace::Report;
     QStringList only_;
     std::function<QStringList(const QString&)> fieldNames_;
+    std::function<bool(const QString&, const QJsonValue&)> ownChange_;
     bool filling_ = false;
+    std::vector<QWidget*> rows_;  // the editors, row by row
+    QByteArray signature_;        // what the rows were made for
 };
 
 }  // namespace ostrivan::designer
