@@ -341,8 +341,8 @@ void ADOQuery::open() {
         const qint64 limit = qint64(qMax(commandTimeout_, 0)) * 1000;
         QString state;
         if (driver == u"QPSQL") {
-            bool ok = limitSession(db, limit, &failure) && readPostgres(db, sql_, values, maxRows_, &rows, &hasColumns,
-                                                                        &failure, &state);
+            bool ok = limitSession(db, limit, &failure) &&
+                      readPostgres(db, sql_, values, maxRows_, &rows, &hasColumns, &failure, &state);
             if (!ok && isTimeout(state, failure)) timedOut = true;
         } else {
             std::optional<SqliteGuard> guard;

@@ -27,22 +27,23 @@ void BackgroundRead::start(const QString& what, Work work, std::function<void(co
     const quint64 job = ++job_;
     auto cancel = std::make_shared<data::QueryCancel>();
     current_ = cancel;
-    QThread* thread = QThread::create([this, job, cancel, work = std::move(work), failed = std::move(failed)] {
-        const data::QueryCancel::Scope scope(*cancel);
-        std::function<void()> apply;
-        try {
-            apply = work();
-        } catch (const Error& e) {
-            apply = [failed, message = e.message()] { failed(message); };
-        } catch (const std::exception& e) {
-            apply = [failed, message = QString::fromLocal8Bit(e.what())] { failed(message); };
-        }
-        if (cancel->cancelled()) return;
-        // This object outlives its threads (its destructor joins them); an event posted to it
-        // that is still waiting when it goes is dropped with it.
-        QMetaObject::invokeMethod(
-            this, [this, job, apply] { finish(job, apply); }, Qt::QueuedConnection);
-    });
+    QThread* thread =
+        QThread::create([this, job, cancel, work = std::move(work), failed = std::move(failed)] {
+            const data::QueryCancel::Scope scope(*cancel);
+            std::function<void()> apply;
+            try {
+                apply = work();
+            } catch (const Error& e) {
+                apply = [failed, message = e.message()] { failed(message); };
+            } catch (const std::exception& e) {
+                apply = [failed, message = QString::fromLocal8Bit(e.what())] { failed(message); };
+            }
+            if (cancel->cancelled()) return;
+            // This object outlives its threads (its destructor joins them); an event posted to it
+            // that is still waiting when it goes is dropped with it.
+            QMetaObject::invokeMethod(
+                this, [this, job, apply] { finish(job, apply); }, Qt::QueuedConnection);
+        });
     thread->setObjectName(QStringLiteral("designer-read"));
     connect(thread, &QThread::finished, this, [this, thread] {
         const auto it = std::find_if(threads_.begin(), threads_.end(),

@@ -60,7 +60,7 @@ private:
 
     std::vector<Thread> threads_;
     std::shared_ptr<data::QueryCancel> current_;  // the current read's
-    quint64 job_ = 0;  // the current read's number
+    quint64 job_ = 0;                             // the current read's number
     bool running_ = false;
     QString what_;
     QString outcome_;

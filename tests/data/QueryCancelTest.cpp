@@ -35,7 +35,8 @@ protected:
     QString initString() const {
         if (GetParam() == Backend::Sqlite)
             return QStringLiteral("Provider=SQLite;Data Source=\"%1\"").arg(ostrivan::test::demoDatabase());
-        return ostrivan::test::postgresInitString(QStringLiteral("maint"), GetParam() == Backend::PostgresOdbc);
+        return ostrivan::test::postgresInitString(QStringLiteral("maint"),
+                                                  GetParam() == Backend::PostgresOdbc);
     }
     // A text of this backend's own in the statements, as the backends' tests run side by side.
     QString marker(const char* what) const {
@@ -48,8 +49,9 @@ protected:
         ADOConnection watcher;
         watcher.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), false));
         ADOQuery q(&watcher);
-        q.setSQL(QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() "
-                                "AND state = 'active' AND pid <> pg_backend_pid() AND strpos(query, ?) > 0"));
+        q.setSQL(
+            QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() "
+                           "AND state = 'active' AND pid <> pg_backend_pid() AND strpos(query, ?) > 0"));
         q.setParameter(marker);
         q.open();
         return q.fieldAsString(QStringLiteral("n")).toLongLong();
@@ -91,11 +93,12 @@ TEST_P(StoppedQuery, AnEndlessStatementGivesTheRowsAskedForAndTheServerStops) {
 // message, not the time limit's; a read after the cancel does not start.
 TEST_P(StoppedQuery, ACancelFromAnotherThreadStopsTheStatementOnItsServer) {
     ASSERT_FALSE(initString().isEmpty()) << "the test PostgreSQL server is not running (fixture postgres)";
-    const QString sql = GetParam() == Backend::Sqlite
-                            ? QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
-                                             "SELECT max(n) AS m FROM r")
-                            : QStringLiteral("SELECT 1 AS n FROM (SELECT pg_sleep(120)) AS t /* %1 */")
-                                  .arg(marker("cancel"));
+    const QString sql =
+        GetParam() == Backend::Sqlite
+            ? QStringLiteral(
+                  "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                  "SELECT max(n) AS m FROM r")
+            : QStringLiteral("SELECT 1 AS n FROM (SELECT pg_sleep(120)) AS t /* %1 */").arg(marker("cancel"));
     QueryCancel cancel;
     QString failure, after;
     std::atomic<bool> started{false};

@@ -512,14 +512,17 @@ TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain
 TEST_P(DataDesign, ReadsRunBesideTheWindowCancelledOnTheServerAndOutdatedOnesDropped) {
     const bool server = GetParam() != Backend::Sqlite;
     const QString slow =
-        server ? QStringLiteral("SELECT worker_nm FROM prjrepairman, (SELECT pg_sleep(60)) AS s WHERE maintain_id = ?")
-               : QStringLiteral("SELECT worker_nm FROM prjrepairman, (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
-                                "SELECT n + 1 FROM r) SELECT max(n) AS m FROM r) AS s WHERE maintain_id = ?");
+        server ? QStringLiteral(
+                     "SELECT worker_nm FROM prjrepairman, (SELECT pg_sleep(60)) AS s WHERE maintain_id = ?")
+               : QStringLiteral(
+                     "SELECT worker_nm FROM prjrepairman, (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+                     "SELECT n + 1 FROM r) SELECT max(n) AS m FROM r) AS s WHERE maintain_id = ?");
     // The server's sessions of this database sleeping in the statement (SQLite: none to ask).
     const auto sleeping = [&] {
         return server ? db_->number(QStringLiteral(
                             "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                            "state = 'active' AND pid <> pg_backend_pid() AND strpos(query, 'pg_sleep(60)') > 0"))
+                            "state = 'active' AND pid <> pg_backend_pid() AND strpos(query, 'pg_sleep(60)') "
+                            "> 0"))
                       : 0;
     };
     // Waits until as many sleep on the server (SQLite: nothing to wait for).
@@ -532,7 +535,9 @@ TEST_P(DataDesign, ReadsRunBesideTheWindowCancelledOnTheServerAndOutdatedOnesDro
     file.write(test::templateJson(
         QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
         QStringLiteral(R"({"name": "命令", "sql": %1, "parameters": ["MaintainId"]})")
-            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{slow}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)),
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{slow}).toJson(QJsonDocument::Compact))
+                     .mid(1)
+                     .chopped(1)),
         QStringLiteral("命令"),
         QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
               {"name": "Name", "kind": "TQRDBText", "field": "worker_nm", "x": 0, "y": 10, "w": 300, "h": 45}]})")));
@@ -604,7 +609,8 @@ TEST_P(DataDesign, ReadsRunBesideTheWindowCancelledOnTheServerAndOutdatedOnesDro
     if (GetParam() != Backend::PostgresOdbc) {
         DatabaseSchema schema(db_->dataLinkFile());
         const std::vector<DataColumn> counted = schema.queryColumns(
-            QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r"), {});
+            QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r"),
+            {});
         ASSERT_EQ(counted.size(), 1u);
         EXPECT_EQ(counted[0].widest, QStringLiteral("1000")) << "the first of the widest, of 2,000 rows";
     }

@@ -989,13 +989,16 @@ TEST_F(DesignerWindowTest, ClosingWithUnsavedChangesAsksFirst) {
 TEST_F(DesignerWindowTest, BandNamesInTheMarginFitShortBandsAndShowWholeAsTooltips) {
     TemplateDocument document;
     const QString longName = QStringLiteral("组尾GroupFooterWithAVeryLongNameIndeed");
-    document.change(QJsonDocument::fromJson(test::templateJson(QString(), QString(), QString(),
-                                                               QStringLiteral(R"({"name": "Title", "kind": "pageHeader", "height": 300, "controls": []},
+    document.change(
+        QJsonDocument::fromJson(
+            test::templateJson(
+                QString(), QString(), QString(),
+                QStringLiteral(R"({"name": "Title", "kind": "pageHeader", "height": 300, "controls": []},
            {"name": "Detail", "kind": "detail", "height": 60, "controls": []},
            {"name": "%1", "kind": "groupFooter", "height": 20, "controls": []})")
-                                                                   .arg(longName)))
-                        .object(),
-                    QStringLiteral("带"));
+                    .arg(longName)))
+            .object(),
+        QStringLiteral("带"));
     DesignPageView page(document);
     page.resize(page.sizeHint());
     ASSERT_TRUE(test::showActive(page));
@@ -1007,7 +1010,8 @@ TEST_F(DesignerWindowTest, BandNamesInTheMarginFitShortBandsAndShowWholeAsToolti
             const QStringList lines = page.bandLabelLines(b, &font);
             const QFontMetrics metrics(font);
             const int height = page.itemRect({b, -1}).height();
-            for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), DesignPageView::kGutter - 10);
+            for (const QString& line : lines)
+                EXPECT_LE(metrics.horizontalAdvance(line), DesignPageView::kGutter - 10);
             if (lines.size() == 2) {
                 EXPECT_GE(height, 2 * metrics.lineSpacing());
             } else {
@@ -1015,8 +1019,8 @@ TEST_F(DesignerWindowTest, BandNamesInTheMarginFitShortBandsAndShowWholeAsToolti
                 EXPECT_TRUE(metrics.height() <= height || font.pixelSize() == 7) << height;
             }
         }
-        EXPECT_EQ(page.bandLabelLines(1).join(u'|'), zoom >= 2.0 ? QStringLiteral("detail|Detail")
-                                                                 : QStringLiteral("detail Detail"));
+        EXPECT_EQ(page.bandLabelLines(1).join(u'|'),
+                  zoom >= 2.0 ? QStringLiteral("detail|Detail") : QStringLiteral("detail Detail"));
         EXPECT_TRUE(page.bandLabelLines(2).first().endsWith(QChar(0x2026))) << "elided";
     }
     EXPECT_EQ(page.bandLabelLines(0), (QStringList{"pageHeader", "Title"}));

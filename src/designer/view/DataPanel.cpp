@@ -207,16 +207,18 @@ void DataPanel::readUnknown() {
         const int index = i < 0 ? shown : i;
         if (index < 0 || (i >= 0 && i == shown)) continue;
         const QString key = TemplateColumns::keyOf(document_, index);
-        if (!columns_.known(key) && !columns_.refused(key)) wanted.push_back({key, tables.at(index).toObject()});
+        if (!columns_.known(key) && !columns_.refused(key))
+            wanted.push_back({key, tables.at(index).toObject()});
     }
     if (wanted.empty()) return;
     const QString link = columns_.dataLinkFile();
     const quint64 generation = columns_.generation();
     const QJsonArray parameters = document_.json().value("parameters").toArray();
     const QString first = wanted.front().table.value("name").toString();
-    const QString what = wanted.size() == 1
-                             ? QStringLiteral("正在连接数据库,读出表“%1”的列…").arg(first)
-                             : QStringLiteral("正在连接数据库,读出表“%1”等 %2 个表的列…").arg(first).arg(wanted.size());
+    const QString what =
+        wanted.size() == 1
+            ? QStringLiteral("正在连接数据库,读出表“%1”的列…").arg(first)
+            : QStringLiteral("正在连接数据库,读出表“%1”等 %2 个表的列…").arg(first).arg(wanted.size());
     // Kept for each table's definition whatever is shown by then; shown if it is the one shown.
     const auto shownIfCurrent = [this] {
         const int row = tables_->currentRow();

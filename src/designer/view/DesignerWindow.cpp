@@ -425,7 +425,9 @@ void DesignerWindow::checkWithDatabase() {
             const std::vector<DesignProblem> found = DatabaseCheck::run(bytes, folder, link, id);
             return [show, found] { show(found); };
         },
-        [show](const QString& why) { show({{QStringLiteral("$"), why}}); });
+        [show](const QString& why) {
+            show({{QStringLiteral("$"), why}});
+        });
     statusBar()->showMessage(QStringLiteral("正在连接数据库检查模板…"));
 }
 
