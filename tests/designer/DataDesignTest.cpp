@@ -92,6 +92,8 @@ protected:
             link->setFocus();
             link->selectAll();
             test::type(link, db_->dataLinkFile(), true);
+            // The box asks the database on a thread of its own.
+            ASSERT_TRUE(settled(dialog->reads()));
             steps(*dialog);
             QAbstractButton* ok =
                 dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttons"))->button(QDialogButtonBox::Ok);
@@ -146,6 +148,7 @@ TEST_P(DataDesign, AListReportFromATableGroupedWithSubtotalsPrintsAtOnce) {
         ASSERT_TRUE(tables->findItems(QStringLiteral("prjrepairman"), Qt::MatchExactly).size() == 1)
             << dialog.findChild<QLabel*>(QStringLiteral("message"))->text().toStdString();
         clickRow(tables, QStringLiteral("prjmaterial"));
+        ASSERT_TRUE(settled(dialog.reads()));
         auto* columns = dialog.findChild<QTreeWidget*>(QStringLiteral("columns"));
         ASSERT_EQ(columns->topLevelItemCount(), 6);
         // The kinds the database gives.
@@ -232,11 +235,36 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         } refused[] = {{"DELETE FROM prjmaterial", "DELETE"},
                        {"SELECT 1 AS a; DROP TABLE prjconf", "只能是一条查询语句"},
                        {"SELECT no_such FROM prjmaterial", "no_such"}};
+        // A statement the server works on long: the box goes on, the line says so, nothing can
+        // be made meanwhile; 取消 on the line stops it (on PostgreSQL the session is idle again).
+        const bool server = GetParam() != Backend::Sqlite;
+        query->setFocus();
+        QTest::keyClicks(query, server ? QStringLiteral("SELECT worker_nm FROM prjrepairman, (SELECT pg_sleep(61)) AS s")
+                                       : QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                                                        "FROM r) SELECT max(n) AS m FROM r"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(dialog.reads()->running());
+        EXPECT_FALSE(ok->isEnabled());
+        const auto sleeping = [&] {
+            return db_->number(QStringLiteral(
+                "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND state = 'active' "
+                "AND pid <> pg_backend_pid() AND strpos(query, 'pg_sleep(61)') > 0"));
+        };
+        if (server) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sleeping() == 1; }, 60000));
+        }
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("readStatusCancel")), Qt::LeftButton);
+        EXPECT_FALSE(dialog.reads()->running());
+        if (server) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sleeping() == 0; }, 60000));
+        }
+        EXPECT_EQ(columns->topLevelItemCount(), 0);
         for (const auto& r : refused) {
             query->setFocus();
             query->selectAll();
             QTest::keyClicks(query, QString::fromUtf8(r.sql));
             QTest::mouseClick(read, Qt::LeftButton);
+            ASSERT_TRUE(settled(dialog.reads()));
             EXPECT_TRUE(message->text().contains(QString::fromUtf8(r.said)))
                 << r.sql << ": " << message->text().toStdString();
             EXPECT_EQ(columns->topLevelItemCount(), 0) << r.sql;
@@ -248,6 +276,7 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
             query,
             QStringLiteral("SELECT maintain_id, SUM(amount) * 2 FROM prjmaterial GROUP BY maintain_id"));
         QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(settled(dialog.reads()));
         ASSERT_EQ(columns->topLevelItemCount(), 2) << message->text().toStdString();
         EXPECT_FALSE(columns->topLevelItem(1)->flags() & Qt::ItemIsEnabled);
         EXPECT_TRUE(columns->topLevelItem(1)->toolTip(0).contains(QStringLiteral("别名")))
@@ -256,6 +285,7 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE "
                                                "maintain_id = ? ORDER BY worker_nm"));
         QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(settled(dialog.reads()));
         ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
         // Grouped by a column the rows are not sorted by: said, and nothing made.
         const QString sorted = query->toPlainText();
@@ -263,6 +293,7 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         QTest::keyClicks(
             query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ?"));
         QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(settled(dialog.reads()));
         auto* groupBy = dialog.findChild<QComboBox*>(QStringLiteral("groupBy"));
         groupBy->setCurrentIndex(groupBy->findText(QStringLiteral("team")));
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -273,6 +304,7 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         query->selectAll();
         QTest::keyClicks(query, sorted);
         QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(settled(dialog.reads()));
         ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
         auto* title = dialog.findChild<QLineEdit*>(QStringLiteral("title"));
         title->setFocus();
