@@ -478,12 +478,12 @@ int largePenalty(const std::uint64_t* rows, const std::uint64_t* columns, int si
 // has them.
 using Lanes = std::uint64_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline int bitsIn(Lanes v) {
+[[gnu::always_inline]] inline int bitsIn(const Lanes& v) {
     return std::popcount(v[0]) + std::popcount(v[1]) + std::popcount(v[2]) + std::popcount(v[3]);
 }
 
 // Rules 1 and 3 on four lines; `five` is zero in a lane past the last line.
-[[gnu::always_inline]] inline int lanesPenalty(Lanes l, Lanes five) {
+[[gnu::always_inline]] inline int lanesPenalty(const Lanes& l, const Lanes& five) {
     const Lanes s1 = l >> 1, s2 = l >> 2, s3 = l >> 3, s4 = l >> 4, s5 = l >> 5, s6 = l >> 6;
     const Lanes light4 = ~(l | s1 | s2 | s3);
     const Lanes mid = s2 & s3 & s4;
