@@ -239,16 +239,18 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         // be made meanwhile; 取消 on the line stops it (on PostgreSQL the session is idle again).
         const bool server = GetParam() != Backend::Sqlite;
         query->setFocus();
-        QTest::keyClicks(query, server ? QStringLiteral("SELECT worker_nm FROM prjrepairman, (SELECT pg_sleep(61)) AS s")
-                                       : QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
-                                                        "FROM r) SELECT max(n) AS m FROM r"));
+        QTest::keyClicks(
+            query, server ? QStringLiteral("SELECT worker_nm FROM prjrepairman, (SELECT pg_sleep(61)) AS s")
+                          : QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                                           "FROM r) SELECT max(n) AS m FROM r"));
         QTest::mouseClick(read, Qt::LeftButton);
         ASSERT_TRUE(dialog.reads()->running());
         EXPECT_FALSE(ok->isEnabled());
         const auto sleeping = [&] {
-            return db_->number(QStringLiteral(
-                "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND state = 'active' "
-                "AND pid <> pg_backend_pid() AND strpos(query, 'pg_sleep(61)') > 0"));
+            return db_->number(
+                QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                               "state = 'active' "
+                               "AND pid <> pg_backend_pid() AND strpos(query, 'pg_sleep(61)') > 0"));
         };
         if (server) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return sleeping() == 1; }, 60000));

@@ -195,7 +195,8 @@ void NewReportDialog::readColumns() {
     }
     say(QString(), false);
     reads_->start(
-        table.isEmpty() ? QStringLiteral("正在读出查询的列…") : QStringLiteral("正在读出表“%1”的列…").arg(table),
+        table.isEmpty() ? QStringLiteral("正在读出查询的列…")
+                        : QStringLiteral("正在读出表“%1”的列…").arg(table),
         [this, link, table, sql]() -> std::function<void()> {
             DatabaseSchema schema(link);
             std::vector<DataColumn> read;

@@ -55,7 +55,8 @@ public:
 private:
     void say(const QString& message, bool wrong);
     void fillGroups();
-    void showColumns(const QString& table, const QString& sql, int marks, const std::vector<DataColumn>& read);
+    void showColumns(const QString& table, const QString& sql, int marks,
+                     const std::vector<DataColumn>& read);
 
     QLineEdit* dataLink_ = nullptr;
     QRadioButton* fromTable_ = nullptr;
