@@ -13,6 +13,8 @@
 #include "app/WindowsPath.h"
 #include "data/DataLinkFile.h"
 #include "data/LibOdbc.h"
+#include "data/PostgresLogin.h"
+#include "data/QueryCancel.h"
 
 namespace ostrivan::data {
 
@@ -93,11 +95,16 @@ ConnectionSettings ADOConnection::settingsOf(const QString& fileName, const Init
 
 void ADOConnection::open() {
     if (connected()) return;
+    QueryCancel::throwIfCancelled();
     const TracePhase phase("connect");
     const ConnectionSettings s = settings();
     // What is reached, never the password: the target is what the messages show.
     if (CallTrace* trace = CallTrace::current())
         trace->setDataSource(s.provider + QStringLiteral(": ") + s.target);
+    // Qt's log-in cannot be stopped under way: a reader that can be cancelled waits for the
+    // server first in a way that can.
+    if (QueryCancel* cancel = QueryCancel::current(); cancel && s.driver == u"QPSQL")
+        awaitPostgresLogin(s, *cancel);
     const QString name = nextConnectionName();
     QString failure;
     {
@@ -140,6 +147,11 @@ void ADOConnection::open() {
     serverName_ = serverOf(QSqlDatabase::database(name, false));
     password_ = s.password;
     target_ = s.target;
+    // A log-in is not stopped under way; what was cancelled meanwhile goes no further.
+    if (QueryCancel* cancel = QueryCancel::current(); cancel && cancel->cancelled()) {
+        close();
+        throw Error(QueryCancel::message());
+    }
 }
 
 void ADOConnection::close() {

@@ -58,12 +58,22 @@ map_has() { map_box "$@" >/dev/null 2>&1; }
 # box_is KIND NAME "x y w h": the map shows that box now.
 box_is() { [ "$(map_box "$1" "$2" 2>/dev/null)" = "$3" ]; }
 
+# point X Y: the pointer moved there, once it is there (xdotool's --sync would wait for a motion
+# that never comes when the pointer is there already).
+point() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
+  [ "${X:-}" = "$1" ] && [ "${Y:-}" = "$2" ] && return 0
+  xdotool mousemove --sync "$1" "$2"
+}
+
 # click_in KIND NAME (row: row VIEW TEXT): the pointer moved to the middle of the box, a click.
 click_in() {
   local b
   until_true map_has "$@" || { echo "FAIL: '$*' is not on the screen map"; return 1; }
   read -r -a b <<<"$(map_box "$@")"
-  xdotool mousemove --sync $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) click 1
+  point $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2))
+  xdotool click 1
 }
 # click_until CHECK KIND NAME: a click in the box the map gives until CHECK (a command) holds,
 # clicked again a moment later with the box the map gives then (a window the window manager moved
@@ -73,7 +83,7 @@ click_until() {
   shift
   while [ "$SECONDS" -lt "$end" ]; do
     read -r -a b <<<"$(map_box "$@")"
-    [ ${#b[@]} -eq 4 ] && xdotool mousemove --sync $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) click 1
+    [ ${#b[@]} -eq 4 ] && point $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) && xdotool click 1
     for i in $(seq 40); do
       eval "$check" && return 0
       sleep 0.05
@@ -88,8 +98,9 @@ click_until() {
 drag() {
   local pid=$1 x1=$2 y1=$3 x2=$4 y2=$5 i steps=10 shown stir
   shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort)
-  xdotool mousemove --sync "$x1" "$y1" mousedown 1
-  for i in 1 2 3 4 5 6; do xdotool mousemove --sync $((x1 + 4 * i)) "$y1"; done
+  point "$x1" "$y1"
+  xdotool mousedown 1
+  for i in 1 2 3 4 5 6; do point $((x1 + 4 * i)) "$y1"; done
   DRAGGED=""
   # The pointer stirred a pixel meanwhile, as a hand does: the drag may wait for a motion.
   stir=0
@@ -97,12 +108,12 @@ drag() {
     DRAGGED=$(comm -13 <(printf '%s\n' "$shown") <(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort) | head -n1)
     [ -n "$DRAGGED" ] && return 0
     stir=$((1 - stir))
-    xdotool mousemove --sync $((x1 + 24 + stir)) "$y1"
+    point $((x1 + 24 + stir)) "$y1"
     return 1
   }
   until_true picture || echo "note: no drag picture came up"
   for i in $(seq $steps); do
-    xdotool mousemove --sync $((x1 + 24 + (x2 - x1 - 24) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    point $((x1 + 24 + (x2 - x1 - 24) * i / steps)) $((y1 + (y2 - y1) * i / steps))
   done
   # The picture follows the pointer from a little offset: near the end point, the program has
   # taken the last motion.
