@@ -50,7 +50,8 @@ void BM_DesignerOpenToFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_DesignerOpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A control picked and moved by one arrow key, until the page shows it moved: the change, the
-// reader's check, the band laid out again and the page painted.
+// reader's check, the band laid out again and the page painted; and the events the change posted
+// handled (the panels show the document afresh), as the window's next frame would.
 void BM_DesignerMoveRepaint(benchmark::State& state) {
     designer::DesignerWindow window;
     window.show();
@@ -62,6 +63,7 @@ void BM_DesignerMoveRepaint(benchmark::State& state) {
         QKeyEvent key(QEvent::KeyPress, right ? Qt::Key_Right : Qt::Key_Left, Qt::NoModifier);
         QApplication::sendEvent(page, &key);
         paintNow(window);
+        QCoreApplication::processEvents();
         right = !right;
     }
 }

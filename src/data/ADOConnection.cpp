@@ -13,6 +13,7 @@
 #include "app/WindowsPath.h"
 #include "data/DataLinkFile.h"
 #include "data/LibOdbc.h"
+#include "data/QueryCancel.h"
 
 namespace ostrivan::data {
 
@@ -93,6 +94,7 @@ ConnectionSettings ADOConnection::settingsOf(const QString& fileName, const Init
 
 void ADOConnection::open() {
     if (connected()) return;
+    QueryCancel::throwIfCancelled();
     const TracePhase phase("connect");
     const ConnectionSettings s = settings();
     // What is reached, never the password: the target is what the messages show.
@@ -140,6 +142,11 @@ void ADOConnection::open() {
     serverName_ = serverOf(QSqlDatabase::database(name, false));
     password_ = s.password;
     target_ = s.target;
+    // A log-in is not stopped under way; what was cancelled meanwhile goes no further.
+    if (QueryCancel* cancel = QueryCancel::current(); cancel && cancel->cancelled()) {
+        close();
+        throw Error(QueryCancel::message());
+    }
 }
 
 void ADOConnection::close() {

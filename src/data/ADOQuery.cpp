@@ -20,6 +20,7 @@
 #include "data/DecimalText.h"
 #include "data/LibOdbc.h"
 #include "data/PostgresStatement.h"
+#include "data/QueryCancel.h"
 #include "data/SqliteGuard.h"
 
 namespace ostrivan::data {
@@ -248,11 +249,17 @@ SQLHANDLE statementHandle(QSqlDatabase& db, const QSqlQuery& prepared) {
 
 // ODBC drivers keep the limit on the statement handle (psqlODBC and FreeTDS both honour it); their
 // SQLPrepare only describes the statement, the server's wait comes with SQLExecute.
-void limitStatement(QSqlDatabase& db, const QSqlQuery& prepared, int seconds) {
-    if (seconds <= 0) return;
-    if (SQLHANDLE statement = statementHandle(db, prepared))
+// SQL_ATTR_MAX_ROWS has the driver tell the server how many rows are wanted (FreeTDS by SET
+// ROWCOUNT, psqlODBC by its fetch).
+void limitStatement(QSqlDatabase& db, const QSqlQuery& prepared, int seconds, int maxRows) {
+    SQLHANDLE statement = statementHandle(db, prepared);
+    if (!statement) return;
+    if (seconds > 0)
         libodbc().SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
                                  reinterpret_cast<SQLPOINTER>(SQLULEN(seconds)), 0);
+    if (maxRows > 0)
+        libodbc().SQLSetStmtAttr(statement, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(SQLULEN(maxRows)),
+                                 0);
 }
 
 // psqlODBC keeps what the server's rejection of a statement's Parse left (336 bytes) when the handle
@@ -298,7 +305,9 @@ void ADOQuery::close() {
 void ADOQuery::open() {
     close();
     if (!connection_) throw Error(QStringLiteral("查询没有连接到数据库"));
+    QueryCancel::throwIfCancelled();
     if (!connection_->connected()) connection_->open();
+    QueryCancel* const cancel = QueryCancel::current();
     const TracePhase phase("query");
 
     MemoryDataSet rows;
@@ -332,8 +341,8 @@ void ADOQuery::open() {
         const qint64 limit = qint64(qMax(commandTimeout_, 0)) * 1000;
         QString state;
         if (driver == u"QPSQL") {
-            bool ok = limitSession(db, limit, &failure) && readPostgres(db, sql_, values, &rows, &hasColumns,
-                                                                        &failure, &state);
+            bool ok = limitSession(db, limit, &failure) &&
+                      readPostgres(db, sql_, values, maxRows_, &rows, &hasColumns, &failure, &state);
             if (!ok && isTimeout(state, failure)) timedOut = true;
         } else {
             std::optional<SqliteGuard> guard;
@@ -343,10 +352,16 @@ void ADOQuery::open() {
             // Exact numerics as text; Qt 6 would hand them over as double.
             query.setNumericalPrecisionPolicy(QSql::HighPrecision);
             bool ok = query.prepare(sql_);
+            // ODBC drivers stop a statement another thread asks to (SQLCancel); SQLite's guard
+            // stops it itself.
+            std::optional<QueryCancel::Stopper> stopper;
+            if (ok && cancel && !sqlite)
+                if (SQLHANDLE statement = statementHandle(db, query))
+                    stopper.emplace(cancel, [statement] { libodbc().SQLCancel(statement); });
             if (ok) {
-                limitStatement(db, query, commandTimeout_);
+                limitStatement(db, query, commandTimeout_, maxRows_);
                 for (const QVariant& value : values) query.addBindValue(value);
-                ok = query.exec();
+                ok = (!cancel || !cancel->cancelled()) && query.exec();
             }
             if (ok) {
                 const QSqlRecord record = query.record();
@@ -357,7 +372,7 @@ void ADOQuery::open() {
                 for (int i = 0; i < record.count(); ++i) columns.append({record.fieldName(i), FieldKind::Text});
                 rows.setColumns(std::move(columns));
                 QVariantList row;
-                while (query.next()) {
+                while ((maxRows_ <= 0 || rows.rowCount() < maxRows_) && query.next()) {
                     row.clear();
                     for (int i = 0; i < record.count(); ++i)
                         row.append(anyMoney && money[i] ? moneyValue(query.value(i)) : query.value(i));
@@ -368,6 +383,7 @@ void ADOQuery::open() {
                     rows.setKind(i, money[i] ? FieldKind::Decimal : kindOf(record.field(i), driver, rows, i));
                 hasColumns = record.count() > 0;
             }
+            stopper.reset();
             if (!ok) {
                 failure = query.lastError().text().trimmed();
                 timedOut = (guard && guard->timedOut()) || isTimeout(query.lastError().nativeErrorCode(), failure);
@@ -377,6 +393,7 @@ void ADOQuery::open() {
         // The server's text may echo a value whole (the id); cut only after the password is out of it.
         failure = bounded(connection_->scrub(failure));
     }
+    if (cancel && cancel->cancelled()) throw Error(QueryCancel::message());
     if (timedOut)
         throw Error(QStringLiteral("查询超过了 %1 秒的时限,已被停止(%2)").arg(commandTimeout_).arg(connection_->target()));
     if (!failure.isEmpty() || (!hasColumns && rows.rowCount() > 0))

@@ -37,7 +37,15 @@ public:
     // 30 unless set; 0 waits for ever. (SQLite waits for a locked file on its own terms.)
     void setCommandTimeout(int seconds) { commandTimeout_ = seconds; }
     int commandTimeout() const { return commandTimeout_; }
-    // Throws ostrivan::Error carrying the server's own message; the query then stays closed.
+    // At most `rows` rows are read (0: all): the rest are not fetched, and the server is told to
+    // compute no more (ODBC's SQL_ATTR_MAX_ROWS; PostgreSQL's statement cancelled once they are
+    // read, which leaves its transaction good for the rollback alone; SQLite computes a row as it
+    // is stepped to). Numbers of SQLite's loosely typed columns are told by these rows alone.
+    void setMaxRows(int rows) { maxRows_ = rows; }
+    int maxRows() const { return maxRows_; }
+    // Throws ostrivan::Error carrying the server's own message; the query then stays closed. A
+    // cancel of the thread's reads (QueryCancel) stops the statement on its server and throws
+    // QueryCancel::message().
     void open();
     // Holds `rows` as if open() had fetched them (values kept as given), until close(): for callers
     // that have the rows already, such as tests running the dispatch list's handlers on rows of
@@ -72,6 +80,7 @@ private:
     QString sql_;
     QVariantList parameters_;
     int commandTimeout_ = 30;
+    int maxRows_ = 0;
     bool active_ = false;
     MemoryDataSet rows_;
 };

@@ -12,6 +12,7 @@ LibOdbc load() {
     LibOdbc odbc{};
     library.resolve(odbc.SQLColAttribute, "SQLColAttribute");
     library.resolve(odbc.SQLFreeStmt, "SQLFreeStmt");
+    library.resolve(odbc.SQLCancel, "SQLCancel");
     library.resolve(odbc.SQLGetInfo, "SQLGetInfo");
     library.resolve(odbc.SQLSetStmtAttr, "SQLSetStmtAttr");
     return odbc;

@@ -12,6 +12,7 @@ namespace ostrivan::data {
 struct LibOdbc {
     decltype(&::SQLColAttribute) SQLColAttribute;
     decltype(&::SQLFreeStmt) SQLFreeStmt;
+    decltype(&::SQLCancel) SQLCancel;
     decltype(&::SQLGetInfo) SQLGetInfo;
     decltype(&::SQLSetStmtAttr) SQLSetStmtAttr;
 };

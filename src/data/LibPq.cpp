@@ -27,6 +27,9 @@ LibPq load() {
     library.resolve(pq.PQclear, "PQclear");
     library.resolve(pq.PQunescapeBytea, "PQunescapeBytea");
     library.resolve(pq.PQfreemem, "PQfreemem");
+    library.resolve(pq.PQgetCancel, "PQgetCancel");
+    library.resolve(pq.PQcancel, "PQcancel");
+    library.resolve(pq.PQfreeCancel, "PQfreeCancel");
     return pq;
 }
 

@@ -26,6 +26,9 @@ struct LibPq {
     decltype(&::PQclear) PQclear;
     decltype(&::PQunescapeBytea) PQunescapeBytea;
     decltype(&::PQfreemem) PQfreemem;
+    decltype(&::PQgetCancel) PQgetCancel;
+    decltype(&::PQcancel) PQcancel;
+    decltype(&::PQfreeCancel) PQfreeCancel;
 };
 
 // Loads libpq once per process (from any thread); throws ostrivan::Error

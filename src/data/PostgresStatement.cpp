@@ -10,6 +10,7 @@
 #include "data/DateTimeValue.h"
 #include "data/DecimalText.h"
 #include "data/LibPq.h"
+#include "data/QueryCancel.h"
 #include "data/SqlText.h"
 
 namespace ostrivan::data {
@@ -147,7 +148,7 @@ PGconn* pgConnection(const QSqlDatabase& db) {
 
 }  // namespace
 
-bool readPostgres(const QSqlDatabase& db, const QString& sql, const QList<QVariant>& values,
+bool readPostgres(const QSqlDatabase& db, const QString& sql, const QList<QVariant>& values, int maxRows,
                   MemoryDataSet* rows, bool* hasColumns, QString* failure, QString* state) {
     PGconn* connection = pgConnection(db);
     if (!connection) {
@@ -178,6 +179,19 @@ bool readPostgres(const QSqlDatabase& db, const QString& sql, const QList<QVaria
         return false;
     }
     pq.PQsetSingleRowMode(connection);
+    // The cancel request goes on a connection of its own (PQcancel may be called from any thread).
+    PGcancel* canceller = pq.PQgetCancel(connection);
+    const auto stop = [&pq, canceller] {
+        char why[256];
+        if (canceller) pq.PQcancel(canceller, why, int(sizeof why));
+    };
+    QueryCancel* cancel = QueryCancel::current();
+    std::optional<QueryCancel::Stopper> stopper;
+    if (cancel) {
+        stopper.emplace(cancel, stop);
+        if (cancel->cancelled()) stop();
+    }
+    bool enough = false;  // the rows wanted are read; the server was told to stop
     bool ok = true;
     std::vector<Oid> types;
     QVariantList row;
@@ -195,19 +209,30 @@ bool readPostgres(const QSqlDatabase& db, const QString& sql, const QList<QVaria
                 rows->setColumns(std::move(names));
                 *hasColumns = columns > 0;
             }
-            for (int r = 0; r < pq.PQntuples(result); ++r) {
+            for (int r = 0; r < pq.PQntuples(result) && !enough; ++r) {
                 row.clear();
                 for (int i = 0; i < columns; ++i) row.append(pgValue(pq, result, r, i, types[size_t(i)]));
                 rows->appendRow(row);
+                if (maxRows > 0 && rows->rowCount() >= maxRows) {
+                    enough = true;
+                    stop();
+                }
             }
         } else if (ok && status != PGRES_COMMAND_OK) {
+            const char* code = pq.PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            // The cancel asked for once the rows wanted were read is no failure.
+            if (enough && code && qstrcmp(code, "57014") == 0) {
+                pq.PQclear(result);
+                continue;
+            }
             ok = false;
             *failure = QString::fromUtf8(pq.PQresultErrorMessage(result)).trimmed();
-            if (const char* code = pq.PQresultErrorField(result, PG_DIAG_SQLSTATE))
-                *state = QString::fromLatin1(code);
+            if (code) *state = QString::fromLatin1(code);
         }
         pq.PQclear(result);
     }
+    stopper.reset();
+    if (canceller) pq.PQfreeCancel(canceller);
     return ok;
 }
 

@@ -5,10 +5,12 @@
 #include <QVariant>
 
 #include "data/LibSqlite.h"
+#include "data/QueryCancel.h"
 
 namespace ostrivan::data {
 
-SqliteGuard::SqliteGuard(const QSqlDatabase& db, qint64 milliseconds) : limit_(milliseconds) {
+SqliteGuard::SqliteGuard(const QSqlDatabase& db, qint64 milliseconds)
+    : limit_(milliseconds), cancel_(QueryCancel::current()) {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return;
     handle_ = *static_cast<sqlite3* const*>(handle.constData());
@@ -26,6 +28,10 @@ SqliteGuard::~SqliteGuard() {
 
 int SqliteGuard::progress(void* self) {
     auto* guard = static_cast<SqliteGuard*>(self);
+    if (guard->cancel_ && guard->cancel_->cancelled()) {
+        guard->cancelled_ = true;
+        return 1;
+    }
     if (guard->limit_ <= 0 || guard->clock_.elapsed() < guard->limit_) return 0;
     guard->timedOut_ = true;
     return 1;  // SQLite stops the statement with SQLITE_INTERRUPT

@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -20,6 +21,11 @@ public:
     // parameter field 1's value (empty: a neutral one).
     static std::vector<DesignProblem> run(const TemplateDocument& document, const QString& dataLinkFile,
                                           const QString& id);
+    // The same for a template's bytes and the folder of its file (empty: none yet), on any thread
+    // (one check at a time: a second waits for the first); a cancel of the thread's reads
+    // (data::QueryCancel) ends it, its problems then meaning nothing.
+    static std::vector<DesignProblem> run(const QByteArray& bytes, const QString& folder,
+                                          const QString& dataLinkFile, const QString& id);
 };
 
 }  // namespace ostrivan::designer

@@ -18,7 +18,8 @@ namespace ostrivan::designer {
 
 namespace {
 
-// A field's size follows the widest of the values read; beyond these many rows the rest are alike.
+// A field's size follows the widest of the values read; beyond these many rows the rest are alike,
+// and are neither fetched nor computed.
 constexpr int kRowsMeasured = 2000;
 
 }  // namespace
@@ -107,6 +108,7 @@ std::vector<DataColumn> DatabaseSchema::read(const QString& statement, const QVa
     data::ADOQuery query(&connection);
     query.setSQL(statement);
     query.setParameters(values);
+    query.setMaxRows(kRowsMeasured);
     query.open();
     std::vector<DataColumn> columns(size_t(query.fieldCount()));
     for (int i = 0; i < query.fieldCount(); ++i) {

@@ -22,19 +22,65 @@ void TemplateColumns::setDataLinkFile(const QString& path) {
 }
 
 void TemplateColumns::forget() {
+    ++generation_;
     schema_.reset();
     known_.clear();
     failed_.clear();
+}
+
+QString TemplateColumns::keyOf(const TemplateDocument& document, int index) {
+    const QJsonArray tables = document.json().value("tables").toArray();
+    if (index < 0 || index >= tables.size()) return {};
+    // A command table's columns depend on its parameters' kinds too.
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{"table", tables.at(index).toObject()},
+                                                       {"parameters", document.json().value("parameters")}})
+                                 .toJson(QJsonDocument::Compact));
+}
+
+const std::vector<DataColumn>* TemplateColumns::offered(const TemplateDocument& document, int index) {
+    const QString key = keyOf(document, index);
+    if (key.isEmpty()) return nullptr;
+    if (const std::vector<DataColumn>* kept = known(key)) return kept;
+    if (refused(key)) return nullptr;
+    if (ask_) {
+        ask_();
+        return nullptr;
+    }
+    try {
+        return &columns(document, index);
+    } catch (const Error&) {
+        // The data panel says why; a picker offers nothing.
+        return nullptr;
+    }
+}
+
+const std::vector<DataColumn>* TemplateColumns::known(const QString& key) const {
+    const auto found = known_.find(key);
+    return found == known_.end() ? nullptr : &found->second;
+}
+
+const QString* TemplateColumns::refused(const QString& key) const {
+    const auto found = failed_.find(key);
+    return found == failed_.end() ? nullptr : &found->second;
+}
+
+void TemplateColumns::keep(quint64 generation, const QString& key, const std::vector<DataColumn>& columns) {
+    if (generation != generation_) return;
+    failed_.erase(key);
+    known_[key] = columns;
+}
+
+void TemplateColumns::keepRefusal(quint64 generation, const QString& key, const QString& why) {
+    if (generation != generation_) return;
+    known_.erase(key);
+    failed_[key] = why;
 }
 
 const std::vector<DataColumn>& TemplateColumns::columns(const TemplateDocument& document, int index) {
     const QJsonArray tables = document.json().value("tables").toArray();
     if (index < 0 || index >= tables.size()) throw Error(QStringLiteral("模板没有第 %1 个表").arg(index + 1));
     const QJsonObject table = tables.at(index).toObject();
-    // A command table's columns depend on its parameters' kinds too.
-    const QString key = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{"table", table}, {"parameters", document.json().value("parameters")}})
-            .toJson(QJsonDocument::Compact));
+    const QString key = keyOf(document, index);
     const auto found = known_.find(key);
     if (found != known_.end()) return found->second;
     if (const auto refused = failed_.find(key); refused != failed_.end()) throw Error(refused->second);
@@ -64,12 +110,14 @@ QStringList TemplateColumns::fieldsFor(const TemplateDocument& document, const D
     QStringList names;
     const QString table = ColumnPlacement::tableOf(document, item);
     if (table.isEmpty() || dataLinkFile_.isEmpty()) return names;
-    try {
-        for (const DataColumn& c : columns(document, table))
-            if (c.unusable.isEmpty()) names << c.name;
-    } catch (const Error&) {
-        // The data panel says why; a picker offers nothing.
-    }
+    const QJsonArray tables = document.json().value("tables").toArray();
+    for (int i = 0; i < tables.size(); ++i)
+        if (tables.at(i).toObject().value("name").toString() == table) {
+            if (const std::vector<DataColumn>* columns = offered(document, i))
+                for (const DataColumn& c : *columns)
+                    if (c.unusable.isEmpty()) names << c.name;
+            break;
+        }
     return names;
 }
 
@@ -79,12 +127,9 @@ QStringList TemplateColumns::fieldsAt(const TemplateDocument& document, const QS
     if (!m.hasMatch()) return fieldsFor(document, TemplateDocument::itemAt(keyPath));
     QStringList names;
     if (dataLinkFile_.isEmpty()) return names;
-    try {
-        for (const DataColumn& c : columns(document, m.captured(1).toInt()))
+    if (const std::vector<DataColumn>* columns = offered(document, m.captured(1).toInt()))
+        for (const DataColumn& c : *columns)
             if (c.unusable.isEmpty()) names << c.name;
-    } catch (const Error&) {
-        // As fieldsFor: nothing to offer.
-    }
     return names;
 }
 

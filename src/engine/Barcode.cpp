@@ -167,7 +167,8 @@ void appendBarsOfWords(const std::uint64_t* words, int rows, int at, std::vector
 
 // A QR code by our own encoder: L raised as far as the version allows unless a level is set, the
 // mask the standard's penalty chooses. Its own bars are those of the modules its version does
-// not share with every other code of that version (qrPatternBars).
+// not share with every other code of that version, or of its version, level and mask
+// (qrPatternBars).
 std::optional<Symbol> encodeQr(const BarcodeSettings& settings, const QString& text,
                                std::vector<SymbolBar>& out, QString* why) {
     thread_local QByteArray utf8;
@@ -191,17 +192,20 @@ std::optional<Symbol> encodeQr(const BarcodeSettings& settings, const QString& t
     symbol.width = symbol.height = code.size + 2 * quiet;
     symbol.first = std::uint32_t(out.size());
     symbol.pattern = std::uint8_t(code.version);
+    symbol.format = std::uint8_t(1 + code.level * 8 + code.mask);
     symbol.at = std::uint8_t(quiet);
     if (code.words == 1) {
         std::array<std::uint64_t, 64> rows;
-        for (int r = 0; r < code.size; ++r) rows[size_t(r)] = code.rows[size_t(r)] & ~shared.shared[r];
+        for (int r = 0; r < code.size; ++r)
+            rows[size_t(r)] = code.rows[size_t(r)] & ~(shared.shared[r] | shared.format[r]);
         appendBarsOfWords(rows.data(), code.size, quiet, out);
     } else {
         appendBars(
             code.size, 1, quiet, quiet,
             [&](int r) {
                 for (int i = 0; i < code.words; ++i)
-                    own[size_t(i)] = code.row(r)[i] & ~shared.shared[r * code.words + i];
+                    own[size_t(i)] =
+                        code.row(r)[i] & ~(shared.shared[r * code.words + i] | shared.format[r * code.words + i]);
                 return BitRow{own.data(), QrCode::kMargin, code.size};
             },
             out);
@@ -222,20 +226,20 @@ QString symbologyTitle(Symbology s) {
     return titles.value(int(s));
 }
 
-std::span<const SymbolBar> qrPatternBars(int version) {
-    if (version < 1 || version > 40) return {};
-    static std::once_flag made[41];
-    static std::vector<SymbolBar> bars[41];
-    std::call_once(made[version], [version] {
+std::span<const SymbolBar> qrPatternBars(int version, int format) {
+    if (version < 1 || version > 40 || format < 0 || format > 32) return {};
+    static std::once_flag made[41][33];
+    static std::vector<SymbolBar> bars[41][33];
+    std::call_once(made[version][format], [version, format] {
         const QrSharedModules shared = qrSharedModules(version);
-        appendBars(
-            shared.size, 1, 0, 0,
-            [&](int r) {
-                return BitRow{shared.dark + r * shared.words, QrCode::kMargin, shared.size};
-            },
-            bars[version]);
+        std::array<std::uint64_t, 177 * QrCode::kWords> rows{};
+        if (format > 0) qrFormatModules(version, (format - 1) / 8, (format - 1) % 8, rows.data());
+        const std::uint64_t* modules = format > 0 ? rows.data() : shared.dark;
+        appendBars(shared.size, 1, 0, 0,
+                   [&](int r) { return BitRow{modules + r * shared.words, QrCode::kMargin, shared.size}; },
+                   bars[version][format]);
     });
-    return bars[version];
+    return bars[version][format];
 }
 
 bool squareModules(Symbology s) {

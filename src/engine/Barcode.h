@@ -36,7 +36,8 @@ std::optional<Symbol> encodeBarcode(const BarcodeSettings& settings, const QStri
                                     std::vector<SymbolBar>& bars, QString* why);
 
 // The bars of what every QR code of `version` has alike (Symbol::pattern), from the symbol's
-// corner without its quiet zone; made once per version.
-std::span<const SymbolBar> qrPatternBars(int version);
+// corner without its quiet zone; made once per version. With `format` (Symbol::format), the bars
+// of that format information instead.
+std::span<const SymbolBar> qrPatternBars(int version, int format = 0);
 
 }  // namespace ostrivan::engine

@@ -67,9 +67,11 @@ struct Symbol {
     // Its own bars: its Page's symbolBars[first, first + count).
     std::uint32_t first = 0, count = 0;
     // A QR code's finder, timing and alignment patterns and version information, alike in every
-    // code of its version, are not among its own bars: they are qrPatternBars(pattern) (Barcode.h),
+    // code of its version, and its format information, alike in every code of its version, level
+    // and mask, are not among its own bars: they are qrPatternBars(pattern, format) (Barcode.h),
     // moved by `at` modules right and down (its quiet zone). 0: none.
     std::uint8_t pattern = 0, at = 0;
+    std::uint8_t format = 0;  // 1 + level × 8 + mask
 };
 
 enum class ItemKind : unsigned char { Fill, Text, Rule, Picture, Symbol };

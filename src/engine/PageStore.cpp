@@ -267,6 +267,7 @@ QByteArray PageStore::pack(const Page& page) {
         putVarint(out, symbol.count);
         out.append(char(symbol.pattern));
         out.append(char(symbol.at));
+        out.append(char(symbol.format));
     }
     putVarint(out, page.symbolBars.size());
     for (const SymbolBar& bar : page.symbolBars)
@@ -334,6 +335,7 @@ Page PageStore::unpack(const QByteArray& bytes) const {
         symbol.count = quint32(in.varint());
         symbol.pattern = in.byte();
         symbol.at = in.byte();
+        symbol.format = in.byte();
     }
     const quint64 bars = in.varint();
     if (bars > quint64(bytes.size())) Reader::broken();

@@ -210,15 +210,22 @@ struct VersionPattern {
     std::uint32_t format[30]{};
     Rows dark{}, darkColumns{};
     Rows shared{};  // the function modules but the format information's
+    Rows formatArea{};
     // The data modules in placement order: where each sets its bit in the rows and in the
     // columns (word << 6 | bit, a half each).
-    // One word a line: y, x + kM << 8, the left column of the two << 14, y + kM << 16.
     std::vector<std::uint32_t> order;
+    // One word a line: each column pair's rows in placement order, y | 0x100 where the right
+    // module holds data | 0x200 where the left one does.
+    std::vector<std::uint16_t> steps;
     struct Pair {
-        int end, right;  // the end of its modules in `order`, its right column
+        int end, right;  // the end of its rows in `steps`, its right column
     };
     std::vector<Pair> pairs;
     std::array<Rows, 8> masks{}, maskColumns{};
+    // Each level and mask's dark format modules as the words they set: rows, then columns
+    // (index kColumns + word).
+    static constexpr std::uint16_t kColumns = 1024;
+    std::array<std::vector<std::pair<std::uint16_t, std::uint64_t>>, 32> formatWords;
     Limits limits;
 };
 
@@ -311,6 +318,7 @@ std::unique_ptr<VersionPattern> makePattern(int version) {
                 setBit(p->dark.data(), words, y, x);
                 setBit(p->darkColumns.data(), words, x, y);
             }
+            if (format[size_t(y * size + x)]) setBit(p->formatArea.data(), words, y, x);
             if (function[size_t(y * size + x)] && !format[size_t(y * size + x)])
                 setBit(p->shared.data(), words, y, x);
         }
@@ -319,14 +327,18 @@ std::unique_ptr<VersionPattern> makePattern(int version) {
     for (int right = size - 1; right >= 1; right -= 2) {
         if (right == 6) right = 5;
         const bool upward = ((right + 1) & 2) == 0;
-        for (int step = 0; step < size; ++step)
+        for (int step = 0; step < size; ++step) {
+            const int y = upward ? size - 1 - step : step;
+            int flags = 0;
             for (int j = 0; j < 2; ++j) {
-                const int x = right - j, y = upward ? size - 1 - step : step;
+                const int x = right - j;
                 if (function[size_t(y * size + x)]) continue;
-                p->order.push_back(words == 1 ? std::uint32_t(y | (x + kM) << 8 | j << 14 | (y + kM) << 16)
-                                              : placeOf(words, x, y));
+                p->order.push_back(placeOf(words, x, y));
+                flags |= 0x100 << j;
             }
-        p->pairs.push_back({int(p->order.size()), right});
+            if (flags) p->steps.push_back(std::uint16_t(y | flags));
+        }
+        p->pairs.push_back({int(p->steps.size()), right});
     }
     for (int m = 0; m < 8; ++m)
         for (int y = 0; y < size; ++y)
@@ -344,10 +356,15 @@ std::unique_ptr<VersionPattern> makePattern(int version) {
     return p;
 }
 
+void makeFormatWords(VersionPattern& pattern);
+
 const VersionPattern& patternOf(int version) {
     static std::once_flag made[41];
     static std::unique_ptr<VersionPattern> patterns[41];
-    std::call_once(made[version], [version] { patterns[version] = makePattern(version); });
+    std::call_once(made[version], [version] {
+        patterns[version] = makePattern(version);
+        makeFormatWords(*patterns[version]);
+    });
     return *patterns[version];
 }
 
@@ -368,13 +385,24 @@ constexpr std::array<std::uint16_t, 32> kFormats = [] {
     return f;
 }();
 
-void putFormat(std::uint64_t* rows, std::uint64_t* columns, const VersionPattern& pattern, int level,
-               int mask) {
-    const unsigned bits = kFormats[size_t(level * 8 + mask)];
-    for (int i = 0; i < 15; ++i) {
-        const std::uint64_t on = (bits >> i) & 1;
-        place(rows, columns, pattern.format[2 * i], on);
-        place(rows, columns, pattern.format[2 * i + 1], on);
+void putFormat(std::uint64_t* rows, std::uint64_t* columns, const VersionPattern& pattern, int level, int mask) {
+    for (const auto& [word, bits] : pattern.formatWords[size_t(level * 8 + mask)])
+        (word >= VersionPattern::kColumns ? columns[word - VersionPattern::kColumns] : rows[word]) |= bits;
+}
+
+void makeFormatWords(VersionPattern& pattern) {
+    const size_t used = size_t(pattern.size * pattern.words);
+    for (size_t f = 0; f < 32; ++f) {
+        Rows rows{}, columns{};
+        for (int i = 0; i < 15; ++i) {
+            const std::uint64_t on = (kFormats[f] >> i) & 1;
+            place(rows.data(), columns.data(), pattern.format[2 * i], on);
+            place(rows.data(), columns.data(), pattern.format[2 * i + 1], on);
+        }
+        for (size_t w = 0; w < used; ++w) {
+            if (rows[w]) pattern.formatWords[f].emplace_back(std::uint16_t(w), rows[w]);
+            if (columns[w]) pattern.formatWords[f].emplace_back(std::uint16_t(VersionPattern::kColumns + w), columns[w]);
+        }
     }
 }
 
@@ -450,12 +478,12 @@ int largePenalty(const std::uint64_t* rows, const std::uint64_t* columns, int si
 // has them.
 using Lanes = std::uint64_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline int bitsIn(Lanes v) {
+[[gnu::always_inline]] inline int bitsIn(const Lanes& v) {
     return std::popcount(v[0]) + std::popcount(v[1]) + std::popcount(v[2]) + std::popcount(v[3]);
 }
 
 // Rules 1 and 3 on four lines; `five` is zero in a lane past the last line.
-[[gnu::always_inline]] inline int lanesPenalty(Lanes l, Lanes five) {
+[[gnu::always_inline]] inline int lanesPenalty(const Lanes& l, const Lanes& five) {
     const Lanes s1 = l >> 1, s2 = l >> 2, s3 = l >> 3, s4 = l >> 4, s5 = l >> 5, s6 = l >> 6;
     const Lanes light4 = ~(l | s1 | s2 | s3);
     const Lanes mid = s2 & s3 & s4;
@@ -463,7 +491,10 @@ using Lanes = std::uint64_t __attribute__((vector_size(32)));
     const Lanes light5 = light4 & ~s4 & five;
     const Lanes core = l & ~s1 & mid & ~s5 & s6;
     const Lanes starts = (dark5 & ~(dark5 << 1)) | (light5 & ~(light5 << 1));
-    return bitsIn(dark5 | light5) + 2 * bitsIn(starts) + 40 * bitsIn(core & ((light4 >> 7) | (light4 << 4)));
+    // Finder-like patterns are rare away from the finders: most groups count none.
+    const Lanes finders = core & ((light4 >> 7) | (light4 << 4));
+    const int found = (finders[0] | finders[1] | finders[2] | finders[3]) ? 40 * bitsIn(finders) : 0;
+    return bitsIn(dark5 | light5) + 2 * bitsIn(starts) + found;
 }
 
 OSTRIVAN_BIT_COUNTING
@@ -631,7 +662,14 @@ int groupOf(int version) {
 QrSharedModules qrSharedModules(int version) {
     if (version < 1 || version > 40) return {};
     const VersionPattern& p = patternOf(version);
-    return {p.size, p.words, p.shared.data(), p.dark.data()};
+    return {p.size, p.words, p.shared.data(), p.dark.data(), p.formatArea.data()};
+}
+
+void qrFormatModules(int version, int level, int mask, std::uint64_t* rows) {
+    if (version < 1 || version > 40 || level < 0 || level > 3 || mask < 0 || mask > 7) return;
+    const VersionPattern& p = patternOf(version);
+    Rows columns{};
+    putFormat(rows, columns.data(), p, level, mask);
 }
 
 int qrPenalty(const QrCode& code) {
@@ -704,7 +742,7 @@ bool encodeQrCode(std::string_view data, bool utf8, const QrOptions& options, Qr
     const int total = dataModules(version) / 8;
     const int shortBlocks = blocks - total % blocks, shortLength = total / blocks - ecLength;
     std::uint8_t ec[81 * 30];
-    std::uint8_t all[3706];
+    std::uint8_t all[3706 + 8];
     int start[82];
     for (int b = 0, at = 0; b <= blocks; ++b) {
         start[b] = at;
@@ -730,20 +768,45 @@ bool encodeQrCode(std::string_view data, bool utf8, const QrOptions& options, Qr
     const std::uint32_t* order = pattern.order.data();
     const int dataBits = total * 8;
     if (pattern.words == 1) {
-        // A column pair's bits gathered in registers, as they alternate between its columns.
-        int k = 0;
+        // A column pair at a time: each row takes its two modules in one go, each column's bits
+        // are gathered in a register. The bits after the codewords (remainder bits) are light.
+        std::fill(all + total, all + total + 8, std::uint8_t(0));
+        std::uint64_t stream = 0;
+        int left = 0, next = 0;
+        auto take = [&]() -> std::uint64_t {
+            if (left == 0) {
+                stream = 0;
+                for (int i = 0; i < 8; ++i) stream = stream << 8 | all[next + i];
+                next += 8;
+                left = 64;
+            }
+            const std::uint64_t on = stream >> 63;
+            stream <<= 1;
+            --left;
+            return on;
+        };
+        size_t at = 0;
         for (const VersionPattern::Pair& pair : pattern.pairs) {
-            std::uint64_t right = 0, left = 0;
-            for (const int end = std::min(pair.end, dataBits); k < end; ++k) {
-                const std::uint64_t on = (all[k >> 3] >> (7 - (k & 7))) & 1;
-                const std::uint32_t e = order[k];
-                base[e & 0xff] |= on << (e >> 8 & 63);
-                const std::uint64_t bit = on << (e >> 16), isLeft = e >> 14 & 1;
-                left |= bit & (0 - isLeft);
-                right |= bit & (isLeft - 1);
+            const int xRight = pair.right + kM, xLeft = xRight - 1;
+            std::uint64_t right = 0, leftColumn = 0;
+            for (; at < size_t(pair.end); ++at) {
+                const unsigned step = pattern.steps[at];
+                const int y = int(step & 0xff);
+                std::uint64_t row = 0;
+                if (step & 0x100) {
+                    const std::uint64_t on = take();
+                    row |= on << xRight;
+                    right |= on << (y + kM);
+                }
+                if (step & 0x200) {
+                    const std::uint64_t on = take();
+                    row |= on << xLeft;
+                    leftColumn |= on << (y + kM);
+                }
+                base[size_t(y)] |= row;
             }
             baseColumns[size_t(pair.right)] |= right;
-            baseColumns[size_t(pair.right - 1)] |= left;
+            baseColumns[size_t(pair.right - 1)] |= leftColumn;
         }
     } else {
         for (int k = 0; k < dataBits; ++k)

@@ -44,14 +44,19 @@ struct QrOptions {
 bool encodeQrCode(std::string_view data, bool utf8, const QrOptions& options, QrCode& out);
 
 // The modules every symbol of `version` (1 to 40) has alike, as QrCode's rows: the finder,
-// timing and alignment patterns, the dark module and the version information (not the format
-// information, which follows the level and mask). `shared` marks them, `dark` the dark ones.
+// timing and alignment patterns, the dark module and the version information. `shared` marks
+// them, `dark` the dark ones; `format` marks the format information's modules, alike in every
+// symbol of the version with the same level and mask.
 struct QrSharedModules {
     int size = 0, words = 1;
     const std::uint64_t* shared = nullptr;
     const std::uint64_t* dark = nullptr;
+    const std::uint64_t* format = nullptr;
 };
 QrSharedModules qrSharedModules(int version);
+// The dark format information modules of a level and mask, set in `rows` (QrCode's rows of
+// `version`, size × words of them).
+void qrFormatModules(int version, int level, int mask, std::uint64_t* rows);
 
 // The penalty of `code` as it stands by the standard's four rules (runs of five or more,
 // 2 × 2 blocks, finder-like patterns with four light modules to a side, the dark share), the

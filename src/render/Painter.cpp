@@ -100,9 +100,10 @@ void PagePainter::paintItems(const engine::Page& page, QPainter& painter) {
                 QPainterPath bars;
                 for (const engine::SymbolBar& bar : page.barsOf(symbol))
                     bars.addRect(box.left() + bar.x * mx, box.top() + bar.y * my, bar.w * mx, bar.h * my);
-                for (const engine::SymbolBar& bar : engine::qrPatternBars(symbol.pattern))
-                    bars.addRect(box.left() + (bar.x + symbol.at) * mx, box.top() + (bar.y + symbol.at) * my,
-                                 bar.w * mx, bar.h * my);
+                for (const int format : {0, int(symbol.format)})
+                    for (const engine::SymbolBar& bar : engine::qrPatternBars(symbol.pattern, format))
+                        bars.addRect(box.left() + (bar.x + symbol.at) * mx, box.top() + (bar.y + symbol.at) * my,
+                                     bar.w * mx, bar.h * my);
                 const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
                 painter.setRenderHint(QPainter::Antialiasing, false);
                 painter.fillPath(bars, Qt::black);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -116,13 +117,8 @@ public:
         QByteArray pictureNames = writePictures();
         if (form_.object)
             pictureNames.append("/Fm0 ").append(QByteArray::number(form_.object)).append(" 0 R ");
-        for (int v = 1; v <= 40; ++v)
-            if (patterns_[v])
-                pictureNames.append("/Qr")
-                    .append(QByteArray::number(v))
-                    .append(' ')
-                    .append(QByteArray::number(patterns_[v]))
-                    .append(" 0 R ");
+        for (const auto& [key, form] : patterns_)
+            pictureNames.append("/Qr").append(QByteArray::number(key)).append(' ').append(QByteArray::number(form)).append(" 0 R ");
         objects_.begin(4);
         file.append("<< /Font << ").append(fontNames).append(">>");
         if (!pictureNames.isEmpty()) file.append(" /XObject << ").append(pictureNames).append(">>");
@@ -173,6 +169,7 @@ private:
         const engine::Symbol &sa = pa.symbols[size_t(a.picture)], &sb = pb.symbols[size_t(b.picture)];
         const std::span<const engine::SymbolBar> ba = pa.barsOf(sa), bb = pb.barsOf(sb);
         return sa.width == sb.width && sa.height == sb.height && sa.pattern == sb.pattern && sa.at == sb.at &&
+               sa.format == sb.format &&
                std::equal(ba.begin(), ba.end(), bb.begin(), bb.end(), [](const auto& u, const auto& v) {
                    return u.x == v.x && u.y == v.y && u.w == v.w && u.h == v.h;
                });
@@ -316,16 +313,21 @@ private:
         c.append(" cm\n");
         appendBars(c, bars, symbol.at);
         if (symbol.pattern) {
-            c.append("/Qr").append(QByteArray::number(symbol.pattern)).append(" Do\n");
-            if (!patterns_[symbol.pattern]) {
-                const std::span<const engine::SymbolBar> shared = engine::qrPatternBars(symbol.pattern);
-                QByteArray body;
-                appendBars(body, shared, 0);
-                const int size = 4 * symbol.pattern + 17;
-                patterns_[symbol.pattern] = objects_.add(1);
-                const QByteArray extra = " /Type /XObject /Subtype /Form /BBox [0 0 " + QByteArray::number(size) + ' ' +
-                                         QByteArray::number(size) + "] /Resources << >>";
-                objects_.stream(patterns_[symbol.pattern], extra, body);
+            // The version's form, and that of its format information (level and mask).
+            for (const int format : {0, int(symbol.format)}) {
+                const int key = symbol.pattern * 33 + format;
+                if (format > 32 || (format > 0 && engine::qrPatternBars(symbol.pattern, format).empty())) continue;
+                auto [form, added] = patterns_.try_emplace(key, 0);
+                if (added) {
+                    QByteArray body;
+                    appendBars(body, engine::qrPatternBars(symbol.pattern, format), 0);
+                    const int size = 4 * symbol.pattern + 17;
+                    form->second = objects_.add(1);
+                    const QByteArray extra = " /Type /XObject /Subtype /Form /BBox [0 0 " + QByteArray::number(size) +
+                                             ' ' + QByteArray::number(size) + "] /Resources << >>";
+                    objects_.stream(form->second, extra, body);
+                }
+                c.append("/Qr").append(QByteArray::number(key)).append(" Do\n");
             }
         }
         c.append("Q\n");
@@ -567,7 +569,9 @@ private:
     int pages_ = 0;
     Form form_;
     Page previousStart_;          // the last page's first items, until the form is made
-    int patterns_[41] = {};       // the form of each QR code version's shared modules, once drawn
+    // The forms of QR codes' shared modules, by version × 33 + format (0: the version's
+    // patterns), each once drawn.
+    std::map<int, int> patterns_;
     std::set<int> usedPictures_;  // pictures the pages draw, written once each
     std::unordered_map<const TextRun*, Encoded> encoded_;
     size_t keptAfterRelease_ = 0;

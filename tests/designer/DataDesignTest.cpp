@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
+#include "designer/BackgroundRead.h"
 #include "designer/ColumnWidths.h"
 #include "designer/DatabaseSchema.h"
 #include "designer/ListReportMaker.h"
@@ -41,11 +43,17 @@
 #include "designer/view/DesignPageView.h"
 #include "designer/view/DesignerWindow.h"
 #include "designer/view/NewReportDialog.h"
+#include "designer/view/ReadStatus.h"
 
 namespace ostrivan::designer {
 namespace {
 
 using test::Backend;
+
+// The read under way on its thread has ended and what it gave is shown.
+bool settled(const BackgroundRead* read) {
+    return QTest::qWaitFor([read] { return !read->running(); }, 120000);
+}
 
 class DataDesign : public ::testing::TestWithParam<Backend> {
 protected:
@@ -84,6 +92,8 @@ protected:
             link->setFocus();
             link->selectAll();
             test::type(link, db_->dataLinkFile(), true);
+            // The box asks the database on a thread of its own.
+            ASSERT_TRUE(settled(dialog->reads()));
             steps(*dialog);
             QAbstractButton* ok =
                 dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttons"))->button(QDialogButtonBox::Ok);
@@ -138,6 +148,7 @@ TEST_P(DataDesign, AListReportFromATableGroupedWithSubtotalsPrintsAtOnce) {
         ASSERT_TRUE(tables->findItems(QStringLiteral("prjrepairman"), Qt::MatchExactly).size() == 1)
             << dialog.findChild<QLabel*>(QStringLiteral("message"))->text().toStdString();
         clickRow(tables, QStringLiteral("prjmaterial"));
+        ASSERT_TRUE(settled(dialog.reads()));
         auto* columns = dialog.findChild<QTreeWidget*>(QStringLiteral("columns"));
         ASSERT_EQ(columns->topLevelItemCount(), 6);
         // The kinds the database gives.
@@ -224,11 +235,38 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         } refused[] = {{"DELETE FROM prjmaterial", "DELETE"},
                        {"SELECT 1 AS a; DROP TABLE prjconf", "只能是一条查询语句"},
                        {"SELECT no_such FROM prjmaterial", "no_such"}};
+        // A statement the server works on long: the box goes on, the line says so, nothing can
+        // be made meanwhile; 取消 on the line stops it (on PostgreSQL the session is idle again).
+        const bool server = GetParam() != Backend::Sqlite;
+        query->setFocus();
+        QTest::keyClicks(
+            query, server ? QStringLiteral("SELECT worker_nm FROM prjrepairman, (SELECT pg_sleep(61)) AS s")
+                          : QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                                           "FROM r) SELECT max(n) AS m FROM r"));
+        QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(dialog.reads()->running());
+        EXPECT_FALSE(ok->isEnabled());
+        const auto sleeping = [&] {
+            return db_->number(
+                QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                               "state = 'active' "
+                               "AND pid <> pg_backend_pid() AND strpos(query, 'pg_sleep(61)') > 0"));
+        };
+        if (server) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sleeping() == 1; }, 60000));
+        }
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("readStatusCancel")), Qt::LeftButton);
+        EXPECT_FALSE(dialog.reads()->running());
+        if (server) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return sleeping() == 0; }, 60000));
+        }
+        EXPECT_EQ(columns->topLevelItemCount(), 0);
         for (const auto& r : refused) {
             query->setFocus();
             query->selectAll();
             QTest::keyClicks(query, QString::fromUtf8(r.sql));
             QTest::mouseClick(read, Qt::LeftButton);
+            ASSERT_TRUE(settled(dialog.reads()));
             EXPECT_TRUE(message->text().contains(QString::fromUtf8(r.said)))
                 << r.sql << ": " << message->text().toStdString();
             EXPECT_EQ(columns->topLevelItemCount(), 0) << r.sql;
@@ -240,6 +278,7 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
             query,
             QStringLiteral("SELECT maintain_id, SUM(amount) * 2 FROM prjmaterial GROUP BY maintain_id"));
         QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(settled(dialog.reads()));
         ASSERT_EQ(columns->topLevelItemCount(), 2) << message->text().toStdString();
         EXPECT_FALSE(columns->topLevelItem(1)->flags() & Qt::ItemIsEnabled);
         EXPECT_TRUE(columns->topLevelItem(1)->toolTip(0).contains(QStringLiteral("别名")))
@@ -248,6 +287,7 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         QTest::keyClicks(query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE "
                                                "maintain_id = ? ORDER BY worker_nm"));
         QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(settled(dialog.reads()));
         ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
         // Grouped by a column the rows are not sorted by: said, and nothing made.
         const QString sorted = query->toPlainText();
@@ -255,6 +295,7 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         QTest::keyClicks(
             query, QStringLiteral("SELECT worker_nm, team, manhour FROM prjrepairman WHERE maintain_id = ?"));
         QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(settled(dialog.reads()));
         auto* groupBy = dialog.findChild<QComboBox*>(QStringLiteral("groupBy"));
         groupBy->setCurrentIndex(groupBy->findText(QStringLiteral("team")));
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -265,6 +306,7 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
         query->selectAll();
         QTest::keyClicks(query, sorted);
         QTest::mouseClick(read, Qt::LeftButton);
+        ASSERT_TRUE(settled(dialog.reads()));
         ASSERT_EQ(columns->topLevelItemCount(), 3) << message->text().toStdString();
         auto* title = dialog.findChild<QLineEdit*>(QStringLiteral("title"));
         title->setFocus();
@@ -315,6 +357,7 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     ASSERT_TRUE(test::showActive(window));
     window.setDataLinkFile(db_->dataLinkFile());
     DataPanel* panel = window.dataPanel();
+    ASSERT_TRUE(settled(panel->columnReads()));
     ASSERT_EQ(panel->shownTable(), 0);
     ColumnTree* tree = panel->columnTree();
     ASSERT_EQ(tree->topLevelItemCount(), 2)
@@ -394,6 +437,7 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     document.change(root, QStringLiteral("表"));
     ASSERT_TRUE(document.problems().empty()) << "the reader alone finds nothing";
     window.action("checkDatabase")->trigger();
+    ASSERT_TRUE(settled(panel->checks()));
     QListWidget* problems = window.problems();
     QStringList listed;
     for (int i = 0; i < problems->count(); ++i) listed << problems->item(i)->text();
@@ -414,6 +458,7 @@ TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWi
     document.undoStack().undo();
     document.undoStack().undo();
     window.action("checkDatabase")->trigger();
+    ASSERT_TRUE(settled(panel->checks()));
     ASSERT_EQ(problems->count(), 1);
     EXPECT_EQ(problems->item(0)->text(), QStringLiteral("没有问题(已连接数据库检查)"));
 }
@@ -474,6 +519,7 @@ TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain
     ASSERT_TRUE(test::showActive(window));
     window.setDataLinkFile(db_->dataLinkFile());
     DataPanel* panel = window.dataPanel();
+    ASSERT_TRUE(settled(panel->columnReads()));
     auto* message = panel->findChild<QLabel*>(QStringLiteral("columnsMessage"));
     EXPECT_TRUE(message->text().contains(QStringLiteral("v_late"))) << message->text().toStdString();
     EXPECT_EQ(panel->columnTree()->topLevelItemCount(), 0);
@@ -483,10 +529,134 @@ TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain
     EXPECT_TRUE(window.columns().fieldsFor(window.document(), {0, -1}).isEmpty()) << "the refusal is kept";
     auto* read = panel->findChild<QPushButton*>(QStringLiteral("readColumns"));
     read->click();
+    ASSERT_TRUE(settled(panel->columnReads()));
     ASSERT_EQ(panel->columnTree()->topLevelItemCount(), 1) << message->text().toStdString();
     EXPECT_EQ(window.columns().fieldsFor(window.document(), {0, -1}),
               QStringList{QStringLiteral("worker_nm")});
     db_->run({QStringLiteral("DROP VIEW v_late")});
+}
+
+// The data panel's reads and the check run beside the window: while the server works on a
+// statement that sleeps (SQLite: one that counts without end) the line says so and the window
+// answers clicks and keys; 取消 stops the statement on the server (its session idle again); an
+// edit cancels the check of the template as it was, and what a check gives after an edit is not
+// shown; the window closed while a read runs goes at once, its thread joined, the statement
+// stopped. A SELECT without end asked for its columns gives them at once (only the rows measured
+// are read).
+TEST_P(DataDesign, ReadsRunBesideTheWindowCancelledOnTheServerAndOutdatedOnesDropped) {
+    const bool server = GetParam() != Backend::Sqlite;
+    const QString slow =
+        server ? QStringLiteral(
+                     "SELECT worker_nm FROM prjrepairman, (SELECT pg_sleep(60)) AS s WHERE maintain_id = ?")
+               : QStringLiteral(
+                     "SELECT worker_nm FROM prjrepairman, (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+                     "SELECT n + 1 FROM r) SELECT max(n) AS m FROM r) AS s WHERE maintain_id = ?");
+    // The server's sessions of this database sleeping in the statement (SQLite: none to ask).
+    const auto sleeping = [&] {
+        return server ? db_->number(QStringLiteral(
+                            "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                            "state = 'active' AND pid <> pg_backend_pid() AND strpos(query, 'pg_sleep(60)') "
+                            "> 0"))
+                      : 0;
+    };
+    // Waits until as many sleep on the server (SQLite: nothing to wait for).
+    const auto onServer = [&](long long n) {
+        return !server || QTest::qWaitFor([&] { return sleeping() == n; }, 60000);
+    };
+    const QString path = dir_.filePath(QStringLiteral("慢.rpt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::templateJson(
+        QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
+        QStringLiteral(R"({"name": "命令", "sql": %1, "parameters": ["MaintainId"]})")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{slow}).toJson(QJsonDocument::Compact))
+                     .mid(1)
+                     .chopped(1)),
+        QStringLiteral("命令"),
+        QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+              {"name": "Name", "kind": "TQRDBText", "field": "worker_nm", "x": 0, "y": 10, "w": 300, "h": 45}]})")));
+    file.close();
+    auto window = std::make_unique<DesignerWindow>();
+    ASSERT_TRUE(window->openFile(path));
+    ASSERT_TRUE(test::showActive(*window));
+    window->setDataLinkFile(db_->dataLinkFile());
+    DataPanel* panel = window->dataPanel();
+    DesignPageView* page = window->page();
+    TemplateDocument& document = window->document();
+    ASSERT_TRUE(panel->columnReads()->running());
+    EXPECT_TRUE(panel->columnStatus()->text().startsWith(QStringLiteral("正在连接数据库")))
+        << panel->columnStatus()->text().toStdString();
+    ASSERT_TRUE(onServer(1));
+    // The window answers meanwhile: the field picked by a click.
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->itemRect({0, 0}).center());
+    EXPECT_EQ(page->selection(), std::vector<DesignItem>{DesignItem({0, 0})});
+    EXPECT_TRUE(panel->columnReads()->running());
+    // 取消: at once for the window, and the server stops.
+    auto* cancel = panel->findChild<QPushButton*>(QStringLiteral("columnStatusCancel"));
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(panel->columnReads()->running());
+    EXPECT_TRUE(panel->columnStatus()->text().startsWith(QStringLiteral("已取消")));
+    EXPECT_TRUE(onServer(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->columnReads()->threads() == 0; }, 120000));
+    EXPECT_EQ(panel->columnTree()->topLevelItemCount(), 0);
+
+    // The check under way; an arrow key moves the field, which cancels it on the server: the
+    // list keeps the reader's verdict of the template as it is now.
+    window->action("checkDatabase")->trigger();
+    ASSERT_TRUE(panel->checks()->running());
+    ASSERT_TRUE(onServer(1));
+    QTest::keyClick(page, Qt::Key_Right);
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_FALSE(panel->checks()->running());
+    EXPECT_TRUE(panel->checkStatus()->text().contains(QStringLiteral("作废")))
+        << panel->checkStatus()->text().toStdString();
+    EXPECT_TRUE(onServer(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->checks()->threads() == 0; }, 120000));
+    ASSERT_EQ(window->problems()->count(), 1);
+    EXPECT_EQ(window->problems()->item(0)->text(), QStringLiteral("没有问题"));
+
+    // A quick check with a problem to find, the template changed before its answer can come:
+    // the answer is not shown. Asked again without a change, it is.
+    QJsonObject root = document.json();
+    QJsonArray tables = root.value("tables").toArray();
+    QJsonObject quick = tables.at(0).toObject();
+    quick["sql"] = QStringLiteral("SELECT worker_nm FROM prjrepairman WHERE maintain_id = ?");
+    tables[0] = quick;
+    root["tables"] = tables;
+    document.change(root, QStringLiteral("表"));
+    document.setKeys({0, 0}, QJsonObject{{"field", "worker_name"}}, QStringLiteral("字段"));
+    window->action("checkDatabase")->trigger();
+    document.setKeys({0, 0}, QJsonObject{{"w", 310}}, QStringLiteral("宽"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->checks()->threads() == 0; }, 120000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->problems()->count(), 1);
+    EXPECT_EQ(window->problems()->item(0)->text(), QStringLiteral("没有问题"));
+    window->action("checkDatabase")->trigger();
+    ASSERT_TRUE(settled(panel->checks()));
+    ASSERT_EQ(window->problems()->count(), 1);
+    EXPECT_TRUE(window->problems()->item(0)->text().contains(QStringLiteral("worker_name")))
+        << window->problems()->item(0)->text().toStdString();
+
+    // A SELECT without end: its columns at once, the widest value of the rows measured (psqlODBC
+    // fetches a result whole before its first row).
+    if (GetParam() != Backend::PostgresOdbc) {
+        DatabaseSchema schema(db_->dataLinkFile());
+        const std::vector<DataColumn> counted = schema.queryColumns(
+            QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r"),
+            {});
+        ASSERT_EQ(counted.size(), 1u);
+        EXPECT_EQ(counted[0].widest, QStringLiteral("1000")) << "the first of the widest, of 2,000 rows";
+    }
+
+    // Back to the slow table as saved; 读出列, and the window closed while the server sleeps.
+    while (window->isWindowModified()) document.undoStack().undo();
+    panel->findChild<QPushButton*>(QStringLiteral("readColumns"))->click();
+    ASSERT_TRUE(panel->columnReads()->running());
+    ASSERT_TRUE(onServer(1));
+    EXPECT_TRUE(window->close());
+    window.reset();
+    EXPECT_TRUE(onServer(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(On, DataDesign,

@@ -13,6 +13,8 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,13 +29,16 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "../runtime/TemplateDatabase.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Application.h"
+#include "designer/BackgroundRead.h"
 #include "designer/TemplateDocument.h"
 #include "designer/view/ColorEditor.h"
+#include "designer/view/DataPanel.h"
 #include "designer/view/DesignPageView.h"
 #include "designer/view/DesignRuler.h"
 #include "designer/view/DesignerWindow.h"
@@ -450,6 +455,8 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     ASSERT_TRUE(db.ready()) << db.failure().toStdString();
     DesignerWindow window;
     window.setDataLinkFile(db.dataLinkFile());
+    // The pickers offer the columns the data panel reads on its thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.dataPanel()->columnReads()->running(); }, 120000));
     ASSERT_TRUE(window.openFile(path_));
     ASSERT_TRUE(test::showActive(window));
     DesignPageView* page = window.page();
@@ -563,7 +570,8 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     test::type(mask->masks()->lineEdit(), QStringLiteral("yyyy年mm月dd日"));
     EXPECT_EQ(mask->example()->text(), QStringLiteral("2024-03-05 14:30 → 2024年03月05日"));
 
-    // The report: its paper's width in a row of its own, the length kept.
+    // The report: its paper's width in a row of its own, the length kept. The mask typed and not
+    // put in goes with its control's editors: it is no key of the report's when the focus leaves it.
     page->select({});
     const QJsonObject paper = document.report().value("paper").toObject();
     auto* width = qobject_cast<QLineEdit*>(properties->editor(QStringLiteral("paper.width")));
@@ -572,6 +580,7 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
     width->setFocus();
     width->selectAll();
     test::type(width, QStringLiteral("2000"), true);
+    EXPECT_FALSE(document.report().contains("mask"));
     EXPECT_EQ(document.report().value("paper").toObject(),
               (QJsonObject{{"width", 2000}, {"length", paper.value("length")}}));
     fresh();
@@ -587,7 +596,8 @@ TEST_F(DesignerWindowTest, FittedEditorsWriteTheFormatsNotationEachOneStep) {
         tables << t.toObject().value("name").toString();
     EXPECT_EQ(offered, QStringList{QString()} + tables);
 
-    EXPECT_TRUE(document.problems().empty()) << document.problems().front().what.toStdString();
+    EXPECT_TRUE(document.problems().empty())
+        << document.problems().front().path.toStdString() << " " << document.problems().front().what.toStdString();
     // Each change one step: back to the file as it was.
     page->setFocus();
     for (int i = 0; i < 40 && document.undoStack().canUndo(); ++i) test::press(page, QKeySequence::Undo);
@@ -605,6 +615,8 @@ TEST_F(DesignerWindowTest, ParameterGroupAndTotalPanelsEditTheTemplateEachOneSte
     QFile::setPermissions(month, QFile::ReadOwner | QFile::WriteOwner);
     DesignerWindow window;
     window.setDataLinkFile(db.dataLinkFile());
+    // The pickers offer the columns the data panel reads on its thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.dataPanel()->columnReads()->running(); }, 120000));
     ASSERT_TRUE(window.openFile(month));
     ASSERT_TRUE(test::showActive(window));
     TemplateDocument& document = window.document();
@@ -969,6 +981,55 @@ TEST_F(DesignerWindowTest, ClosingWithUnsavedChangesAsksFirst) {
     window.close();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(test::readFile(path_), test::readFile(test::sourceDir() + "/demo/report/prjsend.rpt"));
+}
+
+// A band's kind and name in the page's margin, readable whatever its height: two lines on a tall
+// band, one ("detail Detail") on a 6 mm one within its height, a smaller font on a band lower
+// than a line, a name too long for the margin elided; the whole of it the margin's tooltip.
+TEST_F(DesignerWindowTest, BandNamesInTheMarginFitShortBandsAndShowWholeAsTooltips) {
+    TemplateDocument document;
+    const QString longName = QStringLiteral("组尾GroupFooterWithAVeryLongNameIndeed");
+    document.change(
+        QJsonDocument::fromJson(
+            test::templateJson(
+                QString(), QString(), QString(),
+                QStringLiteral(R"({"name": "Title", "kind": "pageHeader", "height": 300, "controls": []},
+           {"name": "Detail", "kind": "detail", "height": 60, "controls": []},
+           {"name": "%1", "kind": "groupFooter", "height": 20, "controls": []})")
+                    .arg(longName)))
+            .object(),
+        QStringLiteral("带"));
+    DesignPageView page(document);
+    page.resize(page.sizeHint());
+    ASSERT_TRUE(test::showActive(page));
+    for (double zoom : {1.0, 0.5, 2.0}) {
+        SCOPED_TRACE(zoom);
+        page.setZoom(zoom);
+        for (int b = 0; b < 3; ++b) {
+            QFont font;
+            const QStringList lines = page.bandLabelLines(b, &font);
+            const QFontMetrics metrics(font);
+            const int height = page.itemRect({b, -1}).height();
+            for (const QString& line : lines)
+                EXPECT_LE(metrics.horizontalAdvance(line), DesignPageView::kGutter - 10);
+            if (lines.size() == 2) {
+                EXPECT_GE(height, 2 * metrics.lineSpacing());
+            } else {
+                ASSERT_EQ(lines.size(), 1);
+                EXPECT_TRUE(metrics.height() <= height || font.pixelSize() == 7) << height;
+            }
+        }
+        EXPECT_EQ(page.bandLabelLines(1).join(u'|'),
+                  zoom >= 2.0 ? QStringLiteral("detail|Detail") : QStringLiteral("detail Detail"));
+        EXPECT_TRUE(page.bandLabelLines(2).first().endsWith(QChar(0x2026))) << "elided";
+    }
+    EXPECT_EQ(page.bandLabelLines(0), (QStringList{"pageHeader", "Title"}));
+    // The tooltip over the margin beside the low band has it whole.
+    const QPoint at(20, page.itemRect({2, -1}).center().y());
+    QHelpEvent help(QEvent::ToolTip, at, page.mapToGlobal(at));
+    QCoreApplication::sendEvent(&page, &help);
+    EXPECT_TRUE(QToolTip::text().contains(longName)) << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("groupFooter")));
 }
 
 }  // namespace

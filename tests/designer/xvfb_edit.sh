@@ -61,8 +61,7 @@ moved_right_of() { # "x y w h": the label right of it, nothing else changed
 start_designer "$FILE"
 must "the designer shows prjsend.rpt" wait_window "prjsend.rpt - 报表设计器"
 must "the title label is on the screen map" until_true map_has control QRLabel1
-click_in control QRLabel1
-check "a click picks the title label" until_true picked_is 0.2
+check "a click picks the title label" click_until "picked_is 0.2" control QRLabel1
 before=$(label_box)
 keys Right
 check "an arrow key moves it right" until_true moved_right_of "$before"
@@ -119,7 +118,7 @@ typed 1002
 keys Return
 viewer_window() {
   local child w
-  for child in $(pgrep -P "$DPID" 2>/dev/null); do
+  for child in $(cat /proc/"$DPID"/task/*/children 2>/dev/null); do
     for w in $(xdotool search --onlyvisible --pid "$child" 2>/dev/null); do
       eval "$(xdotool getwindowgeometry --shell "$w")"
       [ "${WIDTH:-0}" -gt 600 ] && { VIEWER=$child; VWID=$w; return 0; }

@@ -52,10 +52,8 @@ keys alt+f
 must "the file menu opens" until_true map_has action newFromDatabase
 click_in action newFromDatabase
 must "文件 › 从数据库新建… opens its box" wait_window "从数据库新建报表"
-click_in widget newReportDialog/connect
-must "连接 lists the database's tables" until_true map_has row tables prjmaterial
-click_in row tables prjmaterial
-must "the table's columns are read" until_true map_has row columns amount
+must "连接 lists the database's tables" click_until "map_has row tables prjmaterial" widget newReportDialog/connect
+must "a click on prjmaterial reads its columns" click_until "map_has row columns amount" row tables prjmaterial
 check "each column ticked" row_ticked_is columns amount checked
 click_in row columns amount
 keys space
@@ -69,8 +67,7 @@ check "its fields are on the page" until_true map_has control F_material_nm
 check "without the column unticked" eval '! map_has control F_amount'
 
 # The column from the 数据 panel onto the detail band, right of the fields there.
-click_in tab 数据
-must "the 数据 panel shows the columns" until_true map_has row dataColumns amount
+must "the 数据 tab shows the columns" click_until "map_has row dataColumns amount" tab 数据
 before=$(control_count)
 read -r -a from <<<"$(map_box row dataColumns amount)"
 read -r -a band <<<"$(map_box band Detail)"

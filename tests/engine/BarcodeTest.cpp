@@ -12,6 +12,7 @@
 #include <zint.h>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 #include "EngineTestSupport.h"
@@ -186,6 +187,59 @@ TEST(Barcode, QrCodesOfManyValuesAllRead) {
     EXPECT_EQ(read, values);
 }
 
+// A page header's codes on every page: the labels before them drawn once in the form pages share,
+// the page number's code each page's own, after it the order's; every page reads its own. The file holds one form of version 1's
+// shared patterns, however many codes place it.
+TEST(Barcode, HeaderCodesOnEveryPageReadTheirOwnValue) {
+    QTemporaryDir dir;
+    Printed p;
+    for (int i = 0; i < 60; ++i) p.master.appendRow({i, QString(), QString()});
+    p.report = engine::readLayout(QStringLiteral(R"({"format": "ostrivan-report-layout", "version": 2,
+        "report": {"name": "R", "dataSet": "M", "paper": {"width": 1000, "length": 1000},
+                   "margins": {"top": 0, "bottom": 0, "left": 0, "right": 0}},
+        "bands": [{"name": "H", "kind": "pageHeader", "height": 330, "controls": [
+                    {"name": "T", "kind": "TQRLabel", "caption": "维修派工单", "x": 0, "y": 0, "w": 150, "h": 50},
+                    {"name": "A", "kind": "TQRLabel", "caption": "二号厂房", "x": 0, "y": 60, "w": 150, "h": 50},
+                    {"name": "B", "kind": "TQRLabel", "caption": "张建国", "x": 0, "y": 120, "w": 150, "h": 50},
+                    {"name": "C", "kind": "TQRLabel", "caption": "CK6140", "x": 0, "y": 180, "w": 150, "h": 50},
+                    {"name": "E", "kind": "TQRLabel", "caption": "数控车床", "x": 160, "y": 0, "w": 150, "h": 50},
+                    {"name": "F", "kind": "TQRLabel", "caption": "动力站", "x": 160, "y": 60, "w": 150, "h": 50},
+                    {"name": "G", "kind": "TQRLabel", "caption": "李卫东", "x": 160, "y": 120, "w": 150, "h": 50},
+                    {"name": "K", "kind": "TQRLabel", "caption": "锅炉房", "x": 160, "y": 180, "w": 150, "h": 50},
+                    {"name": "Page", "kind": "TQRBarcode", "symbology": "qrcode", "text": "P{@PageNumber}", "x": 660, "y": 10, "w": 300, "h": 300},
+                    {"name": "Order", "kind": "TQRBarcode", "symbology": "qrcode", "text": "WO-1001", "x": 320, "y": 10, "w": 300, "h": 300}]},
+                  {"name": "D", "kind": "detail", "height": 50, "controls": [
+                    {"name": "Id", "kind": "TQRDBText", "field": "id", "x": 0, "y": 0, "w": 300, "h": 40}]}]})")
+                                      .toUtf8(),
+                                  QStringLiteral("header.layout"));
+    p.report->setDataSet(QStringLiteral("M"), &p.master);
+    test::MetricsDevice device;
+    const engine::Document doc = engine::generate(*p.report, device.device());
+    ASSERT_GE(doc.pageCount(), 4);
+    const QByteArray pdf = render::pdfOf(doc, QStringLiteral("header"));
+    std::set<int> formats;
+    for (const engine::Page& page : doc.pages)
+        for (const engine::Symbol& symbol : page.symbols) formats.insert(symbol.format);
+    EXPECT_EQ(pdf.count("/Subtype /Form /BBox [0 0 21 21]"), qsizetype(1 + formats.size()));
+    EXPECT_TRUE(pdf.contains("/Fm0 "));  // the header's labels, drawn once
+    const QString file = dir.filePath(QStringLiteral("header.pdf"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+    }
+    test::toolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), file,
+                                                  dir.filePath(QStringLiteral("page"))});
+    for (int i = 1; i <= doc.pageCount(); ++i) {
+        SCOPED_TRACE(i);
+        const QString png = dir.filePath(QStringLiteral("page-%1.png").arg(i));
+        QStringList read = test::toolOutput(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), png})
+                               .split(u'\n', Qt::SkipEmptyParts);
+        read.sort();
+        EXPECT_EQ(read, (QStringList{QStringLiteral("P%1").arg(i), QStringLiteral("WO-1001")}));
+    }
+}
+
 // The bars are the modules the encoder laid out (ours for QR codes, zint's for the others), each
 // dark module covered once and no light one: codes wider than 64 modules, PDF417's three-module
 // rows, the quiet zones, several codes in one array.
@@ -255,13 +309,17 @@ TEST(Barcode, BarsCoverExactlyTheEncodersDarkModules) {
             EXPECT_GT(width, 64);  // a row read in more than one word
         }
 
-        // Its own bars and, for a QR code, those its version shares, at its quiet zone.
+        // Its own bars and, for a QR code, those its version and its format share, at its quiet zone.
         std::vector<engine::SymbolBar> all(bars.begin() + std::ptrdiff_t(symbol->first), bars.end());
         EXPECT_EQ(symbol->pattern, c.kind == engine::Symbology::QrCode ? qr.version : 0);
-        for (engine::SymbolBar bar : engine::qrPatternBars(symbol->pattern)) {
-            bar.x = std::uint16_t(bar.x + symbol->at);
-            bar.y = std::uint16_t(bar.y + symbol->at);
-            all.push_back(bar);
+        for (const int format : {0, int(symbol->format)})
+            for (engine::SymbolBar bar : engine::qrPatternBars(symbol->pattern, format)) {
+                bar.x = std::uint16_t(bar.x + symbol->at);
+                bar.y = std::uint16_t(bar.y + symbol->at);
+                all.push_back(bar);
+            }
+        if (c.kind == engine::Symbology::QrCode) {
+            EXPECT_EQ(symbol->format, 1 + qr.level * 8 + qr.mask);
         }
         std::vector<int> covered(size_t(symbol->width) * size_t(symbol->height), 0);
         for (const engine::SymbolBar& bar : all) {

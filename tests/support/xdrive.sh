@@ -5,6 +5,11 @@
 # Every wait polls what can be seen (a window's title, the screen map, a file) and gives up after
 # $PATIENCE seconds (60 unless set): a loaded machine only takes longer, no step waits a fixed time.
 PATIENCE=${PATIENCE:-60}
+# xdotool reads and matches titles in the locale's encoding: Chinese ones need UTF-8 (C.UTF-8 is
+# always there on Debian).
+export LC_ALL=C.UTF-8
+# The programs go to this display alone: not to a Wayland desktop the caller runs in, not offscreen.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 # until_true COMMAND...: true once COMMAND is (polled every 0.05 s), false after $PATIENCE s.
 until_true() {
@@ -18,13 +23,17 @@ until_true() {
 # The windows of the display whose title is TITLE exactly (none: empty).
 titled() { xdotool search --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$" 2>/dev/null; }
 has_title() { [ -n "$(titled "$1")" ]; }
-# wait_window TITLE: WID set to the window shown with that title, activated (the keyboard's focus).
+# wait_window TITLE: WID set to the window shown with that title, activated (the keyboard's focus);
+# with a screen map, once the map shows it active too: placed by the window manager, so the
+# places the map gives are where the window is.
 wait_window() {
   until_true has_title "$1" || { echo "FAIL: no window titled '$1'; shown: $(shown_titles)"; return 1; }
   WID=$(titled "$1" | head -n1)
   xdotool windowactivate --sync "$WID" 2>/dev/null || xdotool windowfocus --sync "$WID" 2>/dev/null || true
   until_true focused_is "$WID" || echo "note: window $WID has no focus"
+  [ -z "${MAP:-}" ] || until_true map_active "$1" || echo "note: the screen map does not show '$1' active"
 }
+map_active() { awk -F'\t' -v t="$1" '$1 == "window" && $2 == t && $3 == "*" { f = 1 } END { exit !f }' "$MAP" 2>/dev/null; }
 focused_is() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] || [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 shown_titles() {
   local w
@@ -49,29 +58,62 @@ map_has() { map_box "$@" >/dev/null 2>&1; }
 # box_is KIND NAME "x y w h": the map shows that box now.
 box_is() { [ "$(map_box "$1" "$2" 2>/dev/null)" = "$3" ]; }
 
+# point X Y: the pointer moved there, once it is there (xdotool's --sync would wait for a motion
+# that never comes when the pointer is there already).
+point() {
+  local X Y SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
+  [ "${X:-}" = "$1" ] && [ "${Y:-}" = "$2" ] && return 0
+  xdotool mousemove --sync "$1" "$2"
+}
+
 # click_in KIND NAME (row: row VIEW TEXT): the pointer moved to the middle of the box, a click.
 click_in() {
   local b
   until_true map_has "$@" || { echo "FAIL: '$*' is not on the screen map"; return 1; }
   read -r -a b <<<"$(map_box "$@")"
-  xdotool mousemove --sync $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) click 1
+  point $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2))
+  xdotool click 1
 }
+# click_until CHECK KIND NAME: a click in the box the map gives until CHECK (a command) holds,
+# clicked again a moment later with the box the map gives then (a window the window manager moved
+# after the map was written): only for a click that may be repeated, such as picking a control.
+click_until() {
+  local check=$1 b end=$((SECONDS + PATIENCE)) i
+  shift
+  while [ "$SECONDS" -lt "$end" ]; do
+    read -r -a b <<<"$(map_box "$@")"
+    [ ${#b[@]} -eq 4 ] && point $((b[0] + b[2] / 2)) $((b[1] + b[3] / 2)) && xdotool click 1
+    for i in $(seq 40); do
+      eval "$check" && return 0
+      sleep 0.05
+    done
+  done
+  return 1
+}
+
 # drag PID X1 Y1 X2 Y2: the left button pressed at one point, moved a little and held until the
 # program PID shows its drag's picture (a window of its own that follows the pointer: the drag has
 # begun), then moved to the other point and held until the picture is there, released.
 drag() {
-  local pid=$1 x1=$2 y1=$3 x2=$4 y2=$5 i steps=10 shown
+  local pid=$1 x1=$2 y1=$3 x2=$4 y2=$5 i steps=10 shown stir
   shown=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort)
-  xdotool mousemove --sync "$x1" "$y1" mousedown 1
-  for i in 1 2 3 4 5 6; do xdotool mousemove --sync $((x1 + 4 * i)) "$y1"; done
+  point "$x1" "$y1"
+  xdotool mousedown 1
+  for i in 1 2 3 4 5 6; do point $((x1 + 4 * i)) "$y1"; done
   DRAGGED=""
+  # The pointer stirred a pixel meanwhile, as a hand does: the drag may wait for a motion.
+  stir=0
   picture() {
     DRAGGED=$(comm -13 <(printf '%s\n' "$shown") <(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort) | head -n1)
-    [ -n "$DRAGGED" ]
+    [ -n "$DRAGGED" ] && return 0
+    stir=$((1 - stir))
+    point $((x1 + 24 + stir)) "$y1"
+    return 1
   }
   until_true picture || echo "note: no drag picture came up"
   for i in $(seq $steps); do
-    xdotool mousemove --sync $((x1 + 24 + (x2 - x1 - 24) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    point $((x1 + 24 + (x2 - x1 - 24) * i / steps)) $((y1 + (y2 - y1) * i / steps))
   done
   # The picture follows the pointer from a little offset: near the end point, the program has
   # taken the last motion.

@@ -11,9 +11,13 @@
 #include <QVBoxLayout>
 
 #include "app/Error.h"
+#include "data/QueryCancel.h"
+#include "designer/BackgroundRead.h"
+#include "designer/DatabaseSchema.h"
 #include "designer/TemplateColumns.h"
 #include "designer/TemplateDocument.h"
 #include "designer/view/ColumnTree.h"
+#include "designer/view/ReadStatus.h"
 #include "templatefile/TemplateFile.h"
 
 namespace ostrivan::designer {
@@ -55,6 +59,12 @@ DataPanel::DataPanel(TemplateDocument& document, TemplateColumns& columns, QWidg
     check->setObjectName(QStringLiteral("checkDatabase"));
     buttons->addWidget(check);
     layout->addLayout(buttons);
+    columnReads_ = new BackgroundRead(this);
+    checks_ = new BackgroundRead(this);
+    checkStatus_ = new ReadStatus(*checks_, QStringLiteral("checkStatus"));
+    layout->addWidget(checkStatus_);
+    columnStatus_ = new ReadStatus(*columnReads_, QStringLiteral("columnStatus"));
+    layout->addWidget(columnStatus_);
     columnsMessage_ = new QLabel;
     columnsMessage_->setObjectName(QStringLiteral("columnsMessage"));
     columnsMessage_->setWordWrap(true);
@@ -83,7 +93,18 @@ DataPanel::DataPanel(TemplateDocument& document, TemplateColumns& columns, QWidg
         readColumns();
     });
     connect(&document_, &TemplateDocument::changed, this, &DataPanel::refresh);
+    // The field pickers never wait for the database: they ask this panel to read.
+    columns_.setAsk([this] {
+        if (!columnReads_->running()) readUnknown();
+    });
+    // What the check would find is of the template as it was: it goes no further.
+    connect(&document_, &TemplateDocument::changed, checks_,
+            [this] { checks_->cancel(QStringLiteral("模板改动了,连接数据库的检查已作废(请再检查一次)")); });
     refresh();
+}
+
+DataPanel::~DataPanel() {
+    columns_.setAsk({});
 }
 
 int DataPanel::shownTable() const {
@@ -161,14 +182,98 @@ void DataPanel::readColumns() {
         columnsMessage_->setText(QStringLiteral("选了数据链接文件(报表 › 数据链接文件…)后,这里列出表的列"));
         return;
     }
-    try {
-        const std::vector<DataColumn>& columns = columns_.columns(document_, row);
-        columnTree_->showColumns(name, columns);
+    const QString key = TemplateColumns::keyOf(document_, row);
+    if (columns_.known(key) || columns_.refused(key)) {
+        showColumns(row);
+    } else {
+        columnTree_->showColumns(QString(), {});
+        columnsMessage_->setText(QString());
+        columnsMessage_->setStyleSheet(QString());
+    }
+    readUnknown();
+}
+
+void DataPanel::readUnknown() {
+    if (columns_.dataLinkFile().isEmpty()) return;
+    // Every table whose columns are not kept, the one shown first, on one connection.
+    struct Wanted {
+        QString key;
+        QJsonObject table;
+    };
+    std::vector<Wanted> wanted;
+    const QJsonArray tables = document_.json().value("tables").toArray();
+    const int shown = tables_->currentRow();
+    for (int i = -1; i < int(tables.size()); ++i) {
+        const int index = i < 0 ? shown : i;
+        if (index < 0 || (i >= 0 && i == shown)) continue;
+        const QString key = TemplateColumns::keyOf(document_, index);
+        if (!columns_.known(key) && !columns_.refused(key))
+            wanted.push_back({key, tables.at(index).toObject()});
+    }
+    if (wanted.empty()) return;
+    const QString link = columns_.dataLinkFile();
+    const quint64 generation = columns_.generation();
+    const QJsonArray parameters = document_.json().value("parameters").toArray();
+    const QString first = wanted.front().table.value("name").toString();
+    const QString what =
+        wanted.size() == 1
+            ? QStringLiteral("正在连接数据库,读出表“%1”的列…").arg(first)
+            : QStringLiteral("正在连接数据库,读出表“%1”等 %2 个表的列…").arg(first).arg(wanted.size());
+    // Kept for each table's definition whatever is shown by then; shown if it is the one shown.
+    const auto shownIfCurrent = [this] {
+        const int row = tables_->currentRow();
+        if (row >= 0) showColumns(row);
+    };
+    columnReads_->start(
+        what,
+        [this, link, generation, parameters, wanted, shownIfCurrent]() -> std::function<void()> {
+            std::vector<std::pair<std::vector<DataColumn>, QString>> read;  // columns, or why not
+            DatabaseSchema schema(link);
+            QString unreached;
+            try {
+                schema.target();
+            } catch (const Error& e) {
+                // A server not there is asked once, not once a table.
+                unreached = e.message();
+            }
+            for (const Wanted& w : wanted) {
+                if (!unreached.isEmpty()) {
+                    read.push_back({{}, unreached});
+                    continue;
+                }
+                try {
+                    read.push_back({schema.templateTableColumns(w.table, parameters), QString()});
+                } catch (const Error& e) {
+                    read.push_back({{}, e.message()});
+                }
+            }
+            data::QueryCancel::throwIfCancelled();
+            return [this, generation, wanted, read, shownIfCurrent] {
+                for (size_t i = 0; i < wanted.size(); ++i) {
+                    if (read[i].second.isEmpty())
+                        columns_.keep(generation, wanted[i].key, read[i].first);
+                    else
+                        columns_.keepRefusal(generation, wanted[i].key, read[i].second);
+                }
+                shownIfCurrent();
+            };
+        },
+        [](const QString&) {
+            // Each table's reason is kept with it; a cancel gives nothing.
+        });
+}
+
+void DataPanel::showColumns(int row) {
+    if (row >= tables_->count()) return;
+    const QString name = tables_->item(row)->text();
+    const QString key = TemplateColumns::keyOf(document_, row);
+    if (const std::vector<DataColumn>* columns = columns_.known(key)) {
+        columnTree_->showColumns(name, *columns);
         columnsMessage_->setText(QStringLiteral("表“%1”的列(拖到带上):").arg(name));
         columnsMessage_->setStyleSheet(QString());
-    } catch (const Error& e) {
+    } else if (const QString* why = columns_.refused(key)) {
         columnTree_->showColumns(QString(), {});
-        columnsMessage_->setText(e.message());
+        columnsMessage_->setText(*why);
         columnsMessage_->setStyleSheet(QStringLiteral("color: #b00000"));
     }
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "designer/view/DesignPageView.h"
 
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +127,47 @@ void DesignPageView::select(const std::vector<DesignItem>& items) {
     emit viewChanged();
 }
 
+QStringList DesignPageView::bandLabelLines(int band, QFont* font) const {
+    const QJsonObject b = document_.layout().value("bands").toArray().at(band).toObject();
+    const QString kind = b.value("kind").toString(), name = b.value("name").toString();
+    const int height = int(std::lround(bandHeight(band) * scale()));
+    QFont f = this->font();
+    QFontMetrics metrics(f);
+    QStringList lines;
+    if (height >= 2 * metrics.lineSpacing()) {
+        lines << kind << name;
+    } else {
+        lines << (name.isEmpty() ? kind : kind + u' ' + name);
+        if (metrics.height() > height) {
+            f.setPixelSize(std::max(7, height - 1));
+            metrics = QFontMetrics(f);
+        }
+    }
+    for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideRight, kGutter - 10);
+    if (font) *font = f;
+    return lines;
+}
+
+QString DesignPageView::bandLabelTip(int band) const {
+    const QJsonObject b = document_.layout().value("bands").toArray().at(band).toObject();
+    return QStringLiteral("%1 %2(高 %3 mm)")
+        .arg(b.value("kind").toString(), b.value("name").toString())
+        .arg(bandHeight(band) / 10.0);
+}
+
+bool DesignPageView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int band = help->pos().x() < kGutter ? bandAt(help->pos()) : -1;
+        if (band >= 0)
+            QToolTip::showText(help->globalPos(), bandLabelTip(band), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void DesignPageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), QColor(0x80, 0x80, 0x80));
@@ -133,9 +177,14 @@ void DesignPageView::paintEvent(QPaintEvent* event) {
         painter.fillRect(QRect(0, strip.top(), kGutter - 4, strip.height()), QColor(0xe8, 0xe8, 0xe8));
         const QJsonObject band = bands.at(b).toObject();
         painter.setPen(Qt::black);
-        painter.drawText(QRect(4, strip.top(), kGutter - 10, std::max(strip.height(), 18)),
-                         Qt::AlignLeft | Qt::AlignTop,
-                         band.value("kind").toString() + u'\n' + band.value("name").toString());
+        QFont font;
+        const QStringList lines = bandLabelLines(b, &font);
+        painter.save();
+        painter.setFont(font);
+        painter.setClipRect(QRect(0, strip.top(), kGutter - 4, strip.height()));
+        painter.drawText(QRect(4, strip.top(), kGutter - 10, strip.height()), Qt::AlignLeft | Qt::AlignTop,
+                         lines.join(u'\n'));
+        painter.restore();
         painter.fillRect(strip, Qt::white);
         if (const engine::Document* picture = pictures_.document(b)) {
             painter.save();

@@ -1,8 +1,10 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #pragma once
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -63,12 +65,19 @@ public:
 
     QSize sizeHint() const override;
 
+    // A band's kind and name as its margin shows them: on two lines where the band is tall
+    // enough, else on one ("detail Detail"), elided to the margin's width, in a font small enough
+    // for the band's height (never below 7 pixels); the whole text is the margin's tooltip.
+    QStringList bandLabelLines(int band, QFont* font = nullptr) const;
+    QString bandLabelTip(int band) const;
+
 signals:
     void selectionChanged();
     // What the rulers show changed: the zoom, the bands, the selection or a control's place.
     void viewChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
@@ -31,6 +32,7 @@
 
 #include <tuple>
 
+#include "designer/BackgroundRead.h"
 #include "designer/DatabaseCheck.h"
 #include "designer/TemplateColumns.h"
 #include "designer/TemplateDocument.h"
@@ -351,7 +353,9 @@ DesignerWindow::DesignerWindow()
             if (list->pick(path)) list->parentWidget()->raise();
     });
 
-    resize(1200, 800);
+    // Within the screen's room with its title bar (a 1280 x 800 screen has less than 800 below it).
+    const QSize room = screen()->availableGeometry().size() - QSize(20, 60);
+    resize(QSize(1200, 800).boundedTo(room));
     // The problems are a few lines; the page gets the room.
     resizeDocks({problemDock}, {110}, Qt::Vertical);
     resizeDocks({propertyDock}, {330}, Qt::Horizontal);
@@ -401,20 +405,30 @@ void DesignerWindow::checkWithDatabase() {
         action("dataLink")->trigger();
         if (dataLink_.isEmpty()) return;
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::vector<DesignProblem> found =
-        DatabaseCheck::run(*document_, dataLink_, settings().value(QStringLiteral("previewId")).toString());
-    QGuiApplication::restoreOverrideCursor();
-    // The check reads the template first: its list holds the reader's problem too.
-    problems_->clear();
-    for (const DesignProblem& p : found) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1 %2").arg(p.path, p.what), problems_);
-        item->setData(Qt::UserRole, p.path);
-    }
-    if (found.empty()) {
-        new QListWidgetItem(QStringLiteral("没有问题(已连接数据库检查)"), problems_);
-    }
-    statusBar()->showMessage(QStringLiteral("连接数据库检查:%1 个问题").arg(found.size()), 5000);
+    // On a thread of its own, of the template as it is now; an edit meanwhile cancels it.
+    const QByteArray bytes = document_->bytes();
+    const QString folder = document_->folder(), link = dataLink_;
+    const QString id = settings().value(QStringLiteral("previewId")).toString();
+    const auto show = [this](const std::vector<DesignProblem>& found) {
+        // The check reads the template first: its list holds the reader's problem too.
+        problems_->clear();
+        for (const DesignProblem& p : found) {
+            auto* item = new QListWidgetItem(QStringLiteral("%1 %2").arg(p.path, p.what), problems_);
+            item->setData(Qt::UserRole, p.path);
+        }
+        if (found.empty()) new QListWidgetItem(QStringLiteral("没有问题(已连接数据库检查)"), problems_);
+        statusBar()->showMessage(QStringLiteral("连接数据库检查:%1 个问题").arg(found.size()), 5000);
+    };
+    data_->checks()->start(
+        QStringLiteral("正在连接数据库检查模板…"),
+        [bytes, folder, link, id, show]() -> std::function<void()> {
+            const std::vector<DesignProblem> found = DatabaseCheck::run(bytes, folder, link, id);
+            return [show, found] { show(found); };
+        },
+        [show](const QString& why) {
+            show({{QStringLiteral("$"), why}});
+        });
+    statusBar()->showMessage(QStringLiteral("正在连接数据库检查模板…"));
 }
 
 bool DesignerWindow::openFile(const QString& path) {
@@ -665,6 +679,8 @@ bool DesignerWindow::maySave() {
 
 void DesignerWindow::closeEvent(QCloseEvent* event) {
     if (!maySave()) return event->ignore();
+    data_->columnReads()->cancel();
+    data_->checks()->cancel();
     QSettings kept = settings();
     kept.setValue(QStringLiteral("geometry"), saveGeometry());
     kept.setValue(QStringLiteral("state"), saveState());

@@ -20,8 +20,10 @@
 
 #include "app/Error.h"
 #include "data/SqlText.h"
+#include "designer/BackgroundRead.h"
 #include "designer/DatabaseSchema.h"
 #include "designer/ListReportMaker.h"
+#include "designer/view/ReadStatus.h"
 #include "templatefile/TemplateFile.h"
 
 namespace ostrivan::designer {
@@ -99,6 +101,8 @@ NewReportDialog::NewReportDialog(const QString& dataLinkFile, QWidget* parent) :
     message_->setWordWrap(true);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addWidget(message_);
+    reads_ = new BackgroundRead(this);
+    form->addWidget(new ReadStatus(*reads_, QStringLiteral("readStatus")));
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons_->setObjectName(QStringLiteral("buttons"));
     buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("生成报表"));
@@ -107,6 +111,8 @@ NewReportDialog::NewReportDialog(const QString& dataLinkFile, QWidget* parent) :
     form->addWidget(buttons_);
 
     connect(buttons_, &QDialogButtonBox::accepted, this, &NewReportDialog::accept);
+    // Nothing is made of columns being read.
+    connect(reads_, &BackgroundRead::stateChanged, this, [this] { fillGroups(); });
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(
@@ -136,6 +142,11 @@ NewReportDialog::NewReportDialog(const QString& dataLinkFile, QWidget* parent) :
 
 NewReportDialog::~NewReportDialog() = default;
 
+void NewReportDialog::reject() {
+    reads_->cancel();
+    QDialog::reject();
+}
+
 QString NewReportDialog::dataLinkFile() const {
     return dataLink_->text().trimmed();
 }
@@ -145,58 +156,77 @@ void NewReportDialog::say(const QString& message, bool wrong) {
     message_->setStyleSheet(wrong ? QStringLiteral("color: #b00000") : QString());
 }
 
-bool NewReportDialog::connectDatabase() {
+void NewReportDialog::connectDatabase() {
     tables_->clear();
     columns_->clear();
     read_.clear();
     fillGroups();
-    schema_ = std::make_unique<DatabaseSchema>(dataLinkFile());
-    try {
-        const QStringList names = schema_->tables();
-        const QSignalBlocker quiet(tables_);
-        tables_->addItems(names);
-        say(QStringLiteral("已连接 %1:%2 个表和视图").arg(schema_->target()).arg(names.size()), false);
-        return true;
-    } catch (const Error& e) {
-        schema_.reset();
-        say(e.message(), true);
-        return false;
-    }
+    const QString link = dataLinkFile();
+    say(QString(), false);
+    reads_->start(
+        QStringLiteral("正在连接数据库…"),
+        [this, link]() -> std::function<void()> {
+            DatabaseSchema schema(link);
+            const QStringList names = schema.tables();
+            const QString target = schema.target();
+            return [this, names, target] {
+                {
+                    const QSignalBlocker quiet(tables_);
+                    tables_->addItems(names);
+                }
+                say(QStringLiteral("已连接 %1:%2 个表和视图").arg(target).arg(names.size()), false);
+            };
+        },
+        [this](const QString& why) { say(why, true); });
 }
 
-bool NewReportDialog::readColumns() {
-    if (!schema_ && !connectDatabase()) return false;
+void NewReportDialog::readColumns() {
     columns_->clear();
     read_.clear();
     fillGroups();
-    try {
-        if (fromTable_->isChecked()) {
-            if (!tables_->currentItem()) throw Error(QStringLiteral("请先选一个表或视图"));
-            readFrom_ = tables_->currentItem()->text();
-            readSql_.clear();
-            marks_ = 0;
-            read_ = schema_->tableColumns(readFrom_);
-        } else {
-            readFrom_.clear();
-            readSql_ = query_->toPlainText().trimmed();
-            if (readSql_.isEmpty()) throw Error(QStringLiteral("请先写出查询语句(SELECT …)"));
-            marks_ = schema_->marks(readSql_);
-            // The template reader's own reading first (every server's rules), as a template with
-            // this statement would be read.
-            ListReportChoice bare;
-            bare.sql = readSql_;
-            bare.marks = marks_;
-            templatefile::readTemplate(QJsonDocument(ListReportMaker::make(bare)).toJson(),
-                                       QStringLiteral("新报表"), QString());
-            QVariantList values;
-            for (int i = 0; i < marks_; ++i) values << QVariant(qlonglong(0));
-            read_ = schema_->queryColumns(readSql_, values);
-        }
-    } catch (const Error& e) {
-        read_.clear();
-        say(e.message(), true);
-        return false;
+    const QString link = dataLinkFile();
+    QString table, sql;
+    if (fromTable_->isChecked()) {
+        if (!tables_->currentItem()) return say(QStringLiteral("请先选一个表或视图"), true);
+        table = tables_->currentItem()->text();
+    } else {
+        sql = query_->toPlainText().trimmed();
+        if (sql.isEmpty()) return say(QStringLiteral("请先写出查询语句(SELECT …)"), true);
     }
+    say(QString(), false);
+    reads_->start(
+        table.isEmpty() ? QStringLiteral("正在读出查询的列…")
+                        : QStringLiteral("正在读出表“%1”的列…").arg(table),
+        [this, link, table, sql]() -> std::function<void()> {
+            DatabaseSchema schema(link);
+            std::vector<DataColumn> read;
+            int marks = 0;
+            if (!table.isEmpty()) {
+                read = schema.tableColumns(table);
+            } else {
+                marks = schema.marks(sql);
+                // The template reader's own reading first (every server's rules), as a template
+                // with this statement would be read.
+                ListReportChoice bare;
+                bare.sql = sql;
+                bare.marks = marks;
+                templatefile::readTemplate(QJsonDocument(ListReportMaker::make(bare)).toJson(),
+                                           QStringLiteral("新报表"), QString());
+                QVariantList values;
+                for (int i = 0; i < marks; ++i) values << QVariant(qlonglong(0));
+                read = schema.queryColumns(sql, values);
+            }
+            return [this, table, sql, marks, read] { showColumns(table, sql, marks, read); };
+        },
+        [this](const QString& why) { say(why, true); });
+}
+
+void NewReportDialog::showColumns(const QString& table, const QString& sql, int marks,
+                                  const std::vector<DataColumn>& read) {
+    readFrom_ = table;
+    readSql_ = sql;
+    marks_ = marks;
+    read_ = read;
     {
         const QSignalBlocker quiet(columns_);
         for (const DataColumn& c : read_) {
@@ -215,7 +245,6 @@ bool NewReportDialog::readColumns() {
             .arg(readFrom_.isEmpty() ? QStringLiteral("查询") : readFrom_)
             .arg(read_.size()),
         false);
-    return true;
 }
 
 void NewReportDialog::fillGroups() {
@@ -231,7 +260,7 @@ void NewReportDialog::fillGroups() {
         groupBy_->addItem(item->text(0), item->text(0));
     }
     groupBy_->setCurrentIndex(std::max(0, groupBy_->findData(kept)));
-    buttons_->button(QDialogButtonBox::Ok)->setEnabled(picked > 0);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(picked > 0 && !reads_->running());
 }
 
 void NewReportDialog::accept() {

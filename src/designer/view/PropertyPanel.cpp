@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "designer/ExpressionCheck.h"
 #include "designer/TemplateDocument.h"
 #include "designer/view/ColorEditor.h"
@@ -118,6 +120,12 @@ QWidget* PropertyPanel::editor(const QString& key) const {
     return nullptr;
 }
 
+void PropertyPanel::take(QWidget* from, const QString& key, const QJsonValue& value) {
+    // An editor the panel no longer shows (going, its focus lost late) changes nothing.
+    if (std::find(rows_.begin(), rows_.end(), from) == rows_.end()) return;
+    commit(key, value);
+}
+
 void PropertyPanel::commit(const QString& key, const QJsonValue& value) {
     if (filling_) return;
     const QJsonObject now = document_.valueAt(path_).toObject();
@@ -161,14 +169,15 @@ QWidget* PropertyPanel::makeEditor(const QString& name, const engine::FormatKey&
     const QString fallback = QString::fromUtf8(key.fallback);
     auto fitted = [&](KeyEditor* editor) {
         editor->setValue(value);
-        connect(editor, &KeyEditor::committed, this, [this, name](const QJsonValue& v) { commit(name, v); });
+        connect(editor, &KeyEditor::committed, this,
+                [this, name, editor](const QJsonValue& v) { take(editor, name, v); });
         return editor;
     };
     switch (key.type) {
         case KeyType::Boolean: {
             auto* box = new QCheckBox;
             box->setChecked(value.isBool() ? value.toBool() : fallback == u"true");
-            connect(box, &QCheckBox::toggled, this, [this, name](bool on) { commit(name, on); });
+            connect(box, &QCheckBox::toggled, this, [this, name, box](bool on) { take(box, name, on); });
             return box;
         }
         case KeyType::Choice: {
@@ -177,8 +186,9 @@ QWidget* PropertyPanel::makeEditor(const QString& name, const engine::FormatKey&
             box->addItems(QString::fromUtf8(key.choices).split(u'|'));
             box->setCurrentText(value.toString());
             connect(box, &QComboBox::activated, this, [this, name, box] {
-                commit(name, box->currentText().isEmpty() ? QJsonValue(QJsonValue::Null)
-                                                          : QJsonValue(box->currentText()));
+                take(box, name,
+                     box->currentText().isEmpty() ? QJsonValue(QJsonValue::Null)
+                                                  : QJsonValue(box->currentText()));
             });
             return box;
         }
@@ -207,12 +217,12 @@ QWidget* PropertyPanel::makeEditor(const QString& name, const engine::FormatKey&
     if (type == KeyType::Integer) line->setValidator(new QIntValidator(0, 100000, line));
     connect(line, &QLineEdit::editingFinished, this, [this, name, line, type] {
         const QString text = line->text().trimmed();
-        if (text.isEmpty()) return commit(name, QJsonValue(QJsonValue::Null));
+        if (text.isEmpty()) return take(line, name, QJsonValue(QJsonValue::Null));
         switch (type) {
             case KeyType::Integer:
-                return commit(name, text.toInt());
+                return take(line, name, text.toInt());
             case KeyType::Number:
-                return commit(name, text.toDouble());
+                return take(line, name, text.toDouble());
             case KeyType::Object:
             case KeyType::List:
             case KeyType::Texts:
@@ -220,15 +230,15 @@ QWidget* PropertyPanel::makeEditor(const QString& name, const engine::FormatKey&
             case KeyType::Frame: {
                 // JSON as written; a plain word (a text) as the text it is.
                 const QJsonDocument parsed = QJsonDocument::fromJson(text.toUtf8());
-                if (parsed.isObject()) return commit(name, parsed.object());
-                if (parsed.isArray()) return commit(name, parsed.array());
+                if (parsed.isObject()) return take(line, name, parsed.object());
+                if (parsed.isArray()) return take(line, name, parsed.array());
                 bool number = false;
                 const double n = text.toDouble(&number);
-                if (type == KeyType::Any && number) return commit(name, n);
-                return commit(name, text);
+                if (type == KeyType::Any && number) return take(line, name, n);
+                return take(line, name, text);
             }
             default:
-                return commit(name, text);
+                return take(line, name, text);
         }
     });
     return line;
@@ -247,32 +257,72 @@ void PropertyPanel::addRow(const QString& name, const engine::FormatKey& key, co
     editor->setObjectName(name);
     editor->setToolTip(QString::fromUtf8(key.description));
     setCellWidget(row, 1, editor);
+    rows_.push_back(editor);
 }
 
 void PropertyPanel::fill() {
-    filling_ = true;
-    clearContents();
-    setRowCount(0);
-    const QJsonObject object = document_.valueAt(path_).toObject();
+    const QJsonValue at = document_.valueAt(path_);
+    const QJsonObject object = at.toObject();
     const int kind = kindIndex(place_, object);
-    const bool exists = document_.valueAt(path_).isObject();
+    // The rows the object shows: a key, or a key of an object shown row by row.
+    struct Shown {
+        QString name;
+        const engine::FormatKey* key;
+        QJsonValue value;
+    };
+    std::vector<Shown> shown;
     for (const engine::FormatKey& key : engine::formatKeys()) {
-        if (!exists || key.place != place_ || (kind >= 0 && !engine::keyIsFor(key, unsigned(kind)))) continue;
+        if (!at.isObject() || key.place != place_ || (kind >= 0 && !engine::keyIsFor(key, unsigned(kind))))
+            continue;
         const QString name = QLatin1String(key.name);
         if (!only_.isEmpty() && !only_.contains(name)) continue;
         const QJsonValue value = object.value(name);
         if (key.type == KeyType::Object && flat(key.of) && (value.isObject() || value.isUndefined())) {
             for (const engine::FormatKey& inner : engine::formatKeys())
                 if (inner.place == key.of)
-                    addRow(name + u'.' + QLatin1String(inner.name), inner,
-                           value.toObject().value(QLatin1String(inner.name)));
+                    shown.push_back({name + u'.' + QLatin1String(inner.name), &inner,
+                                     value.toObject().value(QLatin1String(inner.name))});
             continue;
         }
-        addRow(name, key, value);
+        shown.push_back({name, &key, value});
     }
+    // The same rows with the same editors (each chosen by its key and its value's type) and the
+    // same names to offer: the values put in the editors there are, so a change (a key's move)
+    // costs little and the editor used keeps the focus. Else the rows made anew.
+    const QJsonObject& root = document_.json();
+    QJsonArray bandNames;
+    for (const QJsonValue& b : document_.layout().value("bands").toArray())
+        bandNames.append(b.toObject().value("name"));
+    QByteArray signature =
+        path_.toUtf8() + '|' + QByteArray::number(int(place_)) + '|' + only_.join(u',').toUtf8();
+    for (const Shown& r : shown)
+        signature += '|' + r.name.toUtf8() + ':' + QByteArray::number(int(r.value.type()));
+    signature += QJsonDocument(QJsonArray{root.value("parameters"), root.value("tables"),
+                                          document_.report().value("totals"), bandNames})
+                     .toJson(QJsonDocument::Compact);
+    filling_ = true;
+    if (signature == signature_ && rows_.size() == shown.size()) {
+        for (size_t i = 0; i < shown.size(); ++i) putValue(rows_[i], *shown[i].key, shown[i].value);
+        filling_ = false;
+        return;
+    }
+    signature_ = signature;
+    rows_.clear();
+    clearContents();
+    setRowCount(0);
+    for (const Shown& r : shown) addRow(r.name, *r.key, r.value);
     resizeColumnToContents(0);
     resizeRowsToContents();
     filling_ = false;
+}
+
+void PropertyPanel::putValue(QWidget* editor, const engine::FormatKey& key, const QJsonValue& value) {
+    if (auto* fitted = qobject_cast<KeyEditor*>(editor)) return fitted->setValue(value);
+    if (auto* box = qobject_cast<QCheckBox*>(editor))
+        return box->setChecked(value.isBool() ? value.toBool() : QLatin1String(key.fallback) == u"true");
+    if (auto* choices = qobject_cast<QComboBox*>(editor)) return choices->setCurrentText(value.toString());
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        if (line->text() != shown(value)) line->setText(shown(value));
 }
 
 }  // namespace ostrivan::designer

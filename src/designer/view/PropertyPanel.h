@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include <functional>
+#include <vector>
 
 #include "designer/DesignItem.h"
 #include "engine/FormatKeys.h"
@@ -51,7 +52,9 @@ private:
     void addRow(const QString& name, const engine::FormatKey& key, const QJsonValue& value);
     QWidget* makeEditor(const QString& name, const engine::FormatKey& key, const QJsonValue& value);
     QStringList names(const engine::FormatKey& key, const QString& name) const;
+    void take(QWidget* from, const QString& key, const QJsonValue& value);
     void commit(const QString& key, const QJsonValue& value);
+    void putValue(QWidget* editor, const engine::FormatKey& key, const QJsonValue& value);
 
     TemplateDocument& document_;
     DesignItem item_;
@@ -61,6 +64,8 @@ private:
     std::function<QStringList(const QString&)> fieldNames_;
     std::function<bool(const QString&, const QJsonValue&)> ownChange_;
     bool filling_ = false;
+    std::vector<QWidget*> rows_;  // the editors, row by row
+    QByteArray signature_;        // what the rows were made for
 };
 
 }  // namespace ostrivan::designer
