@@ -13,6 +13,7 @@
 #include "app/WindowsPath.h"
 #include "data/DataLinkFile.h"
 #include "data/LibOdbc.h"
+#include "data/PostgresLogin.h"
 #include "data/QueryCancel.h"
 
 namespace ostrivan::data {
@@ -100,6 +101,10 @@ void ADOConnection::open() {
     // What is reached, never the password: the target is what the messages show.
     if (CallTrace* trace = CallTrace::current())
         trace->setDataSource(s.provider + QStringLiteral(": ") + s.target);
+    // Qt's log-in cannot be stopped under way: a reader that can be cancelled waits for the
+    // server first in a way that can.
+    if (QueryCancel* cancel = QueryCancel::current(); cancel && s.driver == u"QPSQL")
+        awaitPostgresLogin(s, *cancel);
     const QString name = nextConnectionName();
     QString failure;
     {

@@ -30,6 +30,11 @@ LibPq load() {
     library.resolve(pq.PQgetCancel, "PQgetCancel");
     library.resolve(pq.PQcancel, "PQcancel");
     library.resolve(pq.PQfreeCancel, "PQfreeCancel");
+    library.resolve(pq.PQconnectStart, "PQconnectStart");
+    library.resolve(pq.PQconnectPoll, "PQconnectPoll");
+    library.resolve(pq.PQstatus, "PQstatus");
+    library.resolve(pq.PQsocket, "PQsocket");
+    library.resolve(pq.PQfinish, "PQfinish");
     return pq;
 }
 

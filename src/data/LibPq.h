@@ -29,6 +29,11 @@ struct LibPq {
     decltype(&::PQgetCancel) PQgetCancel;
     decltype(&::PQcancel) PQcancel;
     decltype(&::PQfreeCancel) PQfreeCancel;
+    decltype(&::PQconnectStart) PQconnectStart;
+    decltype(&::PQconnectPoll) PQconnectPoll;
+    decltype(&::PQstatus) PQstatus;
+    decltype(&::PQsocket) PQsocket;
+    decltype(&::PQfinish) PQfinish;
 };
 
 // Loads libpq once per process (from any thread); throws ostrivan::Error

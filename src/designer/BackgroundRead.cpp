@@ -11,6 +11,13 @@
 
 namespace ostrivan::designer {
 
+namespace {
+
+// The read a worker thread runs, for deliver().
+thread_local quint64 workerJob = 0;
+
+}  // namespace
+
 BackgroundRead::BackgroundRead(QObject* parent) : QObject(parent) {}
 
 BackgroundRead::~BackgroundRead() {
@@ -30,6 +37,7 @@ void BackgroundRead::start(const QString& what, Work work, std::function<void(co
     QThread* thread =
         QThread::create([this, job, cancel, work = std::move(work), failed = std::move(failed)] {
             const data::QueryCancel::Scope scope(*cancel);
+            workerJob = job;
             std::function<void()> apply;
             try {
                 apply = work();
@@ -61,12 +69,26 @@ void BackgroundRead::start(const QString& what, Work work, std::function<void(co
     emit stateChanged();
 }
 
+void BackgroundRead::deliver(std::function<void()> apply) {
+    const quint64 job = workerJob;
+    QMetaObject::invokeMethod(
+        this,
+        [this, job, apply = std::move(apply)] {
+            if (job == job_ && running_) apply();
+        },
+        Qt::QueuedConnection);
+}
+
 void BackgroundRead::cancel(const QString& why) {
     if (!running_) return;
     current_->cancel();
     current_.reset();
     running_ = false;
-    outcome_ = why.isEmpty() ? QStringLiteral("已取消:%1").arg(what_) : why;
+    // "正在连接数据库…" cancelled reads "已取消:连接数据库".
+    QString done = what_;
+    if (done.startsWith(QStringLiteral("正在"))) done.remove(0, 2);
+    if (done.endsWith(QChar(0x2026))) done.chop(1);
+    outcome_ = why.isEmpty() ? QStringLiteral("已取消:%1").arg(done) : why;
     emit stateChanged();
 }
 

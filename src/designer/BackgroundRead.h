@@ -38,6 +38,9 @@ public:
     // `what` says what is under way ("正在连接数据库检查…"); `failed` runs (on this object's
     // thread) with the reason when the work throws.
     void start(const QString& what, Work work, std::function<void(const QString&)> failed);
+    // From inside a work on its thread: runs `apply` on this object's thread while the read is
+    // still the current one (a part of what it reads, shown before the rest comes).
+    void deliver(std::function<void()> apply);
     // Cancels the read under way; `why` is what outcome() says then (else that it was cancelled).
     void cancel(const QString& why = QString());
     bool running() const { return running_; }

@@ -7,6 +7,11 @@
 
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "DemoDatabase.h"
 #include "TestSupport.h"
 #include "app/Error.h"
@@ -135,6 +140,46 @@ TEST_P(StoppedQuery, ACancelFromAnotherThreadStopsTheStatementOnItsServer) {
 
 #ifndef OSTRIVAN_WITH_POSTGRES
 INSTANTIATE_TEST_SUITE_P(Sqlite, StoppedQuery, ::testing::Values(Backend::Sqlite), backendName);
+
+// A PostgreSQL server that takes the connection and never answers (a socket that listens and
+// says nothing): a log-in to it is cancelled at once from another thread, not at its connect
+// timeout (60 s here), and ends with the cancel's message.
+TEST(StoppedLogin, ALogInToAServerThatDoesNotAnswerIsCancelled) {
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);
+    ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const QString init =
+        QStringLiteral(
+            "Provider=PostgreSQL;Data Source=127.0.0.1,%1;Initial Catalog=maint;User ID=nobody;"
+            "Connect Timeout=60")
+            .arg(ntohs(address.sin_port));
+    QueryCancel cancel;
+    QString failure;
+    std::thread worker([&] {
+        const QueryCancel::Scope scope(cancel);
+        ADOConnection connection;
+        connection.setConnectionString(init);
+        try {
+            connection.open();
+        } catch (const Error& e) {
+            failure = e.message();
+        }
+    });
+    // The log-in has reached the server, which says nothing.
+    const int taken = ::accept(listening, nullptr, nullptr);
+    EXPECT_GE(taken, 0);
+    cancel.cancel();
+    worker.join();
+    EXPECT_EQ(failure, QueryCancel::message());
+    if (taken >= 0) ::close(taken);
+    ::close(listening);
+}
 #else
 INSTANTIATE_TEST_SUITE_P(Postgres, StoppedQuery, ::testing::Values(Backend::Postgres, Backend::PostgresOdbc),
                          backendName);

@@ -227,7 +227,6 @@ void DataPanel::readUnknown() {
     columnReads_->start(
         what,
         [this, link, generation, parameters, wanted, shownIfCurrent]() -> std::function<void()> {
-            std::vector<std::pair<std::vector<DataColumn>, QString>> read;  // columns, or why not
             DatabaseSchema schema(link);
             QString unreached;
             try {
@@ -236,27 +235,27 @@ void DataPanel::readUnknown() {
                 // A server not there is asked once, not once a table.
                 unreached = e.message();
             }
+            // Each table kept and shown as it comes: the one shown does not wait for the others.
             for (const Wanted& w : wanted) {
-                if (!unreached.isEmpty()) {
-                    read.push_back({{}, unreached});
-                    continue;
+                std::vector<DataColumn> read;
+                QString why = unreached;
+                if (why.isEmpty()) {
+                    try {
+                        read = schema.templateTableColumns(w.table, parameters);
+                    } catch (const Error& e) {
+                        why = e.message();
+                    }
                 }
-                try {
-                    read.push_back({schema.templateTableColumns(w.table, parameters), QString()});
-                } catch (const Error& e) {
-                    read.push_back({{}, e.message()});
-                }
-            }
-            data::QueryCancel::throwIfCancelled();
-            return [this, generation, wanted, read, shownIfCurrent] {
-                for (size_t i = 0; i < wanted.size(); ++i) {
-                    if (read[i].second.isEmpty())
-                        columns_.keep(generation, wanted[i].key, read[i].first);
+                data::QueryCancel::throwIfCancelled();
+                columnReads_->deliver([this, generation, key = w.key, read, why, shownIfCurrent] {
+                    if (why.isEmpty())
+                        columns_.keep(generation, key, read);
                     else
-                        columns_.keepRefusal(generation, wanted[i].key, read[i].second);
-                }
-                shownIfCurrent();
-            };
+                        columns_.keepRefusal(generation, key, why);
+                    shownIfCurrent();
+                });
+            }
+            return {};
         },
         [](const QString&) {
             // Each table's reason is kept with it; a cancel gives nothing.
