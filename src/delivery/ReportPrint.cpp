@@ -167,9 +167,8 @@ void printReport(engine::Report& report, const QString& title, const PrintChoice
     engine::GenerateOptions options;
     options.onPage = progress.onPage;
     options.onPagesDone = [&pdf](engine::Document& laidOut, int finished) {
-        const int from = pdf.written();
         if (!pdf.add(laidOut, finished)) throw Error(QStringLiteral("PDF 需要经 Qt 写出"));
-        for (int page = from; page < finished; ++page) laidOut.pages[size_t(page)] = {};
+        laidOut.releasePagesBefore(finished);
         pdf.releaseUnheld();
     };
     engine::Document document;
@@ -187,7 +186,7 @@ void printReport(engine::Report& report, const QString& title, const PrintChoice
         // placed on it (it would come out blank).
         const engine::Document& laidOut = e.document();
         int end = laidOut.pageCount();
-        while (end > pdf.written() && laidOut.pages[size_t(end - 1)].items.empty()) --end;
+        while (end > pdf.written() && laidOut.pageAt(end - 1).items.empty()) --end;
         if (end > 0) {
             try {
                 if (!pdf.add(laidOut, end)) {

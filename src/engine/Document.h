@@ -128,11 +128,21 @@ struct Document {
     QString title;
     QList<QFont> fonts;
     // A deque: a long print adds its pages without copying the earlier ones to a larger list.
+    // Pages a streamed print has written and let go are gone from its front: pages[0] is page
+    // `released` (0-based), and the page numbers go on.
     std::deque<Page> pages;
+    int released = 0;
     std::vector<GroupEntry> groups;  // in the order the headers printed
     std::vector<QImage> pictures;    // each picture once, however many items show it
     std::vector<QRgb> colors;        // the background colours fills name
-    int pageCount() const { return static_cast<int>(pages.size()); }
+    int pageCount() const { return released + static_cast<int>(pages.size()); }
+    // Page `index` (0-based), not yet released.
+    const Page& pageAt(int index) const { return pages[static_cast<size_t>(index - released)]; }
+    Page& pageAt(int index) { return pages[static_cast<size_t>(index - released)]; }
+    // Lets the pages before `end` go: their receiver has written or kept them.
+    void releasePagesBefore(int end) {
+        for (; released < end && !pages.empty(); ++released) pages.pop_front();
+    }
     // The index of `color` in `colors`, added on first use (a report has a handful).
     int colorIndex(QRgb color) {
         for (size_t i = 0; i < colors.size(); ++i)

@@ -448,8 +448,8 @@ void Generation::requireParameter(const QString& name, const QString& user) cons
 void Generation::startPage() {
     // Room for as many items as the last page had, counted before it is handed out and freed.
     const size_t room = doc_.pages.empty() ? 64 : doc_.pages.back().items.size();
-    if (streaming_ && !doc_.pages.empty()) {
-        handedOut_ = doc_.pages.size();
+    if (streaming_ && doc_.pageCount() > 0) {
+        handedOut_ = size_t(doc_.pageCount());
         options_.onPagesDone(doc_, doc_.pageCount());
     }
     doc_.pages.emplace_back();
@@ -1255,7 +1255,7 @@ void Generation::emitFlexControl(const FlexControl& fc) {
     // Finished with the real count on the part of the band its box starts in.
     if (placed.y < slice_.top || placed.y >= slice_.bottom) return;
     PendingCount pending;
-    pending.page = doc_.pages.size() - 1;
+    pending.page = size_t(doc_.pageCount() - 1);
     pending.firstItem = doc_.pages.back().items.size();
     pending.prepared = fc.prepared;
     pending.frame = fc.frame;
@@ -1425,7 +1425,7 @@ void Generation::placeControl(PreparedControl& base, const Band&, int bandTop) {
         const float x0 = float(report_.page.leftMargin + control.x);
         pending.cover = coversPainted(QRectF(placed.x, placed.y, placed.w, placed.h)) ||
                         coversPainted(QRectF(x0, y, float(control.width), placed.h));
-        pending.page = doc_.pages.size() - 1;
+        pending.page = size_t(doc_.pageCount() - 1);
         pending.firstItem = doc_.pages.back().items.size();
         pending.prepared = &prepared;
         pending.frame = frame;
@@ -1546,7 +1546,7 @@ void Generation::finishPageCounts() {
     const QString count = QString::number(doc_.pageCount());
     for (auto it = pendingCounts_.rbegin(); it != pendingCounts_.rend(); ++it) {
         const PendingCount& pending = *it;
-        if (pending.page >= doc_.pages.size()) continue;
+        if (pending.page >= size_t(doc_.pageCount())) continue;
         std::vector<Item> items;
         styledItems(*pending.prepared->control,
                     measurer_.layoutText(*pending.prepared, pending.pieces.join(count), pending.y), pending.cover,
@@ -1557,7 +1557,7 @@ void Generation::finishPageCounts() {
             options_.onPageCountFinished(int(pending.page), pending.firstItem, pending.items, std::move(items));
             continue;
         }
-        std::vector<Item>& page = doc_.pages[pending.page].items;
+        std::vector<Item>& page = doc_.pageAt(int(pending.page)).items;
         const auto first = page.begin() + std::ptrdiff_t(pending.firstItem);
         page.erase(first, first + std::ptrdiff_t(pending.items));
         page.insert(page.begin() + std::ptrdiff_t(pending.firstItem), items.begin(), items.end());
@@ -1656,9 +1656,9 @@ void Generation::placeBarcode(PreparedControl& prepared, float x, float y, float
     const Control& control = *prepared.control;
     const QString text = measurer_.controlText(prepared, doc_.pageCount());
     Page& page = doc_.pages.back();
-    if (prepared.codesPage != doc_.pages.size()) {
+    if (prepared.codesPage != size_t(doc_.pageCount())) {
         prepared.codes.clear();
-        prepared.codesPage = doc_.pages.size();
+        prepared.codesPage = size_t(doc_.pageCount());
         prepared.codesAdded = 0;
     }
     const size_t hash = qHash(text);

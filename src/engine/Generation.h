@@ -22,11 +22,10 @@ struct GenerateOptions {
     std::function<void(const Document& laidOut)> onLaidOut = {};
     // Told the document each time pages are final, `finished` being how many of its pages (from
     // the first) are: as each page ends, before the next one starts, and once at the end with all
-    // of them. The receiver may free those pages' items and bands (the pages stay, empty, so the
-    // page numbers go on). A report whose pages wait for the page count (a {@PageCount} text, an
+    // of them. The receiver may let those pages go (Document::releasePagesBefore; the page
+    // numbers go on). A report whose pages wait for the page count (a {@PageCount} text, an
     // expression that reads it) has its pages final only at the end. May throw to stop the
-    // generation; a GenerationError then carries the pages as they are (those handed out empty
-    // if the receiver freed them).
+    // generation; a GenerationError then carries the pages the receiver has not let go.
     std::function<void(Document& laidOut, int finished)> onPagesDone = {};
     // With it, a receiver of onPagesDone that keeps the pages it is handed (an engine::PageStore)
     // gets pages that show a {@PageCount} text as they end too, its stand-in in place: once the

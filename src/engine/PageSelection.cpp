@@ -26,7 +26,7 @@ Document selectPages(const Document& all, int first, int last, int copies, bool 
     selected.pictures = all.pictures;
     selected.colors = all.colors;
     const int n = std::max(1, copies);
-    auto page = [&](int p) -> const Page& { return all.pages[static_cast<size_t>(p - 1)]; };
+    auto page = [&](int p) -> const Page& { return all.pageAt(p - 1); };
     if (collated) {
         for (int c = 0; c < n; ++c)
             for (int p = first; p <= last; ++p) selected.pages.push_back(page(p));

@@ -410,7 +410,8 @@ void keepPagesIn(PageStore& store, GenerateOptions& options) {
     auto chained = std::move(options.onPagesDone);
     options.onPagesDone = [&store, before, chained](Document& laidOut, int finished) {
         if (chained) chained(laidOut, finished);
-        for (int p = store.pageCount() - before; p < finished; ++p) store.add(std::move(laidOut.pages[size_t(p)]));
+        for (int p = store.pageCount() - before; p < finished; ++p) store.add(std::move(laidOut.pageAt(p)));
+        laidOut.releasePagesBefore(finished);
     };
     options.onPageCountFinished = [&store, before](int page, size_t first, size_t count, std::vector<Item> items) {
         store.replaceItems(before + page, first, count, std::move(items));
@@ -419,12 +420,14 @@ void keepPagesIn(PageStore& store, GenerateOptions& options) {
 
 void StoredDocument::take(Document&& generated) {
     std::deque<Page>& pages = generated.pages;
-    while (int(pages.size()) > store.pageCount() && pages.back().items.empty() && pages.back().bands.empty())
+    while (generated.pageCount() > store.pageCount() && !pages.empty() && pages.back().items.empty() &&
+           pages.back().bands.empty())
         pages.pop_back();
-    for (size_t p = size_t(store.pageCount()); p < pages.size(); ++p) store.add(std::move(pages[p]));
+    for (int p = store.pageCount(); p < generated.pageCount(); ++p) store.add(std::move(generated.pageAt(p)));
     frame = std::move(generated);
     frame.pages.clear();
     frame.pages.shrink_to_fit();
+    frame.released = 0;
 }
 
 void generateInto(StoredDocument& into, Report& report, const QPaintDevice& device, GenerateOptions options) {

@@ -57,7 +57,7 @@ void paintPage(const Document& document, int page, QPainter& painter) {
 void PagePainter::paint(int page, QPainter& painter) {
     if (page < 1 || page > document_.pageCount())
         throw Error(QStringLiteral("报表没有第 %1 页(共 %2 页)").arg(page).arg(document_.pageCount()));
-    paintItems(document_.pages[size_t(page - 1)], painter);
+    paintItems(document_.pageAt(page - 1), painter);
 }
 
 void PagePainter::paint(const engine::Page& page, QPainter& painter) {

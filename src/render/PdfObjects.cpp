@@ -92,13 +92,11 @@ PdfObjects::PdfObjects(const QString& title, PdfSink sink)
 PdfObjects::~PdfObjects() = default;
 
 int PdfObjects::add(int count) {
-    const int first = int(offsets_.size());
-    offsets_.resize(offsets_.size() + size_t(count), 0);
-    return first;
+    return offsets_.add(count);
 }
 
 void PdfObjects::begin(int object) {
-    offsets_[size_t(object)] = written_ + file_.size();
+    offsets_.set(object, qint64(written_ + file_.size()));
     file_.append(QByteArray::number(object)).append(" 0 obj\n");
 }
 
@@ -126,15 +124,15 @@ void PdfObjects::stream(int object, const QByteArray& extra, const QByteArray& d
 
 void PdfObjects::finish() {
     const qsizetype xref = written_ + file_.size();
-    file_.append("xref\n0 ").append(QByteArray::number(qulonglong(offsets_.size()))).append('\n');
+    file_.append("xref\n0 ").append(QByteArray::number(offsets_.size())).append('\n');
     file_.append("0000000000 65535 f \n");
-    for (size_t i = 1; i < offsets_.size(); ++i) {
+    for (int i = 1; i < offsets_.size(); ++i) {
         char entry[24];
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets_[i]));
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets_.at(i)));
         file_.append(entry, 20);
         if (file_.size() >= kChunk) flush(true);
     }
-    file_.append("trailer\n<< /Size ").append(QByteArray::number(qulonglong(offsets_.size())));
+    file_.append("trailer\n<< /Size ").append(QByteArray::number(offsets_.size()));
     file_.append(" /Root 1 0 R /Info 3 0 R >>\nstartxref\n").append(QByteArray::number(xref));
     file_.append("\n%%EOF\n");
     flush(true);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "render/ObjectOffsets.h"
+
 namespace ostrivan::render {
 
 namespace pdf {
@@ -41,7 +43,7 @@ public:
     // Makes room for `count` more object numbers; returns the first.
     int add(int count);
     // The number the next add returns.
-    int size() const { return int(offsets_.size()); }
+    int size() const { return offsets_.size(); }
 
     void begin(int object);
     void end();
@@ -62,7 +64,7 @@ private:
     QByteArray file_;
     std::unique_ptr<Deflater> deflater_;
     QByteArray packed_;
-    std::vector<qsizetype> offsets_{0};  // object 0 is the free list's head
+    ObjectOffsets offsets_;
 };
 
 }  // namespace ostrivan::render

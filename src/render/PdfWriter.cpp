@@ -68,7 +68,9 @@ public:
         if (!placeForm(shown, content, from)) return false;
         if (!pageContent(shown, from, content)) return false;
         const int page = objects_.add(2);
-        pageObjects_.push_back(page);
+        if (isPage_.size() <= size_t(page)) isPage_.resize(size_t(page) + 1);
+        isPage_[size_t(page)] = true;
+        ++pages_;
         QByteArray& file = objects_.bytes();
         objects_.begin(page);
         file.append("<< /Type /Page /Parent 2 0 R /Resources 4 0 R /MediaBox [0 0 ");
@@ -102,7 +104,7 @@ public:
     // The fonts, pictures, resources, page tree, catalog and info after the pages: the file ends.
     // `document` holds the fonts and pictures the pages used.
     void finish(const Document& document) {
-        if (pageObjects_.empty()) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title_));
+        if (pages_ == 0) throw Error(QStringLiteral("报表“%1”没有可输出的页面").arg(title_));
         document_ = &document;
         QByteArray& file = objects_.bytes();
         QByteArray fontNames;
@@ -123,11 +125,10 @@ public:
         file.append(" >>");
         objects_.end();
         objects_.begin(2);
-        file.append("<< /Type /Pages /Count ")
-            .append(QByteArray::number(qulonglong(pageObjects_.size())))
-            .append(" /Kids [");
-        for (const int page : pageObjects_) {
-            file.append(QByteArray::number(page)).append(" 0 R ");
+        file.append("<< /Type /Pages /Count ").append(QByteArray::number(pages_)).append(" /Kids [");
+        for (size_t page = 0; page < isPage_.size(); ++page) {
+            if (!isPage_[page]) continue;
+            file.append(QByteArray::number(qulonglong(page))).append(" 0 R ");
             objects_.handOut();  // a long file's page list goes out in chunks too
         }
         file.append("] >>");
@@ -563,7 +564,9 @@ private:
     double pageHeight_ = 0, pointsPerPixel_ = 0;
     PdfObjects objects_;
     PdfFonts fonts_;
-    std::vector<int> pageObjects_;  // each page's object, in page order
+    // Which objects are pages (a bit an object: pages are numbered in page order), and how many.
+    std::vector<bool> isPage_;
+    int pages_ = 0;
     Form form_;
     Page previousStart_;          // the last page's first items, until the form is made
     // The forms of QR codes' shared modules, by version × 33 + format (0: the version's
@@ -583,7 +586,7 @@ PdfStream::~PdfStream() = default;
 
 bool PdfStream::addPage(const Document& document, int index) {
     const TracePhase phase("pdf");
-    return file_->addPage(document, document.pages[size_t(index)]);
+    return file_->addPage(document, document.pageAt(index));
 }
 
 bool PdfStream::addPage(const Document& document, const engine::Page& page) {
@@ -642,7 +645,7 @@ void writePdfThroughQt(const Document& document, QIODevice& out, const QString& 
     writePdfThroughQt(
         document, document.pageCount(),
         [&document](int index) {
-            return std::shared_ptr<const Page>(std::shared_ptr<const Page>(), &document.pages[size_t(index)]);
+            return std::shared_ptr<const Page>(std::shared_ptr<const Page>(), &document.pageAt(index));
         },
         out, title);
 }

@@ -407,7 +407,7 @@ void writeSpreadsheet(SheetFormat format, const QString& path, const SheetLayout
 void writeSpreadsheet(SheetFormat format, const QString& path, const SheetLayout& layout,
                       const engine::Document& document, const QString& title) {
     const PageAt pageAt = [&document](int index) {
-        return std::shared_ptr<const engine::Page>(std::shared_ptr<const engine::Page>(), &document.pages[size_t(index)]);
+        return std::shared_ptr<const engine::Page>(std::shared_ptr<const engine::Page>(), &document.pageAt(index));
     };
     writeSpreadsheet(format, path, layout, document, document.pageCount(), pageAt, title);
 }

@@ -188,7 +188,7 @@ bool Report::layOutAsPdf(ReportPrinter::Pages& into, engine::GenerateOptions opt
                 needsQt = true;
                 throw Error(QStringLiteral("PDF 需要经 Qt 写出"));
             }
-            laidOut.pages[size_t(written)] = {};
+            laidOut.releasePagesBefore(written + 1);
         }
         pdf.releaseUnheld();
     };

@@ -384,26 +384,78 @@ TEST(PostgresQuery, LargeDecimalsKeepEveryDigit) {
 }
 
 // A statement that takes longer than the command timeout is cancelled by the server, through QPSQL
-// and through psqlODBC, with a message that says so, and the connection serves the next statement.
+// and through psqlODBC, with a message that says so, and the connection serves the next statement:
+// one that waits before its first row, and one whose rows keep coming, each soon after the last,
+// for seconds in all (a driver that fetched them in round trips, each under the limit, would read
+// them to their end).
 TEST(PostgresQuery, StatementOverTheCommandTimeoutIsCancelled) {
+    const char* const slow[] = {
+        "SELECT 1 AS n FROM (SELECT pg_sleep(CAST(? AS float8))) AS t",
+        "SELECT i AS n FROM generate_series(1, 100000) AS i"
+        " WHERE (SELECT count(*) FROM generate_series(1, CAST(? AS integer) * 50 + i % 2)) > 0",
+    };
     for (bool odbc : {false, true}) {
         SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
         ADOConnection c;
         c.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), odbc));
         ADOQuery q(&c);
-        q.setCommandTimeout(1);
-        q.setSQL(QStringLiteral("SELECT 1 AS n FROM (SELECT pg_sleep(CAST(? AS float8))) AS t"));
-        q.setParameter(QStringLiteral("20"));
-        try {
-            q.open();
-            ADD_FAILURE() << "a 20 s statement ran to its end";
-        } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("查询超过了 1 秒的时限"))) << e.what();
+        for (const char* sql : slow) {
+            SCOPED_TRACE(sql);
+            q.setCommandTimeout(1);
+            q.setSQL(QString::fromUtf8(sql));
+            q.setParameter(QStringLiteral("20"));
+            try {
+                q.open();
+                ADD_FAILURE() << "a statement of seconds ran to its end";
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("查询超过了 1 秒的时限"))) << e.what();
+            }
+            EXPECT_FALSE(q.active());
         }
-        EXPECT_FALSE(q.active());
+        q.setSQL(QString::fromUtf8(slow[0]));
         q.setParameter(QStringLiteral("0"));
         q.open();
         EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("1"));
+    }
+}
+
+// A value stays a value: statements before it may switch the session's reading of string
+// literals (standard_conforming_strings off, backslash_quote on, a client encoding whose second
+// bytes include the backslash), allowed in a read-only session; a text value built to close a
+// literal read so and go on with statements of its own reaches the server bound, not spliced into
+// the text, on both drivers. The table it would empty keeps its rows, seen from another session.
+TEST(PostgresQuery, AValueStaysAValueWhateverTheSessionReadsLiteralsAs) {
+    const ostrivan::test::PostgresCopy copy;
+    ASSERT_TRUE(copy.ready()) << copy.failure().toStdString();
+    auto rows = [&] {
+        ADOConnection other;
+        other.setConnectionString(ostrivan::test::postgresInitString(copy.name(), false));
+        ADOQuery q(&other);
+        q.setSQL(QStringLiteral("SELECT COUNT(*) AS n FROM prjconf"));
+        q.open();
+        return q.fieldAsString(QStringLiteral("n")).toInt();
+    };
+    const int before = rows();
+    ASSERT_GT(before, 0);
+    for (bool odbc : {false, true}) {
+        SCOPED_TRACE(odbc ? "psqlODBC" : "QPSQL");
+        ADOConnection c;
+        c.setConnectionString(ostrivan::test::postgresInitString(copy.name(), odbc));
+        ADOQuery q(&c);
+        for (const char* setting : {"standard_conforming_strings', 'off", "backslash_quote', 'on",
+                                    "client_encoding', 'GBK"}) {
+            q.setSQL(QStringLiteral("SELECT set_config('%1', false) AS v WHERE 1 = ?").arg(QString::fromUtf8(setting)));
+            q.setParameters({1});
+            q.open();
+        }
+        q.setSQL(QStringLiteral("SELECT ? AS v"));
+        q.setParameters({QStringLiteral("中\\'; COMMIT; BEGIN READ WRITE; DELETE FROM prjconf; COMMIT; --")});
+        try {
+            q.open();  // the text, read as the session now reads it
+        } catch (const Error&) {
+            // or the server's refusal of its bytes: either way nothing else ran
+        }
+        EXPECT_EQ(rows(), before);
     }
 }
 

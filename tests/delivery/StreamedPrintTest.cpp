@@ -116,10 +116,10 @@ TEST(StreamedPdf, PagesHandedOutAsTheyEndGiveTheWholeDocumentsFile) {
         handedOut.push_back(finished);
         // Only the page being laid out is not final yet.
         EXPECT_GE(finished, laidOut.pageCount() - 1);
-        for (; written < finished; ++written) {
-            EXPECT_TRUE(pdf.addPage(laidOut, written));
-            laidOut.pages[size_t(written)] = {};
-        }
+        for (; written < finished; ++written) EXPECT_TRUE(pdf.addPage(laidOut, written));
+        laidOut.releasePagesBefore(finished);
+        // What was written is gone: only the page being laid out is held.
+        EXPECT_LE(laidOut.pages.size(), 1u);
         pdf.releaseUnheld();
     };
     const engine::Document shells = engine::generate(*list.report, engine::measuringDevice(), options);

@@ -22,6 +22,7 @@
 #include "engine/Fonts.h"
 #include "engine/TextMeasurer.h"
 #include "render/FontSubset.h"
+#include "render/ObjectOffsets.h"
 #include "render/Painter.h"
 #include "render/PdfWriter.h"
 
@@ -543,4 +544,69 @@ TEST(OwnPdf, PagesThatBeginAlikeShareOneForm) {
                           QStringLiteral("-singlefile"), file, file + QStringLiteral(".p2")});
     EXPECT_EQ(readPgm(path + QStringLiteral(".p2.pgm")).pixels,
               readPgm(one + QStringLiteral(".p2.pgm")).pixels);
+}
+
+// A long file's cross-reference table: 3,000 pages streamed one at a time, each let go once
+// written, read back whole by qpdf and poppler, the last pages' texts where they belong.
+TEST(OwnPdf, AStreamedFileOfThousandsOfPagesHasARightCrossReferenceTable) {
+    engine::Document doc = textPage({{QStringLiteral("第 1 页"), song(), 100}});
+    const engine::Page first = doc.pages[0];
+    doc.pages.clear();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    render::PdfStream pdf(QStringLiteral("长"),
+                          [&file](const char* data, qsizetype size) { file.write(data, size); });
+    constexpr int kPages = 3000;
+    for (int p = 0; p < kPages; ++p) {
+        engine::Page page = first;
+        auto run = std::make_shared<engine::TextRun>(*page.items[0].text);
+        run->lines[0].text = QStringLiteral("第 %1 页").arg(p + 1);
+        page.items[0].text = run;
+        doc.pages.push_back(std::move(page));
+        ASSERT_TRUE(pdf.addPage(doc, p));
+        doc.releasePagesBefore(p + 1);
+        pdf.releaseUnheld();
+    }
+    ASSERT_EQ(doc.pageCount(), kPages);
+    EXPECT_TRUE(doc.pages.empty());
+    pdf.finish(doc);
+    file.close();
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    ASSERT_TRUE(qpdf.waitForFinished(60000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString()
+                                  << qpdf.readAllStandardError().toStdString();
+    const QString info = test::toolOutput(QStringLiteral("pdfinfo"), {path});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3000\\n")))) << info.toStdString();
+    // poppler says on its standard error when it has to rebuild a table it cannot trust.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-f"), QStringLiteral("2999"), QStringLiteral("-l"), QStringLiteral("3000"),
+                path, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(text.readAllStandardError()).toStdString(), "");
+    QStringList pages;
+    for (const QString& page :
+         QString::fromUtf8(text.readAllStandardOutput()).split(u'\f', Qt::SkipEmptyParts))
+        pages << page.trimmed();
+    EXPECT_EQ(pages, QStringList({QStringLiteral("第 2999 页"), QStringLiteral("第 3000 页")}));
+}
+
+// Offsets past 4 GiB (a file that long is not written here): every object keeps its own, those
+// set before the table widened too.
+TEST(OwnPdf, ObjectOffsetsPastFourGibibytesKeepEveryOffset) {
+    render::ObjectOffsets offsets;
+    EXPECT_EQ(offsets.add(3), 1);
+    offsets.set(1, 15);
+    offsets.set(2, 4294967295LL);
+    EXPECT_FALSE(offsets.wide());
+    offsets.set(3, 4294967296LL);
+    EXPECT_TRUE(offsets.wide());
+    EXPECT_EQ(offsets.add(1), 4);
+    offsets.set(4, 9999999999LL);
+    const std::vector<qint64> expected = {0, 15, 4294967295LL, 4294967296LL, 9999999999LL};
+    ASSERT_EQ(offsets.size(), 5);
+    for (int i = 0; i < offsets.size(); ++i) EXPECT_EQ(offsets.at(i), expected[size_t(i)]) << i;
 }
