@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -611,6 +612,7 @@ TEST_P(DataDesign, ReadsRunBesideTheWindowCancelledOnTheServerAndOutdatedOnesDro
     EXPECT_FALSE(panel->checks()->running());
     EXPECT_TRUE(panel->checkStatus()->text().contains(QStringLiteral("作废")))
         << panel->checkStatus()->text().toStdString();
+    EXPECT_EQ(window->statusBar()->currentMessage(), panel->checkStatus()->text());
     EXPECT_TRUE(onServer(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->checks()->threads() == 0; }, 120000));
     ASSERT_EQ(window->problems()->count(), 1);

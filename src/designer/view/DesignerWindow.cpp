@@ -130,6 +130,11 @@ DesignerWindow::DesignerWindow()
     }
     propertyDock->raise();
     connect(data_, &DataPanel::checkRequested, this, &DesignerWindow::checkWithDatabase);
+    // A check cancelled (by 取消 or a change) says so where it said it was under way.
+    connect(data_->checks(), &BackgroundRead::stateChanged, this, [this] {
+        if (!data_->checks()->running() && !data_->checks()->outcome().isEmpty())
+            statusBar()->showMessage(data_->checks()->outcome(), 5000);
+    });
     new ColumnDrop(*page_, *document_);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("文件(&F)"));
