@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -94,17 +95,14 @@ DataPanel::DataPanel(TemplateDocument& document, TemplateColumns& columns, QWidg
     });
     connect(&document_, &TemplateDocument::changed, this, &DataPanel::refresh);
     // The field pickers never wait for the database: they ask this panel to read.
-    columns_.setAsk([this] {
-        if (!columnReads_->running()) readUnknown();
+    // The window's columns may outlive this panel, or go before it: the hook checks.
+    columns_.setAsk([panel = QPointer<DataPanel>(this)] {
+        if (panel && !panel->columnReads_->running()) panel->readUnknown();
     });
     // What the check would find is of the template as it was: it goes no further.
     connect(&document_, &TemplateDocument::changed, checks_,
             [this] { checks_->cancel(QStringLiteral("模板改动了,连接数据库的检查已作废(请再检查一次)")); });
     refresh();
-}
-
-DataPanel::~DataPanel() {
-    columns_.setAsk({});
 }
 
 int DataPanel::shownTable() const {
@@ -226,7 +224,7 @@ void DataPanel::readUnknown() {
     };
     columnReads_->start(
         what,
-        [this, link, generation, parameters, wanted, shownIfCurrent]() -> std::function<void()> {
+        [this, reads = columnReads_, link, generation, parameters, wanted, shownIfCurrent]() -> std::function<void()> {
             DatabaseSchema schema(link);
             QString unreached;
             try {
@@ -247,7 +245,7 @@ void DataPanel::readUnknown() {
                     }
                 }
                 data::QueryCancel::throwIfCancelled();
-                columnReads_->deliver([this, generation, key = w.key, read, why, shownIfCurrent] {
+                reads->deliver([this, generation, key = w.key, read, why, shownIfCurrent] {
                     if (why.isEmpty())
                         columns_.keep(generation, key, read);
                     else

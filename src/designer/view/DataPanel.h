@@ -30,7 +30,6 @@ class DataPanel : public QWidget {
 
 public:
     DataPanel(TemplateDocument& document, TemplateColumns& columns, QWidget* parent = nullptr);
-    ~DataPanel() override;
 
     // Shows table `index` of the template (its SQL and columns).
     void showTable(int index);
