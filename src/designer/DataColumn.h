@@ -15,13 +15,17 @@ struct DataColumn {
     QString widest;
     // Why it cannot be a field (its name is no plain name: "COUNT(*)"); empty when it can.
     QString unusable;
+    // A column SQLite computes has no declared kind: without a row read, what it holds is unknown
+    // (not binary data).
+    bool kindKnown = true;
 
     bool numeric() const {
         return kind == data::FieldKind::Integer || kind == data::FieldKind::Decimal ||
                kind == data::FieldKind::Floating;
     }
-    // Its kind in words: 文本, 整数, 小数, 浮点数, 日期时间, 二进制数据.
+    // Its kind in words: 文本, 整数, 小数, 浮点数, 日期时间, 二进制数据, 未知(没有读到行).
     QString kindName() const {
+        if (!kindKnown) return QStringLiteral("未知(没有读到行)");
         switch (kind) {
             case data::FieldKind::Text:
                 return QStringLiteral("文本");

@@ -126,6 +126,9 @@ std::vector<DataColumn> DatabaseSchema::read(const QString& statement, const QVa
             const QString shown = data::ADOQuery::displayText(query.fieldValue(i), columns[size_t(i)].kind);
             if (shown.size() > columns[size_t(i)].widest.size()) columns[size_t(i)].widest = shown;
         }
+    if (n == 0)
+        for (DataColumn& c : columns)
+            if (c.kind == data::FieldKind::Other) c.kindKnown = false;
     return columns;
 }
 

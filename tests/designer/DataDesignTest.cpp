@@ -503,6 +503,23 @@ TEST_P(DataDesign, EveryColumnOfAWideTableFitsThePage) {
     EXPECT_TRUE(text.contains(db_->text("SELECT site FROM prjmaintain WHERE id = 1001").left(4)));
 }
 
+// A computed column of a statement that found no rows: SQLite cannot say what it holds, which is
+// shown as unknown, never as binary data; once a row is read its kind is known on every server.
+TEST_P(DataDesign, AComputedColumnWithoutRowsIsOfUnknownKindNotBinary) {
+    DatabaseSchema schema(db_->dataLinkFile());
+    const QString sql = QStringLiteral(
+        "SELECT id, CASE WHEN id > 0 THEN begin_dt END AS started FROM prjmaintain WHERE id = ?");
+    const std::vector<DataColumn> none = schema.queryColumns(sql, {0});
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_NE(none[1].kindName(), QStringLiteral("二进制数据"));
+    EXPECT_EQ(none[1].kindKnown, GetParam() != Backend::Sqlite);
+    const std::vector<DataColumn> one = schema.queryColumns(sql, {1001});
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_TRUE(one[1].kindKnown);
+    EXPECT_NE(one[1].kindName(), QStringLiteral("二进制数据"));
+    EXPECT_FALSE(one[1].widest.isEmpty());
+}
+
 // A table the database does not have: its reason in the data panel, asked again (not at every
 // picker) only when 读出列 is clicked, which then finds it once it is there.
 TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain) {

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -103,6 +104,11 @@ DataPanel::DataPanel(TemplateDocument& document, TemplateColumns& columns, QWidg
     connect(&document_, &TemplateDocument::changed, checks_,
             [this] { checks_->cancel(QStringLiteral("模板改动了,连接数据库的检查已作废(请再检查一次)")); });
     refresh();
+}
+
+void DataPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!columnReads_->running()) readColumns();
 }
 
 int DataPanel::shownTable() const {

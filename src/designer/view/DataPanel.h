@@ -49,6 +49,10 @@ signals:
     // 检查(连接数据库) was asked for.
     void checkRequested();
 
+protected:
+    // Opened (its tab picked): the tables' columns are read if they are not known yet.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
     void commitSql();

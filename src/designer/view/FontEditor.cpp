@@ -48,6 +48,8 @@ FontEditor::FontEditor(QWidget* parent) : KeyEditor(parent) {
     size_->setSpecialValueText(QStringLiteral("继承"));
     size_->setSuffix(QStringLiteral(" 磅"));
     size_->setToolTip(QStringLiteral("字号(磅)"));
+    // The family gives way in a narrow panel; the size stays readable whole ("10.0 磅").
+    size_->setMinimumWidth(size_->sizeHint().width());
     bold_ = new QCheckBox(QStringLiteral("粗"));
     bold_->setObjectName(QStringLiteral("fontBold"));
     italic_ = new QCheckBox(QStringLiteral("斜"));
