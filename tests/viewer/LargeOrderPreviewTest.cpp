@@ -55,6 +55,7 @@ protected:
         driveC = std::make_unique<test::ScopedEnv>("OSTRIVAN_DRIVE_C", db->driveC().toUtf8());
         // The pages as one generation lays them out, all held: what each view must show.
         whole = std::make_unique<dispatchlist::TFormFixAssignList>();
+        whole->Clock = printedAt;
         whole->OpenWorkOrderQueries(QString::fromLatin1(kOrder));
         whole->QRSubDetail1->setLinkBand(whole->ChildBand2);
         whole->QRSubDetail1->setHeaderBand(whole->ChildBand2);
@@ -123,6 +124,10 @@ protected:
         }
     }
 
+    // The print time on the list's last page: one moment for both generations, which may lie
+    // either side of a minute's turn.
+    static QDateTime printedAt() { return QDateTime(QDate(2024, 3, 5), QTime(9, 15)); }
+
     QTemporaryDir dir;
     std::unique_ptr<test::PrintRunDatabase> db;
     std::unique_ptr<test::ScopedEnv> driveC;
@@ -132,6 +137,7 @@ protected:
 
 TEST_F(LargeOrderPreview, TheBuiltInPreviewPagesToTheLastAndBack) {
     dispatchlist::TFormFixAssignList form;
+    form.Clock = printedAt;
     form.OpenWorkOrderQueries(QString::fromLatin1(kOrder));
     form.QRSubDetail1->setLinkBand(form.ChildBand2);
     form.QRSubDetail1->setHeaderBand(form.ChildBand2);
