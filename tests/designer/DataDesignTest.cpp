@@ -20,7 +20,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,9 +59,7 @@ class DataDesign : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         ensureApplication();
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", config_.path().toLocal8Bit());
-        QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer")).clear();
+        test::ownDesignerSettings(config_.path());
         db_ = std::make_unique<test::TemplateDatabase>(GetParam(), QStringList{});
         if (!db_->ready()) GTEST_SKIP() << db_->failure().toStdString();
     }
@@ -341,18 +338,17 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
 // each with its path, a click on one picking the control.
 TEST_P(DataDesign, TheDataPanelsColumnsDraggedOntoABandItsSqlEditedAndTheCheckWithTheDatabase) {
     const QString path = dir_.filePath(QStringLiteral("人员.rpt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(test::templateJson(
-        QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
-        QStringLiteral(
-            R"({"name": "命令", "sql": "SELECT worker_nm, manhour FROM prjrepairman WHERE maintain_id = ?", "parameters": ["MaintainId"]})"),
-        QStringLiteral("命令"),
-        QStringLiteral(R"({"name": "Head", "kind": "pageHeader", "height": 150, "controls": [
+    test::writeFile(
+        path,
+        test::templateJson(
+            QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
+            QStringLiteral(
+                R"({"name": "命令", "sql": "SELECT worker_nm, manhour FROM prjrepairman WHERE maintain_id = ?", "parameters": ["MaintainId"]})"),
+            QStringLiteral("命令"),
+            QStringLiteral(R"({"name": "Head", "kind": "pageHeader", "height": 150, "controls": [
               {"name": "HName", "kind": "TQRLabel", "caption": "姓名", "x": 0, "y": 90, "w": 300, "h": 45}]},
            {"name": "Row", "kind": "detail", "height": 80, "controls": [
               {"name": "Name", "kind": "TQRDBText", "field": "worker_nm", "x": 0, "y": 10, "w": 300, "h": 45}]})")));
-    file.close();
     DesignerWindow window;
     ASSERT_TRUE(window.openFile(path));
     ASSERT_TRUE(test::showActive(window));
@@ -524,13 +520,11 @@ TEST_P(DataDesign, AComputedColumnWithoutRowsIsOfUnknownKindNotBinary) {
 // picker) only when 读出列 is clicked, which then finds it once it is there.
 TEST_P(DataDesign, ATableTheDatabaseLacksIsAskedAgainOnlyWhenColumnsAreReadAgain) {
     const QString path = dir_.filePath(QStringLiteral("迟到.rpt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(test::templateJson(
-        QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
-        QStringLiteral(R"({"name": "v_late"})"), QStringLiteral("v_late"),
-        QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 80, "controls": []})")));
-    file.close();
+    test::writeFile(
+        path, test::templateJson(
+                  QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
+                  QStringLiteral(R"({"name": "v_late"})"), QStringLiteral("v_late"),
+                  QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 80, "controls": []})")));
     db_->run({QStringLiteral("DROP VIEW IF EXISTS v_late")});
     DesignerWindow window;
     ASSERT_TRUE(window.openFile(path));
@@ -586,18 +580,16 @@ TEST_P(DataDesign, ReadsRunBesideTheWindowCancelledOnTheServerAndOutdatedOnesDro
         return !server || QTest::qWaitFor([&] { return sleeping() == n; }, 60000);
     };
     const QString path = dir_.filePath(QStringLiteral("慢.rpt"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(test::templateJson(
-        QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
-        QStringLiteral(R"({"name": "命令", "sql": %1, "parameters": ["MaintainId"]})")
-            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{slow}).toJson(QJsonDocument::Compact))
-                     .mid(1)
-                     .chopped(1)),
-        QStringLiteral("命令"),
-        QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
+    test::writeFile(
+        path, test::templateJson(
+                  QStringLiteral(R"({"name": "MaintainId", "kind": "number"})"),
+                  QStringLiteral(R"({"name": "命令", "sql": %1, "parameters": ["MaintainId"]})")
+                      .arg(QString::fromUtf8(QJsonDocument(QJsonArray{slow}).toJson(QJsonDocument::Compact))
+                               .mid(1)
+                               .chopped(1)),
+                  QStringLiteral("命令"),
+                  QStringLiteral(R"({"name": "Row", "kind": "detail", "height": 60, "controls": [
               {"name": "Name", "kind": "TQRDBText", "field": "worker_nm", "x": 0, "y": 10, "w": 300, "h": 45}]})")));
-    file.close();
     auto window = std::make_unique<DesignerWindow>();
     ASSERT_TRUE(window->openFile(path));
     ASSERT_TRUE(test::showActive(*window));

@@ -54,15 +54,24 @@
 namespace ostrivan::designer {
 namespace {
 
+// The PATH with the build's ostrivan-print first, as an installed designer finds it beside itself.
+QByteArray pathWithPrint() {
+    return (QStringLiteral(OSTRIVAN_BINARY_DIR "/tools:") + qEnvironmentVariable("PATH")).toLocal8Bit();
+}
+
+// The preview's run, still under way (its window open, the program waiting in it), ended: a run
+// that failed (a bad template, a data link it cannot use) would end at once with its error.
+void expectShownThenEnd(QProcess& preview) {
+    EXPECT_FALSE(preview.waitForFinished(3000)) << preview.readAllStandardError().toStdString();
+    preview.kill();
+    preview.waitForFinished(10000);
+}
+
 class DesignerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureApplication();
-        // The designer's own settings go to a folder of the test's (CTest runs each test in a
-        // process of its own, side by side), so each window opens as the first one would.
-        qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", config_.path().toLocal8Bit());
-        QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer")).clear();
+        test::ownDesignerSettings(config_.path());
         path_ = dir_.filePath(QStringLiteral("派工单.rpt"));
         QFile::copy(test::sourceDir() + "/demo/report/prjsend.rpt", path_);
         QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
@@ -804,9 +813,7 @@ TEST_F(DesignerWindowTest, ParameterGroupAndTotalPanelsEditTheTemplateEachOneSte
 TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview) {
     test::TemplateDatabase db(test::Backend::Sqlite, {});
     ASSERT_TRUE(db.ready()) << db.failure().toStdString();
-    // ostrivan-print is found on the PATH, as an installed designer finds it beside itself.
-    test::ScopedEnv path(
-        "PATH", (QStringLiteral(OSTRIVAN_BINARY_DIR "/tools:") + qEnvironmentVariable("PATH")).toLocal8Bit());
+    test::ScopedEnv path("PATH", pathWithPrint());
     DesignerWindow window;
     ASSERT_TRUE(window.openFile(path_));
     window.setDataLinkFile(db.dataLinkFile());
@@ -830,10 +837,7 @@ TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview
     ASSERT_EQ(arguments.size(), 8);
     EXPECT_EQ(arguments.mid(2), (QStringList{"--udl", db.dataLinkFile(), "--id", "1002", "--mode", "1"}));
     EXPECT_EQ(test::readFile(arguments[1]), window.document().bytes()) << "the template as it is now";
-    // A run that failed (a bad template, a data link it cannot use) would end at once with its error.
-    EXPECT_FALSE(preview->waitForFinished(3000)) << preview->readAllStandardError().toStdString();
-    preview->kill();
-    preview->waitForFinished(10000);
+    expectShownThenEnd(*preview);
     EXPECT_EQ(window.findChild<QMessageBox*>(QStringLiteral("previewFailed")), nullptr)
         << "closing it is no failure";
 
@@ -860,8 +864,7 @@ TEST_F(DesignerWindowTest, F5ShowsTheTemplateAsItIsNowInTheTemplateRoutesPreview
 TEST_F(DesignerWindowTest, F5AsksTheValuesOfTheTemplatesParameters) {
     test::TemplateDatabase db(test::Backend::Sqlite, {});
     ASSERT_TRUE(db.ready()) << db.failure().toStdString();
-    test::ScopedEnv path(
-        "PATH", (QStringLiteral(OSTRIVAN_BINARY_DIR "/tools:") + qEnvironmentVariable("PATH")).toLocal8Bit());
+    test::ScopedEnv path("PATH", pathWithPrint());
     DesignerWindow window;
     ASSERT_TRUE(window.openFile(test::sourceDir() + "/demo/report/orders-month.rpt"));
     window.setDataLinkFile(db.dataLinkFile());
@@ -895,9 +898,7 @@ TEST_F(DesignerWindowTest, F5AsksTheValuesOfTheTemplatesParameters) {
         if (!*month) {
             EXPECT_EQ(offered, QStringLiteral("2024-03-01")) << "the value typed last is offered";
         }
-        EXPECT_FALSE(preview->waitForFinished(3000)) << preview->readAllStandardError().toStdString();
-        preview->kill();
-        preview->waitForFinished(10000);
+        expectShownThenEnd(*preview);
     }
     window.close();
 }

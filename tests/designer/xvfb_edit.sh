@@ -11,45 +11,12 @@
 #   bash tests/designer/xvfb_edit.sh BUILD_DIR
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-ENV=$BUILD/services/xdisplay.env
-[ -f "$ENV" ] || { echo "FAIL: no display of the fixture xdisplay ($ENV)"; exit 1; }
-export "$(grep '^DISPLAY=' "$ENV")"
-WORK=$(mktemp -d /tmp/ostrivan-designer-xvfb-XXXXXX)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  [ -n "${KEEP:-}" ] && cp -r "$WORK" "$KEEP"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-. "$SRC/tests/support/xdrive.sh"
-fail=0
-check() { if "${@:2}"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
-must() { "${@:2}" || { echo "FAIL: $1"; [ -f "$WORK/designer.log" ] && cat "$WORK/designer.log"; exit 1; }; }
-
-DESTDIR="$WORK/stage" cmake --install "$BUILD" --prefix /usr >/dev/null
-DESIGNER=$WORK/stage/usr/bin/ostrivan-designer
-PRINT=$WORK/stage/usr/bin/ostrivan-print
-bash "$SRC/demo/make-demo.sh" "$WORK/demo" >/dev/null
-UDL=$WORK/demo/drive_c/valmo/orbeck.UDL
-# The user's settings and recovery copies of this run alone.
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share
-mkdir -p "$HOME"
-unset QT_QPA_PLATFORM
-export MAP=$WORK/map.txt OSTRIVAN_DESIGNER_SCREEN_MAP=$WORK/map.txt
-mkdir -p "$WORK/t"
+. "$SRC/tests/support/xsession.sh"
+x_session "${1:-}" designer-xvfb
+x_designer
 cp "$SRC/demo/report/prjsend.rpt" "$WORK/t/prjsend.rpt"
 FILE=$WORK/t/prjsend.rpt
 
-start_designer() {
-  rm -f "$MAP"
-  "$DESIGNER" --udl "$UDL" "$@" >>"$WORK/designer.log" 2>&1 &
-  DPID=$!
-  PIDS+=("$DPID")
-}
-gone() { ! kill -0 "$1" 2>/dev/null; }
 label_box() { map_box control QRLabel1; }
 moved_right_of() { # "x y w h": the label right of it, nothing else changed
   local a b

@@ -10,41 +10,10 @@
 #   bash tests/designer/xvfb_new_report.sh BUILD_DIR
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-ENV=$BUILD/services/xdisplay.env
-[ -f "$ENV" ] || { echo "FAIL: no display of the fixture xdisplay ($ENV)"; exit 1; }
-export "$(grep '^DISPLAY=' "$ENV")"
-WORK=$(mktemp -d /tmp/ostrivan-designer-new-report-XXXXXX)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  [ -n "${KEEP:-}" ] && cp -r "$WORK" "$KEEP"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-. "$SRC/tests/support/xdrive.sh"
-fail=0
-check() { if "${@:2}"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
-must() { "${@:2}" || { echo "FAIL: $1"; cat "$WORK/designer.log"; exit 1; }; }
-
-DESTDIR="$WORK/stage" cmake --install "$BUILD" --prefix /usr >/dev/null
-DESIGNER=$WORK/stage/usr/bin/ostrivan-designer
-PRINT=$WORK/stage/usr/bin/ostrivan-print
-bash "$SRC/demo/make-demo.sh" "$WORK/demo" >/dev/null
-UDL=$WORK/demo/drive_c/valmo/orbeck.UDL
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share
-mkdir -p "$HOME" "$WORK/t"
-unset QT_QPA_PLATFORM
-export MAP=$WORK/map.txt OSTRIVAN_DESIGNER_SCREEN_MAP=$WORK/map.txt
+. "$SRC/tests/support/xsession.sh"
+x_session "${1:-}" designer-new-report
+x_designer
 FILE=$WORK/t/materials.rpt
-gone() { ! kill -0 "$1" 2>/dev/null; }
-start_designer() {
-  rm -f "$MAP"
-  "$DESIGNER" --udl "$UDL" "$@" >>"$WORK/designer.log" 2>&1 &
-  DPID=$!
-  PIDS+=("$DPID")
-}
 
 start_designer
 must "the designer starts with a new report" wait_window "新报表 - 报表设计器"

@@ -9,33 +9,10 @@
 #   bash tests/designer/xvfb_open_save.sh BUILD_DIR
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-ENV=$BUILD/services/xdisplay.env
-[ -f "$ENV" ] || { echo "FAIL: no display of the fixture xdisplay ($ENV)"; exit 1; }
-export "$(grep '^DISPLAY=' "$ENV")"
-WORK=$(mktemp -d /tmp/ostrivan-designer-open-save-XXXXXX)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  [ -n "${KEEP:-}" ] && cp -r "$WORK" "$KEEP"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-. "$SRC/tests/support/xdrive.sh"
-fail=0
-check() { if "${@:2}"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
-must() { "${@:2}" || { echo "FAIL: $1"; cat "$WORK/designer.log"; exit 1; }; }
-
-DESTDIR="$WORK/stage" cmake --install "$BUILD" --prefix /usr >/dev/null
-DESIGNER=$WORK/stage/usr/bin/ostrivan-designer
-PRINT=$WORK/stage/usr/bin/ostrivan-print
-bash "$SRC/demo/make-demo.sh" "$WORK/demo" >/dev/null
-UDL=$WORK/demo/drive_c/valmo/orbeck.UDL
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_DATA_HOME=$WORK/home/.local/share
-mkdir -p "$HOME" "$WORK/t" "$WORK/pdf"
-unset QT_QPA_PLATFORM
-export MAP=$WORK/map.txt OSTRIVAN_DESIGNER_SCREEN_MAP=$WORK/map.txt
+. "$SRC/tests/support/xsession.sh"
+x_session "${1:-}" designer-open-save
+x_designer
+mkdir -p "$WORK/pdf"
 
 # The files to save: copies, each beside the pictures of its folder.
 cp "$SRC"/demo/report/*.rpt "$WORK/t/"
@@ -72,9 +49,7 @@ prints_alike() { # original saved name
   return 1
 }
 
-"$DESIGNER" --udl "$UDL" >"$WORK/designer.log" 2>&1 &
-DPID=$!
-PIDS+=("$DPID")
+start_designer
 must "the designer starts with a new report" wait_window "新报表 - 报表设计器"
 for file in "$WORK"/t/*.rpt; do
   name=$(basename "$file")
@@ -99,5 +74,5 @@ for file in "$WORK"/t/*.rpt; do
   check "$name: it prints as the original does" prints_alike "$WORK/original/$name" "$file" "${name%.rpt}"
 done
 keys ctrl+w
-check "the designer closes without asking (all saved)" until_true eval '! kill -0 $DPID 2>/dev/null'
+check "the designer closes without asking (all saved)" until_true gone "$DPID"
 exit "$fail"

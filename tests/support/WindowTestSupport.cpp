@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -45,6 +46,12 @@ QPointer<QTimer> onNextModal(QWidget* except, std::function<void(QWidget*)> step
     });
     poll->start();
     return poll;
+}
+
+void ownDesignerSettings(const QString& folder) {
+    qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", folder.toLocal8Bit());
+    QSettings(QStringLiteral("Ostrivan"), QStringLiteral("ostrivan-designer")).clear();
 }
 
 bool showActive(QWidget& window) {

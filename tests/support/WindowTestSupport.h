@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class QString;
 class QWidget;
 
 namespace ostrivan::test {
@@ -23,6 +24,10 @@ bool waitGuarded(QWidget& window, const std::function<void()>& wait, int ms = 20
 // or after `ms` with a test failure when none came up (a watch left behind would act on a later
 // test's dialog); a test that expects none to come deletes the returned timer.
 QPointer<QTimer> onNextModal(QWidget* except, std::function<void(QWidget*)> step, int ms = 20000);
+
+// The designer's settings and recovery copies go to `folder` (CTest runs each test in a process of
+// its own, side by side), emptied, so that each window opens as the first one would.
+void ownDesignerSettings(const QString& folder);
 
 // Shows `window` and makes it the active window, as a click on it would; false when the
 // platform did not activate it.

@@ -14,25 +14,13 @@ BUILD=$(cd "${1:?usage: $0 BUILD_DIR [SHOTS_DIR]}" && pwd)
 for tool in Xvfb openbox xdotool import compare iconv; do
   command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb openbox xdotool imagemagick)"; exit 77; }
 done
-WORK=$(mktemp -d /tmp/ostrivan-xvfb-keys-XXXXXX)
+. "$SRC/tests/support/xsession.sh"
+x_work xvfb-keys
 SHOTS=${2:-$WORK}
 mkdir -p "$SHOTS"
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-bash "$SRC/demo/make-demo.sh" "$WORK" >/dev/null
-mkdir -p "$WORK/host/report"
-cp "$BUILD/tools/ostrivan-print" "$WORK/host/"
-# The copy finds the library one folder up, as the build's program does ($ORIGIN/..).
-ln -s "$BUILD/libOstrivan.so.1" "$WORK/libOstrivan.so.1"
-cp "$SRC/demo/report/prjsend.rpt" "$WORK/host/report/prjsend.rpt"
-printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF-8 -t GBK >"$WORK/template.ini"
-printf '[工程部]\r\n维修派工单使用水晶报表=NO\r\n' | iconv -f UTF-8 -t GBK >"$WORK/builtin.ini"
+x_host
+host_ini "$WORK/template.ini" YES
+host_ini "$WORK/builtin.ini" NO
 
 . "$SRC/tests/support/xdisplay.sh"
 start_display || { echo "FAIL: Xvfb with openbox did not start"; exit 1; }

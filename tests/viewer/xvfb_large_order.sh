@@ -10,14 +10,8 @@ PROGRAM=${1:?usage: $0 TEST_PROGRAM}
 for tool in Xvfb openbox xdotool; do
   command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb openbox xdotool)"; exit 77; }
 done
-WORK=$(mktemp -d /tmp/ostrivan-xvfb-large-XXXXXX)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+. "$SRC/tests/support/xsession.sh"
+x_work xvfb-large
 . "$SRC/tests/support/xdisplay.sh"
 start_display || { echo "FAIL: Xvfb with openbox did not start"; exit 1; }
 export QT_QPA_PLATFORM=xcb

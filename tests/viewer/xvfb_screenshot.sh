@@ -16,14 +16,8 @@ SHOT=${2:-$BUILD/viewer-screenshot.png}
 for tool in Xvfb openbox xdotool import convert python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install xvfb openbox xdotool imagemagick)"; exit 77; }
 done
-WORK=$(mktemp -d /tmp/ostrivan-xvfb-XXXXXX)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+. "$SRC/tests/support/xsession.sh"
+x_work xvfb
 
 # A few libX11 calls: "pos WID" prints the client area's top-left corner on the screen (xdotool
 # counts a reparenting window manager's frame twice), "close WID" sends WM_DELETE_WINDOW.
@@ -66,13 +60,8 @@ x11() { python3 "$WORK/x11.py" "$@"; }
 . "$SRC/tests/support/xdisplay.sh"
 
 # The demo database and the host with its template beside it, as the maintenance host has it.
-bash "$SRC/demo/make-demo.sh" "$WORK" >/dev/null
-mkdir -p "$WORK/host/report"
-cp "$BUILD/tools/ostrivan-print" "$WORK/host/"
-# The copy finds the library one folder up, as the build's program does ($ORIGIN/..).
-ln -s "$BUILD/libOstrivan.so.1" "$WORK/libOstrivan.so.1"
-cp "${TEMPLATE:-$SRC/demo/report/prjsend.rpt}" "$WORK/host/report/prjsend.rpt"
-printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF-8 -t GBK > "$WORK/template.ini"
+x_host "${TEMPLATE:-}"
+host_ini "$WORK/template.ini" YES
 
 start_display || { echo "FAIL: Xvfb with openbox did not start"; exit 1; }
 unset QT_QPA_PLATFORM

@@ -9,31 +9,13 @@
 #   bash tests/viewer/xvfb_windows.sh BUILD_DIR
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
-BUILD=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-ENV=$BUILD/services/xdisplay.env
-[ -f "$ENV" ] || { echo "FAIL: no display of the fixture xdisplay ($ENV)"; exit 1; }
-export "$(grep '^DISPLAY=' "$ENV")"
-WORK=$(mktemp -d /tmp/ostrivan-xvfb-windows-XXXXXX)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-. "$SRC/tests/support/xdrive.sh"
-fail=0
-check() { if "${@:2}"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
-
-bash "$SRC/demo/make-demo.sh" "$WORK" >/dev/null
-mkdir -p "$WORK/host/report"
-cp "$BUILD/tools/ostrivan-print" "$WORK/host/"
-ln -s "$BUILD/libOstrivan.so.1" "$WORK/libOstrivan.so.1"
-cp "$SRC/demo/report/prjsend.rpt" "$WORK/host/report/prjsend.rpt"
-printf '[工程部]\r\n维修派工单使用水晶报表=YES\r\n' | iconv -f UTF-8 -t GBK >"$WORK/viewer.ini"
-printf '[工程部]\r\n维修派工单使用水晶报表=NO\r\n' | iconv -f UTF-8 -t GBK >"$WORK/preview.ini"
-export OSTRIVAN_DRIVE_C=$WORK/drive_c HOME=$WORK/home
-mkdir -p "$HOME"
+. "$SRC/tests/support/xsession.sh"
+x_session "${1:-}" xvfb-windows
+x_host
+host_ini "$WORK/viewer.ini" YES
+host_ini "$WORK/preview.ini" NO
+export OSTRIVAN_DRIVE_C=$WORK/drive_c
+x_home
 
 # The host's large window (a message box would be small), other than the one given.
 big_window() { # pid [not]

@@ -2,14 +2,13 @@
 #include "designer/view/GroupPanel.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QJsonObject>
 #include <QListWidget>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "designer/TemplateDocument.h"
+#include "designer/view/ObjectListPanel.h"
 #include "designer/view/PropertyPanel.h"
 
 namespace ostrivan::designer {
@@ -20,14 +19,6 @@ QJsonObject bandAt(const QJsonArray& bands, int i) {
     return bands.at(i).toObject();
 }
 
-QString freeName(const QJsonArray& bands, const QString& stem) {
-    QStringList taken;
-    for (const QJsonValue& b : bands) taken << b.toObject().value("name").toString();
-    QString name;
-    for (int n = 1; name.isEmpty() || taken.contains(name); ++n) name = stem + QString::number(n);
-    return name;
-}
-
 }  // namespace
 
 GroupPanel::GroupPanel(TemplateDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
@@ -36,30 +27,12 @@ GroupPanel::GroupPanel(TemplateDocument& document, QWidget* parent) : QWidget(pa
     properties_ = new PropertyPanel(document_);
     footer_ = new QCheckBox(QStringLiteral("组尾(分组结束时打印的带)"));
     footer_->setObjectName(QStringLiteral("footer"));
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(2);
-    const struct {
-        const char* name;
-        const char* text;
-        const char* tip;
-    } kinds[] = {{"add", "添加", "添加一个分组(最内层)"},
-                 {"remove", "删除", "删除选中的分组(组头与组尾)"},
-                 {"up", "外移", "移到外一层"},
-                 {"down", "内移", "移到内一层"}};
-    for (const auto& k : kinds) {
-        auto* b = new QToolButton;
-        b->setObjectName(QLatin1String(k.name));
-        b->setText(QString::fromUtf8(k.text));
-        b->setToolTip(QString::fromUtf8(k.tip));
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->addLayout(buttons);
-    column->addWidget(list_, 1);
-    column->addWidget(properties_, 2);
-    column->addWidget(footer_);
+    layOutListPanel(*this,
+                    {{"添加", "添加一个分组(最内层)"},
+                     {"删除", "删除选中的分组(组头与组尾)"},
+                     {"外移", "移到外一层"},
+                     {"内移", "移到内一层"}},
+                    list_, properties_, footer_);
     connect(button("add"), &QToolButton::clicked, this, &GroupPanel::addGroup);
     connect(button("remove"), &QToolButton::clicked, this, &GroupPanel::removeGroup);
     connect(button("up"), &QToolButton::clicked, this, [this] { moveGroup(-1); });

@@ -13,6 +13,35 @@
 
 namespace ostrivan::designer {
 
+void layOutListPanel(QWidget& panel, const ListButtonText (&buttons)[4], QListWidget* list,
+                     PropertyPanel* properties, QWidget* below) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    const char* const names[] = {"add", "remove", "up", "down"};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QToolButton;
+        b->setObjectName(QLatin1String(names[i]));
+        b->setText(QString::fromUtf8(buttons[i].text));
+        b->setToolTip(QString::fromUtf8(buttons[i].tip));
+        row->addWidget(b);
+    }
+    row->addStretch();
+    auto* column = new QVBoxLayout(&panel);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->addLayout(row);
+    column->addWidget(list, 1);
+    column->addWidget(properties, 2);
+    if (below) column->addWidget(below);
+}
+
+QString freeName(const QJsonArray& objects, const QString& stem) {
+    QStringList taken;
+    for (const QJsonValue& o : objects) taken << o.toObject().value("name").toString();
+    QString name;
+    for (int n = 1; name.isEmpty() || taken.contains(name); ++n) name = stem + QString::number(n);
+    return name;
+}
+
 ObjectListPanel::ObjectListPanel(TemplateDocument& document, const QString& listPath, engine::KeyPlace place,
                                  QJsonObject seed, const QString& stem, QWidget* parent)
     : QWidget(parent),
@@ -24,38 +53,14 @@ ObjectListPanel::ObjectListPanel(TemplateDocument& document, const QString& list
     list_ = new QListWidget;
     list_->setObjectName(QStringLiteral("list"));
     properties_ = new PropertyPanel(document_);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(2);
-    const struct {
-        const char* name;
-        const char* text;
-        const char* tip;
-    } kinds[] = {{"add", "添加", "添加一个"},
-                 {"remove", "删除", "删除选中的"},
-                 {"up", "上移", "上移一位"},
-                 {"down", "下移", "下移一位"}};
-    for (const auto& k : kinds) {
-        auto* b = new QToolButton;
-        b->setObjectName(QLatin1String(k.name));
-        b->setText(QString::fromUtf8(k.text));
-        b->setToolTip(QString::fromUtf8(k.tip));
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(2, 2, 2, 2);
-    column->addLayout(buttons);
-    column->addWidget(list_, 1);
-    column->addWidget(properties_, 2);
+    layOutListPanel(
+        *this, {{"添加", "添加一个"}, {"删除", "删除选中的"}, {"上移", "上移一位"}, {"下移", "下移一位"}},
+        list_, properties_);
 
     connect(button("add"), &QToolButton::clicked, this, [this] {
         QJsonArray all = objects();
-        QStringList taken;
-        for (const QJsonValue& o : all) taken << o.toObject().value("name").toString();
-        QString name;
-        for (int n = 1; name.isEmpty() || taken.contains(name); ++n) name = stem_ + QString::number(n);
         QJsonObject added = seed_;
-        added["name"] = name;
+        added["name"] = freeName(all, stem_);
         all.append(added);
         put(all, int(all.size() - 1), QStringLiteral("添加%1").arg(stem_));
     });

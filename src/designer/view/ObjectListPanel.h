@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QWidget>
 
@@ -13,6 +14,19 @@ namespace ostrivan::designer {
 
 class PropertyPanel;
 class TemplateDocument;
+
+// The text and tool tip of one of a list panel's buttons.
+struct ListButtonText {
+    const char* text;
+    const char* tip;
+};
+// Lays out a list panel as the object lists and the groups have it: a row of tool buttons named
+// "add", "remove", "up", "down" (`buttons` their texts, in that order), `list` under them,
+// `properties` (the picked one's keys) below it and `below` under all (when given).
+void layOutListPanel(QWidget& panel, const ListButtonText (&buttons)[4], QListWidget* list,
+                     PropertyPanel* properties, QWidget* below = nullptr);
+// A name none of `objects` has: `stem` and the first number free ("参数3").
+QString freeName(const QJsonArray& objects, const QString& stem);
 
 // A list of objects of the template, as the template's parameters (参数) or the report's totals
 // (合计): the list by position, buttons to add one, remove the one picked and move it up or down,
