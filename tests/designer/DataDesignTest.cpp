@@ -248,7 +248,8 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
             return db_->number(
                 QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                                "state = 'active' "
-                               "AND pid <> pg_backend_pid() AND strpos(query, 'pg_sleep(61)') > 0"));
+                               "AND pid <> pg_backend_pid() AND (strpos(query, 'pg_sleep(61)') > 0 "
+                               "OR wait_event = 'PgSleep')"));  // psqlODBC's FETCH shows only its own text
         };
         if (server) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return sleeping() == 1; }, 60000));
