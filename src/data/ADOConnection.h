@@ -49,6 +49,9 @@ public:
     // The server behind the open connection: "PostgreSQL", "SQLite", or what ODBC names
     // ("Microsoft SQL Server"); empty when closed.
     QString serverName() const { return serverName_; }
+    // Whether a ReadTransaction holds the connection's reads now (set by ReadTransaction alone).
+    bool inReadTransaction() const { return readTransactions_ > 0; }
+    void setInReadTransaction(bool inside) { readTransactions_ += inside ? 1 : -1; }
 
 private:
     ConnectionSettings settingsOf(const QString& fileName, const InitString& given) const;
@@ -60,6 +63,7 @@ private:
     QString connectionName_;
     QString password_;
     QString target_;
+    int readTransactions_ = 0;
 };
 
 }  // namespace ostrivan::data

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "data/ADOQuery.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -9,6 +10,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <atomic>
 #include <limits>
 #include <optional>
 
@@ -21,6 +23,8 @@
 #include "data/LibOdbc.h"
 #include "data/PostgresStatement.h"
 #include "data/QueryCancel.h"
+#include "data/ReadTransaction.h"
+#include "data/SqlText.h"
 #include "data/SqliteGuard.h"
 
 namespace ostrivan::data {
@@ -295,6 +299,122 @@ bool isTimeout(const QString& state, const QString& message) {
            message.contains(QStringLiteral("HYT00"));
 }
 
+// The rows of one FETCH result (or any ODBC statement's), appended to `rows`; the columns are set
+// from the first result. False when the driver failed while fetching.
+bool appendOdbcRows(QSqlDatabase& db, QSqlQuery& query, int maxRows, MemoryDataSet* rows, QSqlRecord* record,
+                    QList<bool>* money, int* fetched) {
+    if (record->isEmpty()) {
+        *record = query.record();
+        *money = moneyColumns(db, query, *record);
+        QList<MemoryDataSet::Column> columns;
+        for (int i = 0; i < record->count(); ++i) columns.append({record->fieldName(i), FieldKind::Text});
+        rows->setColumns(std::move(columns));
+    }
+    const bool anyMoney = money->contains(true);
+    QVariantList row;
+    *fetched = 0;
+    while ((maxRows <= 0 || rows->rowCount() < maxRows) && query.next()) {
+        row.clear();
+        for (int i = 0; i < record->count(); ++i)
+            row.append(anyMoney && (*money)[i] ? moneyValue(query.value(i)) : query.value(i));
+        rows->appendRow(row);
+        ++*fetched;
+    }
+    return query.lastError().type() == QSqlError::NoError;
+}
+
+// psqlODBC takes a statement's whole result into its own memory before it hands over the first
+// row. A cursor of the server's, declared for the query with its values bound (one Parse) and read
+// FETCH by FETCH inside a read-only transaction, leaves it one batch. The cursor's name is the
+// layer's own; the time limit holds over the whole read, not each FETCH. False on failure, with
+// `failure` the driver's message or `timedOut` set.
+bool readPostgresCursor(ADOConnection& connection, QSqlDatabase& db, const QString& sql,
+                        const QList<QVariant>& values, int seconds, int maxRows, QueryCancel* cancel,
+                        MemoryDataSet* rows, bool* hasColumns, QString* failure, bool* timedOut) {
+    constexpr int kBatch = 2000;
+    static std::atomic<unsigned> serial{0};
+    // A cursor lives in a transaction: the generation's own, or one for this read alone.
+    std::optional<ReadTransaction> own;
+    if (!connection.inReadTransaction()) own.emplace(connection);
+    QElapsedTimer clock;
+    clock.start();
+    // The seconds left for the next statement, at least 1 (the handle counts whole seconds); false
+    // when none are.
+    auto limitLeft = [&](const QSqlQuery& query) {
+        if (seconds <= 0) return true;
+        const qint64 left = qint64(seconds) * 1000 - clock.elapsed();
+        if (left <= 0) return false;
+        limitStatement(db, query, int((left + 999) / 1000), 0);
+        return true;
+    };
+    auto failed = [&](QSqlQuery& query) {
+        *failure = query.lastError().text().trimmed();
+        *timedOut = isTimeout(query.lastError().nativeErrorCode(), *failure);
+        closeFailedStatement(db, query);
+        return false;
+    };
+    const QString name = QStringLiteral("ostrivan_rows_%1").arg(++serial);
+    QSqlQuery declare(db);
+    declare.setForwardOnly(true);
+    if (!declare.prepare(QStringLiteral("DECLARE ") + name + QStringLiteral(" NO SCROLL CURSOR FOR ") + sql))
+        return failed(declare);
+    {
+        std::optional<QueryCancel::Stopper> stopper;
+        if (SQLHANDLE statement = cancel ? statementHandle(db, declare) : nullptr)
+            stopper.emplace(cancel, [statement] { libodbc().SQLCancel(statement); });
+        limitLeft(declare);
+        for (const QVariant& value : values) declare.addBindValue(value);
+        if ((cancel && cancel->cancelled()) || !declare.exec()) return failed(declare);
+    }
+    QSqlQuery fetch(db);
+    fetch.setForwardOnly(true);
+    // Exact numerics as text; Qt 6 would hand them over as double.
+    fetch.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    QSqlRecord record;
+    QList<bool> money;
+    bool ok = true;
+    int prepared = 0;
+    std::optional<QueryCancel::Stopper> stopper;
+    while (ok) {
+        const int want = maxRows > 0 ? qMin(kBatch, maxRows - rows->rowCount()) : kBatch;
+        if (want <= 0) break;
+        if (want != prepared) {
+            stopper.reset();
+            prepared = want;
+            if (!fetch.prepare(QStringLiteral("FETCH FORWARD %1 FROM ").arg(want) + name)) {
+                ok = failed(fetch);
+                break;
+            }
+            if (SQLHANDLE statement = cancel ? statementHandle(db, fetch) : nullptr)
+                stopper.emplace(cancel, [statement] { libodbc().SQLCancel(statement); });
+        }
+        if (!limitLeft(fetch)) {
+            *timedOut = true;
+            ok = false;
+            break;
+        }
+        if ((cancel && cancel->cancelled()) || !fetch.exec()) {
+            ok = failed(fetch);
+            break;
+        }
+        int fetched = 0;
+        if (!appendOdbcRows(db, fetch, maxRows, rows, &record, &money, &fetched)) {
+            ok = failed(fetch);
+            break;
+        }
+        if (fetched < want) break;
+    }
+    stopper.reset();
+    fetch.finish();
+    // The cursor goes now, also after a failure (a statement-level rollback leaves it unusable but
+    // open); the transaction's rollback would take it otherwise.
+    QSqlQuery(db).exec(QStringLiteral("CLOSE ") + name);
+    for (int i = 0; ok && i < record.count(); ++i)
+        rows->setKind(i, money[i] ? FieldKind::Decimal : kindOf(record.field(i), db.driverName(), *rows, i));
+    *hasColumns = record.count() > 0;
+    return ok;
+}
+
 }  // namespace
 
 void ADOQuery::close() {
@@ -344,6 +464,9 @@ void ADOQuery::open() {
             bool ok = limitSession(db, limit, &failure) &&
                       readPostgres(db, sql_, values, maxRows_, &rows, &hasColumns, &failure, &state);
             if (!ok && isTimeout(state, failure)) timedOut = true;
+        } else if (driver == u"QODBC" && connection_->serverName() == u"PostgreSQL" && declarableQuery(sql_)) {
+            readPostgresCursor(*connection_, db, sql_, values, commandTimeout_, maxRows_, cancel, &rows, &hasColumns,
+                               &failure, &timedOut);
         } else {
             std::optional<SqliteGuard> guard;
             if (sqlite) guard.emplace(db, limit);

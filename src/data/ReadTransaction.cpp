@@ -42,11 +42,13 @@ ReadTransaction::ReadTransaction(ADOConnection& connection) : connection_(connec
         throw Error(connection.scrub(QStringLiteral("数据库连接(%1)不能开始只读的读取: %2")
                                          .arg(connection.target(), bounded(connection.scrub(failure)))));
     }
+    connection.setInReadTransaction(true);
 }
 
 ReadTransaction::~ReadTransaction() {
     // A destructor that throws ends the process; a rollback that cannot even be sent (no memory
     // left) is done by the server when the call's connection closes.
+    connection_.setInReadTransaction(false);
     try {
         if (!connection_.connected()) return;
         QSqlDatabase db = connection_.database();

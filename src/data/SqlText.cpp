@@ -150,6 +150,32 @@ SqlShape scanSql(const QString& sql, SqlDialect dialect) {
     return shape;
 }
 
+bool declarableQuery(const QString& sql) {
+    const SqlShape shape = scanSql(sql, SqlDialect::PostgreSQL);
+    if (shape.end >= 0 || shape.unterminated || shape.settingDependent || shape.words.isEmpty()) return false;
+    static const QStringList queries{"SELECT", "VALUES", "TABLE", "WITH"};
+    static const QStringList writing{"INTO", "INSERT", "UPDATE", "DELETE", "MERGE"};
+    if (!queries.contains(shape.words.first())) return false;
+    for (const QString& word : shape.words)
+        if (writing.contains(word)) return false;
+    // The first thing the server reads must be that word (or a "(" before it), not a number, an
+    // operator or a quoted text the reader passed over.
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (sql[i].isSpace() || sql[i] == u'(') {
+            ++i;
+        } else if (sql[i] == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && !isLineEnd(sql[i], SqlDialect::PostgreSQL)) ++i;
+        } else if (sql[i] == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            i = commentEnd(sql, i, true) + 1;
+        } else {
+            break;
+        }
+    }
+    return QStringView(sql).mid(i).startsWith(shape.words.first(), Qt::CaseInsensitive);
+}
+
 SqlDialect dialectOf(const QString& driverName, const QString& serverName) {
     if (driverName == u"QPSQL" || serverName == u"PostgreSQL") return SqlDialect::PostgreSQL;
     if (driverName == u"QSQLITE") return SqlDialect::SQLite;

@@ -31,6 +31,13 @@ struct SqlShape {
 
 SqlShape scanSql(const QString& sql, SqlDialect dialect);
 
+// Whether `sql`, read by PostgreSQL's rules, is one query a cursor can be declared for, so that
+// "DECLARE <name> NO SCROLL CURSOR FOR <sql>" is that query and nothing else: it opens (after blanks,
+// comments and "(") with SELECT, VALUES, TABLE or WITH; it holds no ";", leaves nothing open, no
+// '...' whose end depends on standard_conforming_strings, and none of the words that write or make
+// a table (INTO, INSERT, UPDATE, DELETE, MERGE). Anything else is not declared.
+bool declarableQuery(const QString& sql);
+
 // The dialect of the server behind a Qt SQL driver name and the server's own name
 // ("PostgreSQL", "SQLite", anything else through ODBC is read as SQL Server).
 SqlDialect dialectOf(const QString& driverName, const QString& serverName);

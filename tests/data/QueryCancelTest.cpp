@@ -47,8 +47,9 @@ protected:
     QString marker(const char* what) const {
         return QStringLiteral("%1-%2").arg(QLatin1String(what)).arg(int(GetParam()));
     }
-    // The statements other sessions of this database are running whose text holds `marker` (on
-    // SQLite, which has no server: 0).
+    // The statements other sessions of this database are running whose text holds `marker`, or
+    // that run under it as their application's name (a cursor's FETCH shows only its own text;
+    // on SQLite, which has no server: 0).
     long long running(const QString& marker) {
         if (GetParam() == Backend::Sqlite) return 0;
         ADOConnection watcher;
@@ -56,8 +57,8 @@ protected:
         ADOQuery q(&watcher);
         q.setSQL(
             QStringLiteral("SELECT count(*) AS n FROM pg_stat_activity WHERE datname = current_database() "
-                           "AND state = 'active' AND pid <> pg_backend_pid() AND strpos(query, ?) > 0"));
-        q.setParameter(marker);
+                           "AND state = 'active' AND pid <> pg_backend_pid() AND (strpos(query, ?) > 0 OR application_name = ?)"));
+        q.setParameters({marker, marker});
         q.open();
         return q.fieldAsString(QStringLiteral("n")).toLongLong();
     }
@@ -65,8 +66,7 @@ protected:
 
 // An endless statement asked for 2,000 rows gives those (1 to 2,000) at once, inside the read-only
 // transaction the designer reads in, the server left computing nothing; the connection serves
-// the next read. A query without a limit still reads every row. psqlODBC fetches a result whole
-// before handing out its first row whatever the limit: there a statement of 5,000 rows.
+// the next read. A query without a limit still reads every row.
 TEST_P(StoppedQuery, AnEndlessStatementGivesTheRowsAskedForAndTheServerStops) {
     ASSERT_FALSE(initString().isEmpty()) << "the test PostgreSQL server is not running (fixture postgres)";
     ADOConnection connection;
@@ -75,10 +75,7 @@ TEST_P(StoppedQuery, AnEndlessStatementGivesTheRowsAskedForAndTheServerStops) {
         const ReadTransaction reads(connection);
         ADOQuery query(&connection);
         query.setMaxRows(2000);
-        query.setSQL(GetParam() == Backend::PostgresOdbc
-                         ? QStringLiteral("SELECT n FROM generate_series(1, 5000) AS g(n) /* %1 */")
-                               .arg(marker("endless"))
-                         : kEndless + QStringLiteral(" /* %1 */").arg(marker("endless")));
+        query.setSQL(kEndless + QStringLiteral(" /* %1 */").arg(marker("endless")));
         query.open();
         ASSERT_EQ(query.rowCount(), 2000);
         query.first();
@@ -103,7 +100,10 @@ TEST_P(StoppedQuery, ACancelFromAnotherThreadStopsTheStatementOnItsServer) {
             ? QStringLiteral(
                   "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
                   "SELECT max(n) AS m FROM r")
-            : QStringLiteral("SELECT 1 AS n FROM (SELECT pg_sleep(120)) AS t /* %1 */").arg(marker("cancel"));
+            // The name is set before the sleep, for running() to find the statement while it sleeps.
+            : QStringLiteral("SELECT 1 AS n FROM (SELECT set_config('application_name', '%1', false) AS a) AS s,"
+                             " LATERAL (SELECT pg_sleep(120) WHERE s.a IS NOT NULL) AS t /* %1 */")
+                  .arg(marker("cancel"));
     QueryCancel cancel;
     QString failure, after;
     std::atomic<bool> started{false};

@@ -28,6 +28,7 @@
 #include "data/ADOQuery.h"
 #include "data/DateTimeValue.h"
 #include "data/LoginRights.h"
+#include "data/ReadTransaction.h"
 
 #ifdef OSTRIVAN_WITH_POSTGRES
 #include "PostgresParse.h"
@@ -456,6 +457,110 @@ TEST(PostgresQuery, AValueStaysAValueWhateverTheSessionReadsLiteralsAs) {
             // or the server's refusal of its bytes: either way nothing else ran
         }
         EXPECT_EQ(rows(), before);
+    }
+}
+
+// Every row of `q` after open(), or the refusal: what a text gives, to hold one driver against another.
+QString outcomeOf(ADOQuery& q, const QString& sql, const QVariantList& values, bool kinds = true) {
+    q.close();
+    q.setSQL(sql);
+    q.setParameters(values);
+    try {
+        q.open();
+    } catch (const Error&) {
+        return QStringLiteral("refused");
+    }
+    QString out = QStringLiteral("%1 rows:").arg(q.rowCount());
+    for (int i = 0; i < q.fieldCount(); ++i)
+        out += kinds ? QStringLiteral(" %1/%2").arg(q.fieldName(i)).arg(int(q.fieldKind(i))) : u' ' + q.fieldName(i);
+    for (q.first(); !q.eof(); q.next())
+        for (int i = 0; i < q.fieldCount(); ++i)
+            out += u'|' + ADOQuery::displayText(q.fieldValue(i), q.fieldKind(i));
+    return out;
+}
+
+// psqlODBC reads a query through a cursor of the server's (DECLARE … FOR <text>, then FETCH): each
+// hard text gives through it what QPSQL gives for the text as it stands, rows, columns and kinds,
+// or is refused by both; the text's own comments, parentheses and "?" marks stay its own.
+TEST(PostgresQuery, ACursorReadsEachTextAsTheStatementItself) {
+    const struct {
+        const char* sql;
+        QVariantList values;
+    } texts[] = {
+        {"SELECT worker_nm, worker_id FROM prjrepairman WHERE maintain_id = ? ORDER BY worker_nm -- by name", {1002}},
+        {"/* a /* nested */ note */ select CAST(? AS text) AS v, '?' AS w --\r", {QStringLiteral("a'b")}},
+        {"((VALUES (1, 'x'), (2, 'y')) ORDER BY 1 DESC)", {}},
+        {"TABLE prjconf", {}},
+        {"WITH t AS (SELECT CAST(? AS numeric(10,2)) AS v) SELECT v, v * 2 AS w, now() > '2000-01-01' AS b FROM t",
+         {QStringLiteral("6.50")}},
+        {"SELECT $$--$$ AS v, E'\\x41' AS w, U&'d\\0061t' AS x", {}},
+        {"SELECT CAST(1234.5 AS money) AS m, CAST(? AS date) AS d, CAST(0.5 AS float8) AS f",
+         {QDate(2024, 3, 5)}},
+        {"SELECT id FROM prjmaintain FOR UPDATE", {}},
+        {"WITH d AS (DELETE FROM prjconf RETURNING 1 AS v) SELECT v FROM d", {}},
+        {"SELECT 1 AS v WITH HOLD", {}},
+        {"SELECT 1 AS v) FOR SELECT 2 AS v", {}},
+        {"SELECT 1 AS v FROM prjrepairman WHERE false", {}},
+        {"SHOW lc_monetary", {}},
+        {"SELECT count(*) AS n FROM generate_series(1, 10000) AS i", {}},
+        {"SELECT i AS n FROM generate_series(1, 4500) AS i ORDER BY i DESC", {}},
+    };
+    ADOConnection qpsql, odbc;
+    qpsql.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), false));
+    odbc.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), true));
+    ADOQuery plain(&qpsql), cursor(&odbc);
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.sql);
+        const QString expected = outcomeOf(plain, QString::fromUtf8(t.sql), t.values, false);
+        EXPECT_EQ(outcomeOf(cursor, QString::fromUtf8(t.sql), t.values, false).toStdString(), expected.toStdString());
+    }
+    // The kinds of the values are psqlODBC's own, as where it reads the statement itself (a column
+    // named "merge" keeps a text from being declared).
+    const QString typed = QStringLiteral(
+        "SELECT CAST(? AS numeric(10,2)) AS v, CAST(1234.5 AS money) AS m, CAST('2024-03-05 08:30' AS timestamp) AS d,"
+        " CAST(0.5 AS float8) AS f, CAST(0.5 AS real) AS r, true AS b, CAST(7 AS bigint) AS i, CAST(7 AS smallint) AS s,"
+        " 'x' AS t, CAST(NULL AS integer) AS z, CAST('1:2' AS interval) AS l%1");
+    const QVariantList value{QStringLiteral("6.50")};
+    QString direct = outcomeOf(cursor, typed.arg(QStringLiteral(", 0 AS merge")), value);
+    direct.remove(QStringLiteral(" merge/%1").arg(int(FieldKind::Integer)));
+    direct.chop(2);  // its value, the row's last
+    EXPECT_EQ(outcomeOf(cursor, typed.arg(QString()), value).toStdString(), direct.toStdString());
+}
+
+// Through psqlODBC a query is read from a cursor of the layer's own name, which is closed once the
+// rows are in, after a read that failed too, inside the generation's read-only transaction or in
+// one of the read's own; a read that fails mid-way leaves the transaction serving the next one.
+TEST(PostgresQuery, ThroughOdbcAQueryIsReadFromACursorThatIsClosedAfterwards) {
+    ADOConnection c;
+    c.setConnectionString(ostrivan::test::postgresInitString(QStringLiteral("maint"), true));
+    ADOQuery q(&c);
+    const QString cursors = QStringLiteral(
+        "SELECT count(*) AS n, min(name) AS name, bool_and(statement LIKE"
+        " 'DECLARE ostrivan\\_rows\\_% NO SCROLL CURSOR FOR SELECT % CAST($1 AS integer) = 1') AS declared"
+        " FROM pg_cursors WHERE name <> '' AND CAST(? AS integer) = 1");  // the FETCH's own portal is unnamed
+    const QString failing = QStringLiteral(
+        "SELECT CASE WHEN i < 5000 THEN i ELSE abs(-9223372036854775807 - 1 + i - i) END AS n"
+        " FROM generate_series(1, 9000) AS i");
+    auto check = [&] {
+        EXPECT_EQ(outcomeOf(q, failing, {}), QStringLiteral("refused"));
+        q.setSQL(cursors);
+        q.setParameters({1});
+        q.open();
+        EXPECT_EQ(q.fieldAsString(QStringLiteral("n")), QStringLiteral("1"));  // this read's own alone
+        EXPECT_TRUE(q.fieldAsString(QStringLiteral("name")).startsWith(QStringLiteral("ostrivan_rows_")));
+        EXPECT_EQ(q.fieldAsString(QStringLiteral("declared")), QStringLiteral("1"));
+    };
+    {
+        SCOPED_TRACE("on its own");
+        check();
+    }
+    {
+        SCOPED_TRACE("inside a read-only transaction");
+        const ostrivan::data::ReadTransaction reads(c);
+        check();
+        EXPECT_EQ(outcomeOf(q, QStringLiteral("SELECT current_setting('transaction_read_only') AS r WHERE 1 = ?"),
+                            {1}),
+                  QStringLiteral("1 rows: r/%1|on").arg(int(FieldKind::Text)));
     }
 }
 

@@ -83,6 +83,44 @@ TEST(SqlText, MarksAndTheEndOutsideQuotesAndComments) {
 
 #ifdef OSTRIVAN_WITH_POSTGRES
 // The server's own parse of every hard text agrees with PostgreSQL's reading here.
+// A text is declared as a cursor's query only where "DECLARE c NO SCROLL CURSOR FOR <text>" can mean
+// that query alone; anything else keeps the plain statement.
+TEST(SqlText, OnlyAQueryIsDeclaredForACursor) {
+    const struct {
+        const char* sql;
+        bool declarable;
+    } cases[] = {
+        {"SELECT worker_nm FROM prjrepairman WHERE maintain_id = ?", true},
+        {"  -- the workers\r\n/* of /* an */ order */ select 1", true},
+        {"((VALUES (1), (2)))", true},
+        {"TABLE prjconf", true},
+        {"WITH t AS (SELECT 1 AS v) SELECT v FROM t -- by v", true},
+        {"SELECT id FROM prjmaintain FOR UPDATE", false},
+        {"WITH d AS (DELETE FROM prjconf RETURNING 1) SELECT * FROM d", false},
+        {"WITH d AS (UPDATE prjconf SET a = 1 RETURNING 1) SELECT * FROM d", false},
+        {"SELECT 1 INTO TEMP t", false},
+        {"SELECT 1; SELECT 2", false},
+        {"SELECT 1;", false},
+        {"SELECT 'it\\'' AS v", false},  // where it ends is the session's to say
+        {"SELECT 'open", false},
+        {"SELECT 1 /* open", false},
+        {"SHOW server_version", false},
+        {"EXPLAIN SELECT 1", false},
+        {"DECLARE x CURSOR FOR SELECT 1", false},
+        {"FETCH ALL FROM x", false},
+        {"CLOSE x", false},
+        {"1 SELECT 1", false},
+        {"E'x' SELECT 1", false},
+        {") SELECT 1", false},
+        {"", false},
+        {"-- SELECT 1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(ostrivan::data::declarableQuery(QString::fromUtf8(c.sql)), c.declarable);
+    }
+}
+
 TEST(SqlTextOnPostgres, TheServerReadsTheHardTextsAsWeDo) {
     using ostrivan::test::ServerReading;
     using ostrivan::test::serviceSetting;

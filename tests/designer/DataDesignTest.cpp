@@ -248,7 +248,8 @@ TEST_P(DataDesign, AListReportFromASelectTypedByHandAndTheStatementsTheReaderRef
             return db_->number(
                 QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                                "state = 'active' "
-                               "AND pid <> pg_backend_pid() AND strpos(query, 'pg_sleep(61)') > 0"));
+                               "AND pid <> pg_backend_pid() AND (strpos(query, 'pg_sleep(61)') > 0 "
+                               "OR wait_event = 'PgSleep')"));  // psqlODBC's FETCH shows only its own text
         };
         if (server) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return sleeping() == 1; }, 60000));
@@ -559,16 +560,20 @@ TEST_P(DataDesign, ReadsRunBesideTheWindowCancelledOnTheServerAndOutdatedOnesDro
     const bool server = GetParam() != Backend::Sqlite;
     const QString slow =
         server ? QStringLiteral(
-                     "SELECT worker_nm FROM prjrepairman, (SELECT pg_sleep(60)) AS s WHERE maintain_id = ?")
+                     // A condition of no row: slept before the first row, whatever plan the server
+                     // picks (a cursor's plan would not reach a join's sleep for an order of no rows).
+                     "SELECT worker_nm FROM prjrepairman WHERE (SELECT count(*) FROM (SELECT pg_sleep(60)) AS s) = 1"
+                     " AND maintain_id = ?")
                : QStringLiteral(
                      "SELECT worker_nm FROM prjrepairman, (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
                      "SELECT n + 1 FROM r) SELECT max(n) AS m FROM r) AS s WHERE maintain_id = ?");
-    // The server's sessions of this database sleeping in the statement (SQLite: none to ask).
+    // The server's sessions of this database sleeping in the statement, or in a FETCH from its
+    // cursor (psqlODBC's reads), which shows only its own text (SQLite: none to ask).
     const auto sleeping = [&] {
         return server ? db_->number(QStringLiteral(
                             "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                            "state = 'active' AND pid <> pg_backend_pid() AND strpos(query, 'pg_sleep(60)') "
-                            "> 0"))
+                            "state = 'active' AND pid <> pg_backend_pid() AND (strpos(query, 'pg_sleep(60)') "
+                            "> 0 OR wait_event = 'PgSleep')"))
                       : 0;
     };
     // Waits until as many sleep on the server (SQLite: nothing to wait for).
