@@ -27,14 +27,14 @@ ColumnWidths::ColumnWidths(const engine::FontSpec& font) {
 ColumnWidths::~ColumnWidths() = default;
 
 engine::FontSpec ColumnWidths::reportFont(const QJsonObject& report) {
-    engine::FontSpec spec;
+    engine::FontSpec face;
     const QJsonObject font = report.value("font").toObject();
-    spec.family = font.value("family").toString(spec.family);
-    spec.charset = font.value("charset").toString(spec.charset);
-    spec.pointSize = font.value("size").toDouble(spec.pointSize);
-    spec.bold = font.value("bold").toBool(spec.bold);
-    spec.italic = font.value("italic").toBool(spec.italic);
-    return spec;
+    face.family = font.value("family").toString(face.family);
+    face.charset = font.value("charset").toString(face.charset);
+    face.pointSize = font.value("size").toDouble(face.pointSize);
+    face.bold = font.value("bold").toBool(face.bold);
+    face.italic = font.value("italic").toBool(face.italic);
+    return face;
 }
 
 int ColumnWidths::textWidth(const QString& text) {
